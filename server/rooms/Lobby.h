@@ -1,0 +1,49 @@
+#pragma once
+// The directory of rooms for each app version: room names, what the lobby lists, random
+// matchmaking and the changes lobby members are told about. Behind an interface so that
+// several room servers can later share one directory; implementations are thread-safe.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "server/rooms/RoomTypes.h"
+
+namespace quorvana::server::rooms {
+
+struct LobbyChange {
+  std::string appVersion;
+  RoomListing listing;
+  bool removed = false;  // gone, or hidden from the list
+};
+
+class Lobby {
+ public:
+  virtual ~Lobby() = default;
+
+  // Reserves `name` for a new room of `appVersion`; false when a room of that version has it.
+  // Until the first publish the room is neither listed nor found by findRandom.
+  virtual bool claim(const std::string& appVersion, const std::string& name) = 0;
+
+  // Records the current state of a claimed room (after every change that may show).
+  virtual void publish(const std::string& appVersion, const RoomListing& listing) = 0;
+
+  // The room is gone: its name is free again and it leaves the list.
+  virtual void release(const std::string& appVersion, const std::string& name) = 0;
+
+  // Names of open, visible, not full rooms of `appVersion` whose lobby-listed properties hold
+  // every entry of `expected` with an equal value and, unless `maxPlayers` is 0, whose maximum
+  // is `maxPlayers`. Oldest first, at most `limit` names.
+  virtual std::vector<std::string> findRandom(const std::string& appVersion, const Properties& expected,
+                                              int maxPlayers, std::size_t limit) const = 0;
+
+  // The visible rooms of `appVersion`, oldest first.
+  virtual std::vector<RoomListing> list(const std::string& appVersion) const = 0;
+
+  // Changes since the previous call, coalesced per room (only the latest state of each).
+  virtual std::vector<LobbyChange> takeChanges() = 0;
+
+  virtual std::size_t roomCount() const = 0;
+};
+
+}  // namespace quorvana::server::rooms
