@@ -1,0 +1,26 @@
+#include "server/store/SqliteStore.h"
+
+namespace quorvana::server {
+
+std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error) {
+  constexpr std::string_view kSqlite = "sqlite:";
+  if (url.starts_with(kSqlite)) {
+    const std::string path = url.substr(kSqlite.size());
+    if (path.empty() && dataDir.empty()) {
+      error = "the database url \"sqlite:\" needs a data folder";
+      return nullptr;
+    }
+    return SqliteStore::open(path.empty() ? dataDir / "quorvana.db" : std::filesystem::path(path), error);
+  }
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+    error = "the PostgreSQL store is not built yet; use --db sqlite:";
+    return nullptr;
+  }
+  // The url may carry a password: name only its scheme.
+  const auto colon = url.find(':');
+  error = "unknown database url scheme \"" + (colon == std::string::npos ? url.substr(0, 16) : url.substr(0, colon)) +
+          "\" (expected sqlite: or postgresql://)";
+  return nullptr;
+}
+
+}  // namespace quorvana::server

@@ -1,0 +1,579 @@
+#include "server/store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+// Sections: statement and transaction helpers; connection and schema; opening and the pool;
+// identities; user data; friends.
+
+namespace quorvana::server {
+namespace {
+
+constexpr int kPoolSize = 4;
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int kSchemaVersion = 1;
+
+const char* const kSchema = R"sql(
+CREATE TABLE accounts (
+  account_id   TEXT PRIMARY KEY,
+  display_name TEXT NOT NULL,
+  created_at   INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE custom_ids (
+  custom_id  TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(account_id)
+) WITHOUT ROWID;
+CREATE TABLE email_credentials (
+  email         TEXT PRIMARY KEY,
+  account_id    TEXT NOT NULL UNIQUE REFERENCES accounts(account_id),
+  password_hash TEXT NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE social_links (
+  social_user_id TEXT PRIMARY KEY,
+  account_id     TEXT NOT NULL UNIQUE REFERENCES accounts(account_id)
+) WITHOUT ROWID;
+CREATE TABLE user_data (
+  account_id TEXT NOT NULL REFERENCES accounts(account_id),
+  key        TEXT NOT NULL,
+  value      TEXT NOT NULL,
+  public     INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, key)
+) WITHOUT ROWID;
+CREATE TABLE friends (
+  account_id TEXT NOT NULL REFERENCES accounts(account_id),
+  friend_id  TEXT NOT NULL REFERENCES accounts(account_id),
+  added_seq  INTEGER NOT NULL,
+  PRIMARY KEY (account_id, friend_id)
+) WITHOUT ROWID;
+)sql";
+
+std::int64_t nowUnix() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+[[noreturn]] void fail(sqlite3* db, const char* what) {
+  throw StoreError(std::string("sqlite: ") + what + ": " + sqlite3_errmsg(db));
+}
+
+// A prepared statement checked out of its connection's cache; reset and unbound on scope exit.
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+  Statement& bind(int index, const std::string& text) {
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+      fail(db_, "bind");
+    }
+    return *this;
+  }
+  Statement& bind(int index, std::int64_t number) {
+    if (sqlite3_bind_int64(stmt_, index, number) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+  }
+  // True while a row is available.
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, "step");
+  }
+  void run() {
+    while (step()) {
+    }
+  }
+  std::string text(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+  }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  int changes() const { return sqlite3_changes(db_); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+}  // namespace
+
+// --- connection and schema ---------------------------------------------------------------
+
+class SqliteStore::Connection {
+ public:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close_v2(db_);
+  }
+
+  // The cached prepared statement for `sql` (a literal of this file).
+  Statement prepare(const char* sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        fail(db_, "prepare");
+      }
+      found = statements_.emplace(sql, stmt).first;
+    }
+    return Statement(db_, found->second);
+  }
+
+  void exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = message ? message : sqlite3_errmsg(db_);
+      sqlite3_free(message);
+      throw StoreError(std::string("sqlite: ") + text);
+    }
+  }
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_;
+  std::map<const char*, sqlite3_stmt*> statements_;  // keyed by the literal's address
+};
+
+namespace {
+
+// BEGIN IMMEDIATE ... COMMIT; rolled back when left without commit() (an exception).
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(SqliteStore::Connection& connection) : connection_(connection) {
+    connection_.exec("BEGIN IMMEDIATE");
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  ~WriteTransaction() {
+    if (!done_) sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void commit() {
+    connection_.exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  SqliteStore::Connection& connection_;
+  bool done_ = false;
+};
+
+std::unique_ptr<SqliteStore::Connection> openConnection(const std::filesystem::path& file, std::string& error) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  auto connection = std::make_unique<SqliteStore::Connection>(db);  // closes db on every path
+  if (rc != SQLITE_OK) {
+    error = "cannot open the database " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  try {
+    // journal_size_limit truncates the WAL back to 4 MiB after each checkpoint that resets it,
+    // so a burst of writes never leaves a large file behind.
+    connection->exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
+        "PRAGMA wal_autocheckpoint=1000; PRAGMA journal_size_limit=4194304;");
+  } catch (const StoreError& e) {
+    error = "cannot configure the database " + file.string() + ": " + e.what();
+    return nullptr;
+  }
+  return connection;
+}
+
+bool migrate(SqliteStore::Connection& connection, std::string& error) {
+  try {
+    WriteTransaction transaction(connection);
+    std::int64_t version = 0;
+    {
+      Statement query = connection.prepare("PRAGMA user_version");
+      if (query.step()) version = query.integer(0);
+    }
+    if (version > kSchemaVersion) {
+      error = "the database was written by a newer quorvana-server (schema " + std::to_string(version) + ")";
+      return false;
+    }
+    if (version == 0) {
+      connection.exec(kSchema);
+      connection.exec("PRAGMA user_version=1");
+    }
+    transaction.commit();
+    return true;
+  } catch (const StoreError& e) {
+    error = std::string("cannot prepare the database: ") + e.what();
+    return false;
+  }
+}
+
+}  // namespace
+
+// --- opening and the pool ----------------------------------------------------------------
+
+// A connection checked out of the pool for one call, returned on scope exit.
+class SqliteStore::Lease {
+ public:
+  explicit Lease(SqliteStore& store) : store_(store) {
+    std::unique_lock lock(store_.poolMutex_);
+    store_.poolReturned_.wait(lock, [&] { return !store_.idle_.empty(); });
+    connection_ = std::move(store_.idle_.back());
+    store_.idle_.pop_back();
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  ~Lease() {
+    {
+      std::lock_guard lock(store_.poolMutex_);
+      store_.idle_.push_back(std::move(connection_));
+    }
+    store_.poolReturned_.notify_one();
+  }
+  Connection* operator->() { return connection_.get(); }
+  Connection& operator*() { return *connection_; }
+
+ private:
+  SqliteStore& store_;
+  std::unique_ptr<Connection> connection_;
+};
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file, std::string& error) {
+  // Create the file owner-only before SQLite does: it holds password hashes. The WAL and
+  // shared-memory files inherit these permissions.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot create the database " + file.string();
+    return nullptr;
+  }
+  ::close(fd);
+  std::unique_ptr<SqliteStore> store(new SqliteStore());
+  for (int i = 0; i < kPoolSize; ++i) {
+    auto connection = openConnection(file, error);
+    if (!connection) return nullptr;
+    if (i == 0 && !migrate(*connection, error)) return nullptr;
+    store->idle_.push_back(std::move(connection));
+  }
+  return store;
+}
+
+SqliteStore::~SqliteStore() {
+  // Fold the WAL back into the database so a stopped server leaves one small file.
+  if (!idle_.empty()) sqlite3_exec(idle_.front()->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+}
+
+// --- identities ----------------------------------------------------------------------------
+
+AccountLookup SqliteStore::accountForIdentity(const char* findSql, const char* insertSql, const std::string& identity,
+                                              bool create, const std::string& newAccountId) {
+  Lease connection(*this);
+  {
+    Statement find = connection->prepare(findSql);
+    find.bind(1, identity);
+    if (find.step()) return {find.text(0), false};
+  }
+  if (!create) return {};
+  WriteTransaction transaction(*connection);
+  {
+    // Another caller may have created it between the read above and the write lock.
+    Statement find = connection->prepare(findSql);
+    find.bind(1, identity);
+    if (find.step()) return {find.text(0), false};
+  }
+  connection->prepare("INSERT INTO accounts(account_id, display_name, created_at) VALUES(?1, ?1, ?2)")
+      .bind(1, newAccountId)
+      .bind(2, nowUnix())
+      .run();
+  connection->prepare(insertSql).bind(1, identity).bind(2, newAccountId).run();
+  transaction.commit();
+  return {newAccountId, true};
+}
+
+AccountLookup SqliteStore::accountForCustomId(const std::string& customId, bool create,
+                                              const std::string& newAccountId) {
+  return accountForIdentity("SELECT account_id FROM custom_ids WHERE custom_id = ?1",
+                            "INSERT INTO custom_ids(custom_id, account_id) VALUES(?1, ?2)", customId, create,
+                            newAccountId);
+}
+
+AccountLookup SqliteStore::accountForSocialUser(const std::string& socialUserId, bool create,
+                                                const std::string& newAccountId) {
+  return accountForIdentity("SELECT account_id FROM social_links WHERE social_user_id = ?1",
+                            "INSERT INTO social_links(social_user_id, account_id) VALUES(?1, ?2)", socialUserId,
+                            create, newAccountId);
+}
+
+bool SqliteStore::createEmailAccount(const std::string& accountId, const std::string& email,
+                                     const std::string& passwordHash) {
+  Lease connection(*this);
+  WriteTransaction transaction(*connection);
+  {
+    Statement find = connection->prepare("SELECT 1 FROM email_credentials WHERE email = ?1");
+    find.bind(1, email);
+    if (find.step()) return false;
+  }
+  connection->prepare("INSERT INTO accounts(account_id, display_name, created_at) VALUES(?1, ?1, ?2)")
+      .bind(1, accountId)
+      .bind(2, nowUnix())
+      .run();
+  connection->prepare("INSERT INTO email_credentials(email, account_id, password_hash) VALUES(?1, ?2, ?3)")
+      .bind(1, email)
+      .bind(2, accountId)
+      .bind(3, passwordHash)
+      .run();
+  transaction.commit();
+  return true;
+}
+
+std::optional<EmailCredential> SqliteStore::emailCredential(const std::string& email) {
+  Lease connection(*this);
+  Statement find = connection->prepare("SELECT account_id, password_hash FROM email_credentials WHERE email = ?1");
+  find.bind(1, email);
+  if (!find.step()) return std::nullopt;
+  return EmailCredential{find.text(0), find.text(1)};
+}
+
+std::optional<std::string> SqliteStore::passwordHashOf(const std::string& accountId) {
+  Lease connection(*this);
+  Statement find = connection->prepare("SELECT password_hash FROM email_credentials WHERE account_id = ?1");
+  find.bind(1, accountId);
+  if (!find.step()) return std::nullopt;
+  return find.text(0);
+}
+
+bool SqliteStore::replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
+                                      const std::string& newHash) {
+  Lease connection(*this);
+  Statement update = connection->prepare(
+      "UPDATE email_credentials SET password_hash = ?3 WHERE account_id = ?1 AND password_hash = ?2");
+  update.bind(1, accountId).bind(2, expectedHash).bind(3, newHash).run();
+  return update.changes() == 1;
+}
+
+LinkOutcome SqliteStore::linkSocialUser(const std::string& socialUserId, const std::string& accountId, bool force) {
+  Lease connection(*this);
+  WriteTransaction transaction(*connection);
+  {
+    Statement exists = connection->prepare("SELECT 1 FROM accounts WHERE account_id = ?1");
+    exists.bind(1, accountId);
+    if (!exists.step()) return LinkOutcome::NoAccount;
+  }
+  {
+    Statement owner = connection->prepare("SELECT account_id FROM social_links WHERE social_user_id = ?1");
+    owner.bind(1, socialUserId);
+    if (owner.step()) {
+      if (owner.text(0) == accountId) return LinkOutcome::AlreadyLinked;
+      if (!force) return LinkOutcome::TakenByOther;
+    }
+  }
+  connection->prepare("DELETE FROM social_links WHERE social_user_id = ?1 OR account_id = ?2")
+      .bind(1, socialUserId)
+      .bind(2, accountId)
+      .run();
+  connection->prepare("INSERT INTO social_links(social_user_id, account_id) VALUES(?1, ?2)")
+      .bind(1, socialUserId)
+      .bind(2, accountId)
+      .run();
+  transaction.commit();
+  return LinkOutcome::Linked;
+}
+
+std::optional<std::string> SqliteStore::socialUserOf(const std::string& accountId) {
+  Lease connection(*this);
+  Statement find = connection->prepare("SELECT social_user_id FROM social_links WHERE account_id = ?1");
+  find.bind(1, accountId);
+  if (!find.step()) return std::nullopt;
+  return find.text(0);
+}
+
+std::vector<std::string> SqliteStore::accountsOfSocialUsers(const std::vector<std::string>& socialUserIds) {
+  Lease connection(*this);
+  std::vector<std::string> accounts;
+  for (const auto& socialUserId : socialUserIds) {
+    Statement find = connection->prepare("SELECT account_id FROM social_links WHERE social_user_id = ?1");
+    find.bind(1, socialUserId);
+    if (find.step()) accounts.push_back(find.text(0));
+  }
+  return accounts;
+}
+
+std::optional<AccountRecord> SqliteStore::account(const std::string& accountId) {
+  Lease connection(*this);
+  Statement find = connection->prepare("SELECT display_name, created_at FROM accounts WHERE account_id = ?1");
+  find.bind(1, accountId);
+  if (!find.step()) return std::nullopt;
+  return AccountRecord{accountId, find.text(0), find.integer(1)};
+}
+
+bool SqliteStore::setDisplayName(const std::string& accountId, const std::string& displayName) {
+  Lease connection(*this);
+  Statement update = connection->prepare("UPDATE accounts SET display_name = ?2 WHERE account_id = ?1");
+  update.bind(1, accountId).bind(2, displayName).run();
+  return update.changes() == 1;
+}
+
+// --- user data -----------------------------------------------------------------------------
+
+std::vector<UserDataEntry> SqliteStore::userData(const std::string& accountId, bool includePrivate,
+                                                 const std::vector<std::string>& keys) {
+  Lease connection(*this);
+  std::vector<UserDataEntry> entries;
+  const auto collect = [&](Statement& query) {
+    while (query.step()) {
+      const bool isPublic = query.integer(2) != 0;
+      if (!isPublic && !includePrivate) continue;
+      entries.push_back({query.text(0), query.text(1), isPublic ? DataPermission::Public : DataPermission::Private,
+                         query.integer(3)});
+    }
+  };
+  if (keys.empty()) {
+    Statement query = connection->prepare(
+        "SELECT key, value, public, updated_at FROM user_data WHERE account_id = ?1 ORDER BY key");
+    query.bind(1, accountId);
+    collect(query);
+    return entries;
+  }
+  // One snapshot for all asked keys.
+  connection->exec("BEGIN");
+  try {
+    for (const auto& key : keys) {
+      Statement query = connection->prepare(
+          "SELECT key, value, public, updated_at FROM user_data WHERE account_id = ?1 AND key = ?2");
+      query.bind(1, accountId).bind(2, key);
+      collect(query);
+    }
+    connection->exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  entries.erase(std::unique(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key == b.key; }),
+                entries.end());
+  return entries;
+}
+
+bool SqliteStore::updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                                 std::size_t maxKeys) {
+  Lease connection(*this);
+  WriteTransaction transaction(*connection);
+  const std::int64_t now = nowUnix();
+  for (const auto& entry : entries) {
+    connection
+        ->prepare(
+            "INSERT INTO user_data(account_id, key, value, public, updated_at) VALUES(?1, ?2, ?3, ?4, ?5) "
+            "ON CONFLICT(account_id, key) DO UPDATE SET value = excluded.value, public = excluded.public, "
+            "updated_at = excluded.updated_at")
+        .bind(1, accountId)
+        .bind(2, entry.key)
+        .bind(3, entry.value)
+        .bind(4, std::int64_t{entry.permission == DataPermission::Public ? 1 : 0})
+        .bind(5, now)
+        .run();
+  }
+  {
+    Statement count = connection->prepare("SELECT count(*) FROM user_data WHERE account_id = ?1");
+    count.bind(1, accountId);
+    if (!count.step() || static_cast<std::size_t>(count.integer(0)) > maxKeys) return false;  // rolled back
+  }
+  transaction.commit();
+  return true;
+}
+
+IntegerChangeResult SqliteStore::addToInteger(const std::string& accountId, const std::string& key,
+                                              std::int64_t delta, std::int64_t minValue, std::int64_t maxValue) {
+  Lease connection(*this);
+  // The write lock is taken before the read, so no other writer can slip in between.
+  WriteTransaction transaction(*connection);
+  std::int64_t current = 0;
+  {
+    Statement find = connection->prepare("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2");
+    find.bind(1, accountId).bind(2, key);
+    if (!find.step()) return {IntegerChange::Missing, 0};
+    const std::string text = find.text(0);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), current);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return {IntegerChange::NotInteger, 0};
+  }
+  std::int64_t result = 0;
+  if (__builtin_add_overflow(current, delta, &result) || result < minValue || result > maxValue) {
+    return {IntegerChange::OutOfRange, current};
+  }
+  connection->prepare("UPDATE user_data SET value = ?3, updated_at = ?4 WHERE account_id = ?1 AND key = ?2")
+      .bind(1, accountId)
+      .bind(2, key)
+      .bind(3, std::to_string(result))
+      .bind(4, nowUnix())
+      .run();
+  transaction.commit();
+  return {IntegerChange::Changed, result};
+}
+
+// --- friends -------------------------------------------------------------------------------
+
+std::vector<FriendRecord> SqliteStore::friends(const std::string& accountId) {
+  Lease connection(*this);
+  Statement query = connection->prepare(
+      "SELECT f.friend_id, a.display_name FROM friends f JOIN accounts a ON a.account_id = f.friend_id "
+      "WHERE f.account_id = ?1 ORDER BY f.added_seq");
+  query.bind(1, accountId);
+  std::vector<FriendRecord> result;
+  while (query.step()) result.push_back({query.text(0), query.text(1)});
+  return result;
+}
+
+FriendChange SqliteStore::addFriend(const std::string& accountId, const std::string& friendId,
+                                    std::size_t maxFriends) {
+  Lease connection(*this);
+  WriteTransaction transaction(*connection);
+  {
+    Statement exists = connection->prepare("SELECT 1 FROM accounts WHERE account_id = ?1");
+    exists.bind(1, friendId);
+    if (!exists.step()) return FriendChange::NoSuchAccount;
+  }
+  {
+    Statement present = connection->prepare("SELECT 1 FROM friends WHERE account_id = ?1 AND friend_id = ?2");
+    present.bind(1, accountId).bind(2, friendId);
+    if (present.step()) return FriendChange::Unchanged;
+  }
+  std::int64_t count = 0;
+  std::int64_t nextSeq = 0;
+  {
+    Statement stats = connection->prepare(
+        "SELECT count(*), coalesce(max(added_seq), 0) + 1 FROM friends WHERE account_id = ?1");
+    stats.bind(1, accountId);
+    if (stats.step()) {
+      count = stats.integer(0);
+      nextSeq = stats.integer(1);
+    }
+  }
+  if (static_cast<std::size_t>(count) >= maxFriends) return FriendChange::LimitReached;
+  connection->prepare("INSERT INTO friends(account_id, friend_id, added_seq) VALUES(?1, ?2, ?3)")
+      .bind(1, accountId)
+      .bind(2, friendId)
+      .bind(3, nextSeq)
+      .run();
+  transaction.commit();
+  return FriendChange::Done;
+}
+
+FriendChange SqliteStore::removeFriend(const std::string& accountId, const std::string& friendId) {
+  Lease connection(*this);
+  Statement remove = connection->prepare("DELETE FROM friends WHERE account_id = ?1 AND friend_id = ?2");
+  remove.bind(1, accountId).bind(2, friendId).run();
+  return remove.changes() == 1 ? FriendChange::Done : FriendChange::Unchanged;
+}
+
+}  // namespace quorvana::server

@@ -1,0 +1,63 @@
+#pragma once
+// The SQLite implementation of Store. One database file in WAL mode with synchronous=FULL, so
+// a write acknowledged to a caller survives a crash of the process or of the machine. A small
+// pool of connections lets readers run beside the single writer; every write runs in
+// BEGIN IMMEDIATE, so writers queue on the busy timeout instead of failing mid-transaction.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/store/Store.h"
+
+namespace quorvana::server {
+
+class SqliteStore final : public Store {
+ public:
+  // Opens (creating when missing, with owner-only permissions) and migrates the database file.
+  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string& error);
+  ~SqliteStore() override;
+
+  AccountLookup accountForCustomId(const std::string& customId, bool create, const std::string& newAccountId) override;
+  bool createEmailAccount(const std::string& accountId, const std::string& email,
+                          const std::string& passwordHash) override;
+  std::optional<EmailCredential> emailCredential(const std::string& email) override;
+  std::optional<std::string> passwordHashOf(const std::string& accountId) override;
+  bool replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
+                           const std::string& newHash) override;
+  AccountLookup accountForSocialUser(const std::string& socialUserId, bool create,
+                                     const std::string& newAccountId) override;
+  LinkOutcome linkSocialUser(const std::string& socialUserId, const std::string& accountId, bool force) override;
+  std::optional<std::string> socialUserOf(const std::string& accountId) override;
+  std::vector<std::string> accountsOfSocialUsers(const std::vector<std::string>& socialUserIds) override;
+  std::optional<AccountRecord> account(const std::string& accountId) override;
+  bool setDisplayName(const std::string& accountId, const std::string& displayName) override;
+
+  std::vector<UserDataEntry> userData(const std::string& accountId, bool includePrivate,
+                                      const std::vector<std::string>& keys) override;
+  bool updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                      std::size_t maxKeys) override;
+  IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
+                                   std::int64_t minValue, std::int64_t maxValue) override;
+
+  std::vector<FriendRecord> friends(const std::string& accountId) override;
+  FriendChange addFriend(const std::string& accountId, const std::string& friendId, std::size_t maxFriends) override;
+  FriendChange removeFriend(const std::string& accountId, const std::string& friendId) override;
+
+  class Connection;  // one sqlite3 handle with its prepared statements (SqliteStore.cpp)
+
+ private:
+  class Lease;
+  SqliteStore() = default;
+
+  // A mapping "outside identity -> account" shared by custom ids and social users.
+  AccountLookup accountForIdentity(const char* findSql, const char* insertSql, const std::string& identity,
+                                   bool create, const std::string& newAccountId);
+
+  std::mutex poolMutex_;
+  std::condition_variable poolReturned_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace quorvana::server

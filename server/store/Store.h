@@ -1,0 +1,136 @@
+#pragma once
+// The backend's storage behind one narrow interface: accounts and the identities that log into
+// them (custom ids, e-mail credentials, social-network links), per-account user data, and
+// friends lists. Implementations: SQLite (embedded default); PostgreSQL later, chosen by the
+// URL given to openStore(), so callers never change.
+//
+// Contract for every implementation:
+// - Every call is thread-safe and atomic: it either happens completely or not at all.
+// - A failure of the database itself (I/O error, lock not obtained in time, corrupt file) throws
+//   StoreError; expected outcomes (not found, already taken, limit reached) are return values.
+// - Text from outside is only ever bound as a parameter, never joined into statement text.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorvana::server {
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct AccountRecord {
+  std::string accountId;
+  std::string displayName;
+  std::int64_t createdAt = 0;  // unix seconds
+};
+
+// The account an outside identity maps to; `created` is true when this call made it.
+struct AccountLookup {
+  std::optional<std::string> accountId;
+  bool created = false;
+};
+
+struct EmailCredential {
+  std::string accountId;
+  std::string passwordHash;
+};
+
+enum class DataPermission { Private, Public };
+
+struct UserDataEntry {
+  std::string key;
+  std::string value;
+  DataPermission permission = DataPermission::Private;
+  std::int64_t updatedAt = 0;  // unix seconds; ignored on write
+};
+
+enum class LinkOutcome {
+  Linked,         // the social user now belongs to the account (it may have been taken over)
+  AlreadyLinked,  // it belonged to the account already
+  TakenByOther,   // it belongs to another account and `force` was not set
+  NoAccount,      // the account does not exist
+};
+
+enum class IntegerChange {
+  Changed,     // `value` holds the new number
+  Missing,     // the account has no such key
+  NotInteger,  // the stored text is not a decimal integer
+  OutOfRange,  // the result would leave the allowed range; nothing was written
+};
+
+struct IntegerChangeResult {
+  IntegerChange outcome = IntegerChange::Missing;
+  std::int64_t value = 0;
+};
+
+enum class FriendChange { Done, Unchanged, NoSuchAccount, LimitReached };
+
+struct FriendRecord {
+  std::string accountId;
+  std::string displayName;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // --- accounts and identities ---------------------------------------------------------
+  // The account of `customId`; when it has none and `create` is set, a new account
+  // `newAccountId` (display name = its id) is made for it. Two racing callers get one account.
+  virtual AccountLookup accountForCustomId(const std::string& customId, bool create,
+                                           const std::string& newAccountId) = 0;
+  // A new account `accountId` with an e-mail credential; false when the e-mail is taken.
+  virtual bool createEmailAccount(const std::string& accountId, const std::string& email,
+                                  const std::string& passwordHash) = 0;
+  virtual std::optional<EmailCredential> emailCredential(const std::string& email) = 0;
+  // The password hash of the account's e-mail credential, if it has one.
+  virtual std::optional<std::string> passwordHashOf(const std::string& accountId) = 0;
+  // Replaces the hash only if it still equals `expectedHash` (so a recovery link works once).
+  virtual bool replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
+                                   const std::string& newHash) = 0;
+  // Like accountForCustomId, for a social-network user id.
+  virtual AccountLookup accountForSocialUser(const std::string& socialUserId, bool create,
+                                             const std::string& newAccountId) = 0;
+  // Ties the social user to the account. An account holds at most one social user: an earlier
+  // one is released. `force` takes the social user over from another account.
+  virtual LinkOutcome linkSocialUser(const std::string& socialUserId, const std::string& accountId, bool force) = 0;
+  virtual std::optional<std::string> socialUserOf(const std::string& accountId) = 0;
+  // The accounts linked to any of the given social users (unknown ones are skipped).
+  virtual std::vector<std::string> accountsOfSocialUsers(const std::vector<std::string>& socialUserIds) = 0;
+  virtual std::optional<AccountRecord> account(const std::string& accountId) = 0;
+  virtual bool setDisplayName(const std::string& accountId, const std::string& displayName) = 0;
+
+  // --- user data -------------------------------------------------------------------------
+  // The account's entries in key order; only public ones unless `includePrivate`; only the
+  // given keys when `keys` is not empty.
+  virtual std::vector<UserDataEntry> userData(const std::string& accountId, bool includePrivate,
+                                              const std::vector<std::string>& keys) = 0;
+  // Inserts or replaces the entries at once; refused (false, nothing written) when the account
+  // would then hold more than `maxKeys` keys.
+  virtual bool updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                              std::size_t maxKeys) = 0;
+  // Adds `delta` to the decimal integer stored under `key`, atomically against every other
+  // writer; the result must stay within [minValue, maxValue].
+  virtual IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
+                                           std::int64_t minValue, std::int64_t maxValue) = 0;
+
+  // --- friends ---------------------------------------------------------------------------
+  // The account's friends, oldest first, with their display names.
+  virtual std::vector<FriendRecord> friends(const std::string& accountId) = 0;
+  virtual FriendChange addFriend(const std::string& accountId, const std::string& friendId, std::size_t maxFriends) = 0;
+  virtual FriendChange removeFriend(const std::string& accountId, const std::string& friendId) = 0;
+};
+
+// Opens the store named by `url`: "sqlite:" (the file quorvana.db in `dataDir`) or
+// "sqlite:PATH"; "postgresql://..." is recognised but not built yet. nullptr and a one-line
+// reason in `error` on failure.
+std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error);
+
+}  // namespace quorvana::server
