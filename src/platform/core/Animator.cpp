@@ -1,0 +1,60 @@
+#include "platform/core/Animator.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+
+namespace quorvana {
+
+void Animator::addState(std::string name, double length, std::function<void()> onEnd) {
+  if (State* state = find(name)) {
+    state->length = length;
+    state->onEnd = std::move(onEnd);
+    return;
+  }
+  states_.push_back(State{std::move(name), length, std::move(onEnd)});
+}
+
+void Animator::setEndEvent(std::string_view name, std::function<void()> onEnd) {
+  if (State* state = find(name)) state->onEnd = std::move(onEnd);
+}
+
+Animator::State* Animator::find(std::string_view name) {
+  for (auto& state : states_)
+    if (state.name == name) return &state;
+  return nullptr;
+}
+
+double Animator::stateLength(std::string_view name) const {
+  for (const auto& state : states_)
+    if (state.name == name) return state.length;
+  return 0.0;
+}
+
+void Animator::Play(std::string_view name) {
+  if (!find(name)) {
+    log().write("Animator state not found: " + std::string(name) + " on " + gameObject().name());
+    return;
+  }
+  current_ = std::string(name);
+  elapsed_ = 0.0;
+  playing_ = true;
+}
+
+void Animator::Update() {
+  if (!playing_) return;
+  elapsed_ += world().deltaTime();
+  State* state = find(current_);
+  if (!state || elapsed_ + 1e-9 < state->length) return;
+  finishNow();
+}
+
+void Animator::finishNow() {
+  if (!playing_) return;
+  playing_ = false;
+  State* state = find(current_);
+  if (!state) return;
+  elapsed_ = state->length;
+  if (auto onEnd = state->onEnd) onEnd();  // copy: the handler may replace the states
+}
+
+}  // namespace quorvana

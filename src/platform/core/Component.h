@@ -1,0 +1,107 @@
+#pragma once
+// Component: behaviour attached to a GameObject, with the life cycle the game relies on:
+//   Awake     once, when the component first exists on an active object (after a scene's
+//             builder has set every field, for objects a builder creates);
+//   OnEnable  each time it becomes active and enabled (right after Awake the first time);
+//   Start     once, before its first Update, at the start of the next frame;
+//   Update    every frame while active and enabled;
+//   OnDisable each time it stops being active and enabled;
+//   OnDestroy once, when its object is destroyed (only if it was awakened).
+// Named delayed calls (Invoke) and routines (StartCoroutine) belong to their component:
+// routines stop when the object is deactivated or destroyed, delayed calls when it is destroyed.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Routine.h"
+
+namespace quorvana {
+
+class Log;
+class Random;
+class ReferenceMap;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&);  // copies fields, not the scene attachment
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  // A copy of this component for a copied object. Components that can be part of a template
+  // derive from Cloneable<T>; the default refuses.
+  virtual std::unique_ptr<Component> clone() const;
+  // After a copy of a template: point handles that named objects inside the template at the
+  // matching objects of the copy.
+  virtual void remapReferences(const ReferenceMap&) {}
+
+  GameObject& gameObject() const { return *object_; }
+  World& world() const { return *world_; }
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+  bool isBeingDestroyed() const;
+
+  // Calls `call` after `seconds` of virtual time, under `name`.
+  void Invoke(std::string name, double seconds, std::function<void()> call);
+  // Cancels every pending call of that name on this component.
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+
+  // Runs the routine at once up to its first wait. Returns an id for StopCoroutine; 0 when
+  // the object is inactive (the routine does not run).
+  std::uint64_t StartCoroutine(Routine routine);
+  void StopCoroutine(std::uint64_t id);
+  void StopAllCoroutines();
+
+  Log& log() const;
+  Random& random() const;
+  SlotId slot() const { return slot_; }
+
+ private:
+  friend class GameObject;
+  friend class World;
+  World* world_ = nullptr;
+  GameObject* object_ = nullptr;
+  SlotId slot_;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran more recently than OnDisable
+};
+
+// Base for copyable components: clone() is the copy constructor.
+template <class Derived, class Base = Component>
+class Cloneable : public Base {
+ public:
+  using Base::Base;
+  std::unique_ptr<Component> clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+template <class T>
+Ref<T>::Ref(const T* component) {
+  if (component) {
+    world_ = &component->world();
+    id_ = component->slot();
+  }
+}
+
+template <class T>
+T* Ref<T>::get() const {
+  if (!world_) return nullptr;
+  return static_cast<T*>(resolveComponent(world_, id_));
+}
+
+}  // namespace quorvana

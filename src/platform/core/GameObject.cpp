@@ -1,0 +1,94 @@
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/World.h"
+
+namespace quorvana {
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool active) {
+  if (active_ == active) return;
+  const bool was = activeInHierarchy();
+  active_ = active;
+  const bool now = activeInHierarchy();
+  if (was != now) world_->activationChanged(*this, now);
+}
+
+void GameObject::setParent(GameObject* parent) {
+  if (parent == parent_) return;
+  for (const GameObject* p = parent; p; p = p->parent_)
+    assert(p != this && "setParent would make an object its own ancestor");
+  const bool was = activeInHierarchy();
+  auto& from = parent_ ? parent_->children_ : world_->roots_;
+  auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == this; });
+  assert(it != from.end());
+  std::unique_ptr<GameObject> self = std::move(*it);
+  from.erase(it);
+  parent_ = parent;
+  if (parent) keep_ = false;  // only roots are kept across loads
+  (parent ? parent->children_ : world_->roots_).push_back(std::move(self));
+  const bool now = activeInHierarchy();
+  if (was != now) world_->activationChanged(*this, now);
+}
+
+std::size_t GameObject::siblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : world_->roots_;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return i;
+  return 0;
+}
+
+void GameObject::setSiblingIndex(std::size_t index) {
+  auto& list = parent_ ? parent_->children_ : world_->roots_;
+  const std::size_t current = siblingIndex();
+  index = std::min(index, list.size() - 1);
+  if (current == index) return;
+  std::unique_ptr<GameObject> self = std::move(list[current]);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(current));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+}
+
+void GameObject::SetAsLastSibling() {
+  const auto& list = parent_ ? parent_->children_ : world_->roots_;
+  setSiblingIndex(list.size() - 1);
+}
+
+GameObject* GameObject::findChild(std::string_view path) const {
+  const auto slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (const auto& child : children_) {
+    if (child->name_ != head) continue;
+    if (slash == std::string_view::npos) return child.get();
+    if (GameObject* found = child->findChild(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+GameObject* GameObject::findDescendant(std::string_view name) const {
+  for (const auto& child : children_) {
+    if (child->name_ == name) return child.get();
+    if (GameObject* found = child->findDescendant(name)) return found;
+  }
+  return nullptr;
+}
+
+void GameObject::attach(std::unique_ptr<Component> component) {
+  component->world_ = world_;
+  component->object_ = this;
+  world_->registerComponent(*component);
+  components_.push_back(std::move(component));
+  if (world_->buildDepth_ == 0 && activeInHierarchy()) world_->wake(*this);
+}
+
+}  // namespace quorvana

@@ -1,0 +1,33 @@
+#pragma once
+// The engine log: plain text lines, kept in memory so tests can read them line by line,
+// and optionally echoed to a sink (stderr for the programs).
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvana {
+
+class Log {
+ public:
+  using Sink = std::function<void(std::string_view line)>;
+
+  void write(std::string line);
+  const std::vector<std::string>& lines() const { return lines_; }
+  // True when some line equals `line` exactly / starts with `prefix` / contains `text`.
+  bool has(std::string_view line) const;
+  bool hasPrefix(std::string_view prefix) const;
+  std::size_t count(std::string_view line) const;
+  std::size_t countContaining(std::string_view text) const;
+  void clear() { lines_.clear(); }
+  void setSink(Sink sink) { sink_ = std::move(sink); }
+  // Caps the memory kept for long runs (bots, benchmarks); 0 keeps everything.
+  void setMaxLines(std::size_t maxLines) { maxLines_ = maxLines; }
+
+ private:
+  std::vector<std::string> lines_;
+  Sink sink_;
+  std::size_t maxLines_ = 0;
+};
+
+}  // namespace quorvana

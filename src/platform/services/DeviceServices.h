@@ -1,0 +1,21 @@
+#pragma once
+// The outside services one device talks to, held by its World. Programs and tests fill them
+// in at start-up (real network clients, or stand-ins).
+#include <memory>
+
+namespace quorvana {
+
+class World;
+class Prefs;
+class BackendService;
+
+struct DeviceServices {
+  std::shared_ptr<Prefs> prefs;
+  std::shared_ptr<BackendService> backend;
+};
+
+// This world's services; prefs default to an in-memory store.
+DeviceServices& services(World& world);
+Prefs& prefs(World& world);
+
+}  // namespace quorvana
