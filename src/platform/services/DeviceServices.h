@@ -8,10 +8,12 @@ namespace quorvana {
 class World;
 class Prefs;
 class BackendService;
+class RoomService;
 
 struct DeviceServices {
   std::shared_ptr<Prefs> prefs;
   std::shared_ptr<BackendService> backend;
+  std::shared_ptr<RoomService> rooms;  // null: not connected (offline play)
 };
 
 // This world's services; prefs default to an in-memory store.

@@ -1,0 +1,26 @@
+#pragma once
+// Match and lobby event codes of the room service (sent as one byte).
+#include <cstdint>
+
+namespace quorvana {
+
+enum class NetEventCode : std::int32_t {
+  BeginPrivateGame = 171,
+  NextPlayerTurn = 172,
+  StartWithBots = 173,
+  StartGame = 174,
+  SendChatMessage = 175,
+  SendChatEmojiMessage = 176,
+  AddFriend = 177,
+  FinishedGame = 178,
+  ReadyToPlay = 179,
+};
+
+// Codes raised without a name and handled by nobody.
+constexpr int kFriendButtonEventCode = 192;
+constexpr int kGameInitEventCode = 198;
+constexpr int kVersusPresentationEventCode = 199;
+
+constexpr int code(NetEventCode c) { return static_cast<int>(c); }
+
+}  // namespace quorvana
