@@ -1,20 +1,50 @@
-#include "server/backend/BackendApi.h"
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "server/backend/Backend.h"
+#include "server/backend/BackendLog.h"
+#include "server/backend/MaildirOutbox.h"
+#include "server/backend/SmtpMailer.h"
 
 namespace quorvana::server {
-namespace {
 
-// Placeholder until the store and the endpoints land: answers every call with 503.
-class UnavailableBackend final : public BackendApi {
- public:
-  HttpResponse handle(const HttpRequest&) override {
-    return {503, R"({"error":"unavailable","message":"the backend is not built yet"})", "application/json", {}};
+std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::string& error) {
+  if (settings.tokenKey.size() < 16) {
+    error = "the token key must hold at least 16 bytes (see ServiceTokens::loadOrCreateKey)";
+    return nullptr;
   }
-};
+  std::error_code ec;
+  if (!settings.dataDir.empty()) {
+    std::filesystem::create_directories(settings.dataDir, ec);
+    if (ec) {
+      error = "cannot create the data folder " + settings.dataDir.string() + ": " + ec.message();
+      return nullptr;
+    }
+  }
+  auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error);
+  if (!store) return nullptr;
+  auto socialUsers = SocialDirectory::loadUsers(settings.dataDir / "social-users.json", error);
+  if (!socialUsers) return nullptr;
 
-}  // namespace
-
-std::unique_ptr<BackendApi> openBackend(const BackendSettings&, std::string&) {
-  return std::make_unique<UnavailableBackend>();
+  std::unique_ptr<Mailer> mailer;
+  if (settings.smtpUrl.empty()) {
+    mailer = std::make_unique<MaildirOutbox>(settings.dataDir / "outbox");
+  } else {
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    mailer = std::make_unique<SmtpMailer>(settings.smtpUrl);
+  }
+  const std::string from = settings.mailFrom.empty() ? "no-reply@quorvana.invalid" : settings.mailFrom;
+  if (from.find_first_of("\r\n<>") != std::string::npos) {
+    error = "the mail sender address may not contain line breaks or angle brackets";
+    return nullptr;
+  }
+  backendLog(std::string("ready; recovery mail goes ") + (settings.smtpUrl.empty() ? "to the outbox folder" : "by SMTP"));
+  return std::make_unique<Backend>(std::make_unique<BackendParts>(std::move(store), settings.tokenKey,
+                                                                  settings.hashingThreads, std::move(*socialUsers),
+                                                                  std::move(mailer), from));
 }
 
 }  // namespace quorvana::server

@@ -1,0 +1,40 @@
+#pragma once
+// The account flows: logins by custom id, e-mail/password and social-network token (each
+// creating the account on request), registration, linking a social-network user to the
+// logged-in account, and password recovery by mail. Every login answers the account id,
+// whether the account was just created, and a session token.
+
+#include <nlohmann/json.hpp>
+
+#include "server/backend/BackendParts.h"
+
+namespace quorvana::server {
+
+class AccountEndpoints {
+ public:
+  explicit AccountEndpoints(BackendParts& parts) : parts_(parts) {}
+
+  nlohmann::json loginCustom(const BackendCall& call);
+  nlohmann::json loginEmail(const BackendCall& call);
+  nlohmann::json registerEmail(const BackendCall& call);
+  nlohmann::json loginSocial(const BackendCall& call);
+  nlohmann::json linkSocial(const BackendCall& call);  // needs a session
+  nlohmann::json sendRecovery(const BackendCall& call);
+  nlohmann::json resetPassword(const BackendCall& call);
+
+ private:
+  nlohmann::json sessionReply(const std::string& accountId, bool created) const;
+  // Throws 429 while the key or the caller's address is locked out.
+  void checkAttempts(AttemptLimiter& perKey, const std::string& key, AttemptLimiter& perAddress,
+                     const std::string& address) const;
+  void recordFailure(const std::string& key, const std::string& address);
+  SocialGrant socialGrant(const BackendCall& call);
+  std::string recoveryFingerprint(const std::string& passwordHash) const;
+
+  BackendParts& parts_;
+};
+
+// A fresh random account id: 16 upper-case hexadecimal digits.
+std::string newAccountId();
+
+}  // namespace quorvana::server

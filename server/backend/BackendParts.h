@@ -1,0 +1,61 @@
+#pragma once
+// Everything the endpoints share, owned by Backend: the store, the token signer, the password
+// hasher, the social directory, the mailer and the attempt limiters, with the limits and
+// lifetimes the endpoints apply. Each part is thread-safe on its own.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "server/backend/AttemptLimiter.h"
+#include "server/backend/BackendApi.h"
+#include "server/backend/JsonRequest.h"
+#include "server/backend/Mailer.h"
+#include "server/backend/PasswordHasher.h"
+#include "server/backend/ServiceTokens.h"
+#include "server/social/SocialDirectory.h"
+#include "server/store/Store.h"
+
+namespace quorvana::server {
+
+constexpr std::chrono::seconds kSessionLifetime{24 * 3600};
+constexpr std::chrono::seconds kServiceTokenLifetime{12 * 3600};
+constexpr std::chrono::seconds kRecoveryLifetime{3600};
+constexpr std::size_t kMaxDataKeys = 100;
+constexpr std::size_t kMaxFriends = 500;
+constexpr std::size_t kMaxAccountIdBytes = 64;
+constexpr std::int64_t kMaxCoinChange = 1000000000;
+
+struct BackendParts {
+  BackendParts(std::unique_ptr<Store> storeIn, const std::string& tokenKey, int hashingThreads,
+               std::vector<SocialUser> socialUsers, std::unique_ptr<Mailer> mailerIn, std::string mailFromIn)
+      : store(std::move(storeIn)),
+        tokens(tokenKey),
+        hasher(hashingThreads, 64, std::chrono::seconds(10)),
+        social(std::move(socialUsers), tokenKey),
+        mailer(std::move(mailerIn)),
+        mailFrom(std::move(mailFromIn)) {}
+
+  std::unique_ptr<Store> store;
+  ServiceTokens tokens;
+  PasswordHasher hasher;
+  SocialDirectory social;
+  std::unique_ptr<Mailer> mailer;
+  std::string mailFrom;
+  // Failed logins: 5 per account and 20 per address within 5 minutes.
+  AttemptLimiter failedLoginsPerAccount{5, std::chrono::minutes(5)};
+  AttemptLimiter failedLoginsPerAddress{20, std::chrono::minutes(5)};
+  // Recovery mails, sent or not: 3 per address and e-mail, 10 per network address, per hour.
+  AttemptLimiter recoveriesPerEmail{3, std::chrono::hours(1)};
+  AttemptLimiter recoveriesPerAddress{10, std::chrono::hours(1)};
+};
+
+// One call as an endpoint sees it: the request, its parsed body and, for calls that need a
+// session, the caller's account id (checked by Backend before the endpoint runs).
+struct BackendCall {
+  const HttpRequest& request;
+  const JsonRequest& body;
+  std::string accountId;
+};
+
+}  // namespace quorvana::server

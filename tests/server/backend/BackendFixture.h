@@ -1,0 +1,91 @@
+#pragma once
+// A backend over a fresh data folder, called directly through BackendApi::handle, with small
+// helpers to post JSON and to log players in.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "server/backend/BackendApi.h"
+#include "server/backend/ServiceTokens.h"
+#include "server/store/TempDir.h"
+
+namespace quorvana::server::testing {
+
+struct Reply {
+  int status = 0;
+  nlohmann::json body;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  std::string header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+      if (key == name) return value;
+    }
+    return {};
+  }
+};
+
+class BackendFixture : public ::testing::Test {
+ protected:
+  BackendFixture() : key_(32, 'k') {
+    for (std::size_t i = 0; i < key_.size(); ++i) key_[i] = static_cast<char>(i * 37 + 11);
+    settings_.dataDir = dir_.path();
+    settings_.dbUrl = "sqlite:";
+    settings_.tokenKey = key_;
+    settings_.mailFrom = "no-reply@quorvana.test";
+    std::string error;
+    backend_ = openBackend(settings_, error);
+    if (!backend_) ADD_FAILURE() << error;
+  }
+
+  Reply send(const std::string& method, const std::string& path, const std::string& body,
+             const std::string& session = "", const std::string& address = "127.0.0.1") {
+    HttpRequest request;
+    request.method = method;
+    const auto question = path.find('?');
+    request.path = path.substr(0, question);
+    if (question != std::string::npos) request.query = path.substr(question + 1);
+    request.body = body;
+    if (!session.empty()) request.authorization = "Bearer " + session;
+    request.remoteAddress = address;
+    const HttpResponse response = backend_->handle(request);
+    Reply reply{response.status, nlohmann::json::parse(response.body, nullptr, false), response.headers};
+    if (response.contentType == "application/json") {
+      EXPECT_FALSE(reply.body.is_discarded()) << path << " answered no JSON: " << response.body.substr(0, 200);
+    }
+    return reply;
+  }
+
+  Reply post(const std::string& path, const nlohmann::json& body, const std::string& session = "",
+             const std::string& address = "127.0.0.1") {
+    return send("POST", path, body.is_null() ? "{}" : body.dump(), session, address);
+  }
+
+  struct Player {
+    std::string accountId;
+    std::string session;
+  };
+
+  // A guest account of its own for `device`.
+  Player guest(const std::string& device) {
+    const auto reply = post("/backend/login/custom", {{"customId", device}, {"createAccount", true}});
+    EXPECT_EQ(reply.status, 200) << reply.body.dump();
+    return {reply.body.value("accountId", ""), reply.body.value("sessionToken", "")};
+  }
+
+  // A guest with the initial coins written, as the game does after a first login.
+  Player guestWithCoins(const std::string& device, int coins) {
+    Player player = guest(device);
+    EXPECT_EQ(post("/backend/userData/update",
+                   {{"data", {{"Coins", std::to_string(coins)}}}, {"permission", "public"}}, player.session)
+                  .status,
+              200);
+    return player;
+  }
+
+  TempDir dir_;
+  std::string key_;
+  BackendSettings settings_;
+  std::unique_ptr<BackendApi> backend_;
+};
+
+}  // namespace quorvana::server::testing
