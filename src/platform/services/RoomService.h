@@ -2,7 +2,8 @@
 // The realtime room service as the game sees it: the room this device is in, its players,
 // the master client, and events. An event goes reliably, in order per sender, to the other
 // members only; it is not kept for players who join later. Notifications arrive on the
-// world's main thread.
+// world's main thread, in the order they were sent: events and player notices of one room
+// share one stream, so a player's last events arrive before the notice that he left.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,13 +32,21 @@ class RoomService {
   virtual bool raiseEvent(int code, const EventContent& content) = 0;
 
   virtual bool inRoom() const = 0;
+  // The name of the current room; empty when in none.
+  virtual std::string roomName() const = 0;
+  // Every member of the current room, this device included, in order of arrival.
   virtual std::vector<RoomPlayer> players() const = 0;
+  // This device's name in rooms (its account id).
+  virtual std::string localPlayerName() const = 0;
   virtual int localActorNumber() const = 0;
   virtual int masterActorNumber() const = 0;
   bool isMasterClient() const { return inRoom() && localActorNumber() == masterActorNumber(); }
   // How long the connection survives while the app is in the background.
   virtual void setKeepAliveInBackground(float seconds) = 0;
   virtual float keepAliveInBackground() const = 0;
+
+  // Leaves the current room; the others get a player-left notice. False when in none.
+  virtual bool leaveRoom() = 0;
 
   // Subscriptions; each returns an id for unsubscribe().
   virtual int subscribeEvents(EventHandler handler) = 0;

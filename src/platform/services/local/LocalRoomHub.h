@@ -1,0 +1,40 @@
+#pragma once
+// The in-process room hub: the room logic of the server (RoomRegistry over an in-memory lobby)
+// joining two to four Worlds of one process, so tests, the rules simulator and play without a
+// server run the same rooms as the network server. Each device gets a LocalRoomClient, its
+// RoomService; what the room logic sends to a device lands in that client's inbox and is handed
+// to its world at the world's next frame (see LocalRoomClient for holding and delaying it).
+//
+// Single-threaded: every call, and every world it serves, runs on one thread.
+#include <map>
+#include <memory>
+#include <string>
+
+namespace quorvana {
+
+class World;
+class LocalRoomClient;
+
+class LocalRoomHub {
+ public:
+  static constexpr const char* kAppVersion = "1.4";
+
+  LocalRoomHub();
+  ~LocalRoomHub();
+  LocalRoomHub(const LocalRoomHub&) = delete;
+  LocalRoomHub& operator=(const LocalRoomHub&) = delete;
+
+  // A device of `world` at the master connection as `playerName` (its account id). Null when
+  // the room logic refuses the name. The client may outlive the hub; it is then disconnected.
+  std::shared_ptr<LocalRoomClient> connect(World& world, const std::string& playerName,
+                                           const std::string& appVersion = kAppVersion);
+
+  std::size_t roomCount() const;
+
+  struct State;  // shared with the clients
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quorvana
