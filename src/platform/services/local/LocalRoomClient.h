@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/services/RoomService.h"
+#include "platform/services/local/LocalRoomHub.h"
 #include "server/rooms/RoomNotice.h"
 
 namespace quorvana {
@@ -29,7 +30,7 @@ class LocalRoomClient : public RoomService, public std::enable_shared_from_this<
   using RoomOptions = server::rooms::RoomOptions;
   using RoomError = server::rooms::RoomError;
 
-  LocalRoomClient(std::shared_ptr<void> hubState, World& world, server::rooms::PeerId peer, std::string name);
+  LocalRoomClient(std::shared_ptr<LocalRoomHub::State> hub, World& world, server::rooms::PeerId peer, std::string name);
   ~LocalRoomClient() override;
 
   // ---- RoomService
@@ -85,10 +86,11 @@ class LocalRoomClient : public RoomService, public std::enable_shared_from_this<
   void pump();
   void schedulePump();
   void apply(const server::rooms::RoomNotice& notice);
+  void forEachSubscriber(int kind, const std::function<void(const Subscription&)>& call);
   void notifyPlayer(int kind, const RoomPlayer& player);
   RoomError finish(RoomError error, const server::rooms::Outbox& out);
 
-  std::shared_ptr<void> hubState_;
+  std::shared_ptr<LocalRoomHub::State> hub_;
   World& world_;
   server::rooms::PeerId peer_;
   std::string name_;

@@ -1,0 +1,32 @@
+#include "platform/services/local/LocalRoomHub.h"
+
+#include "platform/services/local/LocalRoomClient.h"
+#include "platform/services/local/LocalRoomHubState.h"
+
+namespace quorvana {
+
+void LocalRoomHub::State::dispatch(const server::rooms::Outbox& out) {
+  for (const auto& delivery : out) {
+    for (server::rooms::PeerId recipient : delivery.recipients) {
+      auto it = clients.find(recipient);
+      if (it != clients.end()) it->second->enqueue(delivery.notice);
+    }
+  }
+}
+
+LocalRoomHub::LocalRoomHub() : state_(std::make_shared<State>()) {}
+
+LocalRoomHub::~LocalRoomHub() = default;
+
+std::shared_ptr<LocalRoomClient> LocalRoomHub::connect(World& world, const std::string& playerName,
+                                                       const std::string& appVersion) {
+  const server::rooms::PeerId peer = state_->nextPeer++;
+  if (state_->registry.connect(peer, playerName, appVersion) != server::rooms::RoomError::None) return nullptr;
+  auto client = std::make_shared<LocalRoomClient>(state_, world, peer, playerName);
+  state_->clients[peer] = client.get();
+  return client;
+}
+
+std::size_t LocalRoomHub::roomCount() const { return state_->registry.roomCount(); }
+
+}  // namespace quorvana
