@@ -1,0 +1,167 @@
+#include "server/app/Settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include <CLI/CLI.hpp>
+
+namespace quorvana::server::app {
+
+namespace {
+
+std::string trim(std::string text) {
+  const char* blanks = " \t\r";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+// "name = value" lines; blank lines and lines starting with '#' are skipped.
+bool readConfigFile(const std::filesystem::path& path, std::vector<std::pair<std::string, std::string>>& entries,
+                    std::string& error) {
+  std::ifstream in(path);
+  if (!in) return true;  // no config file: nothing to add
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    auto equals = line.find('=');
+    if (equals == std::string::npos) {
+      error = path.string() + ":" + std::to_string(number) + ": expected name = value";
+      return false;
+    }
+    entries.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+  }
+  return true;
+}
+
+std::string envName(std::string option) {
+  std::string name = "QUORVANA_";
+  for (char c : option) name += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+std::filesystem::path defaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "quorvana-server";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "quorvana-server";
+}
+
+ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings, std::string& message) {
+  CLI::App cli{"quorvana-server: backend, rooms, chat and presence of Quorvana on one port.\n"
+               "Every setting can also be given as an environment variable QUORVANA_<NAME> (e.g.\n"
+               "QUORVANA_LISTEN) or as a line \"name = value\" in DATA/server.conf; the command line\n"
+               "wins over the environment, which wins over the file.",
+               "quorvana-server"};
+  settings.dataDir = defaultDataDir();
+  auto& net = settings.net;
+  long long requestMs = net.requestTimeout.count(), handshakeMs = net.handshakeTimeout.count(),
+            authMs = net.authTimeout.count(), idleMs = net.idleTimeout.count(), closeMs = net.closeTimeout.count(),
+            lobbyMs = net.lobbyInterval.count(), shutdownMs = net.shutdownTimeout.count();
+  std::string dataDir = settings.dataDir.string(), tokenKeyFile;
+
+  std::map<std::string, CLI::Option*> options;
+  auto add = [&](const std::string& name, auto& variable, const std::string& help) {
+    CLI::Option* option = cli.add_option("--" + name, variable, help)->envname(envName(name))->capture_default_str();
+    options[name] = option;
+    return option;
+  };
+  add("data", dataDir, "data folder: database, token key, mail outbox, server.conf");
+  add("listen", settings.listen, "address to serve on, HOST:PORT");
+  add("db", settings.dbUrl, "store: sqlite: (a file in the data folder) or sqlite:PATH");
+  add("threads", net.ioThreads, "I/O threads; 0 = one per core")->check(CLI::Range(0, 1024));
+  add("token-key-file", tokenKeyFile, "file with the token signing key; default DATA/token.key, made on first start");
+  add("smtp-url", settings.smtpUrl, "SMTP server for recovery mail, e.g. smtp://host:25; empty = DATA/outbox");
+  add("mail-from", settings.mailFrom, "sender address of recovery mail");
+  add("hashing-threads", settings.hashingThreads, "password hashings at once")->check(CLI::Range(1, 64));
+  add("worker-threads", net.workerThreads, "threads for backend requests")->check(CLI::Range(1, 256));
+  add("worker-queue", net.workerQueueMax, "backend requests waiting before 503")->check(CLI::Range(1, 1000000));
+  add("max-connections", net.maxConnections, "open connections before new ones are refused")
+      ->check(CLI::Range(1, 1000000));
+  add("ws-message-max", net.wsMessageMax, "largest incoming WebSocket message in bytes (bigger: close 1009)")
+      ->check(CLI::Range(256, 16 * 1024 * 1024));
+  add("http-body-max", net.httpBodyMax, "largest HTTP request body in bytes (bigger: 413)")
+      ->check(CLI::Range(256, 64 * 1024 * 1024));
+  add("send-queue-max", net.sendQueueMax, "queued outgoing bytes per connection (more: close 1008)")
+      ->check(CLI::Range(1024, 1024 * 1024 * 1024));
+  add("request-timeout-ms", requestMs, "time for a whole HTTP request or upgrade")->check(CLI::Range(10, 3600000));
+  add("handshake-timeout-ms", handshakeMs, "time for the WebSocket opening and closing handshakes")
+      ->check(CLI::Range(10, 3600000));
+  add("auth-timeout-ms", authMs, "time from WebSocket open to a valid auth message")->check(CLI::Range(10, 3600000));
+  add("idle-timeout-ms", idleMs, "WebSocket closed after this long without data; pinged at half")
+      ->check(CLI::Range(20, 3600000));
+  add("close-timeout-ms", closeMs, "a close that cannot get out is cut off after this")->check(CLI::Range(10, 3600000));
+  add("lobby-interval-ms", lobbyMs, "room list updates are sent this often")->check(CLI::Range(10, 60000));
+  add("shutdown-timeout-ms", shutdownMs, "longest clean shutdown on SIGINT/SIGTERM")->check(CLI::Range(0, 3600000));
+  add("log-level", settings.logLevel, "debug, info, warn or error")
+      ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
+
+  try {
+    cli.parse(argc, argv);
+    // The data folder is known now, so its config file fills what neither the command line
+    // nor the environment set.
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string error;
+    if (!readConfigFile(std::filesystem::path(dataDir) / "server.conf", entries, error)) {
+      message = error;
+      return ParseOutcome::Error;
+    }
+    for (const auto& [name, value] : entries) {
+      auto it = options.find(name);
+      if (it == options.end() || name == "data") {
+        message = "server.conf: unknown setting " + name;
+        return ParseOutcome::Error;
+      }
+      if (it->second->count() > 0) continue;
+      it->second->add_result(value);
+      it->second->run_callback();
+    }
+  } catch (const CLI::CallForHelp&) {
+    message = cli.help();
+    return ParseOutcome::Help;
+  } catch (const CLI::Error& e) {
+    message = e.what();
+    return ParseOutcome::Error;
+  }
+
+  settings.dataDir = dataDir;
+  settings.tokenKeyFile = tokenKeyFile;
+  net.requestTimeout = std::chrono::milliseconds(requestMs);
+  net.handshakeTimeout = std::chrono::milliseconds(handshakeMs);
+  net.authTimeout = std::chrono::milliseconds(authMs);
+  net.idleTimeout = std::chrono::milliseconds(idleMs);
+  net.closeTimeout = std::chrono::milliseconds(closeMs);
+  net.lobbyInterval = std::chrono::milliseconds(lobbyMs);
+  net.shutdownTimeout = std::chrono::milliseconds(shutdownMs);
+
+  // HOST:PORT, with [v6]:PORT for IPv6.
+  auto colon = settings.listen.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == settings.listen.size()) {
+    message = "--listen: expected HOST:PORT, got " + settings.listen;
+    return ParseOutcome::Error;
+  }
+  std::string host = settings.listen.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string portText = settings.listen.substr(colon + 1);
+  char* end = nullptr;
+  long port = std::strtol(portText.c_str(), &end, 10);
+  if (*end != '\0' || port < 0 || port > 65535) {
+    message = "--listen: bad port " + portText;
+    return ParseOutcome::Error;
+  }
+  net.host = host;
+  net.port = static_cast<unsigned short>(port);
+  if (settings.dbUrl.rfind("sqlite:", 0) != 0 && settings.dbUrl.rfind("postgresql://", 0) != 0) {
+    message = "--db: expected sqlite:, sqlite:PATH or postgresql://...";  // never echoed: may hold a password
+    return ParseOutcome::Error;
+  }
+  return ParseOutcome::Run;
+}
+
+}  // namespace quorvana::server::app

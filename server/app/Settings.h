@@ -1,0 +1,35 @@
+#pragma once
+// Every setting of quorvana-server. Each one comes from, in this order of precedence, the
+// command line (--name), the environment (QUORVANA_NAME) or the config file
+// DATA/server.conf ("name = value" lines), else its default.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server/net/ServerConfig.h"
+
+namespace quorvana::server::app {
+
+struct Settings {
+  std::filesystem::path dataDir;
+  std::string listen = "127.0.0.1:8470";
+  std::string dbUrl = "sqlite:";
+  std::filesystem::path tokenKeyFile;  // empty: DATA/token.key, created on first start
+  std::string smtpUrl;
+  std::string mailFrom = "quorvana@localhost";
+  int hashingThreads = 2;
+  std::string logLevel = "info";
+  net::ServerConfig net;
+};
+
+enum class ParseOutcome { Run, Help, Error };
+
+// Reads the settings from `argv`, the environment and the config file. Help: the help text
+// is in `message`. Error: one line saying what is wrong is in `message`.
+ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings, std::string& message);
+
+// The default data folder: $XDG_DATA_HOME/quorvana-server, else ~/.local/share/quorvana-server.
+std::filesystem::path defaultDataDir();
+
+}  // namespace quorvana::server::app

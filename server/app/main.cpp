@@ -1,0 +1,108 @@
+// quorvana-server: reads the settings, opens the backend and the token key, and serves the
+// backend, rooms and chat on one port until SIGINT or SIGTERM.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "server/app/Settings.h"
+#include "server/backend/BackendApi.h"
+#include "server/backend/ServiceTokens.h"
+#include "server/net/Log.h"
+#include "server/net/Server.h"
+
+using namespace quorvana::server;
+
+namespace {
+
+int badSetting(const std::string& line) {
+  std::fprintf(stderr, "quorvana-server: %s\n", line.c_str());
+  return 2;
+}
+
+// Each connection needs a descriptor: use all the process may have.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// A key file given by the operator must exist, be at least 16 bytes and readable by its
+// owner only.
+bool readKeyFile(const std::filesystem::path& path, std::string& key, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    error = "--token-key-file: cannot read " + path.string();
+    return false;
+  }
+  if ((info.st_mode & 077) != 0) {
+    error = "--token-key-file: " + path.string() + " must be readable by its owner only (chmod 600)";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  key.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (key.size() < 16) {
+    error = "--token-key-file: " + path.string() + " holds fewer than 16 bytes";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Settings settings;
+  std::string message;
+  switch (app::parseSettings(argc, argv, settings, message)) {
+    case app::ParseOutcome::Help:
+      std::fputs(message.c_str(), stdout);
+      return 0;
+    case app::ParseOutcome::Error:
+      return badSetting(message);
+    case app::ParseOutcome::Run:
+      break;
+  }
+  net::LogLevel level = net::LogLevel::Info;
+  net::parseLogLevel(settings.logLevel, level);
+  net::setLogLevel(level);
+
+  std::error_code ec;
+  std::filesystem::create_directories(settings.dataDir, ec);
+  if (ec || !std::filesystem::is_directory(settings.dataDir)) {
+    return badSetting("--data: cannot use " + settings.dataDir.string() + " as the data folder");
+  }
+  std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+
+  std::string key, error;
+  if (!settings.tokenKeyFile.empty()) {
+    if (!readKeyFile(settings.tokenKeyFile, key, error)) return badSetting(error);
+  } else {
+    key = ServiceTokens::loadOrCreateKey(settings.dataDir, error);
+    if (key.empty()) return badSetting("token key: " + error);
+  }
+  ServiceTokens tokens(key);
+
+  BackendSettings backendSettings;
+  backendSettings.dataDir = settings.dataDir;
+  backendSettings.dbUrl = settings.dbUrl;
+  backendSettings.tokenKey = key;
+  backendSettings.smtpUrl = settings.smtpUrl;
+  backendSettings.mailFrom = settings.mailFrom;
+  backendSettings.hashingThreads = settings.hashingThreads;
+  auto backend = openBackend(backendSettings, error);
+  if (!backend) return badSetting("backend: " + error);
+
+  raiseDescriptorLimit();
+  net::Server server(settings.net, backend.get(), &tokens);
+  if (!server.start(error)) return badSetting(error);
+  net::logLine(net::LogLevel::Info, "started",
+               {{"data", settings.dataDir.string()}, {"pid", std::to_string(getpid())}});
+  server.runUntilSignal();
+  return 0;
+}

@@ -1,0 +1,191 @@
+#include "server/net/ChatGateway.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "server/chat/ChatHub.h"
+#include "server/net/ClientAuth.h"
+#include "server/net/Log.h"
+
+namespace quorvana::server::net {
+
+using nlohmann::json;
+using namespace quorvana::server::chat;
+
+namespace {
+
+std::string dump(const json& message) { return message.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string writeChatNotice(const ChatNotice& notice) {
+  struct Writer {
+    json operator()(const Subscribed& n) const { return {{"type", "subscribed"}, {"channels", n.channels}}; }
+    json operator()(const Unsubscribed& n) const { return {{"type", "unsubscribed"}, {"channels", n.channels}}; }
+    json operator()(const ChannelMessage& n) const {
+      return {{"type", "channelMessage"}, {"channel", n.channel}, {"sender", n.sender}, {"message", n.message}};
+    }
+    json operator()(const PrivateMessage& n) const {
+      return {{"type", "privateMessage"}, {"sender", n.sender}, {"target", n.target}, {"message", n.message}};
+    }
+    json operator()(const StatusUpdate& n) const { return {{"type", "status"}, {"user", n.user}, {"status", n.status}}; }
+  };
+  return dump(std::visit(Writer{}, notice));
+}
+
+std::string writeError(std::string_view op, std::string_view code, std::string_view reason) {
+  return dump({{"type", "error"}, {"op", op}, {"code", code}, {"reason", reason}});
+}
+
+}  // namespace
+
+struct ChatGateway::State {
+  State(Metrics& m, const ServiceTokens* t, Presence& p) : metrics(m), tokens(t), hub(p) {}
+
+  Metrics& metrics;
+  const ServiceTokens* tokens;
+  ChatHub hub;
+  std::mutex mutex;
+  std::unordered_map<ClientId, std::weak_ptr<Connection>> connections;
+
+  void deliver(ChatOutbox& out) {
+    for (auto& delivery : out) {
+      Frame frame = makeFrame(writeChatNotice(delivery.notice));
+      std::lock_guard lock(mutex);
+      for (ClientId id : delivery.recipients) {
+        auto it = connections.find(id);
+        if (it == connections.end()) continue;
+        if (auto connection = it->second.lock()) connection->send(frame);
+      }
+    }
+    out.clear();
+  }
+};
+
+namespace {
+
+class ChatClient final : public ConnectionHandler {
+ public:
+  ChatClient(std::shared_ptr<ChatGateway::State> state, std::shared_ptr<Connection> connection)
+      : state_(std::move(state)), connection_(connection), id_(connection->id()) {}
+
+  void onMessage(std::string_view text) override {
+    forEachLine(text, [&](std::string_view line) { handle(line); });
+  }
+
+  void onClosed() override {
+    if (!authenticated_) return;
+    ChatOutbox out;
+    state_->hub.disconnect(id_, out);
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->connections.erase(id_);
+    }
+    state_->deliver(out);
+  }
+
+ private:
+  void reply(std::string text) {
+    if (auto c = connection_.lock()) c->send(makeFrame(std::move(text)));
+  }
+
+  void bad(std::string_view op, std::string_view why) {
+    state_->metrics.error(ErrorKind::BadMessage);
+    reply(writeError(op, "BadMessage", why));
+  }
+
+  static bool readNames(const json& message, const char* key, std::vector<std::string>& names) {
+    auto it = message.find(key);
+    if (it == message.end() || !it->is_array() || it->size() > 1024) return false;
+    for (const auto& name : *it) {
+      if (!name.is_string()) return false;
+      names.push_back(name.get<std::string>());
+    }
+    return true;
+  }
+
+  static const std::string* readText(const json& message, const char* key) {
+    auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+  }
+
+  void handle(std::string_view line) {
+    json message = json::parse(line, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded() || !message.is_object() || !readText(message, "type")) {
+      return bad("", "each line must be one JSON object with a text field type");
+    }
+    const std::string op = *readText(message, "type");
+    state_->metrics.chatMessage();
+    if (!authenticated_) return authenticate(op, message);
+
+    ChatOutbox out;
+    ChatError error = ChatError::None;
+    if (op == "subscribe" || op == "unsubscribe" || op == "addFriends" || op == "removeFriends") {
+      std::vector<std::string> names;
+      if (!readNames(message, op == "subscribe" || op == "unsubscribe" ? "channels" : "users", names)) {
+        return bad(op, "expected an array of texts");
+      }
+      if (op == "subscribe") error = state_->hub.subscribe(id_, names, out);
+      if (op == "unsubscribe") error = state_->hub.unsubscribe(id_, names, out);
+      if (op == "addFriends") error = state_->hub.addFriends(id_, names, out);
+      if (op == "removeFriends") error = state_->hub.removeFriends(id_, names);
+    } else if (op == "publish" || op == "privateMessage") {
+      const std::string* to = readText(message, op == "publish" ? "channel" : "target");
+      const std::string* text = readText(message, "message");
+      if (!to || !text) return bad(op, op == "publish" ? "publish needs channel and message" : "privateMessage needs target and message");
+      error = op == "publish" ? state_->hub.publish(id_, *to, *text, out) : state_->hub.sendPrivate(id_, *to, *text, out);
+    } else if (op == "setStatus") {
+      auto status = message.find("status");
+      if (status == message.end() || !status->is_number_integer()) return bad(op, "status must be an integer");
+      auto value = status->get<std::int64_t>();
+      error = value < 0 || value > kMaxStatus ? ChatError::BadStatus : state_->hub.setStatus(id_, static_cast<int>(value), out);
+    } else {
+      return bad(op, op == "auth" ? "already authenticated" : "unknown message type");
+    }
+    if (error != ChatError::None) {
+      state_->metrics.error(ErrorKind::Refused);
+      reply(writeError(op, chatErrorCode(error), chatErrorReason(error)));
+      return;
+    }
+    state_->deliver(out);
+  }
+
+  void authenticate(const std::string& op, const json& message) {
+    std::string why = "the first message must be auth";
+    ClientIdentity identity;
+    auto connection = connection_.lock();
+    if (op == "auth" && net::authenticate(message, state_->tokens, "chat", identity, why) && connection &&
+        state_->hub.connect(id_, identity.userName) == ChatError::None) {
+      authenticated_ = true;
+      connection->authenticated();
+      {
+        std::lock_guard lock(state_->mutex);
+        state_->connections[id_] = connection;
+      }
+      reply(dump({{"type", "authenticated"}, {"userId", identity.userName}}));
+      return;
+    }
+    state_->metrics.error(ErrorKind::AuthFailed);
+    logLine(LogLevel::Info, "chat_auth_failed", {{"conn", std::to_string(id_)}});
+    reply(writeError("auth", "AuthFailed", why));
+    if (connection) connection->close(CloseCode::PolicyViolation, "authentication failed");
+  }
+
+  std::shared_ptr<ChatGateway::State> state_;
+  std::weak_ptr<Connection> connection_;
+  ClientId id_;
+  bool authenticated_ = false;
+};
+
+}  // namespace
+
+ChatGateway::ChatGateway(Metrics& metrics, const ServiceTokens* tokens, Presence& presence)
+    : state_(std::make_shared<State>(metrics, tokens, presence)) {}
+
+ChatGateway::~ChatGateway() = default;
+
+std::unique_ptr<ConnectionHandler> ChatGateway::open(std::shared_ptr<Connection> connection) {
+  return std::make_unique<ChatClient>(state_, std::move(connection));
+}
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,31 @@
+#pragma once
+// The chat service on WebSocket: authenticates each connection and turns its requests into
+// calls of the chat hub, whose notices it serialises once and sends to their recipients.
+
+#include <memory>
+
+#include "server/chat/Presence.h"
+#include "server/net/Connection.h"
+#include "server/net/Metrics.h"
+
+namespace quorvana::server {
+class ServiceTokens;
+}
+
+namespace quorvana::server::net {
+
+class ChatGateway final : public WsEndpoint {
+ public:
+  // `tokens` checks the "chat" tokens; nullptr refuses every client.
+  ChatGateway(Metrics& metrics, const ServiceTokens* tokens, chat::Presence& presence);
+  ~ChatGateway() override;
+
+  std::unique_ptr<ConnectionHandler> open(std::shared_ptr<Connection> connection) override;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,217 @@
+#include "server/net/HttpSession.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "server/backend/BackendApi.h"
+#include "server/net/Log.h"
+#include "server/net/WsConnection.h"
+
+namespace quorvana::server::net {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace asio = boost::asio;
+
+namespace {
+
+std::string_view view(boost::beast::string_view text) { return {text.data(), text.size()}; }
+
+std::string_view pathOf(std::string_view target) { return target.substr(0, target.find('?')); }
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+HttpSession::HttpSession(asio::ip::tcp::socket&& socket, ServerContext& context)
+    : stream_(std::move(socket)), context_(context), id_(context.tracker.nextId()) {
+  beast::error_code ec;
+  auto endpoint = stream_.socket().remote_endpoint(ec);
+  remoteAddress_ = ec ? "unknown" : endpoint.address().to_string();
+  context_.metrics.connectionOpened(ConnectionKind::Http);
+}
+
+HttpSession::~HttpSession() {
+  context_.metrics.connectionClosed(ConnectionKind::Http);
+  context_.tracker.remove(id_);
+}
+
+void HttpSession::run() {
+  context_.tracker.add(id_, weak_from_this());
+  asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+}
+
+void HttpSession::shutdown() {
+  asio::post(stream_.get_executor(), [self = shared_from_this()] {
+    if (self->upgraded_) return;
+    self->closing_ = true;
+    if (!self->busy_) {
+      beast::error_code ignored;
+      self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      self->stream_.close();
+    }
+  });
+}
+
+void HttpSession::read() {
+  parser_.emplace();
+  parser_->body_limit(context_.config.httpBodyMax);
+  parser_->header_limit(static_cast<std::uint32_t>(context_.config.httpHeaderMax));
+  // The whole request, first byte to last, must arrive within this time.
+  stream_.expires_after(context_.config.requestTimeout);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+}
+
+void HttpSession::onRead(beast::error_code ec) {
+  if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted) {
+    beast::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    return;
+  }
+  if (ec == beast::error::timeout) {
+    context_.metrics.error(ErrorKind::Timeout);
+    logLine(LogLevel::Info, "http_request_timeout", {{"remote", remoteAddress_}});
+    stream_.close();
+    return;
+  }
+  if (ec == http::error::body_limit) {
+    context_.metrics.error(ErrorKind::BodyTooBig);
+    replyText(413, "request body too large\n", false);
+    return;
+  }
+  if (ec == http::error::header_limit) {
+    context_.metrics.error(ErrorKind::BadHttp);
+    replyText(431, "request header too large\n", false);
+    return;
+  }
+  if (ec) {
+    context_.metrics.error(ErrorKind::BadHttp);
+    if (ec.category() == http::make_error_code(http::error::bad_method).category()) {
+      replyText(400, "bad request\n", false);
+    } else {
+      stream_.close();
+    }
+    return;
+  }
+  context_.metrics.httpRequest();
+  route(parser_->release());
+}
+
+void HttpSession::route(Request request) {
+  const std::string_view path = pathOf(view(request.target()));
+  if (beast::websocket::is_upgrade(request)) {
+    WsEndpoint* endpoint = nullptr;
+    ConnectionKind kind = ConnectionKind::Rooms;
+    if (path == "/rooms") {
+      endpoint = context_.rooms;
+    } else if (path == "/chat") {
+      endpoint = context_.chat;
+      kind = ConnectionKind::Chat;
+    }
+    if (!endpoint) {
+      replyText(404, "no WebSocket service here\n", false);
+      return;
+    }
+    upgraded_ = true;
+    auto connection = std::make_shared<WsConnection>(std::move(stream_), context_.tracker.nextId(), remoteAddress_,
+                                                     context_.config, context_.metrics, kind, context_.tracker);
+    connection->run(std::move(request), *endpoint);
+    return;
+  }
+  const bool keepAlive = request.keep_alive() && !closing_;
+  if (path == "/healthz") {
+    replyText(200, "{\"status\":\"ok\"}\n", keepAlive, "application/json");
+  } else if (path == "/metrics") {
+    replyText(200, context_.metrics.render(), keepAlive, "text/plain; version=0.0.4");
+  } else if (startsWith(path, "/backend/") || startsWith(path, "/social/")) {
+    callBackend(std::move(request));
+  } else {
+    replyText(404, "{\"error\":\"NotFound\",\"message\":\"no such path\"}\n", keepAlive, "application/json");
+  }
+}
+
+void HttpSession::callBackend(Request request) {
+  const bool keepAlive = request.keep_alive() && !closing_;
+  if (!context_.backend) {
+    context_.metrics.error(ErrorKind::BackendFailure);
+    replyText(503, "{\"error\":\"Unavailable\",\"message\":\"backend not configured\"}\n", keepAlive,
+              "application/json");
+    return;
+  }
+  HttpRequest call;
+  call.method = std::string(view(request.method_string()));
+  std::string_view target = view(request.target());
+  auto question = target.find('?');
+  call.path = std::string(target.substr(0, question));
+  if (question != std::string_view::npos) call.query = std::string(target.substr(question + 1));
+  call.body = std::move(request.body());
+  if (auto it = request.find(http::field::authorization); it != request.end()) call.authorization = std::string(view(it->value()));
+  call.remoteAddress = remoteAddress_;
+  const unsigned version = request.version();
+
+  busy_ = true;
+  BackendApi* backend = context_.backend;
+  auto job = [self = shared_from_this(), backend, call = std::move(call), keepAlive, version]() {
+    HttpResponse answer;
+    try {
+      answer = backend->handle(call);
+    } catch (const std::exception& e) {
+      self->context_.metrics.error(ErrorKind::BackendFailure);
+      logLine(LogLevel::Error, "backend_failed", {{"path", call.path}, {"what", e.what()}});
+      answer = HttpResponse{500, "{\"error\":\"Internal\",\"message\":\"internal error\"}", "application/json", {}};
+    }
+    asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, version]() {
+      Response response{static_cast<http::status>(answer.status), version};
+      response.set(http::field::content_type, answer.contentType);
+      for (const auto& [name, value] : answer.headers) response.set(name, value);
+      response.body() = answer.body;
+      response.keep_alive(keepAlive && !self->closing_);
+      self->reply(std::move(response));
+    });
+  };
+  if (!context_.workers.submit(std::move(job))) {
+    busy_ = false;
+    context_.metrics.error(ErrorKind::Overloaded);
+    Response response{http::status::service_unavailable, version};
+    response.set(http::field::content_type, "application/json");
+    response.set(http::field::retry_after, "1");
+    response.body() = "{\"error\":\"Overloaded\",\"message\":\"server busy, retry later\"}\n";
+    response.keep_alive(keepAlive);
+    reply(std::move(response));
+  }
+}
+
+void HttpSession::replyText(unsigned status, std::string body, bool keepAlive, std::string contentType) {
+  Response response{static_cast<http::status>(status), 11};
+  response.set(http::field::content_type, contentType);
+  response.body() = std::move(body);
+  response.keep_alive(keepAlive);
+  reply(std::move(response));
+}
+
+void HttpSession::reply(Response response) {
+  busy_ = true;
+  response.prepare_payload();
+  response_ = std::make_shared<Response>(std::move(response));
+  const bool close = response_->need_eof();
+  stream_.expires_after(context_.config.requestTimeout);
+  http::async_write(stream_, *response_, [self = shared_from_this(), close](beast::error_code ec, std::size_t) {
+    self->onWrite(close, ec);
+  });
+}
+
+void HttpSession::onWrite(bool close, beast::error_code ec) {
+  busy_ = false;
+  response_.reset();
+  if (ec || close || closing_) {
+    beast::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    stream_.close();
+    return;
+  }
+  read();
+}
+
+}  // namespace quorvana::server::net

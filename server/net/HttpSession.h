@@ -1,0 +1,47 @@
+#pragma once
+// One plain HTTP connection: reads requests within the size and time limits, answers
+// /healthz and /metrics itself, hands /backend/... and /social/... to the worker pool, and
+// turns upgrades on /rooms and /chat into WebSocket connections.
+
+#include <optional>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "server/net/ServerContext.h"
+
+namespace quorvana::server::net {
+
+class HttpSession final : public Closable, public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(boost::asio::ip::tcp::socket&& socket, ServerContext& context);
+  ~HttpSession() override;
+
+  void run();
+  void shutdown() override;
+
+ private:
+  using Request = boost::beast::http::request<boost::beast::http::string_body>;
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+  void read();
+  void onRead(boost::beast::error_code ec);
+  void route(Request request);
+  void callBackend(Request request);
+  void reply(Response response);
+  void replyText(unsigned status, std::string body, bool keepAlive, std::string contentType = "text/plain");
+  void onWrite(bool close, boost::beast::error_code ec);
+
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::shared_ptr<Response> response_;
+  ServerContext& context_;
+  std::uint64_t id_;
+  std::string remoteAddress_;
+  bool upgraded_ = false;
+  bool busy_ = false;     // a request is being answered (shutdown waits for its reply)
+  bool closing_ = false;  // shutting down: no keep-alive after the current reply
+};
+
+}  // namespace quorvana::server::net

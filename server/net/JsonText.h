@@ -1,0 +1,15 @@
+#pragma once
+// Small helpers for writing JSON text by hand on hot paths (event relay), where building a
+// document object per message would cost more than the relay itself.
+
+#include <string>
+#include <string_view>
+
+namespace quorvana::server::net {
+
+// Appends `text` as a JSON string literal, quotes included. Control characters, quotes and
+// backslashes are escaped; other bytes pass unchanged (input was validated as UTF-8 when
+// it was parsed).
+void appendJsonString(std::string& out, std::string_view text);
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,75 @@
+#include "server/net/Listener.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "server/net/HttpSession.h"
+#include "server/net/Log.h"
+
+namespace quorvana::server::net {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+Listener::Listener(asio::io_context& io, ServerContext& context)
+    : io_(io), acceptor_(asio::make_strand(io)), retry_(acceptor_.get_executor()), context_(context) {}
+
+bool Listener::open(const tcp::endpoint& endpoint, std::string& error) {
+  boost::system::error_code ec;
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = "cannot listen on " + endpoint.address().to_string() + ":" + std::to_string(endpoint.port()) + ": " +
+            ec.message();
+    return false;
+  }
+  return true;
+}
+
+unsigned short Listener::port() const {
+  boost::system::error_code ec;
+  auto endpoint = acceptor_.local_endpoint(ec);
+  return ec ? 0 : endpoint.port();
+}
+
+void Listener::run() {
+  asio::dispatch(acceptor_.get_executor(), [self = shared_from_this()] { self->accept(); });
+}
+
+void Listener::stop() {
+  asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
+    boost::system::error_code ignored;
+    self->acceptor_.close(ignored);
+    self->retry_.cancel();
+  });
+}
+
+void Listener::accept() {
+  acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](boost::system::error_code ec,
+                                                                             tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+    if (ec) {
+      // Out of descriptors and the like: wait a little instead of spinning.
+      logLine(LogLevel::Warn, "accept_failed", {{"error", ec.message()}});
+      self->retry_.expires_after(std::chrono::milliseconds(50));
+      self->retry_.async_wait([self](boost::system::error_code timerError) {
+        if (!timerError) self->accept();
+      });
+      return;
+    }
+    if (self->context_.tracker.size() >= self->context_.config.maxConnections) {
+      self->context_.metrics.error(ErrorKind::Overloaded);
+      boost::system::error_code ignored;
+      socket.close(ignored);
+    } else {
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<HttpSession>(std::move(socket), self->context_)->run();
+    }
+    self->accept();
+  });
+}
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,31 @@
+#pragma once
+// Accepts TCP connections and starts an HTTP session on its own strand for each, refusing
+// connections past the configured limit.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "server/net/ServerContext.h"
+
+namespace quorvana::server::net {
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(boost::asio::io_context& io, ServerContext& context);
+
+  // Binds and listens; false and the reason in `error` when the address cannot be used.
+  bool open(const boost::asio::ip::tcp::endpoint& endpoint, std::string& error);
+  unsigned short port() const;
+  void run();
+  void stop();  // thread-safe
+
+ private:
+  void accept();
+
+  boost::asio::io_context& io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_;
+  ServerContext& context_;
+};
+
+}  // namespace quorvana::server::net

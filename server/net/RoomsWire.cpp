@@ -1,0 +1,221 @@
+#include "server/net/RoomsWire.h"
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "server/net/JsonText.h"
+
+namespace quorvana::server::net {
+
+using nlohmann::json;
+using namespace quorvana::server::rooms;
+
+namespace {
+
+json valueJson(const Value& value) {
+  if (const auto* number = std::get_if<std::int32_t>(&value)) return *number;
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  return nullptr;
+}
+
+json propertiesJson(const Properties& properties) {
+  json object = json::object();
+  for (const auto& [key, value] : properties) object[key] = valueJson(value);
+  return object;
+}
+
+json playerJson(const PlayerInfo& player) { return {{"actor", player.actorNumber}, {"name", player.name}}; }
+
+json listingJson(const RoomListing& listing) {
+  return {{"name", listing.name},
+          {"playerCount", listing.playerCount},
+          {"maxPlayers", listing.maxPlayers},
+          {"isOpen", listing.isOpen},
+          {"properties", propertiesJson(listing.lobbyProperties)}};
+}
+
+json roomJson(const RoomSnapshot& room) {
+  json players = json::array();
+  for (const auto& player : room.players) players.push_back(playerJson(player));
+  return {{"name", room.name},
+          {"myActor", room.myActorNumber},
+          {"master", room.masterActorNumber},
+          {"maxPlayers", room.maxPlayers},
+          {"isOpen", room.isOpen},
+          {"isVisible", room.isVisible},
+          {"customProperties", propertiesJson(room.customProperties)},
+          {"lobbyKeys", room.lobbyKeys},
+          {"players", std::move(players)}};
+}
+
+std::string dump(const json& message) { return message.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+bool readBool(const json& object, const char* key, std::optional<bool>& out, std::string& why) {
+  auto it = object.find(key);
+  if (it == object.end()) return true;
+  if (!it->is_boolean()) {
+    why = std::string(key) + " must be true or false";
+    return false;
+  }
+  out = it->get<bool>();
+  return true;
+}
+
+bool readInt(const json& object, const char* key, std::optional<int>& out, std::string& why) {
+  auto it = object.find(key);
+  if (it == object.end()) return true;
+  if (!it->is_number_integer() || (it->is_number_unsigned() && it->get<std::uint64_t>() > 1000000) ||
+      (!it->is_number_unsigned() && (it->get<std::int64_t>() < -1000000 || it->get<std::int64_t>() > 1000000))) {
+    why = std::string(key) + " must be a small integer";
+    return false;
+  }
+  out = static_cast<int>(it->get<std::int64_t>());
+  return true;
+}
+
+}  // namespace
+
+bool readValue(const json& value, Value& out) {
+  if (value.is_null()) {
+    out = std::monostate{};
+  } else if (value.is_string()) {
+    out = value.get<std::string>();
+  } else if (value.is_number_unsigned()) {
+    auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    out = static_cast<std::int32_t>(number);
+  } else if (value.is_number_integer()) {
+    auto number = value.get<std::int64_t>();
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+      return false;
+    }
+    out = static_cast<std::int32_t>(number);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool readProperties(const json& object, Properties& properties, std::string& why) {
+  if (!object.is_object()) {
+    why = "properties must be an object";
+    return false;
+  }
+  for (const auto& [key, value] : object.items()) {
+    Value parsed;
+    if (!readValue(value, parsed)) {
+      why = "property " + key.substr(0, 32) + " must be null, a 32-bit integer or a text";
+      return false;
+    }
+    properties.insert_or_assign(key, std::move(parsed));
+  }
+  return true;
+}
+
+bool readOptions(const json& object, RoomOptions& options, std::string& why) {
+  if (!object.is_object()) {
+    why = "options must be an object";
+    return false;
+  }
+  std::optional<int> maxPlayers;
+  std::optional<bool> isOpen, isVisible;
+  if (!readInt(object, "maxPlayers", maxPlayers, why) || !readBool(object, "isOpen", isOpen, why) ||
+      !readBool(object, "isVisible", isVisible, why)) {
+    return false;
+  }
+  options.maxPlayers = maxPlayers.value_or(0);
+  options.isOpen = isOpen.value_or(true);
+  options.isVisible = isVisible.value_or(true);
+  if (auto it = object.find("customProperties"); it != object.end()) {
+    if (!readProperties(*it, options.customProperties, why)) return false;
+  }
+  if (auto it = object.find("lobbyKeys"); it != object.end()) {
+    if (!it->is_array()) {
+      why = "lobbyKeys must be an array of texts";
+      return false;
+    }
+    for (const auto& key : *it) {
+      if (!key.is_string()) {
+        why = "lobbyKeys must be an array of texts";
+        return false;
+      }
+      options.lobbyKeys.push_back(key.get<std::string>());
+    }
+  }
+  return true;
+}
+
+bool readUpdate(const json& object, RoomUpdate& update, std::string& why) {
+  if (!readBool(object, "isOpen", update.isOpen, why) || !readBool(object, "isVisible", update.isVisible, why) ||
+      !readInt(object, "maxPlayers", update.maxPlayers, why)) {
+    return false;
+  }
+  if (auto it = object.find("properties"); it != object.end()) {
+    if (!readProperties(*it, update.properties, why)) return false;
+  }
+  return true;
+}
+
+std::string writeNotice(const RoomNotice& notice) {
+  struct Writer {
+    std::string operator()(const JoinedRoom& n) const {
+      return dump({{"type", "joined"}, {"created", n.created}, {"room", roomJson(n.room)}});
+    }
+    std::string operator()(const LeftRoom& n) const { return dump({{"type", "left"}, {"name", n.name}}); }
+    std::string operator()(const PlayerEntered& n) const {
+      return dump({{"type", "playerEntered"}, {"player", playerJson(n.player)}});
+    }
+    std::string operator()(const PlayerLeft& n) const {
+      return dump({{"type", "playerLeft"}, {"player", playerJson(n.player)}});
+    }
+    std::string operator()(const MasterChanged& n) const {
+      return dump({{"type", "masterChanged"}, {"master", n.masterActorNumber}});
+    }
+    std::string operator()(const PropertiesChanged& n) const {
+      json message = {{"type", "propertiesChanged"}, {"by", n.byActorNumber}, {"properties", propertiesJson(n.properties)}};
+      if (n.isOpen) message["isOpen"] = *n.isOpen;
+      if (n.isVisible) message["isVisible"] = *n.isVisible;
+      if (n.maxPlayers) message["maxPlayers"] = *n.maxPlayers;
+      return dump(message);
+    }
+    // The hot path: written by hand, once per event, shared by every recipient.
+    std::string operator()(const EventRaised& n) const {
+      std::string text = "{\"type\":\"event\",\"code\":";
+      text += std::to_string(n.code);
+      text += ",\"sender\":";
+      text += std::to_string(n.senderActorNumber);
+      text += ",\"content\":";
+      if (const auto* number = std::get_if<std::int32_t>(&n.content)) {
+        text += std::to_string(*number);
+      } else if (const auto* content = std::get_if<std::string>(&n.content)) {
+        appendJsonString(text, *content);
+      } else {
+        text += "null";
+      }
+      text += '}';
+      return text;
+    }
+    std::string operator()(const RoomList& n) const {
+      json list = json::array();
+      for (const auto& listing : n.rooms) list.push_back(listingJson(listing));
+      return dump({{"type", "lobbyJoined"}, {"rooms", std::move(list)}});
+    }
+    std::string operator()(const RoomListUpdate& n) const {
+      json changed = json::array();
+      for (const auto& listing : n.changed) changed.push_back(listingJson(listing));
+      return dump({{"type", "roomListUpdate"}, {"changed", std::move(changed)}, {"removed", n.removed}});
+    }
+  };
+  return std::visit(Writer{}, notice);
+}
+
+std::string writeError(std::string_view op, std::string_view code, std::string_view reason) {
+  return dump({{"type", "error"}, {"op", op}, {"code", code}, {"reason", reason}});
+}
+
+std::string writeRoomError(std::string_view op, RoomError error) {
+  return writeError(op, errorCode(error), errorReason(error));
+}
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,28 @@
+#pragma once
+// The JSON form of the room service's messages (documented in docs/protocol.md): reading
+// requests into the room logic's types and writing its notices. Every reader checks types
+// and ranges and reports what was wrong instead of throwing.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "server/rooms/RoomNotice.h"
+
+namespace quorvana::server::net {
+
+// A JSON value as a room value: null, an integer within 32 bits, or a text. False otherwise.
+bool readValue(const nlohmann::json& json, rooms::Value& value);
+bool readProperties(const nlohmann::json& json, rooms::Properties& properties, std::string& why);
+bool readOptions(const nlohmann::json& json, rooms::RoomOptions& options, std::string& why);
+bool readUpdate(const nlohmann::json& json, rooms::RoomUpdate& update, std::string& why);
+
+// One notice as one line of JSON text (no newline).
+std::string writeNotice(const rooms::RoomNotice& notice);
+
+// {"type":"error","op":...,"code":...,"reason":...}
+std::string writeError(std::string_view op, std::string_view code, std::string_view reason);
+std::string writeRoomError(std::string_view op, rooms::RoomError error);
+
+}  // namespace quorvana::server::net

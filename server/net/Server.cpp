@@ -1,0 +1,145 @@
+#include "server/net/Server.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include "server/chat/InMemoryPresence.h"
+#include "server/net/ChatGateway.h"
+#include "server/net/ConnectionTracker.h"
+#include "server/net/Listener.h"
+#include "server/net/Log.h"
+#include "server/net/RoomsGateway.h"
+#include "server/net/WorkerPool.h"
+#include "server/rooms/InMemoryLobby.h"
+
+namespace quorvana::server::net {
+
+namespace asio = boost::asio;
+
+struct Server::Impl {
+  Impl(ServerConfig c, BackendApi* backend, const ServiceTokens* tokens)
+      : config(std::move(c)),
+        io(config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
+        work(asio::make_work_guard(io)),
+        workers(config.workerThreads, config.workerQueueMax),
+        rooms(io, config, metrics, tokens, lobby),
+        chat(metrics, tokens, presence),
+        context{config, metrics, tracker, workers, backend, &rooms, &chat} {}
+
+  ServerConfig config;
+  Metrics metrics;
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work;
+  ConnectionTracker tracker;
+  WorkerPool workers;
+  rooms::InMemoryLobby lobby;
+  chat::InMemoryPresence presence;
+  RoomsGateway rooms;
+  ChatGateway chat;
+  ServerContext context;
+  std::shared_ptr<Listener> listener;
+  std::vector<std::thread> threads;
+
+  std::mutex stopMutex;
+  std::condition_variable stopRequested;
+  bool stopAsked = false;
+  bool stopped = false;
+  bool cleanStop = true;
+};
+
+Server::Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens)
+    : impl_(std::make_unique<Impl>(std::move(config), backend, tokens)) {}
+
+Server::~Server() { stop(); }
+
+Metrics& Server::metrics() { return impl_->metrics; }
+const ServerConfig& Server::config() const { return impl_->config; }
+
+bool Server::start(std::string& error) {
+  boost::system::error_code ec;
+  auto address = asio::ip::make_address(impl_->config.host, ec);
+  if (ec) {
+    error = "not an IP address: " + impl_->config.host;
+    return false;
+  }
+  impl_->listener = std::make_shared<Listener>(impl_->io, impl_->context);
+  if (!impl_->listener->open(asio::ip::tcp::endpoint(address, impl_->config.port), error)) return false;
+  impl_->listener->run();
+  impl_->rooms.start();
+  int threads = impl_->config.ioThreads > 0 ? impl_->config.ioThreads
+                                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int i = 0; i < threads; ++i) {
+    impl_->threads.emplace_back([this] {
+      for (;;) {
+        try {
+          impl_->io.run();
+          return;
+        } catch (const std::exception& e) {
+          // A handler must never throw; if one does, log it and keep serving.
+          logLine(LogLevel::Error, "io_handler_threw", {{"what", e.what()}});
+        }
+      }
+    });
+  }
+  logLine(LogLevel::Info, "listening",
+          {{"address", impl_->config.host + ":" + std::to_string(port())}, {"io_threads", std::to_string(threads)}});
+  return true;
+}
+
+unsigned short Server::port() const { return impl_->listener ? impl_->listener->port() : 0; }
+
+void Server::runUntilSignal() {
+  asio::signal_set signals(impl_->io, SIGINT, SIGTERM);
+  signals.async_wait([this](boost::system::error_code ec, int signal) {
+    if (ec) return;
+    logLine(LogLevel::Info, "signal", {{"signal", signal == SIGINT ? "SIGINT" : "SIGTERM"}});
+    std::lock_guard lock(impl_->stopMutex);
+    impl_->stopAsked = true;
+    impl_->stopRequested.notify_all();
+  });
+  {
+    std::unique_lock lock(impl_->stopMutex);
+    impl_->stopRequested.wait(lock, [&] { return impl_->stopAsked || impl_->stopped; });
+  }
+  boost::system::error_code ignored;
+  signals.cancel(ignored);
+  stop();
+}
+
+bool Server::stop() {
+  {
+    std::lock_guard lock(impl_->stopMutex);
+    if (impl_->stopped) return impl_->cleanStop;
+    impl_->stopped = true;
+    impl_->stopAsked = true;
+    impl_->stopRequested.notify_all();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + impl_->config.shutdownTimeout;
+  if (impl_->listener) impl_->listener->stop();
+  impl_->rooms.stop();
+  // Backend work in flight finishes first (its replies still go out), then every session
+  // is closed and the I/O threads run until their sessions are gone or the deadline.
+  bool clean = impl_->workers.drain(deadline);
+  impl_->tracker.shutdownAll();
+  impl_->work.reset();
+  while (impl_->tracker.size() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (impl_->tracker.size() > 0) clean = false;
+  impl_->io.stop();
+  for (auto& thread : impl_->threads) {
+    if (thread.joinable()) thread.join();
+  }
+  impl_->threads.clear();
+  logLine(LogLevel::Info, "stopped", {{"clean", clean ? "true" : "false"}});
+  std::lock_guard lock(impl_->stopMutex);
+  impl_->cleanStop = clean;
+  return clean;
+}
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,50 @@
+#pragma once
+// quorvana-server's network side in one object: one io_context run on N threads, the
+// listener, the backend behind a bounded worker pool, the room and chat services, and a
+// bounded shutdown. main() only reads settings and wires this; tests run it in-process on
+// an ephemeral port.
+
+#include <memory>
+#include <string>
+
+#include "server/net/Metrics.h"
+#include "server/net/ServerConfig.h"
+
+namespace quorvana::server {
+class BackendApi;
+class ServiceTokens;
+}  // namespace quorvana::server
+
+namespace quorvana::server::net {
+
+class Server {
+ public:
+  // `backend` may be null (backend paths answer 503); `tokens` may be null (no client can
+  // authenticate to rooms or chat). Both must outlive the server.
+  Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens);
+  ~Server();  // stops if still running
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds the listening socket and starts the I/O threads. False and a one-line reason in
+  // `error` when the address cannot be used.
+  bool start(std::string& error);
+  unsigned short port() const;
+
+  // Blocks until SIGINT or SIGTERM (or stop() from another thread), then shuts down.
+  void runUntilSignal();
+
+  // Bounded clean stop: no new connections, every WebSocket closed with 1001, backend
+  // requests in flight finished, all within the shutdown timeout; then the threads end.
+  // Returns false when the deadline cut something off. Idempotent.
+  bool stop();
+
+  Metrics& metrics();
+  const ServerConfig& config() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,35 @@
+#pragma once
+// Every setting of the network layer, with the defaults the server runs with. The limits are
+// explicit here rather than left to library defaults.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace quorvana::server::net {
+
+struct ServerConfig {
+  std::string host = "127.0.0.1";
+  unsigned short port = 8470;  // 0: any free port (tests)
+  int ioThreads = 0;           // 0: one per core
+
+  std::size_t maxConnections = 20000;
+  std::size_t wsMessageMax = 16 * 1024;   // bigger incoming WebSocket messages close with 1009
+  std::size_t httpBodyMax = 256 * 1024;   // bigger HTTP bodies get 413
+  std::size_t httpHeaderMax = 8 * 1024;   // bigger HTTP headers get 431
+  std::size_t sendQueueMax = 1024 * 1024;  // queued outgoing bytes per connection before 1008
+  std::size_t writeBatchMax = 64 * 1024;   // queued messages coalesced into one frame up to this
+
+  std::chrono::milliseconds requestTimeout{10000};    // whole HTTP request, and the upgrade
+  std::chrono::milliseconds handshakeTimeout{10000};  // WebSocket opening and closing handshakes
+  std::chrono::milliseconds authTimeout{10000};       // from WebSocket open to a valid "auth"
+  std::chrono::milliseconds idleTimeout{30000};       // no data at all; pings at half of it
+  std::chrono::milliseconds closeTimeout{5000};       // a close that cannot finish is cut off
+  std::chrono::milliseconds lobbyInterval{200};       // room list updates are sent this often
+  std::chrono::milliseconds shutdownTimeout{10000};   // SIGINT/SIGTERM to exit, at most
+
+  int workerThreads = 4;            // backend requests run here, never on I/O threads
+  std::size_t workerQueueMax = 1024;  // queued backend requests before 503
+};
+
+}  // namespace quorvana::server::net
