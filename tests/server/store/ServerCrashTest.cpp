@@ -1,0 +1,222 @@
+// Durability through the real server: quorvana-server runs on an ephemeral loopback port while
+// many client threads write user data and coins over HTTP; the test kills it with SIGKILL
+// mid-burst, checks the database file, restarts the server on the same data folder and reads
+// back every write the server had acknowledged with 200. Three rounds on one data folder.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "server/store/TempDir.h"
+
+namespace quorvana::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kThreads = 16;
+constexpr int kWritesPerRound = 1000;
+constexpr int kRounds = 3;
+
+// One running quorvana-server, started on 127.0.0.1:0 and stopped by its pid only.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::filesystem::path& dataDir) : log_(dataDir.parent_path() / "server.log") {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(log_, ec);
+    logOffset_ = ec ? 0 : size;  // the log is shared by every start: read only this one's lines
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      const std::string data = dataDir.string();
+      ::execl(QUORVANA_SERVER_BINARY, QUORVANA_SERVER_BINARY, "--data", data.c_str(), "--listen", "127.0.0.1:0",
+              static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) kill();
+  }
+  // The port from the server's "listening" log line; 0 when it did not start within 20 s.
+  int waitForPort() {
+    const std::string marker = "event=listening address=127.0.0.1:";
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      std::stringstream text;
+      text << std::ifstream(log_).rdbuf();
+      const std::string log = text.str();
+      const auto at = log.find(marker, logOffset_);
+      if (at != std::string::npos) return std::atoi(log.c_str() + at + marker.size());
+      std::this_thread::sleep_for(100ms);
+    }
+    return 0;
+  }
+  // SIGKILL and reap; true when it died of that signal.
+  bool kill() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  std::size_t logOffset_ = 0;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// A keep-alive HTTP client for one thread.
+class Client {
+ public:
+  explicit Client(int port) : base_("http://127.0.0.1:" + std::to_string(port)), curl_(curl_easy_init()) {}
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  ~Client() { curl_easy_cleanup(curl_); }
+
+  // The status (0 on a transport failure) and the reply body.
+  std::pair<long, nlohmann::json> post(const std::string& path, const nlohmann::json& body, const std::string& session) {
+    std::string reply;
+    const std::string text = body.dump();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    if (!session.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + session).c_str());
+    const std::string url = base_ + path;
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, text.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(text.size()));
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    long status = 0;
+    if (curl_easy_perform(curl_) == CURLE_OK) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    return {status, nlohmann::json::parse(reply, nullptr, false)};
+  }
+
+ private:
+  std::string base_;
+  CURL* curl_;
+};
+
+std::string integrityCheck(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+class ServerCrash : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  static void TearDownTestSuite() { curl_global_cleanup(); }
+};
+
+TEST_F(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
+  testing::TempDir root;
+  const auto dataDir = root.path() / "data";
+  auto server = std::make_unique<ServerProcess>(dataDir);
+  int port = server->waitForPort();
+  ASSERT_GT(port, 0) << "quorvana-server did not start";
+
+  std::string session;
+  {
+    Client client(port);
+    auto [status, login] = client.post("/backend/login/custom", {{"customId", "crash-device"}, {"createAccount", true}}, "");
+    ASSERT_EQ(status, 200) << login.dump();
+    session = login["sessionToken"];
+    ASSERT_EQ(client.post("/backend/userData/update", {{"data", {{"Coins", "0"}}}, {"permission", "public"}}, session).first, 200);
+  }
+
+  // Each thread writes its own key with rising sequence numbers, so after a crash the stored
+  // number must be at least the last one acknowledged. Every fifth call adds a coin instead.
+  std::vector<long> lastAcked(kThreads, -1);
+  std::atomic<long> coinsAcked{0};
+  long coinsAttempted = 0;
+  std::mt19937 random(4242);
+
+  for (int round = 0; round < kRounds; ++round) {
+    const int killAfter = std::uniform_int_distribution<int>(150, 600)(random);
+    std::atomic<int> acks{0};
+    std::atomic<int> next{0};
+    std::atomic<long> attemptedCoins{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        Client client(port);
+        for (long sequence = round * kWritesPerRound; next.fetch_add(1) < kWritesPerRound; ++sequence) {
+          if (sequence % 5 == 0) {
+            ++attemptedCoins;
+            if (client.post("/backend/coins/add", {{"amount", 1}}, session).first == 200) ++coinsAcked;
+            else break;  // the server is gone
+          } else {
+            const auto status = client.post("/backend/userData/update",
+                                            {{"data", {{"w" + std::to_string(t), std::to_string(sequence)}}},
+                                             {"permission", "public"}},
+                                            session).first;
+            if (status != 200) break;
+            lastAcked[t] = sequence;
+          }
+          ++acks;
+        }
+      });
+    }
+    // Kill from here once enough writes were acknowledged (bounded wait).
+    for (int wait = 0; wait < 600 && acks.load() < killAfter; ++wait) std::this_thread::sleep_for(50ms);
+    EXPECT_GE(acks.load(), killAfter) << "round " << round << ": the writes did not get going";
+    EXPECT_LT(next.load(), kWritesPerRound) << "round " << round << ": all writes done before the kill";
+    EXPECT_TRUE(server->kill()) << "round " << round;
+    for (auto& thread : threads) thread.join();
+    coinsAttempted += attemptedCoins.load();
+
+    EXPECT_EQ(integrityCheck(dataDir / "quorvana.db"), "ok") << "round " << round;
+
+    server = std::make_unique<ServerProcess>(dataDir);
+    port = server->waitForPort();
+    ASSERT_GT(port, 0) << "quorvana-server did not restart after round " << round;
+    Client client(port);
+    auto [status, data] = client.post("/backend/userData/get", nlohmann::json::object(), session);
+    ASSERT_EQ(status, 200) << "the session survives the restart: " << data.dump();
+    for (int t = 0; t < kThreads; ++t) {
+      if (lastAcked[t] < 0) continue;
+      const std::string key = "w" + std::to_string(t);
+      ASSERT_TRUE(data["data"].contains(key)) << "round " << round << ": lost every write of thread " << t;
+      EXPECT_GE(std::stol(data["data"][key]["value"].get<std::string>()), lastAcked[t])
+          << "round " << round << ": lost an acknowledged write of thread " << t;
+    }
+    const long coins = std::stol(data["data"]["Coins"]["value"].get<std::string>());
+    EXPECT_GE(coins, coinsAcked.load()) << "round " << round << ": lost an acknowledged coin";
+    EXPECT_LE(coins, coinsAttempted) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace quorvana::server
