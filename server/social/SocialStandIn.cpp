@@ -27,16 +27,22 @@ struct Field {
   int height = kDefaultPictureSize;
 };
 
+// The whole text as a decimal number, or nullopt.
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 int sizeArgument(std::string_view text, std::string_view what) {
   // text is "what(N)..." at its start
   if (!text.starts_with(what) || text.size() <= what.size() || text[what.size()] != '(') return -1;
   const auto close = text.find(')');
   if (close == std::string_view::npos) return -1;
-  int value = 0;
-  const auto digits = text.substr(what.size() + 1, close - what.size() - 1);
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size() || value < 1 || value > 2048) return -1;
-  return value;
+  const auto value = wholeNumber(text.substr(what.size() + 1, close - what.size() - 1));
+  if (!value || *value < 1 || *value > 2048) return -1;
+  return static_cast<int>(*value);
 }
 
 std::vector<Field> parseFields(const std::string& text, const std::set<std::string, std::less<>>& allowed) {
@@ -171,10 +177,9 @@ HttpResponse SocialStandIn::invitableFriends(const HttpRequest& request) const {
   const auto query = parseQuery(request.query);
   std::int64_t limit = kMaxFriendsListed;
   if (const auto found = query.find("limit"); found != query.end()) {
-    const auto& text = found->second;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), limit);
-    if (ec != std::errc() || end != text.data() + text.size() || limit < 1) badField("limit", "must be a positive number");
-    limit = std::min(limit, kMaxFriendsListed);
+    const auto asked = wholeNumber(found->second);
+    if (!asked || *asked < 1) badField("limit", "must be a positive number");
+    limit = std::min(*asked, kMaxFriendsListed);
   }
   const auto fields = parseFields(query.contains("fields") ? query.at("fields") : std::string("id,name"),
                                   {"id", "name", "picture"});
@@ -194,13 +199,11 @@ HttpResponse SocialStandIn::picture(const HttpRequest& request) const {
   if (!directory_.user(userId)) throw ApiError{404, "unknown_user", "there is no picture for that user", {}};
   const auto query = parseQuery(request.query);
   const auto sizeOf = [&](const char* name) {
-    int value = kDefaultPictureSize;
-    if (const auto found = query.find(name); found != query.end()) {
-      const auto& text = found->second;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (ec != std::errc() || end != text.data() + text.size()) badField(name, "must be a whole number");
-    }
-    return value;
+    const auto found = query.find(name);
+    if (found == query.end()) return kDefaultPictureSize;
+    const auto value = wholeNumber(found->second);
+    if (!value) badField(name, "must be a whole number");
+    return static_cast<int>(std::clamp<std::int64_t>(*value, 0, 4096));
   };
   HttpResponse response;
   response.body = makeAvatarPng(userId, sizeOf("width"), sizeOf("height"));

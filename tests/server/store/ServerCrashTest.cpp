@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "server/store/IntegrityCheck.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {
@@ -119,21 +120,6 @@ class Client {
   CURL* curl_;
 };
 
-std::string integrityCheck(const std::filesystem::path& file) {
-  sqlite3* db = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return result;
-}
-
 class ServerCrash : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -197,7 +183,7 @@ TEST_F(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     for (auto& thread : threads) thread.join();
     coinsAttempted += attemptedCoins.load();
 
-    EXPECT_EQ(integrityCheck(dataDir / "quorvana.db"), "ok") << "round " << round;
+    EXPECT_EQ(testing::integrityCheck(dataDir / "quorvana.db"), "ok") << "round " << round;
 
     server = std::make_unique<ServerProcess>(dataDir);
     port = server->waitForPort();

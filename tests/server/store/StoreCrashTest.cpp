@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "server/store/SqliteStore.h"
+#include "server/store/IntegrityCheck.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {
@@ -52,21 +53,6 @@ const std::string kAccount = "CRASH";
   if (::write(ackFd, "D\n", 2) != 2) _exit(3);
   ::alarm(30);
   for (;;) ::pause();
-}
-
-std::string integrityCheck(const std::filesystem::path& file) {
-  sqlite3* db = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return result;
 }
 
 TEST(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
@@ -125,7 +111,7 @@ TEST(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << " status " << status;
     coinsAttemptedMax += kThreads * ((kWritesPerThread + 4) / 5);
 
-    EXPECT_EQ(integrityCheck(dir.path() / "quorvana.db"), "ok") << "round " << round;
+    EXPECT_EQ(testing::integrityCheck(dir.path() / "quorvana.db"), "ok") << "round " << round;
     std::string error;
     auto store = openStore("sqlite:", dir.path(), error);
     ASSERT_TRUE(store) << error;
