@@ -1,0 +1,150 @@
+#include "board/GameDiceController.h"
+
+#include <string>
+
+#include "board/LudoGameController.h"
+#include "platform/core/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Vibration.h"
+#include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
+#include "platform/ui/Image.h"
+#include "state/GameManager.h"
+#include "state/StaticStrings.h"
+
+namespace quorvana {
+namespace {
+
+struct FirstDice {
+  Ref<GameDiceController> dice;
+};
+
+void show(const ObjectHandle& handle, bool shown) {
+  if (GameObject* object = handle.get()) object->SetActive(shown);
+}
+
+}  // namespace
+
+Ref<GameDiceController>& GameDiceController::instance() { return World::current().single<FirstDice>().dice; }
+
+void GameDiceController::Awake() {
+  auto& first = world().single<FirstDice>().dice;
+  if (!first) first = this;
+}
+
+void GameDiceController::Start() {
+  button = gameObject().GetComponent<Button>();
+  board();
+  if (Button* own = ownButton()) own->interactable = false;
+}
+
+LudoGameController* GameDiceController::board() {
+  if (!controller) {
+    GameObject* object = LudoController.get();
+    if (!object) object = world().findEvenInactive(LudoGameController::kObjectName);
+    if (object) controller = object->GetComponent<LudoGameController>();
+  }
+  return controller.get();
+}
+
+Button* GameDiceController::ownButton() {
+  if (!button) button = gameObject().GetComponent<Button>();
+  return button.get();
+}
+
+void GameDiceController::RollDice() {
+  if (!isMyDice) return;
+  LudoGameController* ludo = board();
+  if (ludo) ludo->nextShotPossible = false;
+  MatchHooks* match = ludo ? ludo->gUIController() : nullptr;
+  if (match) match->PauseTimers();
+  if (Button* own = ownButton()) own->interactable = false;
+  log().write("Roll Dice");
+  show(arrowObject, false);
+  steps = random().between(1, 6);
+  RollDiceStart(steps);
+  if (match) match->RaiseBoardEvent(EnumGame::DiceRoll, std::to_string(steps) + ";" + std::to_string(match->GetCurrentPlayerIndex()));
+  log().write("Value: " + std::to_string(steps));
+}
+
+void GameDiceController::RollDiceBot(int value) {
+  LudoGameController* ludo = board();
+  if (ludo) ludo->nextShotPossible = false;
+  if (MatchHooks* match = ludo ? ludo->gUIController() : nullptr) match->PauseTimers();
+  log().write("Roll Dice bot");
+  steps = value;
+  RollDiceStart(value);
+}
+
+void GameDiceController::RollDiceStart(int value) {
+  if (value < 1 || value > 6) {
+    log().write("Roll dropped: dice value " + std::to_string(value));
+    return;
+  }
+  if (AudioSource* sound = rollSound.get()) sound->Play();
+  steps = value;
+  if (LudoGameController* ludo = board()) rollTurn_ = ludo->currentTurn();
+  show(diceValueObject, false);
+  if (GameObject* anim = diceAnim.get()) {
+    anim->SetActive(true);
+    if (auto* animator = anim->GetComponent<Animator>()) animator->Play(kRollState);
+  }
+}
+
+void GameDiceController::SetDiceValue() {
+  log().write("Set dice value called");
+  if (steps < 1 || steps > 6) return;
+  if (GameObject* face = diceValueObject.get()) {
+    if (auto* image = face->GetComponent<Image>();
+        image && static_cast<std::size_t>(steps) <= diceValueSprites.size())
+      image->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
+    face->SetActive(true);
+  }
+  show(diceAnim, false);
+  LudoGameController* ludo = board();
+  if (!ludo) return;
+  if (MatchHooks* match = ludo->gUIController()) match->restartTimer();
+  // The device that plays the seat chooses the move: the local human's own dice, or every
+  // device for a computer seat. A replayed roll waits for its PawnMove.
+  if (!isMyDice && !ludo->currentSeatIsBot()) return;
+  if (!ludo->isTurnRunning(rollTurn_)) {
+    log().write("Roll shown after its turn is over");
+    return;
+  }
+  ludo->HighlightPawnsToMove(player, steps);
+}
+
+void GameDiceController::EnableShot() {
+  LudoGameController* ludo = board();
+  const auto& gm = GameManager::Instance(world());
+  const bool bot = gm.currentPlayer && gm.currentPlayer->isBot;
+  if (bot) {
+    if (IMiniGame* miniGame = gm.miniGame.get()) miniGame->BotTurn(false);
+    show(notInteractable, false);
+    return;
+  }
+  // Vibration is on unless switched off (0 or no value: on).
+  if (prefs(world()).GetInt(StaticStrings::VibrationsKey, 0) == 0) {
+    log().write("Vibrate");
+    world().single<Vibration>().vibrate();
+  } else {
+    log().write("Vibrations OFF");
+  }
+  if (MatchHooks* match = ludo ? ludo->gUIController() : nullptr) match->PlayMyTurnSound();
+  show(notInteractable, false);
+  if (Button* own = ownButton()) own->interactable = true;
+  show(arrowObject, true);
+}
+
+void GameDiceController::DisableShot() {
+  show(notInteractable, true);
+  if (Button* own = ownButton()) own->interactable = false;
+  show(arrowObject, false);
+}
+
+void GameDiceController::EnableDiceShadow() { show(notInteractable, true); }
+
+void GameDiceController::DisableDiceShadow() { show(notInteractable, false); }
+
+}  // namespace quorvana

@@ -1,0 +1,62 @@
+#pragma once
+// A seat's dice at its corner of the board. The local human taps it to roll; a computer seat
+// rolls a value from the shared list; another device's roll is replayed from its DiceRoll
+// event. Every roll plays the same animation; at its end the face shows and move selection
+// starts. The dice also carries its seat's turn cues: the shade while it may not be tapped,
+// the pointer while the local player may roll, vibration and a sound at the local turn.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/AudioSource.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Picture.h"
+#include "platform/ui/Button.h"
+
+namespace quorvana {
+
+class LudoGameController;
+
+class GameDiceController : public Cloneable<GameDiceController> {
+ public:
+  static constexpr const char* kRollState = "RollDiceAnimation";
+  // The first dice created on this device.
+  static Ref<GameDiceController>& instance();
+
+  std::vector<Picture> diceValueSprites;  // entry v - 1 shows v
+  ObjectHandle arrowObject;
+  ObjectHandle diceValueObject;
+  ObjectHandle diceAnim;  // carries an Animator with the state "RollDiceAnimation"
+  bool isMyDice = false;
+  ObjectHandle LudoController;
+  Ref<LudoGameController> controller;
+  int player = 1;
+  Ref<Button> button;
+  ObjectHandle notInteractable;
+  int steps = 0;
+  Ref<AudioSource> rollSound;  // the dice object's sound player
+
+  void Awake() override;
+  void Start() override;
+
+  // The dice button: the local human rolls.
+  void RollDice();
+  // A computer seat rolls `value`.
+  void RollDiceBot(int value);
+  // Starts the roll animation that ends on `steps` (1-6; anything else is dropped).
+  void RollDiceStart(int steps);
+  // End of the animation: shows the face and starts move selection on the device that plays
+  // the seat.
+  void SetDiceValue();
+  void EnableShot();
+  void DisableShot();
+  void EnableDiceShadow();
+  void DisableDiceShadow();
+
+ private:
+  LudoGameController* board();
+  Button* ownButton();
+  std::uint64_t rollTurn_ = 0;  // the turn in which the running roll started
+};
+
+}  // namespace quorvana

@@ -1,0 +1,433 @@
+#include "board/LudoGameController.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+#include "board/GameDiceController.h"
+#include "board/LudoPawnController.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "state/GameManager.h"
+
+namespace quorvana {
+namespace {
+
+constexpr std::size_t kMaxEventText = 64;  // "pawn;seat;value" needs a handful of characters
+constexpr float kMaxBotDelay = 10.0f;
+
+LudoPawnController* pawnOf(const ObjectHandle& handle) {
+  GameObject* object = handle.get();
+  return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+// The first `wanted` fields of a match event text, each a plain decimal integer.
+bool parseFields(const std::string& text, std::size_t wanted, std::vector<int>& fields, std::string& why) {
+  fields.clear();
+  std::size_t begin = 0;
+  while (fields.size() < wanted) {
+    if (begin > text.size()) {
+      why = "too few fields";
+      return false;
+    }
+    std::size_t end = text.find(';', begin);
+    if (end == std::string::npos) end = text.size();
+    int value = 0;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (first == last || ec != std::errc() || ptr != last) {
+      why = "field " + std::to_string(fields.size() + 1) + " is not a number";
+      return false;
+    }
+    fields.push_back(value);
+    begin = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void LudoGameController::Awake() { GameManager::Instance(world()).miniGame = this; }
+
+void LudoGameController::Start() {
+  fitBoard();
+  findMatchHooks();
+}
+
+void LudoGameController::OnDestroy() {
+  auto& gm = GameManager::Instance(world());
+  if (gm.miniGame.get() == this) gm.miniGame.reset();
+}
+
+void LudoGameController::fitBoard() {
+  GameObject* board = gameBoard.get();
+  GameObject* frame = gameBoardScaler.get();
+  if (!board || !frame || board->size.x <= 0.0f) return;
+  const float k = frame->size.x / board->size.x;
+  board->localScale = Vec3{k, k, 0.0f};
+}
+
+void LudoGameController::findMatchHooks() {
+  GameObject* gui = GameGui.get();
+  if (!gui) gui = world().findEvenInactive("GameGui");
+  if (!gui) return;
+  GameGui = gui->handle();
+  for (const auto& component : gui->components()) {
+    if (auto* hooks = dynamic_cast<MatchHooks*>(component.get())) {
+      guiComponent_ = component.get();
+      guiHooks_ = hooks;
+      return;
+    }
+  }
+}
+
+MatchHooks* LudoGameController::gUIController() const { return guiComponent_ ? guiHooks_ : nullptr; }
+
+// ---------------------------------------------------------------- the current seat
+
+PlayerObject* LudoGameController::currentSeat() const { return GameManager::Instance(world()).currentPlayer.get(); }
+
+bool LudoGameController::currentSeatIsBot() const {
+  const PlayerObject* seat = currentSeat();
+  return seat && seat->isBot;
+}
+
+GameDiceController* LudoGameController::diceOf(const PlayerObject& seat) const {
+  GameObject* object = seat.dice.get();
+  return object ? object->GetComponent<GameDiceController>() : nullptr;
+}
+
+GameDiceController* LudoGameController::localDice() const {
+  if (dice.empty()) return nullptr;
+  GameObject* object = dice.front().get();
+  return object ? object->GetComponent<GameDiceController>() : nullptr;
+}
+
+// ---------------------------------------------------------------- turns
+
+void LudoGameController::startTurn() {
+  ++turn_;
+  endGeneration_ = 0;
+  turnEnded_ = false;
+}
+
+void LudoGameController::TurnStarted() {
+  startTurn();
+  openHomeLocksIfStuck();
+}
+
+void LudoGameController::endTurn(TurnEndTicket ticket) {
+  if (ticket.turn != turn_ || ticket.generation != endGeneration_ || turnEnded_) {
+    log().write("End of turn ignored: its turn is over");
+    return;
+  }
+  MatchHooks* match = gUIController();
+  if (!match) return;
+  turnEnded_ = true;  // before the call: the hand-over starts the next turn inside it
+  match->SendFinishTurn();
+}
+
+void LudoGameController::scheduleEndOfTurn(double seconds) {
+  const TurnEndTicket ticket = turnEndTicket();
+  Invoke("sendFinishTurnWithDelay", seconds, [this, ticket] { endTurn(ticket); });
+}
+
+void LudoGameController::sendFinishTurnWithDelay() { endTurn(turnEndTicket()); }
+
+void LudoGameController::setMyTurn() {
+  startTurn();
+  SixStepsCount = 0;
+  GameManager::Instance(world()).diceShot = false;
+  if (GameDiceController* mine = localDice()) mine->EnableShot();
+}
+
+void LudoGameController::setOpponentTurn() {
+  startTurn();
+  SixStepsCount = 0;
+  GameManager::Instance(world()).diceShot = false;
+  if (GameDiceController* mine = localDice()) mine->DisableShot();
+  Unhighlight();
+}
+
+void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not implemented by the board game"); }
+
+void LudoGameController::BotTurn(bool first) {
+  if (first) {
+    startTurn();
+    SixStepsCount = 0;
+  }
+  const std::uint64_t turn = turn_;
+  Invoke("RollDiceWithDelay", nextBotDelay(), [this, turn] {
+    if (!isTurnRunning(turn)) {
+      log().write("Computer roll dropped: its turn is over");
+      return;
+    }
+    RollDiceWithDelay();
+  });
+  botCounter += 1;
+}
+
+void LudoGameController::RollDiceWithDelay() {
+  PlayerObject* seat = currentSeat();
+  GameDiceController* seatDice = seat ? diceOf(*seat) : nullptr;
+  if (!seatDice) {
+    log().write("Computer roll without a dice");
+    return;
+  }
+  seatDice->RollDiceBot(nextBotDiceValue());
+}
+
+// ---------------------------------------------------------------- computer lists
+
+int LudoGameController::botListEntry() const {
+  const auto n = static_cast<long long>(GameManager::Instance(world()).botDelays.size());
+  if (n == 0) return -1;
+  return static_cast<int>(((static_cast<long long>(botCounter) + 1) % n + n) % n);
+}
+
+float LudoGameController::nextBotDelay() {
+  const auto& delays = GameManager::Instance(world()).botDelays;
+  const int entry = botListEntry();
+  if (entry < 0) {
+    log().write("Computer delays are empty: waiting 1 s");
+    return 1.0f;
+  }
+  const float delay = delays[static_cast<std::size_t>(entry)];
+  if (!std::isfinite(delay) || delay < 0.0f || delay > kMaxBotDelay) {
+    log().write("Bad computer delay at " + std::to_string(entry) + ": " + std::to_string(delay));
+    return std::isfinite(delay) && delay > kMaxBotDelay ? kMaxBotDelay : 0.0f;
+  }
+  return delay;
+}
+
+int LudoGameController::nextBotDiceValue() {
+  const auto& values = GameManager::Instance(world()).botDiceValues;
+  const int entry = botListEntry();
+  if (entry >= 0 && entry < static_cast<int>(values.size())) {
+    const int value = values[static_cast<std::size_t>(entry)];
+    if (value >= 1 && value <= 6) return value;
+    log().write("Bad computer dice value at " + std::to_string(entry) + ": " + std::to_string(value));
+  } else {
+    log().write("No computer dice value at " + std::to_string(entry));
+  }
+  // The same on every device, since every device holds the same lists and counter.
+  return ((botCounter % 6) + 6) % 6 + 1;
+}
+
+int LudoGameController::nextBotArrowBonus() {
+  const int value = nextBotDiceValue();
+  botCounter += 1;
+  return (value - 1) % 5 + 1;
+}
+
+// ---------------------------------------------------------------- move selection
+
+void LudoGameController::collectMovablePawns(int value) {
+  botPawns.clear();
+  PlayerObject* seat = currentSeat();
+  if (!seat) return;
+  for (const ObjectHandle& handle : seat->pawns)
+    if (LudoPawnController* pawn = pawnOf(handle); pawn && pawn->CheckIfCanMove(value)) botPawns.push_back(handle);
+}
+
+LudoPawnController* LudoGameController::chooseBotPawn(const std::vector<ObjectHandle>& pawns, int value) const {
+  LudoPawnController* best = nullptr;
+  int bestScore = INT_MIN;
+  for (const ObjectHandle& handle : pawns) {
+    LudoPawnController* pawn = pawnOf(handle);
+    if (!pawn) continue;
+    const int score = pawn->GetMoveScore(value);
+    if (!best || score > bestScore) {  // ties keep the earlier pawn
+      best = pawn;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
+  if (value < 1 || value > 6) {
+    log().write("Move selection dropped: dice value " + std::to_string(value));
+    return;
+  }
+  botPawns.clear();
+  MatchHooks* match = gUIController();
+  if (match) match->restartTimer();
+  steps = value;
+  if (value == 6) {
+    nextShotPossible = true;
+    if (++SixStepsCount == 3) {  // the third six in a row forfeits the roll
+      nextShotPossible = false;
+      if (match) scheduleEndOfTurn(1.0);
+      return;
+    }
+  } else {
+    SixStepsCount = 0;
+    nextShotPossible = false;
+  }
+  collectMovablePawns(value);
+  const std::size_t movable = botPawns.size();
+  const bool bot = currentSeatIsBot();
+  LudoPawnController* last = movable ? pawnOf(botPawns.back()) : nullptr;
+  if (movable == 2 && last && last->isInJoint()) {
+    // The two movable pawns are the pair: move it on the pawn that does not lead.
+    LudoPawnController* mover = last->mainInJoint ? last->partner() : last;
+    if (!mover) mover = last;
+    if (bot) {
+      log().write(last->mainInJoint ? "BBB" : "AAA");
+      StartCoroutine(movePawn(mover->gameObject().handle(), false));
+    } else {
+      mover->MakeMove();
+    }
+  } else if (movable == 1 && last) {
+    if (bot)
+      StartCoroutine(movePawn(last->gameObject().handle(), false));
+    else
+      last->MakeMove();
+  } else if (movable >= 2) {
+    if (bot)
+      if (LudoPawnController* chosen = chooseBotPawn(botPawns, value))
+        StartCoroutine(movePawn(chosen->gameObject().handle(), true));
+    // A human taps one of the highlighted pawns.
+  } else if (match) {
+    log().write("game controller call finish turn");
+    match->PauseTimers();
+    scheduleEndOfTurn(1.0);
+  }
+}
+
+Routine LudoGameController::movePawn(ObjectHandle pawn, bool delay) {
+  const std::uint64_t turn = turn_;
+  if (delay) {
+    co_await wait(nextBotDelay());
+    botCounter += 1;
+  }
+  if (!isTurnRunning(turn)) {
+    log().write("Computer move dropped: its turn is over");
+    co_return;
+  }
+  if (LudoPawnController* chosen = pawnOf(pawn)) chosen->MakeMovePC();
+}
+
+void LudoGameController::Unhighlight() {
+  for (const auto* list : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
+    for (const ObjectHandle& handle : *list)
+      if (LudoPawnController* pawn = pawnOf(handle)) pawn->Highlight(false);
+}
+
+// ---------------------------------------------------------------- a position nobody can leave
+
+bool LudoGameController::openHomeLocksIfStuck() {
+  auto& gm = GameManager::Instance(world());
+  if (!gm.needToKillOpponentToEnterHome) return false;
+  const MatchHooks* match = gUIController();
+  std::vector<PlayerObject*> active;
+  bool anyLocked = false;
+  for (std::size_t i = 0; i < gm.playerObjects.size(); ++i) {
+    PlayerObject* seat = gm.playerObjects[i].get();
+    if (!seat || (match && !match->isSeatActive(static_cast<int>(i)))) continue;
+    active.push_back(seat);
+    anyLocked = anyLocked || !seat->canEnterHome;
+  }
+  if (!anyLocked) return false;
+  for (const PlayerObject* seat : active)
+    for (const ObjectHandle& handle : seat->pawns)
+      if (const LudoPawnController* pawn = pawnOf(handle))
+        for (int value = 1; value <= 6; ++value)
+          if (pawn->canMoveBy(value)) return false;
+  for (PlayerObject* seat : active) {
+    seat->canEnterHome = true;
+    if (GameObject* lock = seat->homeLockObjects.get()) lock->SetActive(false);
+  }
+  log().write("Home locks opened: no active seat can move");
+  return true;
+}
+
+// ---------------------------------------------------------------- events of other devices
+
+LudoPawnController* LudoGameController::seatPawn(int seat, int pawn) const {
+  const auto& seats = GameManager::Instance(world()).playerObjects;
+  if (seat < 0 || seat >= static_cast<int>(seats.size()) || !seats[static_cast<std::size_t>(seat)]) return nullptr;
+  const auto& pawns = seats[static_cast<std::size_t>(seat)]->pawns;
+  if (pawn < 0 || pawn >= static_cast<int>(pawns.size())) return nullptr;
+  return pawnOf(pawns[static_cast<std::size_t>(pawn)]);
+}
+
+void LudoGameController::OnEvent(int eventcode, const std::string& content, int /*senderid*/) {
+  log().write("Received event Ludo: " + std::to_string(eventcode));
+  std::size_t wanted = 0;
+  switch (eventcode) {
+    case static_cast<int>(EnumGame::DiceRoll):
+      if (MatchHooks* match = gUIController()) match->PauseTimers();
+      wanted = 2;
+      break;
+    case static_cast<int>(EnumGame::PawnMove): wanted = 3; break;
+    case static_cast<int>(EnumGame::PawnRemove): wanted = 2; break;
+    default: return;  // other components handle their own codes
+  }
+  std::vector<int> fields;
+  std::string why;
+  if (content.size() > kMaxEventText) why = "text too long";
+  if (why.empty() && parseFields(content, wanted, fields, why)) {
+    if (eventcode == static_cast<int>(EnumGame::DiceRoll))
+      onDiceRoll(fields);
+    else if (eventcode == static_cast<int>(EnumGame::PawnMove))
+      onPawnMove(fields);
+    else
+      onPawnRemove(fields);
+    return;
+  }
+  log().write("Dropped board event " + std::to_string(eventcode) + ": " + why);
+}
+
+void LudoGameController::onDiceRoll(const std::vector<int>& fields) {
+  const int value = fields[0];
+  const int seat = fields[1];
+  const auto& seats = GameManager::Instance(world()).playerObjects;
+  GameDiceController* seatDice = nullptr;
+  if (seat >= 0 && seat < static_cast<int>(seats.size()) && seats[static_cast<std::size_t>(seat)])
+    seatDice = diceOf(*seats[static_cast<std::size_t>(seat)]);
+  if (value < 1 || value > 6 || !seatDice) {
+    log().write("Dropped board event 50: no roll of " + std::to_string(value) + " for seat " + std::to_string(seat));
+    return;
+  }
+  steps = value;
+  seatDice->RollDiceStart(value);
+}
+
+void LudoGameController::onPawnMove(const std::vector<int>& fields) {
+  const int value = fields[2];
+  LudoPawnController* pawn = seatPawn(fields[1], fields[0]);
+  std::string why;
+  if (!pawn)
+    why = "no pawn " + std::to_string(fields[0]) + " of seat " + std::to_string(fields[1]);
+  else if (value < 1 || value > 6)
+    why = "dice value " + std::to_string(value);
+  else if (!pawn->isOnBoard && value != 6)
+    why = "a pawn leaves the yard only with a 6";
+  else if (pawn->isOnBoard && pawn->isInJoint() && value % 2 != 0)
+    why = "a joint moves only with an even value";
+  else if (pawn->isOnBoard &&
+           (pawn->currentPosition < 0 ||
+            pawn->currentPosition + (pawn->isInJoint() ? value / 2 : value) > pawn->pathLength() - 1))
+    why = "the move leaves the pawn's route";
+  if (!why.empty()) {
+    log().write("Dropped board event 51: " + why);
+    return;
+  }
+  steps = value;
+  pawn->MakeMovePC();
+}
+
+void LudoGameController::onPawnRemove(const std::vector<int>& fields) {
+  LudoPawnController* pawn = seatPawn(fields[0], fields[1]);
+  if (!pawn) {
+    log().write("Dropped board event 52: no pawn " + std::to_string(fields[1]) + " of seat " + std::to_string(fields[0]));
+    return;
+  }
+  pawn->GoToInitPosition(false);
+}
+
+}  // namespace quorvana

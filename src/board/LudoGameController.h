@@ -1,0 +1,129 @@
+#pragma once
+// The board controller, on the scene object "GameSpecific". After every roll it finds the
+// current seat's movable pawns, applies the rules about sixes, and moves a pawn by itself,
+// waits for the local human's tap, or picks one for a computer seat by the pawns' scores. It
+// plays computer seats from the shared lists of dice values and delays, so every device plays
+// them alike without sending anything, and it replays the board events of other devices.
+//
+// Each turn ends at most once: every end of turn the board schedules carries a ticket of its
+// turn, and an end whose turn has ended, or which a later move of the same turn has taken over
+// (the bonus move after an arrow landing), does nothing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/MatchHooks.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Routine.h"
+#include "state/IMiniGame.h"
+
+namespace quorvana {
+
+class LudoPawnController;
+class GameDiceController;
+class PlayerObject;
+
+class LudoGameController : public Cloneable<LudoGameController>, public IMiniGame {
+ public:
+  static constexpr const char* kObjectName = "GameSpecific";
+
+  std::vector<ObjectHandle> dice;  // entry 0: the local player's corner
+  ObjectHandle GameGui;            // the match controller's object (found by name when unset)
+  std::vector<ObjectHandle> Pawns1, Pawns2, Pawns3, Pawns4;  // pawns per board corner
+  ObjectHandle gameBoard, gameBoardScaler;
+  int steps = 5;
+  bool nextShotPossible = false;
+  int SixStepsCount = 0;
+  int botCounter = 0;
+  std::vector<ObjectHandle> botPawns;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // The match controller found on GameGui, or nullptr.
+  MatchHooks* gUIController() const;
+
+  // A roll shows `steps`: find the movable pawns of the current seat and move, wait for a tap
+  // or choose. `player` is not used.
+  void HighlightPawnsToMove(int player, int steps);
+  // Moves `pawn` for a computer seat (after a delay from the shared list when `delay`) or by
+  // itself; a delayed move whose turn has ended meanwhile is dropped.
+  Routine movePawn(ObjectHandle pawn, bool delay);
+  // Ends the running turn now (once).
+  void sendFinishTurnWithDelay();
+  void Unhighlight();
+  // The computer's roll, scheduled by BotTurn.
+  void RollDiceWithDelay();
+
+  // IMiniGame
+  void setMyTurn() override;
+  void setOpponentTurn() override;
+  void CheckShot() override;  // throws std::logic_error: the board game never calls it
+  void BotTurn(bool first) override;
+
+  // A board event from another device: DiceRoll (50) "value;seat", PawnMove (51)
+  // "pawn;seat;value", PawnRemove (52) "seat;pawn". Every field is checked; a bad event is
+  // dropped with a log line. Sender and seat checks are the match layer's (see MatchHooks.h).
+  void OnEvent(int eventcode, const std::string& content, int senderid);
+
+  // The match calls this at the start of every turn on every device (see MatchHooks.h).
+  void TurnStarted();
+
+  // ---- turn bookkeeping
+  struct TurnEndTicket {
+    std::uint64_t turn = 0;
+    std::uint64_t generation = 0;
+  };
+  // The ticket an end of turn scheduled now carries.
+  TurnEndTicket turnEndTicket() const { return {turn_, endGeneration_}; }
+  // Ends the turn (SendFinishTurn) when the ticket's turn is still running and no move started
+  // after the ticket was taken; otherwise logs and does nothing.
+  void endTurn(TurnEndTicket ticket);
+  // A move of this turn starts: ends scheduled before it no longer count.
+  void moveStarted() { ++endGeneration_; }
+  std::uint64_t currentTurn() const { return turn_; }
+  bool isTurnRunning(std::uint64_t turn) const { return turn == turn_ && !turnEnded_; }
+
+  // ---- the current seat and its pieces
+  PlayerObject* currentSeat() const;
+  bool currentSeatIsBot() const;
+  GameDiceController* diceOf(const PlayerObject& seat) const;
+  GameDiceController* localDice() const;
+
+  // ---- computer seats
+  // Entry (botCounter + 1) mod N of the shared lists; unusable entries give a safe value.
+  float nextBotDelay();
+  int nextBotDiceValue();
+  // The arrow bonus (1-5) of a computer seat, taken from the shared dice list so that every
+  // device draws the same; consumes one entry.
+  int nextBotArrowBonus();
+  // The first pawn with the highest score among `pawns` (nullptr when empty).
+  LudoPawnController* chooseBotPawn(const std::vector<ObjectHandle>& pawns, int value) const;
+  // The current seat's pawns that may move by `value`, in pawn order; highlights them.
+  void collectMovablePawns(int value);
+
+  // Opens every active seat's home lock when every active seat is held by it and no pawn of
+  // any active seat can move by any value; true when it did.
+  bool openHomeLocksIfStuck();
+
+ private:
+  void fitBoard();
+  void findMatchHooks();
+  void scheduleEndOfTurn(double seconds);
+  void onDiceRoll(const std::vector<int>& fields);
+  void onPawnMove(const std::vector<int>& fields);
+  void onPawnRemove(const std::vector<int>& fields);
+  LudoPawnController* seatPawn(int seat, int pawn) const;
+  void startTurn();
+  int botListEntry() const;
+
+  Ref<Component> guiComponent_;
+  MatchHooks* guiHooks_ = nullptr;
+  std::uint64_t turn_ = 1;
+  std::uint64_t endGeneration_ = 0;
+  bool turnEnded_ = false;
+};
+
+}  // namespace quorvana

@@ -1,0 +1,481 @@
+#include "board/LudoPawnController.h"
+
+#include <algorithm>
+#include <string>
+
+#include "board/GameDiceController.h"
+#include "board/LudoGameController.h"
+#include "board/LudoPathObjectController.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/ui/Button.h"
+#include "state/GameManager.h"
+
+namespace quorvana {
+namespace {
+
+struct FirstPawn {
+  Ref<LudoPawnController> pawn;
+};
+
+LudoPawnController* pawnOf(const ObjectHandle& handle) {
+  GameObject* object = handle.get();
+  return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+std::string seatName(const GameManager& gm) { return gm.currentPlayer ? gm.currentPlayer->name : std::string(); }
+
+}  // namespace
+
+Ref<LudoPawnController>& LudoPawnController::instance() { return World::current().single<FirstPawn>().pawn; }
+
+void LudoPawnController::Awake() {
+  auto& first = world().single<FirstPawn>().pawn;
+  if (!first) first = this;
+}
+
+void LudoPawnController::Start() {
+  if (GameObject* board = world().findEvenInactive(LudoGameController::kObjectName))
+    ludoController = board->GetComponent<LudoGameController>();
+  rect = gameObject().handle();
+  initScale = gameObject().localScale;
+  initPosition = gameObject().anchoredPosition;
+  if (auto* button = gameObject().GetComponent<Button>()) button->interactable = false;
+  canMakeJoint = GameManager::Instance(world()).mode == MyGameMode::Master;
+}
+
+LudoGameController* LudoPawnController::controller() const { return ludoController.get(); }
+
+LudoPathObjectController* LudoPawnController::cellAt(int position) const {
+  if (position < 0 || position >= pathLength()) return nullptr;
+  return path[static_cast<std::size_t>(position)].get();
+}
+
+LudoPawnController* LudoPawnController::partner() const { return pawnOf(pawnInJoint); }
+
+PlayerObject* LudoPawnController::ownerSeat() const {
+  auto& seats = GameManager::Instance(world()).playerObjects;
+  if (playerIndex < 0 || playerIndex >= static_cast<int>(seats.size())) return nullptr;
+  return seats[static_cast<std::size_t>(playerIndex)].get();
+}
+
+// ---------------------------------------------------------------- may it move
+
+bool LudoPawnController::CheckIfCanMove(int steps) {
+  if (!allows(steps, true)) return false;
+  Highlight(true);
+  return true;
+}
+
+bool LudoPawnController::canMoveBy(int steps) const { return allows(steps, false); }
+
+bool LudoPawnController::allows(int steps, bool logging) const {
+  const int length = pathLength();
+  if (length == 0 || steps < 1 || steps > 6) return false;
+  if (!isOnBoard || currentPosition < 0) return steps == 6;  // leaving the yard takes a 6
+  if (isInJoint()) {
+    if (steps % 2 != 0) return false;  // a joint moves by half an even roll
+    steps /= 2;
+  }
+  Log& out = world().log();
+  const int destination = currentPosition + steps;
+  if (destination < length) {
+    if (const auto* cell = cellAt(destination)) {
+      if (logging) out.write("pawns count on destination: " + std::to_string(cell->count()));
+      const LudoPawnController* first = cell->pawnAt(0);
+      if (cell->count() == 2 && first && first->isInJoint()) {
+        if (logging) out.write("im inside");
+        if (!isInJoint()) return false;  // a single pawn never lands on a joint
+        if (logging) out.write("return true");
+        return first->playerIndex != playerIndex;  // a joint may land on another seat's joint
+      }
+    }
+  }
+  for (int i = 1; i <= steps; ++i) {
+    const auto* cell = cellAt(currentPosition + i);
+    if (!cell) continue;
+    if (logging) out.write("check count: " + std::to_string(cell->count()));
+    if (cell->count() >= 2) {
+      if (logging) out.write("more than 1");
+      const LudoPawnController* first = cell->pawnAt(0);
+      if (first && first->isInJoint()) {
+        if (logging) out.write("blockade");
+        return false;
+      }
+    }
+  }
+  if (currentPosition == length - 1) return false;  // home for good
+  if (destination > length - 1) return false;       // home takes the exact count
+  if (destination <= length - 7) return true;
+  if (!GameManager::Instance(world()).needToKillOpponentToEnterHome) return true;
+  const PlayerObject* seat = ownerSeat();
+  return seat && seat->canEnterHome;
+}
+
+void LudoPawnController::Highlight(bool active) {
+  const auto& gm = GameManager::Instance(world());
+  const bool offered = active && gm.currentPlayer && !gm.currentPlayer->isBot;
+  if (auto* button = gameObject().GetComponent<Button>()) button->interactable = offered;
+  if (GameObject* ring = highlight.get()) ring->SetActive(offered);
+}
+
+// ---------------------------------------------------------------- starting a move
+
+void LudoPawnController::MakeMove() {
+  log().write("Make move button");
+  LudoGameController* board = controller();
+  if (!board) return;
+  MatchHooks* match = board->gUIController();
+  if (match) {
+    // The full dice value even for a joint: the receiver halves it again.
+    const std::string text = std::to_string(index) + ";" + std::to_string(match->GetCurrentPlayerIndex()) + ";" +
+                             std::to_string(board->steps);
+    match->RaiseBoardEvent(EnumGame::PawnMove, text);
+  }
+  if (isInJoint()) board->steps /= 2;
+  GameManager::Instance(world()).diceShot = true;
+  startMove(true);
+  if (match) match->PauseTimers();
+  board->Unhighlight();
+  moveNow();
+}
+
+void LudoPawnController::MakeMovePC() {
+  LudoGameController* board = controller();
+  if (!board) return;
+  if (isInJoint()) board->steps /= 2;
+  startMove(false);
+  if (MatchHooks* match = board->gUIController()) match->PauseTimers();
+  moveNow();
+}
+
+void LudoPawnController::startMove(bool byLocalHuman) {
+  // Both pawns of a joint carry whose move it is: the one that acts for the pair on arrival
+  // may be either of them.
+  LudoGameController* board = controller();
+  board->moveStarted();
+  myTurn = byLocalHuman;
+  moveTurn_ = board->currentTurn();
+  if (LudoPawnController* other = partner()) {
+    other->myTurn = byLocalHuman;
+    other->moveTurn_ = moveTurn_;
+  }
+}
+
+void LudoPawnController::moveNow() {
+  const int by = controller()->steps;
+  if (!isOnBoard) {
+    GoToStartPosition();
+  } else {
+    if (LudoPawnController* other = partner()) other->MoveBySteps(by);
+    MoveBySteps(by);
+  }
+  isOnBoard = true;
+}
+
+// ---------------------------------------------------------------- slides
+
+void LudoPawnController::MoveBySteps(int steps) {
+  if (steps < 1 || currentPosition < 0 || currentPosition + steps > pathLength() - 1) {
+    log().write("Move refused: " + std::to_string(steps) + " steps from " + std::to_string(currentPosition) +
+                " leave the route of " + gameObject().name());
+    return;
+  }
+  if (LudoPathObjectController* cell = cellAt(currentPosition)) {
+    cell->RemovePawn(gameObject());
+    RepositionPawns(cell->count(), currentPosition);
+  }
+  gameObject().SetAsLastSibling();
+  tweens_.clear();
+  slides_.clear();
+  moving_ = true;
+  for (int i = 0; i < steps; ++i) {
+    const Vec2 from = cellAt(currentPosition)->position();
+    currentPosition += 1;
+    const Vec2 to = cellAt(currentPosition)->position();
+    slides_.push_back(StartCoroutine(MoveDelayed(i, from, to, singlePathSpeed, i == steps - 1, true)));
+  }
+}
+
+void LudoPawnController::GoToStartPosition() {
+  if (pathLength() == 0) return;
+  gameObject().SetAsLastSibling();
+  currentPosition = 0;
+  if (LudoPawnController* other = partner()) {  // a pawn in the yard is never in a joint
+    other->pawnInJoint.reset();
+    other->mainInJoint = false;
+    pawnInJoint.reset();
+    mainInJoint = false;
+    other->GoToStartPosition();
+  }
+  tweens_.clear();
+  slides_.clear();
+  moving_ = true;
+  const LudoPathObjectController* start = cellAt(0);
+  if (!start) return;
+  slides_.push_back(StartCoroutine(MoveDelayed(0, initPosition, start->position(), MoveToStartPositionSpeed, true, true)));
+}
+
+void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
+  if (AudioSource* killed = killedPawnSound.get()) killed->Play();
+  stopSlides();
+  waitingForLeader_ = false;
+  // Taken off its cell here, so no caller can leave a pawn listed on a cell it has left.
+  if (LudoPathObjectController* cell = cellAt(currentPosition)) cell->RemovePawn(gameObject());
+  gameObject().SetAsLastSibling();
+  isOnBoard = false;
+  currentPosition = -1;
+  showSingle(true);
+  moving_ = true;
+  slides_.push_back(
+      StartCoroutine(MoveDelayed(0, gameObject().anchoredPosition, initPosition, MoveToStartPositionSpeed, true, false)));
+  if (LudoPawnController* other = partner()) {
+    pawnInJoint.reset();
+    mainInJoint = false;
+    other->pawnInJoint.reset();
+    other->mainInJoint = false;
+    other->GoToInitPosition(false);
+  }
+}
+
+void LudoPawnController::stopSlides() {
+  for (std::uint64_t id : slides_)
+    if (id != 0) StopCoroutine(id);
+  for (TweenId id : tweens_) world().cancelTween(id);
+  slides_.clear();
+  tweens_.clear();
+  moving_ = false;
+}
+
+Routine LudoPawnController::MoveDelayed(int delay, Vec2 from, Vec2 to, float time, bool last, bool playSound) {
+  gameObject().localScale = Vec3{1.2f * initScale.x, 1.2f * initScale.y, gameObject().localScale.z};
+  co_await wait(static_cast<double>(singlePathSpeed) * delay);
+  if (playSound && !sound.empty()) {
+    if (AudioSource* step = sound[static_cast<std::size_t>(currentStepSound) % sound.size()].get()) step->Play();
+    currentStepSound += 1;
+  }
+  TweenSpec spec;
+  spec.from = from;
+  spec.to = to;
+  spec.seconds = time;
+  spec.onUpdate = [this](Vec2 value) { UpdatePosition(value); };
+  if (last) spec.onComplete = [this] { MoveFinished(); };
+  tweens_.push_back(world().tween(gameObject(), std::move(spec)));
+}
+
+void LudoPawnController::UpdatePosition(Vec2 pos) { gameObject().anchoredPosition = pos; }
+
+void LudoPawnController::resetScale() { gameObject().localScale = initScale; }
+
+void LudoPawnController::setPlayerIndex(int seat) { playerIndex = seat; }
+
+void LudoPawnController::showSingle(bool single) {
+  if (GameObject* top = pawnTop.get()) top->SetActive(single);
+  if (GameObject* pair = pawnTopMultiple.get()) pair->SetActive(!single);
+}
+
+void LudoPawnController::leaveJoint() {
+  LudoPawnController* other = partner();
+  showSingle(true);
+  pawnInJoint.reset();
+  mainInJoint = false;
+  if (other) {
+    other->showSingle(true);
+    other->pawnInJoint.reset();
+    other->mainInJoint = false;
+  }
+}
+
+// ---------------------------------------------------------------- arrival
+
+void LudoPawnController::MoveFinished() {
+  moving_ = false;
+  // The pawn that leads a joint acts for the pair, so its arrival must come first: a partner
+  // whose last slide ends earlier waits for it.
+  if (LudoPawnController* leader = partner(); leader && !mainInJoint && leader->mainInJoint && leader->isMoving()) {
+    waitingForLeader_ = true;
+    return;
+  }
+  LudoPawnController* follower = mainInJoint ? partner() : nullptr;
+  arrive();
+  if (follower && follower->waitingForLeader_) {
+    follower->waitingForLeader_ = false;
+    follower->arrive();
+  }
+}
+
+void LudoPawnController::arrive() {
+  auto& gm = GameManager::Instance(world());
+  Log& out = log();
+  out.write("CurrentPlayerBeforeEnd " + seatName(gm));
+  resetScale();
+  if (currentPosition < 0) return;  // a slide back to the yard ended
+  LudoPathObjectController* cell = cellAt(currentPosition);
+  LudoGameController* board = controller();
+  if (!cell || !board) return;
+  cell->AddPawn(gameObject());
+  if (isInJoint() && !mainInJoint) return;  // the leading pawn acts for the pair
+
+  out.write("Main in joint");
+  out.write("Pawns count: " + std::to_string(cell->count()));
+  bool moveComplete = true;
+  PlayerObject* mover = ownerSeat();
+  if (cell->isProtectedPlace) {
+    if (isInJoint()) {
+      leaveJoint();
+      moveComplete = false;  // the partner's arrival, now as a single pawn, continues the turn
+    }
+  } else {
+    // The pawns that stood here before, latest arrival first.
+    std::vector<ObjectHandle> before;
+    for (const ObjectHandle& handle : cell->pawns)
+      if (handle != gameObject().handle()) before.push_back(handle);
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+      LudoPawnController* other = pawnOf(*it);
+      if (!other || !cell->contains(other->gameObject())) continue;  // captured with its partner
+      if (other->playerIndex == playerIndex) {
+        if (canMakeJoint && !isInJoint()) {
+          out.write("Joint");
+          mainInJoint = true;
+          pawnInJoint = other->gameObject().handle();
+          other->mainInJoint = false;
+          other->pawnInJoint = gameObject().handle();
+          showSingle(false);
+          other->showSingle(false);
+        }
+        continue;
+      }
+      int sameSeat = 0;
+      for (int k = 0; k < cell->count(); ++k)
+        if (const auto* p = cell->pawnAt(k); p && p->playerIndex == other->playerIndex) ++sameSeat;
+      if (sameSeat == 1 || canMakeJoint) {
+        board->nextShotPossible = true;
+        if (mover) {
+          mover->canEnterHome = true;
+          if (GameObject* lock = mover->homeLockObjects.get()) lock->SetActive(false);
+        }
+        other->GoToInitPosition(false);
+        cell->RemovePawn(other->gameObject());
+      }
+    }
+  }
+  if (!isInJoint()) RepositionPawns(cell->count(), currentPosition);
+  if (isHome())
+    if (AudioSource* home = inHomeSound.get()) home->Play();
+
+  const bool botTurn = board->currentSeatIsBot();
+  const bool late = !board->isTurnRunning(moveTurn_);
+  if ((myTurn || botTurn) && isHome()) {
+    out.write("FINISHSSSS");
+    const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
+    if (mover) mover->finishedPawns += 1;
+    if (mover && mover->finishedPawns == needed) {
+      if (late) {
+        out.write("Seat finished after its turn ended: " + mover->name);
+        return;
+      }
+      if (MatchHooks* match = board->gUIController()) match->FinishedGame();
+      return;
+    }
+    board->nextShotPossible = true;
+  }
+
+  MatchHooks* match = board->gUIController();
+  const bool own = (myTurn && gm.diceShot) || botTurn;
+  if (!own || !moveComplete) {
+    if (match) match->restartTimer();
+    return;
+  }
+  if (late) {
+    out.write("Move arrived after its turn ended: " + gameObject().name());
+    return;
+  }
+  if (board->nextShotPossible) {
+    if (PlayerObject* seat = board->currentSeat())
+      if (GameDiceController* dice = board->diceOf(*seat)) dice->EnableShot();
+    if (match) match->restartTimer();
+    return;
+  }
+  out.write("Move finished call finish turn");
+  if (gm.mode == MyGameMode::Arrow && cell->isOnArrow) {
+    if (LudoPawnController* first = instance().get()) out.write(first->playerBot ? "PLAYER" : "BOT");
+    // A computer seat is played by every device, so its bonus comes from the shared list;
+    // the local human's bonus move is sent with its PawnMove.
+    const int bonus = botTurn ? board->nextBotArrowBonus() : random().between(1, 5);
+    if (PlayerObject* seat = board->currentSeat())
+      if (GameDiceController* dice = board->diceOf(*seat)) dice->RollDiceStart(bonus);
+  }
+  StartCoroutine(CheckTurnDelay());
+  out.write("CurrentPlayerAfterEnd " + seatName(gm));
+}
+
+Routine LudoPawnController::CheckTurnDelay() {
+  LudoGameController* board = controller();
+  if (!board) co_return;
+  const LudoGameController::TurnEndTicket ticket = board->turnEndTicket();
+  const LudoPathObjectController* cell = cellAt(currentPosition);
+  const bool arrow = GameManager::Instance(world()).mode == MyGameMode::Arrow && cell && cell->isOnArrow;
+  co_await wait(arrow ? 3.0 : 1.0);
+  if (LudoGameController* still = controller()) still->endTurn(ticket);
+}
+
+// ---------------------------------------------------------------- computer's score
+
+int LudoPawnController::GetMoveScore(int steps) const {
+  if (!isOnBoard || currentPosition < 0) return steps == 6 ? 300 : 0;
+  const auto& gm = GameManager::Instance(world());
+  if (gm.mode == MyGameMode::Quick && gm.currentPlayer && gm.currentPlayer->canEnterHome) return 500;
+  const int destination = currentPosition + (isInJoint() ? steps / 2 : steps);
+  if (destination == pathLength() - 1) return 1000;
+  const LudoPathObjectController* here = cellAt(currentPosition);
+  const LudoPathObjectController* there = cellAt(destination);
+  const bool onSafeCell = here && here->isProtectedPlace;
+  if (!onSafeCell && there && there->isProtectedPlace) return 400;
+  if (there) {
+    bool own = false;
+    bool other = false;
+    for (int k = 0; k < there->count(); ++k) {
+      const LudoPawnController* p = there->pawnAt(k);
+      if (!p || p == this) continue;
+      (p->playerIndex == playerIndex ? own : other) = true;
+    }
+    if (own) return 700;
+    if (other) return 500;
+  }
+  return onSafeCell ? -100 : 0;
+}
+
+// ---------------------------------------------------------------- layout of one cell
+
+void LudoPawnController::RepositionPawns(int otherCount, int position) {
+  const LudoPathObjectController* cell = cellAt(position);
+  if (!cell) return;
+  const int n = std::min(otherCount, cell->count());
+  if (n <= 0) return;
+  // Other seats' pawns first (in reverse list order), then the local player's in list order:
+  // the local player's pawns end up rightmost and on top.
+  const int mine = GameManager::Instance(world()).myPlayerIndex;
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const LudoPawnController* p = cell->pawnAt(i);
+    if (p && p->playerIndex == mine)
+      order.push_back(i);
+    else
+      order.insert(order.begin(), i);
+  }
+  const float step = 20.0f / static_cast<float>(n);
+  const float scale = 1.0f - 0.05f * static_cast<float>(n) + 0.05f;
+  const Vec2 centre = cell->position();
+  for (int k = 0; k < n; ++k) {
+    LudoPawnController* p = cell->pawnAt(order[static_cast<std::size_t>(k)]);
+    if (!p) continue;
+    GameObject& object = p->gameObject();
+    object.anchoredPosition = {centre.x + step * static_cast<float>(k) + step * 0.5f - step * 0.5f * static_cast<float>(n),
+                               centre.y};
+    object.localScale = Vec3{scale * initScale.x, scale * initScale.y, 0.0f};
+    object.SetAsLastSibling();
+  }
+}
+
+}  // namespace quorvana

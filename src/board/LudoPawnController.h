@@ -1,0 +1,120 @@
+#pragma once
+// A pawn: whether it may move by a dice value, the move cell by cell with a short slide per
+// cell, and on arrival the rules of the board (captures, joints, the home lock, home, further
+// rolls, the arrow bonus, the hand-over to the end of the turn), plus the computer's score of a
+// possible move.
+//
+// Positions are indices into `path` (L entries): -1 the yard, 0 the start cell, L - 7 the last
+// cell before the home stretch, L - 6 ... L - 2 the home column, L - 1 home.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/AudioSource.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Tween.h"
+
+namespace quorvana {
+
+class LudoGameController;
+class LudoPathObjectController;
+class PlayerObject;
+
+class LudoPawnController : public Cloneable<LudoPawnController> {
+ public:
+  // The first pawn created on this device.
+  static Ref<LudoPawnController>& instance();
+
+  Ref<AudioSource> killedPawnSound;
+  Ref<AudioSource> inHomeSound;
+  ObjectHandle pawnTop;           // single picture
+  ObjectHandle pawnTopMultiple;   // double picture, shown on both pawns of a joint
+  ObjectHandle pawnInJoint;       // the partner while in a joint
+  bool mainInJoint = false;       // this pawn leads its joint (it arrived last)
+  ObjectHandle highlight;         // tap ring
+  bool isOnBoard = false;
+  Ref<LudoGameController> ludoController;
+  std::vector<Ref<LudoPathObjectController>> path;
+  int currentPosition = -1;
+  float singlePathSpeed = 0.13f;
+  float MoveToStartPositionSpeed = 0.25f;
+  ObjectHandle rect;              // own placement
+  Vec3 initScale{1.0f, 1.0f, 1.0f};
+  int index = 0;                  // within the seat's pawns
+  bool myTurn = false;            // the last move was the local human's own
+  int playerIndex = 0;            // owner's seat
+  std::vector<Ref<AudioSource>> sound;  // step sounds, used in turn
+  Vec2 initPosition;              // yard slot
+  bool canMakeJoint = false;
+  int currentStepSound = 0;
+  bool playerBot = false;         // set on the first pawn by the turn cycle; picks a log text
+
+  void Awake() override;
+  void Start() override;
+
+  // May this pawn move by `steps` (the full dice value; a joint moves by half)? Highlights it
+  // when it may.
+  bool CheckIfCanMove(int steps);
+  // The same rules without highlighting or logging.
+  bool canMoveBy(int steps) const;
+  // Shows the tap ring and makes the pawn tappable; never for a computer seat.
+  void Highlight(bool active);
+
+  // The local human moves this pawn by the board controller's dice value: sends PawnMove.
+  void MakeMove();
+  // A computer's move, or a move replayed from another device: nothing is sent.
+  void MakeMovePC();
+
+  void MoveBySteps(int steps);
+  void GoToStartPosition();
+  // Back to the yard (captured, or the owner left). Also takes the pawn off its cell and stops
+  // any slide still running; `callEnd` is not used.
+  void GoToInitPosition(bool callEnd);
+  // One slide: waits `delay` cell times, then slides from `from` to `to` in `time` seconds;
+  // the last slide of a move ends in MoveFinished().
+  Routine MoveDelayed(int delay, Vec2 from, Vec2 to, float time, bool last, bool playSound);
+  // The arrival of a move.
+  void MoveFinished();
+  // Waits one second (three after landing on an arrow cell in the Arrow variant), then ends
+  // the turn, unless the turn has ended or a later move of the same turn took it over.
+  Routine CheckTurnDelay();
+
+  // The computer's score for moving this pawn by `steps` (the full value).
+  int GetMoveScore(int steps) const;
+
+  // Lays out the `otherCount` pawns listed on the cell at route entry `currentPosition`.
+  void RepositionPawns(int otherCount, int currentPosition);
+  void resetScale();
+  void UpdatePosition(Vec2 pos);
+  void setPlayerIndex(int index);
+
+  // ---- reading the pawn
+  int pathLength() const { return static_cast<int>(path.size()); }
+  LudoPathObjectController* cellAt(int position) const;
+  bool isInJoint() const { return static_cast<bool>(pawnInJoint); }
+  LudoPawnController* partner() const;
+  bool isHome() const { return !path.empty() && currentPosition == pathLength() - 1; }
+  bool isMoving() const { return moving_; }
+  // The owner's seat record, or nullptr when playerIndex names no seat.
+  PlayerObject* ownerSeat() const;
+
+ private:
+  bool allows(int steps, bool logging) const;
+  void startMove(bool byLocalHuman);
+  void moveNow();
+  void arrive();
+  void leaveJoint();
+  void showSingle(bool single);
+  void stopSlides();
+  LudoGameController* controller() const;
+
+  bool moving_ = false;            // the last slide of a move is still to come
+  bool waitingForLeader_ = false;  // arrived before the pawn that leads its joint
+  std::uint64_t moveTurn_ = 0;     // the turn in which the current move started
+  std::vector<TweenId> tweens_;
+  std::vector<std::uint64_t> slides_;
+};
+
+}  // namespace quorvana
