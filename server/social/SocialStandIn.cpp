@@ -120,12 +120,8 @@ HttpResponse SocialStandIn::handle(const HttpRequest& request) const {
 }
 
 SocialGrant SocialStandIn::grantOf(const HttpRequest& request) const {
-  std::string token(bearerToken(request.authorization));
-  if (token.empty()) {
-    const auto query = parseQuery(request.query);
-    if (const auto found = query.find("access_token"); found != query.end()) token = found->second;
-  }
-  auto grant = directory_.verifyAccessToken(token);
+  // Only in the header: a token in the address would end up in access logs and proxies.
+  auto grant = directory_.verifyAccessToken(bearerToken(request.authorization));
   if (!grant) {
     throw ApiError{401, "invalid_access_token", "the access token is missing, expired or not genuine",
                    {{"WWW-Authenticate", "Bearer"}}};

@@ -119,8 +119,8 @@ TEST_F(SocialStandIn, BadTokensUsersAndRequestsAreRefused) {
   const auto cancelled = post("/social/login", {{"cancel", true}});
   EXPECT_EQ(cancelled.status, 200);
   EXPECT_FALSE(cancelled.body["loggedIn"].get<bool>());
-  // The token may also come as a query parameter, as picture and graph addresses are often fetched.
-  EXPECT_EQ(get("/social/graph/me?fields=name&access_token=" + ada, "").body["name"], "Ada Lindqvist");
+  EXPECT_EQ(get("/social/graph/me?fields=name&access_token=" + ada, "").status, 401)
+      << "tokens travel only in the Authorization header, never in an address that gets logged";
 }
 
 }  // namespace
