@@ -34,7 +34,10 @@ bool SmtpMailer::send(const MailMessage& message, std::string& error) {
   const std::string from = "<" + message.from + ">";
   char curlError[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl.get(), CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  // With credentials in the url TLS is required, so a password never crosses the network in
+  // clear; a bare local relay may go without.
+  const bool hasCredentials = url_.find('@') != std::string::npos;
+  curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, static_cast<long>(hasCredentials ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   curl_easy_setopt(curl.get(), CURLOPT_MAIL_FROM, from.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, recipients);
   curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, &readUpload);

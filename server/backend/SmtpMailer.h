@@ -1,7 +1,8 @@
 #pragma once
 // Sends mail over SMTP with libcurl: "smtp://host:port" (STARTTLS when offered) or
 // "smtps://host:465"; credentials may ride in the url ("smtps://user:pass@host"), which is
-// therefore never logged. curl_global_init must have run before the first send.
+// therefore never logged, and then TLS is required. curl_global_init must have run before the
+// first send.
 
 #include "server/backend/Mailer.h"
 
