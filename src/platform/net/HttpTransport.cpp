@@ -1,0 +1,115 @@
+#include "platform/net/HttpTransport.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "platform/core/World.h"
+#include "platform/net/NetLoop.h"
+
+namespace quorvana {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::size_t kMaxReplyBytes = 8u << 20;
+
+struct Exchange : std::enable_shared_from_this<Exchange> {
+  Exchange(NetLoop& loop, World& w, std::shared_ptr<std::atomic<bool>> l, HttpCall c, std::function<void(const HttpReply&)> d)
+      : world(w), live(std::move(l)), call(std::move(c)), done(std::move(d)), resolver(loop.context()), stream(loop.context()) {}
+
+  World& world;
+  std::shared_ptr<std::atomic<bool>> live;
+  HttpCall call;
+  std::function<void(const HttpReply&)> done;
+  tcp::resolver resolver;
+  beast::tcp_stream stream;
+  NetAddress address;
+  http::request<http::string_body> request;
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  bool finished = false;
+
+  std::chrono::steady_clock::duration deadline() const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(call.timeoutSeconds));
+  }
+
+  void finish(HttpReply reply) {
+    if (finished) return;
+    finished = true;
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream.close();
+    world.post([flag = live, cb = std::move(done), reply = std::move(reply)] {
+      if (flag->load() && cb) cb(reply);
+    });
+  }
+
+  void failTransport(const std::string& what, const beast::error_code& ec) {
+    HttpReply reply;
+    reply.transportError = true;
+    reply.error = what + ": " + ec.message();
+    finish(std::move(reply));
+  }
+
+  void start() {
+    if (!parseAddress(call.url, address) || address.scheme != "http") {
+      HttpReply reply;
+      reply.transportError = true;
+      reply.error = "bad address " + call.url;
+      finish(std::move(reply));
+      return;
+    }
+    request.method_string(call.method);
+    request.target(address.target);
+    request.version(11);
+    request.set(http::field::host, address.host + ":" + address.port);
+    request.set(http::field::user_agent, "quorvana/1.4");
+    for (const auto& [name, value] : call.headers) request.set(name, value);
+    if (!call.contentType.empty()) request.set(http::field::content_type, call.contentType);
+    request.body() = call.body;
+    request.prepare_payload();
+    parser.body_limit(kMaxReplyBytes);
+
+    auto self = shared_from_this();
+    stream.expires_after(deadline());
+    resolver.async_resolve(address.host, address.port, [self](beast::error_code ec, tcp::resolver::results_type results) {
+      if (ec) return self->failTransport("resolve", ec);
+      self->stream.async_connect(results, [self](beast::error_code ec2, const tcp::endpoint&) {
+        if (ec2) return self->failTransport("connect", ec2);
+        http::async_write(self->stream, self->request, [self](beast::error_code ec3, std::size_t) {
+          if (ec3) return self->failTransport("send", ec3);
+          http::async_read(self->stream, self->buffer, self->parser, [self](beast::error_code ec4, std::size_t) {
+            if (ec4) return self->failTransport("reply", ec4);
+            auto& message = self->parser.get();
+            HttpReply reply;
+            reply.status = static_cast<int>(message.result_int());
+            reply.body = std::move(message.body());
+            for (const auto& field : message) reply.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+            if (reply.httpError()) reply.error = "HTTP " + std::to_string(reply.status);
+            self->finish(std::move(reply));
+          });
+        });
+      });
+    });
+  }
+};
+
+}  // namespace
+
+HttpTransport::HttpTransport(NetLoop& loop, World& world)
+    : loop_(loop), world_(world), live_(std::make_shared<std::atomic<bool>>(true)) {}
+
+HttpTransport::~HttpTransport() { live_->store(false); }
+
+void HttpTransport::send(HttpCall call, std::function<void(const HttpReply&)> done) {
+  auto exchange = std::make_shared<Exchange>(loop_, world_, live_, std::move(call), std::move(done));
+  asio::post(loop_.context(), [exchange] { exchange->start(); });
+}
+
+}  // namespace quorvana

@@ -1,0 +1,41 @@
+#pragma once
+// The client's one I/O thread. Network clients run their sockets on it; every reply and
+// notification they produce is handed to a World with World::post, so game code sees it on
+// the main thread at the next frame and never needs a lock.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace quorvana {
+
+class NetLoop {
+ public:
+  NetLoop();
+  ~NetLoop();  // stops the thread; pending operations are abandoned
+  NetLoop(const NetLoop&) = delete;
+  NetLoop& operator=(const NetLoop&) = delete;
+
+  boost::asio::io_context& context();
+  // Runs `call` on the I/O thread.
+  void post(std::function<void()> call);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A parsed "http://host:port/path" or "ws://host:port/path" address.
+struct NetAddress {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  std::string target;  // path and query, "/" when empty
+};
+// False when `url` is not of that form (https and wss are not supported by this client).
+bool parseAddress(const std::string& url, NetAddress& out);
+
+}  // namespace quorvana
