@@ -1,10 +1,12 @@
 #pragma once
 // The hosted backend as the game sees it: accounts, per-user key/value data, friends, tokens.
-// Replies arrive later, on the world's main thread (never inside the call).
+// Replies arrive later, on the world's main thread (never inside the call). The account
+// operations have refusing defaults, so a stand-in implements only what its tests use.
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvana {
 
@@ -12,7 +14,20 @@ using UserData = std::map<std::string, std::string>;
 
 struct BackendResult {
   bool ok = false;
-  std::string error;  // the service's message when !ok
+  std::string error;      // the service's message when !ok
+  std::string code;       // the service's stable error code ("invalid_credentials"), when it gave one
+  bool transport = false; // no answer at all: worth retrying later
+};
+
+struct LoginResult {
+  std::string accountId;
+  bool newlyCreated = false;
+  std::string socialUserId;  // for the social-network login
+};
+
+struct FriendEntry {
+  std::string accountId;
+  std::string displayName;
 };
 
 class BackendService {
@@ -24,6 +39,24 @@ class BackendService {
                            std::function<void(BackendResult, std::optional<UserData>)> done) = 0;
   // Writes `changes` into the logged-in account's data with public read permission.
   virtual void updateUserData(const UserData& changes, std::function<void(BackendResult)> done) = 0;
+
+  using LoginDone = std::function<void(BackendResult, LoginResult)>;
+  virtual void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done);
+  virtual void loginWithEmail(const std::string& email, const std::string& password, LoginDone done);
+  virtual void registerUser(const std::string& email, const std::string& password, LoginDone done);
+  virtual void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done);
+  virtual void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done);
+  virtual void sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done);
+  virtual void setDisplayName(const std::string& name, std::function<void(BackendResult)> done);
+  // Changes the logged-in account's coins by `amount` atomically; answers the new balance.
+  virtual void addCoins(int amount, std::function<void(BackendResult, int coins)> done);
+  virtual void getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done);
+  virtual void addFriend(const std::string& accountId, std::function<void(BackendResult)> done);
+  virtual void removeFriend(const std::string& accountId, std::function<void(BackendResult)> done);
+  // A token for "rooms" or "chat" naming the logged-in account.
+  virtual void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done);
+  // The logged-in account, empty before a login.
+  virtual std::string loggedInAccount() const { return {}; }
 };
 
 }  // namespace quorvana

@@ -9,11 +9,13 @@ class World;
 class Prefs;
 class BackendService;
 class RoomService;
+class HttpClient;
 
 struct DeviceServices {
   std::shared_ptr<Prefs> prefs;
   std::shared_ptr<BackendService> backend;
   std::shared_ptr<RoomService> rooms;  // null: not connected (offline play)
+  std::shared_ptr<HttpClient> http;    // null: web calls are logged and dropped
 };
 
 // This world's services; prefs default to an in-memory store.

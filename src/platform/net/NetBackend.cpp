@@ -1,0 +1,174 @@
+#include "platform/net/NetBackend.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvana {
+
+using nlohmann::json;
+
+struct NetBackend::Reply {
+  json body;
+};
+
+namespace {
+
+// What a reply says about the call: ok, or the service's error (code and message).
+BackendResult resultOf(const HttpReply& http, const json& body) {
+  BackendResult result;
+  if (http.transportError) {
+    result.transport = true;
+    result.error = http.error;
+    return result;
+  }
+  if (http.status == 200 && body.is_object()) {
+    result.ok = true;
+    return result;
+  }
+  if (body.is_object()) {
+    result.code = body.value("error", "");
+    result.error = body.value("message", "");
+  }
+  if (result.error.empty()) result.error = http.error.empty() ? "unexpected reply" : http.error;
+  // An overloaded or briefly unavailable server is worth asking again, like a lost answer.
+  result.transport = http.status == 503 || http.status == 502;
+  return result;
+}
+
+std::string text(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+NetBackend::NetBackend(NetLoop& loop, World& world, std::string serverUrl) : http_(loop, world), server_(std::move(serverUrl)) {
+  while (!server_.empty() && server_.back() == '/') server_.pop_back();
+}
+
+void NetBackend::call(const std::string& path, std::string body, std::function<void(BackendResult, const Reply&)> done) {
+  HttpCall request;
+  request.method = "POST";
+  request.url = server_ + path;
+  request.body = std::move(body);
+  request.contentType = "application/json";
+  if (!session_.empty()) request.headers.emplace_back("Authorization", "Bearer " + session_);
+  http_.send(std::move(request), [done = std::move(done)](const HttpReply& http) {
+    Reply reply{json::parse(http.body, nullptr, false)};
+    if (reply.body.is_discarded()) reply.body = json();
+    BackendResult result = resultOf(http, reply.body);
+    done(result, reply);
+  });
+}
+
+void NetBackend::login(const std::string& path, std::string body, LoginDone done) {
+  // The transport drops replies once this backend is gone, so `this` is safe here.
+  call(path, std::move(body), [this, done = std::move(done)](BackendResult result, const Reply& reply) {
+    LoginResult login;
+    if (result.ok) {
+      login.accountId = text(reply.body, "accountId");
+      login.newlyCreated = reply.body.value("newlyCreated", false);
+      login.socialUserId = text(reply.body, "socialUserId");
+      const std::string token = text(reply.body, "sessionToken");
+      if (login.accountId.empty() || token.empty()) {
+        result = {false, "login reply without account or session", "bad_reply"};
+      } else {
+        session_ = token;
+        account_ = login.accountId;
+      }
+    }
+    done(result, login);
+  });
+}
+
+void NetBackend::logout() {
+  session_.clear();
+  account_.clear();
+}
+
+void NetBackend::getUserData(const std::string& accountId, std::function<void(BackendResult, std::optional<UserData>)> done) {
+  call("/backend/userData/get", json{{"accountId", accountId}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    if (!result.ok) return done(result, std::nullopt);
+    UserData data;
+    auto entries = reply.body.find("data");
+    if (entries != reply.body.end() && entries->is_object()) {
+      for (const auto& [key, record] : entries->items())
+        if (record.is_object() && record.contains("value") && record["value"].is_string()) data[key] = record["value"].get<std::string>();
+    }
+    done(result, data);
+  });
+}
+
+void NetBackend::updateUserData(const UserData& changes, std::function<void(BackendResult)> done) {
+  call("/backend/userData/update", json{{"data", changes}, {"permission", "public"}}.dump(),
+       [done = std::move(done)](BackendResult result, const Reply&) {
+         if (done) done(result);
+       });
+}
+
+void NetBackend::loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done) {
+  login("/backend/login/custom", json{{"customId", customId}, {"createAccount", createAccount}}.dump(), std::move(done));
+}
+
+void NetBackend::loginWithEmail(const std::string& email, const std::string& password, LoginDone done) {
+  login("/backend/login/email", json{{"email", email}, {"password", password}}.dump(), std::move(done));
+}
+
+void NetBackend::registerUser(const std::string& email, const std::string& password, LoginDone done) {
+  login("/backend/register", json{{"email", email}, {"password", password}}.dump(), std::move(done));
+}
+
+void NetBackend::loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) {
+  login("/backend/login/social", json{{"accessToken", accessToken}, {"createAccount", createAccount}}.dump(), std::move(done));
+}
+
+void NetBackend::linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done) {
+  call("/backend/link/social", json{{"accessToken", accessToken}, {"forceLink", forceLink}}.dump(),
+       [done = std::move(done)](BackendResult result, const Reply&) { done(result); });
+}
+
+void NetBackend::sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) {
+  call("/backend/recovery", json{{"email", email}}.dump(), [done = std::move(done)](BackendResult result, const Reply&) { done(result); });
+}
+
+void NetBackend::setDisplayName(const std::string& name, std::function<void(BackendResult)> done) {
+  call("/backend/displayName", json{{"displayName", name}}.dump(), [done = std::move(done)](BackendResult result, const Reply&) {
+    if (done) done(result);
+  });
+}
+
+void NetBackend::addCoins(int amount, std::function<void(BackendResult, int)> done) {
+  call("/backend/coins/add", json{{"amount", amount}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    auto coins = reply.body.is_object() ? reply.body.find("coins") : reply.body.end();
+    if (result.ok && (coins == reply.body.end() || !coins->is_number_integer())) result = {false, "coin reply without a balance", "bad_reply"};
+    done(result, result.ok ? coins->get<int>() : 0);
+  });
+}
+
+void NetBackend::getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) {
+  call("/backend/friends/list", "{}", [done = std::move(done)](BackendResult result, const Reply& reply) {
+    std::vector<FriendEntry> friends;
+    if (result.ok && reply.body.contains("friends") && reply.body["friends"].is_array())
+      for (const auto& entry : reply.body["friends"])
+        if (entry.is_object()) friends.push_back({text(entry, "accountId"), text(entry, "displayName")});
+    done(result, friends);
+  });
+}
+
+void NetBackend::addFriend(const std::string& accountId, std::function<void(BackendResult)> done) {
+  call("/backend/friends/add", json{{"accountId", accountId}}.dump(), [done = std::move(done)](BackendResult result, const Reply&) { done(result); });
+}
+
+void NetBackend::removeFriend(const std::string& accountId, std::function<void(BackendResult)> done) {
+  call("/backend/friends/remove", json{{"accountId", accountId}}.dump(),
+       [done = std::move(done)](BackendResult result, const Reply&) { done(result); });
+}
+
+void NetBackend::getServiceToken(const std::string& service, std::function<void(BackendResult, std::string)> done) {
+  call("/backend/token", json{{"service", service}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    std::string token = result.ok ? text(reply.body, "token") : std::string();
+    if (result.ok && token.empty()) result = {false, "token reply without a token", "bad_reply"};
+    done(result, token);
+  });
+}
+
+}  // namespace quorvana

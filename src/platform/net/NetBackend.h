@@ -1,0 +1,49 @@
+#pragma once
+// The backend of quorvana-server over HTTP + JSON (docs/protocol.md, "Backend"). It keeps the
+// session token of the last login and sends it with every later call; replies reach the world
+// at its next frame.
+#include <memory>
+#include <string>
+
+#include "platform/net/HttpTransport.h"
+#include "platform/services/BackendService.h"
+
+namespace quorvana {
+
+class NetBackend : public BackendService {
+ public:
+  // `serverUrl`: "http://host:port" of quorvana-server.
+  NetBackend(NetLoop& loop, World& world, std::string serverUrl);
+
+  void getUserData(const std::string& accountId, std::function<void(BackendResult, std::optional<UserData>)> done) override;
+  void updateUserData(const UserData& changes, std::function<void(BackendResult)> done) override;
+  void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done) override;
+  void loginWithEmail(const std::string& email, const std::string& password, LoginDone done) override;
+  void registerUser(const std::string& email, const std::string& password, LoginDone done) override;
+  void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) override;
+  void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done) override;
+  void sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) override;
+  void setDisplayName(const std::string& name, std::function<void(BackendResult)> done) override;
+  void addCoins(int amount, std::function<void(BackendResult, int coins)> done) override;
+  void getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) override;
+  void addFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;
+  void removeFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;
+  void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done) override;
+  std::string loggedInAccount() const override { return account_; }
+
+  // Forgets the session (switching user).
+  void logout();
+
+ private:
+  struct Reply;
+  // POSTs `body` (a JSON text) to `path`; `done` gets the parsed reply or the failure.
+  void call(const std::string& path, std::string body, std::function<void(BackendResult, const Reply&)> done);
+  void login(const std::string& path, std::string body, LoginDone done);
+
+  HttpTransport http_;
+  std::string server_;
+  std::string session_;
+  std::string account_;
+};
+
+}  // namespace quorvana

@@ -1,0 +1,25 @@
+#include "platform/services/BackendService.h"
+
+namespace quorvana {
+namespace {
+BackendResult unsupported() { return {false, "not supported by this backend", "unsupported"}; }
+}  // namespace
+
+// The defaults answer at once: a backend that offers an operation overrides it and answers
+// on the main thread later.
+void BackendService::loginWithCustomId(const std::string&, bool, LoginDone done) { done(unsupported(), {}); }
+void BackendService::loginWithEmail(const std::string&, const std::string&, LoginDone done) { done(unsupported(), {}); }
+void BackendService::registerUser(const std::string&, const std::string&, LoginDone done) { done(unsupported(), {}); }
+void BackendService::loginWithSocialToken(const std::string&, bool, LoginDone done) { done(unsupported(), {}); }
+void BackendService::linkSocialAccount(const std::string&, bool, std::function<void(BackendResult)> done) { done(unsupported()); }
+void BackendService::sendRecoveryEmail(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
+void BackendService::setDisplayName(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
+void BackendService::addCoins(int, std::function<void(BackendResult, int)> done) { done(unsupported(), 0); }
+void BackendService::getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) { done(unsupported(), {}); }
+void BackendService::addFriend(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
+void BackendService::removeFriend(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
+void BackendService::getServiceToken(const std::string&, std::function<void(BackendResult, std::string)> done) {
+  done(unsupported(), {});
+}
+
+}  // namespace quorvana

@@ -1,0 +1,70 @@
+#pragma once
+// One running quorvana-server for black-box tests: started on 127.0.0.1:0 with a data folder
+// of the test's own, its port read from its "listening" log line, stopped by its pid only.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace quorvana::testing {
+
+class ServerProcess {
+ public:
+  // `binary`: the quorvana-server executable. The log goes to `dataDir`/../server.log.
+  ServerProcess(const char* binary, const std::filesystem::path& dataDir) : log_(dataDir.parent_path() / "server.log") {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(log_, ec);
+    logOffset_ = ec ? 0 : size;  // the log is shared by every start: read only this one's lines
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      const std::string data = dataDir.string();
+      ::execl(binary, binary, "--data", data.c_str(), "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) kill();
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // The port from the server's "listening" log line; 0 when it did not start within 20 s.
+  int waitForPort() {
+    const std::string marker = "event=listening address=127.0.0.1:";
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      std::stringstream text;
+      text << std::ifstream(log_).rdbuf();
+      const std::string log = text.str();
+      const auto at = log.find(marker, logOffset_);
+      if (at != std::string::npos) return std::atoi(log.c_str() + at + marker.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+  }
+  // SIGKILL and reap; true when it died of that signal.
+  bool kill() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  std::size_t logOffset_ = 0;
+};
+
+}  // namespace quorvana::testing
