@@ -43,6 +43,13 @@ void TestClient::send(const std::string& text) {
   impl_->ws.write(asio::buffer(text), ec);
 }
 
+void TestClient::sendBinary(const std::string& bytes) {
+  beast::error_code ec;
+  impl_->ws.binary(true);
+  impl_->ws.write(asio::buffer(bytes), ec);
+  impl_->ws.binary(false);
+}
+
 bool TestClient::readFrame(std::chrono::milliseconds timeout) {
   if (ended_) return false;
   bool done = false;

@@ -28,6 +28,7 @@ class TestClient {
 
   void send(const std::string& text);
   void send(const json& message) { send(message.dump()); }
+  void sendBinary(const std::string& bytes);
 
   // The next message (one line of a frame); nullopt on timeout or when the connection ended.
   std::optional<json> next(std::chrono::milliseconds timeout = 5s);

@@ -1,0 +1,224 @@
+// The server's limits, each shown through real sockets: message and body sizes, a client
+// that stops reading, dribbling and silent connections, bad input, and the clean shutdown.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "net/TestClient.h"
+#include "server/backend/BackendApi.h"
+
+namespace quorvana::testing {
+namespace {
+
+using server::net::ErrorKind;
+
+// Answers with the size of the body it got, after an optional pause.
+class EchoBackend final : public server::BackendApi {
+ public:
+  std::chrono::milliseconds pause{0};
+  std::atomic<int> calls{0};
+  server::HttpResponse handle(const server::HttpRequest& request) override {
+    std::this_thread::sleep_for(pause);
+    ++calls;
+    return {200, "{\"bytes\":" + std::to_string(request.body.size()) + ",\"from\":\"" + request.remoteAddress + "\"}",
+            "application/json", {{"X-Path", request.path}}};
+  }
+};
+
+std::string post(std::size_t bytes) {
+  return "POST /backend/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(bytes) + "\r\nConnection: close\r\n\r\n" + std::string(bytes, 'x');
+}
+
+TEST(Limits, WebSocketMessagesPastSixteenKibCloseWith1009) {
+  TestServer server;
+  auto client = server.roomsClient("alice", false);
+  // At the limit: read and refused as content, the connection stays.
+  std::string prefix = R"({"type":"raiseEvent","code":50,"content":")";
+  std::string atLimit = prefix + std::string(16 * 1024 - prefix.size() - 2, 'x') + "\"}";
+  ASSERT_EQ(atLimit.size(), 16u * 1024);
+  client->send(atLimit);
+  EXPECT_EQ(client->waitFor("error")["code"], "BadContent");
+  client->send(std::string(16 * 1024 + 1, ' '));
+  EXPECT_EQ(client->closeCode(), 1009);
+  EXPECT_EQ(server.server->metrics().errors(ErrorKind::MessageTooBig), 1u);
+}
+
+TEST(Limits, HttpBodiesPast256KibGet413AndOthersReachTheBackend) {
+  EchoBackend backend;
+  TestServer server(TestServer::shortTimeouts(), &backend);
+  bool closed = false;
+  {
+    RawSocket socket(server.port());
+    socket.write(post(256 * 1024 + 1));
+    std::string answer = socket.readAll(3s, closed);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 80);
+  }
+  {
+    RawSocket socket(server.port());
+    socket.write(post(256 * 1024));
+    std::string answer = socket.readAll(3s, closed);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer.substr(0, 80);
+    EXPECT_NE(answer.find("{\"bytes\":262144,\"from\":\"127.0.0.1\"}"), std::string::npos);
+    EXPECT_NE(answer.find("X-Path: /backend/echo"), std::string::npos);
+  }
+  EXPECT_EQ(backend.calls.load(), 1);
+  EXPECT_EQ(server.server->metrics().errors(ErrorKind::BodyTooBig), 1u);
+  {
+    // Garbage instead of HTTP: 400, and the server goes on.
+    RawSocket socket(server.port());
+    socket.write("NOT HTTP AT ALL\r\n\r\n");
+    EXPECT_EQ(socket.readAll(3s, closed).substr(0, 12), "HTTP/1.1 400");
+  }
+  RawSocket health(server.port());
+  health.write("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(health.readAll(3s, closed).substr(0, 12), "HTTP/1.1 200");
+}
+
+TEST(Limits, AClientThatStopsReadingIsClosed1008AndTheOthersGoOn) {
+  auto config = TestServer::shortTimeouts();
+  config.sendQueueMax = 64 * 1024;
+  config.idleTimeout = 20s;  // only the send queue may end the slow client here
+  config.closeTimeout = 10s;
+  TestServer server(config);
+  auto slow = server.roomsClient("slow", false);
+  auto sender = server.roomsClient("sender", false);
+  auto reader = server.roomsClient("reader", false);
+  slow->send(json{{"type", "createRoom"}, {"name", "r"}});
+  ASSERT_FALSE(slow->waitFor("joined").is_null());
+  for (auto* client : {sender.get(), reader.get()}) {
+    client->send(json{{"type", "joinRoom"}, {"name", "r"}});
+    ASSERT_FALSE(client->waitFor("joined").is_null());
+  }
+  // From here on "slow" reads nothing. The sender writes far more than socket buffers and
+  // the queue hold; the reader keeps up in its own thread.
+  constexpr int kEvents = 12000;
+  const std::string payload(900, 'p');
+  std::atomic<int> received{0};
+  std::atomic<bool> inOrder{true};
+  std::atomic<bool> sawLeave{false};
+  std::thread readerThread([&] {
+    while (!sawLeave || received < kEvents) {
+      auto message = reader->next(10s);
+      if (!message) return;
+      if ((*message)["type"] == "event") {
+        if ((*message)["content"] != std::to_string(received.load()) + payload) inOrder = false;
+        ++received;
+      } else if ((*message)["type"] == "playerLeft" && (*message)["player"]["name"] == "slow") {
+        sawLeave = true;
+      }
+    }
+  });
+  for (int batch = 0; batch < kEvents / 15; ++batch) {
+    std::string frame;  // 15 events of ~950 bytes stay below the 16 KiB message limit
+    for (int i = batch * 15; i < (batch + 1) * 15; ++i) {
+      frame += json{{"type", "raiseEvent"}, {"code", 50}, {"content", std::to_string(i) + payload}}.dump() + "\n";
+    }
+    sender->send(frame);
+    // Paced by the reader, so only the slow client's queue can overflow.
+    if (!eventually([&] { return received >= (batch + 1) * 15 - 30; }, 10s)) {
+      ADD_FAILURE() << "the reader stalled at " << received.load();
+      break;
+    }
+  }
+  EXPECT_TRUE(eventually([&] { return server.server->metrics().errors(ErrorKind::SlowConsumer) == 1; }, 10s));
+  // The slow client reads again: what was in flight, then the close frame.
+  EXPECT_EQ(slow->closeCode(10s), 1008);
+  readerThread.join();
+  EXPECT_EQ(received.load(), kEvents);
+  EXPECT_TRUE(inOrder.load());
+  EXPECT_TRUE(sawLeave.load());
+}
+
+TEST(Limits, DribblingAndSilentConnectionsAreClosedByTheirTimeouts) {
+  TestServer server;  // request, handshake and auth timeouts of one second
+  bool closed = false;
+  // An HTTP request sent a byte every 100 ms never completes within the request timeout.
+  RawSocket dribbler(server.port());
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Filler: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n\r\n";
+  auto start = std::chrono::steady_clock::now();
+  std::size_t sent = 0;
+  while (sent < request.size() && dribbler.write(request.substr(sent, 1))) {
+    ++sent;
+    std::string got = dribbler.readAll(100ms, closed);
+    EXPECT_EQ(got.find("200 OK"), std::string::npos);
+    if (closed) break;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(sent, request.size());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+  // A WebSocket that never authenticates is closed with 1008.
+  TestClient silent(server.port(), "/rooms");
+  EXPECT_EQ(silent.closeCode(3s), 1008);
+  EXPECT_GE(server.server->metrics().errors(ErrorKind::Timeout), 2u);
+}
+
+TEST(Limits, ABlackholedMemberIsDetectedByPingTimeoutAndLeavesItsRoom) {
+  TestServer server;  // idle timeout 1.5 s, pings at half of it
+  auto gone = server.roomsClient("gone", false);
+  auto stays = server.roomsClient("stays", false);
+  gone->send(json{{"type", "createRoom"}, {"name", "r"}});
+  ASSERT_FALSE(gone->waitFor("joined").is_null());
+  stays->send(json{{"type", "joinRoom"}, {"name", "r"}});
+  ASSERT_FALSE(stays->waitFor("joined").is_null());
+  // "gone" stops reading and answering pings (while events are still written to it);
+  // "stays" keeps reading, answers the pings and is kept.
+  stays->send(json{{"type", "raiseEvent"}, {"code", 192}, {"content", 1}});
+  json left = stays->waitFor("playerLeft", 6s);
+  ASSERT_FALSE(left.is_null());
+  EXPECT_EQ(left["player"]["name"], "gone");
+  EXPECT_EQ(server.server->metrics().connections(server::net::ConnectionKind::Rooms), 1);
+}
+
+TEST(Limits, BadInputIsAnsweredAndNeverEndsTheServer) {
+  TestServer server;
+  auto client = server.roomsClient("alice", false);
+  const char* bad[] = {"not json", "[1,2,3]", "{\"type\":5}", "{\"type\":\"nope\"}", "{\"type\":\"joinRoom\"}",
+                       "{\"type\":\"joinRoom\",\"name\":\"has blank\"}",
+                       "{\"type\":\"createRoom\",\"options\":{\"maxPlayers\":\"four\"}}",
+                       "{\"type\":\"createRoom\",\"options\":{\"maxPlayers\":100000}}",
+                       "{\"type\":\"createRoom\",\"options\":{\"customProperties\":{\"a\":[1]}}}",
+                       "{\"type\":\"joinRandom\",\"maxPlayers\":-1}", "{\"type\":\"setProperties\"}",
+                       "{\"type\":\"leaveRoom\"}", "{\"type\":\"raiseEvent\",\"code\":\"50\"}",
+                       "{\"type\":\"auth\",\"username\":\"x\",\"Token\":\"y\",\"appVersion\":\"1.4\"}"};
+  for (const char* text : bad) {
+    client->send(std::string(text));
+    EXPECT_EQ(client->waitFor("error")["type"], "error") << text;
+  }
+  client->send(json{{"type", "createRoom"}, {"name", "still-works"}});
+  EXPECT_FALSE(client->waitFor("joined").is_null());
+
+  // A binary frame is not part of the protocol: closed with 1008.
+  TestClient binary(server.port(), "/rooms");
+  ASSERT_TRUE(binary.authenticate("bob", server.roomsToken("bob")));
+  binary.sendBinary("\x01\x02");
+  EXPECT_EQ(binary.closeCode(), 1008);
+  // A text frame that is not UTF-8 breaks the WebSocket protocol itself: 1007.
+  TestClient garbled(server.port(), "/rooms");
+  ASSERT_TRUE(garbled.authenticate("carol", server.roomsToken("carol")));
+  garbled.send(std::string("\xff\xfe{}"));
+  EXPECT_EQ(garbled.closeCode(), 1007);
+}
+
+TEST(Limits, ShutdownFinishesBackendWorkAndClosesSessionsWith1001) {
+  EchoBackend backend;
+  backend.pause = 300ms;
+  TestServer server(TestServer::shortTimeouts(), &backend);
+  auto client = server.roomsClient("alice");
+  RawSocket http(server.port());
+  http.write(post(10));
+  ASSERT_TRUE(eventually([&] { return server.server->metrics().connections(server::net::ConnectionKind::Http) >= 1; }));
+  std::this_thread::sleep_for(50ms);  // the request is with the backend now
+  std::thread stopper([&] { EXPECT_TRUE(server.server->stop()); });
+  bool closed = false;
+  std::string answer = http.readAll(3s, closed);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(client->closeCode(3s), 1001);
+  stopper.join();
+}
+
+}  // namespace
+}  // namespace quorvana::testing
