@@ -1,6 +1,8 @@
 #include "board/TurnCycleStandIn.h"
 
+#include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
+#include "board/LudoPawnController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "state/GameManager.h"
@@ -16,6 +18,17 @@ bool TurnCycleStandIn::rolledSinceTurnStart() const {
   const auto& lines = world().log().lines();
   for (std::size_t i = logAtTurnStart_; i < lines.size(); ++i)
     if (lines[i] == "Roll Dice bot" || lines[i] == "Roll Dice") return true;
+  return false;
+}
+
+bool TurnCycleStandIn::somethingMoves() const {
+  for (const auto& seat : GameManager::Instance(world()).playerObjects) {
+    if (GameObject* dice = seat->dice.get())
+      if (auto* roller = dice->GetComponent<GameDiceController>(); roller && roller->diceAnim && roller->diceAnim->activeSelf())
+        return true;
+    for (const ObjectHandle& pawn : seat->pawns)
+      if (pawn && pawn->GetComponent<LudoPawnController>()->isMoving()) return true;
+  }
   return false;
 }
 
@@ -50,6 +63,7 @@ void TurnCycleStandIn::SendFinishTurn() {
   ++finishTurns;
   if (!autoTurns || matchOver) return;
   if (!rolledSinceTurnStart()) ++turnsWithoutRoll;
+  if (somethingMoves()) ++turnsEndedMidMove;
   startTurn(nextActiveAfter(currentPlayerIndex));
 }
 

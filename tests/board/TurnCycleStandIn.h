@@ -30,6 +30,7 @@ class TurnCycleStandIn : public Cloneable<TurnCycleStandIn>, public MatchHooks {
   std::vector<int> finishingOrder;
   std::vector<int> turnOrder;     // seats in the order their turns started
   int turnsWithoutRoll = 0;       // turns that ended before their seat rolled
+  int turnsEndedMidMove = 0;      // turns that ended while a pawn slid or the dice rolled
   bool matchOver = false;
 
   // Starts the turn of `seat` as the turn cycle does: current seat, TurnStarted, then the
@@ -49,6 +50,7 @@ class TurnCycleStandIn : public Cloneable<TurnCycleStandIn>, public MatchHooks {
  private:
   LudoGameController* board() const;
   bool rolledSinceTurnStart() const;
+  bool somethingMoves() const;
   std::size_t logAtTurnStart_ = 0;
 };
 

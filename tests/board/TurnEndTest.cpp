@@ -1,0 +1,184 @@
+// A turn continues exactly once: joints, arrow landings, late ends, and positions that could
+// never move again.
+#include <gtest/gtest.h>
+
+#include "board/BoardTable.h"
+
+namespace quorvana {
+namespace {
+
+struct JointMoveCase {
+  const char* name;
+  bool toSafeCell;
+  int moved;  // 0: the leading pawn is tapped, 1: its partner is tapped, -1: moved by itself
+};
+
+const JointMoveCase kJointMoves[] = {
+    {"LeaderTappedOntoASafeCell", true, 0},  {"PartnerTappedOntoASafeCell", true, 1},
+    {"AutomaticOntoASafeCell", true, -1},     {"LeaderTappedOntoAnOrdinaryCell", false, 0},
+    {"PartnerTappedOntoAnOrdinaryCell", false, 1}, {"AutomaticOntoAnOrdinaryCell", false, -1},
+};
+
+class JointMove : public ::testing::TestWithParam<JointMoveCase> {};
+
+TEST_P(JointMove, OfTheLocalHumanEndsTheTurnExactlyOnce) {
+  const JointMoveCase& c = GetParam();
+  TableOptions options;
+  options.mode = MyGameMode::Master;
+  BoardTable t(options);
+  const int from = c.toSafeCell ? 6 : 3;  // by 4, that is two cells: ring 8 (safe) or ring 5
+  t.joint(0, 0, 1, from);
+  t.setTurn(0);
+  t.ludo().setMyTurn();
+  if (c.moved < 0) {
+    t.ludo().HighlightPawnsToMove(1, 4);
+  } else {
+    t.ludo().steps = 4;
+    t.pawn(0, c.moved).MakeMove();
+  }
+  t.run(3.0);
+  EXPECT_EQ(t.match().finishTurns, 1);
+  EXPECT_EQ(t.match().myTurnSounds, 1);  // no further roll: only the turn's start enabled the dice
+  EXPECT_EQ(t.pawn(0, 0).currentPosition, from + 2);
+  EXPECT_EQ(t.pawn(0, 1).currentPosition, from + 2);
+  EXPECT_EQ(t.pawn(0, 0).isInJoint(), !c.toSafeCell);
+  if (c.toSafeCell) {  // fallen apart: side by side, single pictures
+    const float centre = t.cell(0, from + 2).position().x;
+    const float a = t.pawn(0, 0).gameObject().anchoredPosition.x - centre;
+    const float b = t.pawn(0, 1).gameObject().anchoredPosition.x - centre;
+    EXPECT_FLOAT_EQ(std::min(a, b), -5.0f);
+    EXPECT_FLOAT_EQ(std::max(a, b), 5.0f);
+    EXPECT_TRUE(t.pawn(0, 0).pawnTop->activeSelf());
+    EXPECT_FALSE(t.pawn(0, 1).pawnTopMultiple->activeSelf());
+  }
+}
+
+std::string jointName(const ::testing::TestParamInfo<JointMoveCase>& param) { return param.param.name; }
+INSTANTIATE_TEST_SUITE_P(Cases, JointMove, ::testing::ValuesIn(kJointMoves), jointName);
+
+TEST(JointMove, AJointArrivingHomeFallsApartAndBothPawnsCount) {
+  TableOptions options;
+  options.mode = MyGameMode::Master;
+  BoardTable t(options);
+  t.seat(0).canEnterHome = true;
+  t.joint(0, 0, 1, 54);
+  t.setTurn(0);
+  t.ludo().setMyTurn();
+  t.ludo().HighlightPawnsToMove(1, 4);
+  t.run(1.0);
+  EXPECT_TRUE(t.pawn(0, 0).isHome());
+  EXPECT_TRUE(t.pawn(0, 1).isHome());
+  EXPECT_FALSE(t.pawn(0, 0).isInJoint());
+  EXPECT_EQ(t.seat(0).finishedPawns, 2);
+  EXPECT_EQ(t.match().myTurnSounds, 2);  // home grants another roll, once
+  EXPECT_EQ(t.match().finishTurns, 0);
+}
+
+// ---------------------------------------------------------------- arrow landings
+
+// Seat 1 (a computer) lands on ring cell 17, an arrow cell: route entry 4 of corner 1.
+BoardTable& landOnArrow(BoardTable& t) {
+  t.place(1, 0, 1);
+  t.setTurn(1);
+  t.ludo().steps = 3;
+  t.pawn(1, 0).MakeMovePC();
+  return t;
+}
+
+TableOptions arrowTable(std::uint64_t seed = 1) {
+  TableOptions options;
+  options.mode = MyGameMode::Arrow;
+  options.seed = seed;
+  return options;
+}
+
+TEST(ArrowLanding, TheBonusMoveEndsTheTurnAndTheThreeSecondEndDoesNothing) {
+  BoardTable t(arrowTable());
+  landOnArrow(t);
+  t.run(1.0);
+  EXPECT_TRUE(t.world.log().has("BOT"));
+  const int bonus = t.dice(1).steps;
+  EXPECT_GE(bonus, 1);
+  EXPECT_LE(bonus, 5);
+  t.run(5.0);
+  EXPECT_EQ(t.pawn(1, 0).currentPosition, 4 + bonus);
+  EXPECT_EQ(t.match().finishTurns, 1);
+  EXPECT_TRUE(t.world.log().has("End of turn ignored: its turn is over"));
+}
+
+TEST(ArrowLanding, ABonusThatMovesNothingEndsTheTurnOnce) {
+  BoardTable t(arrowTable());
+  t.joint(2, 0, 1, 18 - 26 + 52);  // a blockade on ring 18, right after the arrow cell
+  landOnArrow(t);
+  t.run(6.0);
+  EXPECT_EQ(t.pawn(1, 0).currentPosition, 4);
+  EXPECT_EQ(t.match().finishTurns, 1);
+}
+
+TEST(ArrowLanding, AComputersBonusIsTheSameOnEveryDevice) {
+  std::vector<int> bonuses;
+  for (std::uint64_t deviceSeed : {11u, 22u, 33u, 44u, 55u}) {
+    TableOptions options = arrowTable(deviceSeed);
+    options.botDice = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2};
+    options.botDelays = std::vector<float>(10, 0.5f);
+    BoardTable t(options);
+    landOnArrow(t);
+    t.run(0.6);
+    bonuses.push_back(t.dice(1).steps);
+  }
+  EXPECT_EQ(bonuses, std::vector<int>(5, bonuses.front()));
+}
+
+TEST(LateEnd, AnEndOfTurnAfterTheTurnHasPassedIsIgnored) {
+  BoardTable t;
+  t.place(0, 0, 10);
+  t.setTurn(0);
+  t.ludo().setMyTurn();
+  t.ludo().HighlightPawnsToMove(1, 2);
+  t.run(0.5);  // arrived: the end of the turn is due in a second
+  // The turn passes another way first (the ring ran out): the next turn starts.
+  t.setTurn(1);
+  t.ludo().setOpponentTurn();
+  t.run(2.0);
+  EXPECT_EQ(t.match().finishTurns, 0);
+  EXPECT_TRUE(t.world.log().has("End of turn ignored: its turn is over"));
+}
+
+// ---------------------------------------------------------------- positions nobody can leave
+
+TEST(HomeLocks, OpenWhenNoActiveSeatCanEverMoveAgain) {
+  for (MyGameMode mode : {MyGameMode::Quick, MyGameMode::Master}) {
+    TableOptions options;
+    options.mode = mode;
+    options.bots = {true, true, true, true};
+    BoardTable t(options);
+    t.match().autoTurns = true;
+    t.match().finished = {false, true, false, true};  // two seats are done
+    for (int s : {0, 2}) {
+      if (mode == MyGameMode::Master) {
+        t.joint(s, 0, 1, 50);
+        t.joint(s, 2, 3, 50);
+      } else {
+        for (int i = 0; i < 4; ++i) t.place(s, i, 50);  // the last cell before the home stretch
+      }
+    }
+    t.match().startTurn(0);
+    EXPECT_TRUE(t.world.log().has("Home locks opened: no active seat can move")) << toString(mode);
+    EXPECT_TRUE(t.seat(0).canEnterHome);
+    EXPECT_FALSE(t.seat(0).homeLockObjects->activeSelf());
+    EXPECT_TRUE(t.driver.runUntil([&] { return t.match().matchOver; }, 2000.0)) << toString(mode);
+    EXPECT_EQ(t.match().finishingOrder.size(), 2u);
+  }
+}
+
+TEST(HomeLocks, StayShutWhileSomeSeatCanStillMove) {
+  TableOptions options;
+  options.mode = MyGameMode::Quick;
+  BoardTable t(options);
+  for (int i = 0; i < 4; ++i) t.place(0, i, 50);
+  EXPECT_FALSE(t.ludo().openHomeLocksIfStuck());  // the other seats' pawns can leave the yard
+  EXPECT_FALSE(t.seat(0).canEnterHome);
+}
+
+}  // namespace
+}  // namespace quorvana

@@ -1,0 +1,92 @@
+// Four computer seats play whole matches on virtual time, for every variant and many seeds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "board/BoardTable.h"
+
+namespace quorvana {
+namespace {
+
+constexpr double kFrame = 1.0 / 20.0;  // the timings are in seconds; a coarse step keeps this quick
+constexpr double kMaxMatchSeconds = 4000.0;
+
+struct MatchResult {
+  bool over = false;
+  std::vector<int> finishingOrder;
+  std::vector<int> turnOrder;
+  std::vector<int> finishedPawns;
+  int turnsWithoutRoll = 0;
+  int turnsEndedMidMove = 0;
+  bool pawnLeftItsRoute = false;
+  double seconds = 0.0;
+};
+
+MatchResult playMatch(MyGameMode mode, std::uint64_t listSeed, std::uint64_t deviceSeed) {
+  TableOptions options;
+  options.mode = mode;
+  options.bots = {true, true, true, true};
+  options.seed = listSeed;
+  options.step = kFrame;
+  BoardTable t(options);
+  // Devices differ in their own random source only; the computer lists are the room's.
+  t.world.random().reseed(deviceSeed);
+  t.match().autoTurns = true;
+  t.match().startTurn(0);
+  MatchResult result;
+  result.over = t.driver.runUntil(
+      [&] {
+        for (int s = 0; s < 4; ++s)
+          for (int i = 0; i < 4; ++i) {
+            const int p = t.pawn(s, i).currentPosition;
+            if (p < -1 || p >= t.pawn(s, i).pathLength()) result.pawnLeftItsRoute = true;
+          }
+        return t.match().matchOver || result.pawnLeftItsRoute;
+      },
+      kMaxMatchSeconds);
+  result.finishingOrder = t.match().finishingOrder;
+  result.turnOrder = t.match().turnOrder;
+  for (int s = 0; s < 4; ++s) result.finishedPawns.push_back(t.seat(s).finishedPawns);
+  result.turnsWithoutRoll = t.match().turnsWithoutRoll;
+  result.turnsEndedMidMove = t.match().turnsEndedMidMove;
+  result.seconds = t.driver.time();
+  return result;
+}
+
+class WholeMatch : public ::testing::TestWithParam<MyGameMode> {};
+
+TEST_P(WholeMatch, EndsWithACompleteFinishingOrderForEverySeed) {
+  const MyGameMode mode = GetParam();
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    const MatchResult r = playMatch(mode, seed, seed);
+    SCOPED_TRACE(std::string(toString(mode)) + " seed " + std::to_string(seed));
+    ASSERT_FALSE(r.pawnLeftItsRoute);
+    ASSERT_TRUE(r.over) << "still playing after " << r.seconds << " s";
+    std::vector<int> order = r.finishingOrder;
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    const int needed = mode == MyGameMode::Quick ? 1 : 4;
+    for (std::size_t place = 0; place + 1 < r.finishingOrder.size(); ++place)
+      EXPECT_EQ(r.finishedPawns[static_cast<std::size_t>(r.finishingOrder[place])], needed) << "place " << place;
+    // Every turn ends once, after its own seat's roll and moves.
+    EXPECT_EQ(r.turnsWithoutRoll, 0);
+    EXPECT_EQ(r.turnsEndedMidMove, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, WholeMatch,
+                         ::testing::Values(MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick, MyGameMode::Arrow),
+                         [](const ::testing::TestParamInfo<MyGameMode>& param) { return std::string(toString(param.param)); });
+
+TEST(WholeMatch, DevicesWithDifferentRandomSourcesPlayTheSameComputerMatch) {
+  for (MyGameMode mode : {MyGameMode::Arrow, MyGameMode::Master}) {
+    const MatchResult a = playMatch(mode, 5, 101);
+    const MatchResult b = playMatch(mode, 5, 202);
+    EXPECT_EQ(a.turnOrder, b.turnOrder) << toString(mode);
+    EXPECT_EQ(a.finishingOrder, b.finishingOrder) << toString(mode);
+    EXPECT_DOUBLE_EQ(a.seconds, b.seconds) << toString(mode);
+  }
+}
+
+}  // namespace
+}  // namespace quorvana
