@@ -4,6 +4,8 @@
 #include <fstream>
 #include <map>
 
+#include <arpa/inet.h>
+
 #include <CLI/CLI.hpp>
 
 namespace quorvana::server::app {
@@ -153,6 +155,11 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   long port = std::strtol(portText.c_str(), &end, 10);
   if (*end != '\0' || port < 0 || port > 65535) {
     message = "--listen: bad port " + portText;
+    return ParseOutcome::Error;
+  }
+  unsigned char address[16];
+  if (inet_pton(AF_INET, host.c_str(), address) != 1 && inet_pton(AF_INET6, host.c_str(), address) != 1) {
+    message = "--listen: not an IP address: " + host;
     return ParseOutcome::Error;
   }
   net.host = host;

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
 
   raiseDescriptorLimit();
   net::Server server(settings.net, backend.get(), &tokens);
+  server.handleSignals();
   if (!server.start(error)) return badSetting(error);
   net::logLine(net::LogLevel::Info, "started",
                {{"data", settings.dataDir.string()}, {"pid", std::to_string(getpid())}});

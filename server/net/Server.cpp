@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -43,6 +44,7 @@ struct Server::Impl {
   ChatGateway chat;
   ServerContext context;
   std::shared_ptr<Listener> listener;
+  std::optional<asio::signal_set> signals;
   std::vector<std::thread> threads;
 
   std::mutex stopMutex;
@@ -93,21 +95,22 @@ bool Server::start(std::string& error) {
 
 unsigned short Server::port() const { return impl_->listener ? impl_->listener->port() : 0; }
 
-void Server::runUntilSignal() {
-  asio::signal_set signals(impl_->io, SIGINT, SIGTERM);
-  signals.async_wait([this](boost::system::error_code ec, int signal) {
+void Server::handleSignals() {
+  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
+  impl_->signals->async_wait([this](boost::system::error_code ec, int signal) {
     if (ec) return;
     logLine(LogLevel::Info, "signal", {{"signal", signal == SIGINT ? "SIGINT" : "SIGTERM"}});
     std::lock_guard lock(impl_->stopMutex);
     impl_->stopAsked = true;
     impl_->stopRequested.notify_all();
   });
+}
+
+void Server::runUntilSignal() {
   {
     std::unique_lock lock(impl_->stopMutex);
     impl_->stopRequested.wait(lock, [&] { return impl_->stopAsked || impl_->stopped; });
   }
-  boost::system::error_code ignored;
-  signals.cancel(ignored);
   stop();
 }
 
@@ -120,6 +123,10 @@ bool Server::stop() {
     impl_->stopRequested.notify_all();
   }
   const auto deadline = std::chrono::steady_clock::now() + impl_->config.shutdownTimeout;
+  if (impl_->signals) {
+    boost::system::error_code ignored;
+    impl_->signals->cancel(ignored);
+  }
   if (impl_->listener) impl_->listener->stop();
   impl_->rooms.stop();
   // Backend work in flight finishes first (its replies still go out), then every session
@@ -135,8 +142,8 @@ bool Server::stop() {
   for (auto& thread : impl_->threads) {
     if (thread.joinable()) thread.join();
   }
+  if (!impl_->threads.empty()) logLine(LogLevel::Info, "stopped", {{"clean", clean ? "true" : "false"}});
   impl_->threads.clear();
-  logLine(LogLevel::Info, "stopped", {{"clean", clean ? "true" : "false"}});
   std::lock_guard lock(impl_->stopMutex);
   impl_->cleanStop = clean;
   return clean;

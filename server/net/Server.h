@@ -31,7 +31,11 @@ class Server {
   bool start(std::string& error);
   unsigned short port() const;
 
-  // Blocks until SIGINT or SIGTERM (or stop() from another thread), then shuts down.
+  // From now on SIGINT and SIGTERM ask the server to stop (call before start(), so that a
+  // signal arriving early is not lost).
+  void handleSignals();
+
+  // Blocks until a handled signal arrives (or stop() from another thread), then shuts down.
   void runUntilSignal();
 
   // Bounded clean stop: no new connections, every WebSocket closed with 1001, backend

@@ -1,0 +1,174 @@
+// quorvana-server as a process: its help, its settings from the command line, the
+// environment and DATA/server.conf, one clear line and exit 2 on a bad setting, and exit 0
+// after SIGTERM.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+
+extern char** environ;
+
+namespace quorvana::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ServerRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Starts the server with `args` and extra environment `env`. When `untilLine` is given, waits
+// until stderr contains it, then sends SIGTERM. Everything is bounded by `limit`.
+ServerRun runServer(const std::vector<std::string>& args, const std::vector<std::string>& env,
+              const std::string& untilLine = "", std::chrono::milliseconds limit = 20s) {
+  int outPipe[2], errPipe[2];
+  EXPECT_EQ(pipe(outPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  std::vector<std::string> all{QUORVANA_SERVER_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    if (std::string_view(*e).rfind("QUORVANA_", 0) != 0) environment.emplace_back(*e);
+  }
+  environment.insert(environment.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  ServerRun run;
+  bool signalled = false;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (poll(fds, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char chunk[4096];
+      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      (i == 0 ? run.out : run.err).append(chunk, static_cast<std::size_t>(got));
+    }
+    if (!untilLine.empty() && !signalled && run.err.find(untilLine) != std::string::npos) {
+      kill(pid, SIGTERM);
+      signalled = true;
+    }
+  }
+  for (auto& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  int status = 0;
+  if (open > 0) kill(pid, SIGKILL);  // past the limit: never leave it running
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("qs-settings-" + std::to_string(getpid()) + "-" +
+                                               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
+};
+
+TEST(Settings, HelpListsEverySetting) {
+  ServerRun run = runServer({"--help"}, {});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* name : {"--data", "--listen", "--db", "--threads", "--token-key-file", "--smtp-url", "--mail-from",
+                           "--hashing-threads", "--worker-threads", "--worker-queue", "--max-connections",
+                           "--ws-message-max", "--http-body-max", "--send-queue-max", "--request-timeout-ms",
+                           "--handshake-timeout-ms", "--auth-timeout-ms", "--idle-timeout-ms", "--close-timeout-ms",
+                           "--lobby-interval-ms", "--shutdown-timeout-ms", "--log-level", "QUORVANA_", "server.conf"}) {
+    EXPECT_NE(run.out.find(name), std::string::npos) << name;
+  }
+}
+
+TEST(Settings, BadSettingsPrintOneLineAndExitTwo) {
+  TempDir data;
+  data.write("key", std::string(32, 'k'));
+  fs::permissions(data.path / "key", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* config;
+    const char* mentions;
+  };
+  const std::string dir = data.path.string();
+  const Case cases[] = {
+      {"not a number", {"--data", dir, "--threads", "many"}, {}, nullptr, "threads"},
+      {"out of range", {"--data", dir, "--ws-message-max", "10"}, {}, nullptr, "ws-message-max"},
+      {"unknown option", {"--data", dir, "--colour", "red"}, {}, nullptr, "colour"},
+      {"listen without port", {"--data", dir, "--listen", "127.0.0.1"}, {}, nullptr, "listen"},
+      {"not an address", {"--data", dir, "--listen", "nowhere:80"}, {}, nullptr, "nowhere"},
+      {"bad environment value", {"--data", dir}, {"QUORVANA_IDLE_TIMEOUT_MS=soon"}, nullptr, "idle-timeout-ms"},
+      {"unknown key in server.conf", {"--data", dir}, {}, "colour = red\n", "colour"},
+      {"bad value in server.conf", {"--data", dir}, {}, "lobby-interval-ms = 1\n", "lobby-interval-ms"},
+      {"key file others may read", {"--data", dir, "--token-key-file", (data.path / "key").string()}, {}, nullptr, "key"},
+      {"unknown store", {"--data", dir, "--db", "mysql://root:secret@db"}, {}, nullptr, "--db"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(data.path / "server.conf");
+    if (c.config) data.write("server.conf", c.config);
+    ServerRun run = runServer(c.args, c.env);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("secret"), std::string::npos) << "a setting's secret was echoed";
+  }
+}
+
+TEST(Settings, EnvironmentWinsOverTheConfigFileAndSigtermExitsCleanly) {
+  TempDir data;
+  // The file's listen address is unusable, the environment's is fine: the server starts.
+  data.write("server.conf", "# test\nlisten = 999.1.1.1:1\nlog-level = info\n");
+  ServerRun run = runServer({"--data", data.path.string()}, {"QUORVANA_LISTEN=127.0.0.1:0"}, "event=started");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("event=listening address=127.0.0.1:"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("event=stopped clean=true"), std::string::npos) << run.err;
+  // The signing key was made on first start, for the owner only, and never logged.
+  struct stat info {};
+  ASSERT_EQ(stat((data.path / "token.key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  std::ifstream keyFile(data.path / "token.key", std::ios::binary);
+  std::string key((std::istreambuf_iterator<char>(keyFile)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(run.err.find(key), std::string::npos);
+  // The command line wins over the environment.
+  ServerRun bad = runServer({"--data", data.path.string(), "--listen", "127.0.0.1"}, {"QUORVANA_LISTEN=127.0.0.1:0"});
+  EXPECT_EQ(bad.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace quorvana::testing
