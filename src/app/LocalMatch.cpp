@@ -1,0 +1,263 @@
+#include "app/LocalMatch.h"
+
+#include <algorithm>
+
+#include "board/GameDiceController.h"
+#include "board/LudoGameController.h"
+#include "board/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "match/ReadyToPlayRecord.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/RecordingBackend.h"
+#include "platform/services/local/LocalRoomClient.h"
+#include "platform/services/local/LocalRoomHub.h"
+#include "platform/services/local/RecordingHttpClient.h"
+#include "scenes/game/GameScene.h"
+#include "state/GameManager.h"
+#include "state/MyPlayerData.h"
+#include "state/PlayerObject.h"
+
+namespace quorvana {
+namespace {
+
+constexpr const char* kRoomName = "match";
+
+UserData humanAccount(int coins) {
+  return {{MyPlayerData::CoinsKey, std::to_string(coins)},  {MyPlayerData::GamesPlayedKey, "0"},
+          {MyPlayerData::TotalEarningsKey, "0"},            {MyPlayerData::TwoPlayerWinsKey, "0"},
+          {MyPlayerData::FourPlayerWinsKey, "0"},           {MyPlayerData::ChatsKey, ""},
+          {MyPlayerData::EmojiKey, ""},                     {MyPlayerData::AvatarIndexKey, "0"},
+          {MyPlayerData::TitleFirstLoginKey, "1"}};
+}
+
+}  // namespace
+
+void generateBotMoves(std::uint64_t seed, float playerTime, std::vector<int>& dice, std::vector<float>& delays) {
+  Random random(seed);
+  const float low = std::max(playerTime / 10.0f, 1.5f);
+  const float high = playerTime * 0.125f;
+  dice.clear();
+  delays.clear();
+  for (int i = 0; i < 100; ++i) dice.push_back(random.between(1, 6));
+  for (int i = 0; i < 100; ++i) delays.push_back(random.range(low, high));
+}
+
+std::string LocalMatch::accountId(int player, bool bot) { return "p" + std::to_string(player) + (bot ? "_BOT" : ""); }
+
+LocalMatch::LocalMatch(std::vector<SeatSpec> seats, LocalMatchOptions options)
+    : seats_(std::move(seats)), options_(std::move(options)), hub_(std::make_unique<LocalRoomHub>()) {
+  if (options_.botDiceValues.empty() || options_.botDelays.empty())
+    generateBotMoves(options_.seed, 20.0f, options_.botDiceValues, options_.botDelays);
+  registerGameScene(GameSceneOptions{options_.rollAnimationSeconds, 3.0});
+  if (!World::hasScene("MenuScene")) World::registerScene("MenuScene", [](World&) {});
+
+  std::vector<int> humans;
+  for (int p = 0; p < static_cast<int>(seats_.size()); ++p)
+    if (!seats_[static_cast<std::size_t>(p)].bot) humans.push_back(p);
+  const bool watcher = humans.empty();
+  if (watcher) humans.push_back(-1);
+
+  std::vector<World*> worlds;
+  for (std::size_t h = 0; h < humans.size(); ++h) {
+    const int seat = humans[h];
+    Device device;
+    device.seat = seat;
+    WorldSettings settings;
+    settings.name = seat < 0 ? "watcher" : accountId(seat, false);
+    settings.seed = options_.seed * 7919 + h + 1;
+    device.world = std::make_unique<World>(settings);
+    World& world = *device.world;
+    // The watcher's own seat is the first computer player, played as a computer.
+    const std::string me = seat < 0 ? accountId(0, true) : accountId(seat, false);
+    device.backend = std::make_shared<RecordingBackend>(world, me);
+    for (int p : humans)
+      if (p >= 0) device.backend->accounts[accountId(p, false)] = humanAccount(options_.coins);
+    device.http = std::make_shared<RecordingHttpClient>(world);
+    DeviceServices& s = services(world);
+    s.backend = device.backend;
+    s.http = device.http;
+    if (seat >= 0) {
+      device.room = hub_->connect(world, me);
+      s.rooms = device.room;
+      installReadyToPlayCounter(world);
+    }
+
+    WorldScope scope(world);
+    GameManager& gm = GameManager::Instance(world);
+    const int count = static_cast<int>(seats_.size());
+    gm.type = options_.privateRoom ? MyGameType::Private : (count == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer);
+    gm.gamemode = options_.privateRoom ? 5 : (count == 2 ? 2 : 4);
+    gm.mode = options_.mode;
+    gm.payoutCoins = options_.stake;
+    gm.requiredPlayers = count;
+    gm.firstPlayerInGame = options_.first;
+    gm.botDiceValues = options_.botDiceValues;
+    gm.botDelays = options_.botDelays;
+    gm.nameMy = seat < 0 ? "Watcher" : "Player " + std::to_string(seat);
+    gm.avatarMy = Picture{"avatar-0"};
+    gm.opponentsIDs.assign(3, {});
+    gm.opponentsNames.assign(3, {});
+    gm.opponentsAvatars.assign(3, {});
+    std::size_t slot = 0;
+    for (int p = 0; p < count && slot < 3; ++p) {
+      const bool bot = seats_[static_cast<std::size_t>(p)].bot;
+      if (accountId(p, bot) == me) continue;
+      gm.opponentsIDs[slot] = accountId(p, bot);
+      gm.opponentsNames[slot] = bot ? "Guest" + std::to_string(100000 + p) : "Player " + std::to_string(p);
+      gm.opponentsAvatars[slot] = Picture{"avatar-" + std::to_string(p + 1)};
+      ++slot;
+    }
+    gm.myPlayerData = MyPlayerData::fromUserData(humanAccount(options_.coins), false);
+    device.sceneAt = h < options_.sceneDelays.size() ? options_.sceneDelays[h] : 0.0;
+    worlds.push_back(&world);
+    devices_.push_back(std::move(device));
+  }
+  driver_ = std::make_unique<HeadlessDriver>(worlds, options_.step);
+}
+
+LocalMatch::~LocalMatch() {
+  // Clients first, while every world still exists: a disconnect posts to the others.
+  for (auto& device : devices_) {
+    if (device.room) device.room->disconnect();
+    services(*device.world).rooms.reset();
+    device.room.reset();
+  }
+  devices_.clear();
+}
+
+void LocalMatch::start() {
+  bool first = true;
+  for (auto& device : devices_) {
+    if (!device.room) continue;
+    if (first) {
+      LocalRoomClient::RoomOptions room;
+      room.maxPlayers = 4;
+      device.room->createRoom(kRoomName, room);
+      first = false;
+    } else {
+      device.room->joinRoom(kRoomName);
+    }
+  }
+  step();  // every device learns the room
+  startedAt_ = driver_->time();
+  for (auto& device : devices_)
+    if (device.sceneAt <= 0.0) startScene(device);
+}
+
+void LocalMatch::startScene(Device& device) {
+  device.started = true;
+  device.world->loadSceneNow(kGameSceneName);
+  // The watcher has no player of its own: no ring of its corner ends a turn.
+  if (device.seat < 0)
+    if (GameGUIController* gui = controller(device); gui && !gui->PlayersTimers.empty())
+      if (GameObject* ring = gui->PlayersTimers[0].get())
+        if (auto* timer = ring->GetComponent<UpdatePlayerTimer>()) timer->myTimer = false;
+}
+
+void LocalMatch::step() {
+  for (auto& device : devices_)
+    if (!device.started && device.sceneAt > 0.0 && driver_->time() - startedAt_ >= device.sceneAt - 1e-9)
+      startScene(device);
+  driver_->step();
+}
+
+void LocalMatch::run(double seconds) {
+  const double end = driver_->time() + seconds;
+  while (driver_->time() < end - 1e-9) step();
+}
+
+bool LocalMatch::runUntil(const std::function<bool()>& done, double maxSeconds) {
+  const double end = driver_->time() + maxSeconds;
+  while (!done()) {
+    if (driver_->time() >= end - 1e-9) return false;
+    step();
+  }
+  return true;
+}
+
+LocalMatch::Device* LocalMatch::deviceOfSeat(int seat) {
+  for (auto& device : devices_)
+    if (device.seat == seat && !device.left) return &device;
+  return nullptr;
+}
+
+GameGUIController* LocalMatch::controller(Device& device) const {
+  if (device.left || !device.started) return nullptr;
+  return findMatchController(*device.world);
+}
+
+// ---------------------------------------------------------------- acting for a human
+
+GameDiceController* LocalMatch::diceOf(Device& device, int player) {
+  GameGUIController* gui = device.left ? nullptr : findMatchController(*device.world);
+  if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) return nullptr;
+  GameObject* dice = gui->playerObjects[static_cast<std::size_t>(player)]->dice.get();
+  return dice ? dice->GetComponent<GameDiceController>() : nullptr;
+}
+
+LudoPawnController* LocalMatch::pawnOf(Device& device, int player, int pawn) {
+  GameGUIController* gui = device.left ? nullptr : findMatchController(*device.world);
+  if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) return nullptr;
+  const auto& pawns = gui->playerObjects[static_cast<std::size_t>(player)]->pawns;
+  if (pawn < 0 || pawn >= static_cast<int>(pawns.size())) return nullptr;
+  GameObject* object = pawns[static_cast<std::size_t>(pawn)].get();
+  return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+bool LocalMatch::diceAwaitsTap(Device& device) {
+  if (device.seat < 0) return false;
+  GameDiceController* dice = diceOf(device, device.seat);
+  if (!dice) return false;
+  Button* button = dice->gameObject().GetComponent<Button>();
+  return button && button->interactable && dice->gameObject().activeInHierarchy();
+}
+
+std::vector<int> LocalMatch::highlightedPawns(Device& device) {
+  std::vector<int> out;
+  if (device.seat < 0) return out;
+  for (int k = 0; k < 4; ++k) {
+    LudoPawnController* pawn = pawnOf(device, device.seat, k);
+    GameObject* ring = pawn ? pawn->highlight.get() : nullptr;
+    Button* button = pawn ? pawn->gameObject().GetComponent<Button>() : nullptr;
+    if (ring && ring->activeSelf() && button && button->interactable) out.push_back(k);
+  }
+  return out;
+}
+
+bool LocalMatch::tapDice(Device& device) {
+  if (!diceAwaitsTap(device)) return false;
+  WorldScope scope(*device.world);
+  return diceOf(device, device.seat)->gameObject().GetComponent<Button>()->click();
+}
+
+bool LocalMatch::tapPawn(Device& device, int pawn) {
+  const auto lit = highlightedPawns(device);
+  if (std::find(lit.begin(), lit.end(), pawn) == lit.end()) return false;
+  WorldScope scope(*device.world);
+  return pawnOf(device, device.seat, pawn)->gameObject().GetComponent<Button>()->click();
+}
+
+void LocalMatch::leave(Device& device) {
+  if (device.left) return;
+  if (GameGUIController* gui = controller(device)) {
+    WorldScope scope(*device.world);
+    gui->LeaveGame(false);
+  } else if (device.room) {
+    device.room->leaveRoom();
+  }
+  device.left = true;
+}
+
+bool LocalMatch::allFinished() {
+  for (auto& device : devices_) {
+    if (device.left) continue;
+    GameGUIController* gui = controller(device);
+    if (!gui || !gui->FinishWindowActive) return false;
+  }
+  return true;
+}
+
+}  // namespace quorvana

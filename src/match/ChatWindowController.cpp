@@ -1,0 +1,116 @@
+#include "match/ChatWindowController.h"
+
+#include "match/MatchRoom.h"
+#include "platform/core/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/ui/Button.h"
+#include "state/GameManager.h"
+#include "state/NetEventCode.h"
+#include "state/StaticGameVariablesController.h"
+#include "state/StaticStrings.h"
+
+namespace quorvana {
+
+void playChatBubble(const ObjectHandle& bubble) {
+  GameObject* object = bubble.get();
+  if (!object) return;
+  object->SetActive(true);
+  if (auto* animator = object->GetComponent<Animator>()) animator->Play(ChatWindowController::kBubbleState);
+}
+
+bool ChatWindowController::chatPackOffered(const std::string& chats, int pack) { return ownsPack(chats, pack); }
+
+bool ChatWindowController::emojiPackOffered(const std::string& emoji, int pack) {
+  // Pack 0 is free; the shops number the paid packs from 0, so pack p is stored as p - 1.
+  return pack == 0 || ownsPack(emoji, pack - 1);
+}
+
+void ChatWindowController::Awake() {
+  if (auto* shared = StaticGameVariablesController::find(world())) {
+    emojiSprites = shared->emoji;
+    emojiPerPack = shared->emojiPerPack;
+    packsCount = shared->packsCount;
+  }
+  const MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
+  const std::string chats = mine.GetChats();
+  const std::string emoji = mine.GetEmoji();
+  for (const auto& phrase : StaticStrings::chatMessages) addPhraseButton(phrase);
+  for (int pack = 0; pack < packsCount; ++pack) {
+    if (!emojiPackOffered(emoji, pack)) continue;
+    for (int k = 0; k < emojiPerPack; ++k) addEmojiButton(pack * emojiPerPack + k);
+  }
+  for (std::size_t pack = 0; pack < StaticStrings::chatMessagesExtended.size(); ++pack) {
+    if (!chatPackOffered(chats, static_cast<int>(pack))) continue;
+    for (const auto& phrase : StaticStrings::chatMessagesExtended[pack]) addPhraseButton(phrase);
+  }
+}
+
+void ChatWindowController::addPhraseButton(const std::string& phrase) {
+  GameObject* prefab = ChatMessageButtonPrefab.get();
+  GameObject* grid = gridView.get();
+  if (!prefab || !grid) return;
+  GameObject& button = world().instantiate(*prefab, grid);
+  button.SetActive(true);
+  button.localScale = {1.0f, 1.0f, 1.0f};
+  if (GameObject* label = button.child(0))
+    if (auto* text = label->GetComponent<Text>()) text->text = phrase;
+  if (auto* tap = button.GetComponent<Button>()) {
+    Ref<ChatWindowController> self(this);
+    tap->addListener([self, phrase] {
+      if (self) self->SendMessageEvent(phrase);
+    });
+  }
+}
+
+void ChatWindowController::addEmojiButton(int index) {
+  GameObject* prefab = ChatEmojiButtonPrefab.get();
+  GameObject* row = horizontalEmojiView.get();
+  if (!prefab || !row) return;
+  GameObject& button = world().instantiate(*prefab, row);
+  button.SetActive(true);
+  button.localScale = {1.0f, 1.0f, 1.0f};
+  if (auto* image = button.GetComponent<Image>(); image && index < static_cast<int>(emojiSprites.size()))
+    image->sprite = emojiSprites[static_cast<std::size_t>(index)];
+  if (auto* tap = button.GetComponent<Button>()) {
+    Ref<ChatWindowController> self(this);
+    tap->addListener([self, index] {
+      if (self) self->SendMessageEventEmoji(index);
+    });
+  }
+}
+
+void ChatWindowController::closeWindow() {
+  if (GameObject* w = chatWindow.get()) w->SetActive(false);
+  if (Text* label = ChatButton.get()) label->text = "CHAT";
+}
+
+void ChatWindowController::SendMessageEvent(const std::string& index) {
+  log().write("Button Clicked " + index);
+  if (!GameManager::Instance(world()).offlineMode)
+    raiseMatchEvent(world(), code(NetEventCode::SendChatMessage), index + ";" + localRoomName(world()));
+  closeWindow();
+  if (Image* image = myChatBubbleImage.get()) image->gameObject().SetActive(false);
+  if (Text* text = myChatBubbleText.get()) {
+    text->gameObject().SetActive(true);
+    text->text = index;
+  }
+  playChatBubble(myChatBubble);
+}
+
+void ChatWindowController::SendMessageEventEmoji(int index) {
+  log().write("Button Clicked " + std::to_string(index));
+  if (!GameManager::Instance(world()).offlineMode)
+    raiseMatchEvent(world(), code(NetEventCode::SendChatEmojiMessage),
+                    std::to_string(index) + ";" + localRoomName(world()));
+  closeWindow();
+  if (Image* image = myChatBubbleImage.get()) {
+    image->gameObject().SetActive(true);
+    if (index >= 0 && index < static_cast<int>(emojiSprites.size())) image->sprite = emojiSprites[static_cast<std::size_t>(index)];
+  }
+  if (Text* text = myChatBubbleText.get()) text->gameObject().SetActive(false);
+  playChatBubble(myChatBubble);
+}
+
+}  // namespace quorvana

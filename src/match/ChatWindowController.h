@@ -1,0 +1,52 @@
+#pragma once
+// The in-match chat window: the free phrases, the emoji of the free pack and of every emoji
+// pack the player owns, and the phrases of every chat pack he owns. A tap sends the phrase or
+// emoji to the other devices and shows it in the local player's own bubble.
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Picture.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace quorvana {
+
+class ChatWindowController : public Cloneable<ChatWindowController> {
+ public:
+  static constexpr const char* kBubbleState = "MessageBubbleAnimation";
+
+  ObjectHandle gridView;             // phrase buttons
+  ObjectHandle horizontalEmojiView;  // emoji buttons
+  ObjectHandle ChatMessageButtonPrefab;  // its first child carries the text
+  ObjectHandle ChatEmojiButtonPrefab;    // its own picture shows the emoji
+  Ref<Text> ChatButton;
+  ObjectHandle chatWindow;
+  ObjectHandle myChatBubble;  // carries an Animator with "MessageBubbleAnimation"
+  Ref<Text> myChatBubbleText;
+  Ref<Image> myChatBubbleImage;
+  std::vector<Picture> emojiSprites;
+  int emojiPerPack = 12;
+  int packsCount = 6;
+
+  void Awake() override;
+
+  // Sends the phrase (the parameter is the phrase itself).
+  void SendMessageEvent(const std::string& index);
+  void SendMessageEventEmoji(int index);
+
+  // Which packs the window offers, from the ownership texts of the player's record.
+  static bool chatPackOffered(const std::string& chats, int pack);
+  static bool emojiPackOffered(const std::string& emoji, int pack);
+
+ private:
+  void addPhraseButton(const std::string& phrase);
+  void addEmojiButton(int index);
+  void closeWindow();
+};
+
+// Plays the bubble animation of `bubble` (its Animator's "MessageBubbleAnimation").
+void playChatBubble(const ObjectHandle& bubble);
+
+}  // namespace quorvana

@@ -1,0 +1,47 @@
+#include "match/GameFinishWindowController.h"
+
+#include "match/MatchRoom.h"
+#include "platform/core/GameObject.h"
+#include "state/PlayerObject.h"
+
+namespace quorvana {
+namespace {
+template <class T>
+T* at(const std::vector<Ref<T>>& list, std::size_t i) {
+  return i < list.size() ? list[i].get() : nullptr;
+}
+GameObject* at(const std::vector<ObjectHandle>& list, std::size_t i) { return i < list.size() ? list[i].get() : nullptr; }
+void setActive(GameObject* object, bool active) {
+  if (object) object->SetActive(active);
+}
+}  // namespace
+
+void GameFinishWindowController::Awake() {
+  for (auto& row : AvatarsMain) setActive(row.get(), false);
+}
+
+void GameFinishWindowController::showRow(std::size_t row, const PlayerObject& player, const std::string& localName) {
+  setActive(at(AvatarsMain, row), true);
+  if (Image* image = at(AvatarsImage, row)) image->sprite = player.avatar;
+  if (Text* name = at(Names, row)) name->text = player.name;
+  if (player.id == localName) setActive(at(Backgrounds, row), true);
+}
+
+void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
+                                            const std::vector<std::shared_ptr<PlayerObject>>& others, int first,
+                                            int second) {
+  if (second == 0) setActive(at(PrizeMainObjects, 1), false);
+  if (Text* t = at(prizeText, 0)) t->text = std::to_string(first);
+  if (Text* t = at(prizeText, 1)) t->text = std::to_string(second);
+  setActive(Window.get(), true);
+  const std::string localName = localRoomName(world());
+  for (std::size_t k = 0; k < finished.size(); ++k) showRow(k, *finished[k], localName);
+  for (std::size_t j = 0; j < others.size(); ++j) {
+    const std::size_t row = finished.size() + j;
+    if (row == 1) setActive(at(PrizeMainObjects, 1), false);
+    showRow(row, *others[j], localName);
+    if (others.size() > 1) setActive(at(placeIndicators, row), false);
+  }
+}
+
+}  // namespace quorvana

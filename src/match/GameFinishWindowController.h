@@ -1,0 +1,37 @@
+#pragma once
+// The results window: one row per player, first place on top, the prizes of the first two
+// rows and a highlight on the local player's row. Players who left are not listed.
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace quorvana {
+
+class PlayerObject;
+
+class GameFinishWindowController : public Cloneable<GameFinishWindowController> {
+ public:
+  ObjectHandle Window;
+  std::vector<ObjectHandle> AvatarsMain;  // the rows
+  std::vector<Ref<Image>> AvatarsImage;
+  std::vector<Ref<Text>> Names;
+  std::vector<ObjectHandle> Backgrounds;       // highlight of the local player's row
+  std::vector<ObjectHandle> PrizeMainObjects;  // prize badges of rows 0 and 1
+  std::vector<Ref<Text>> prizeText;
+  std::vector<ObjectHandle> placeIndicators;
+
+  void Awake() override;
+
+  // `finished` in finishing order, then `others` (still playing) below them.
+  void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
+                  const std::vector<std::shared_ptr<PlayerObject>>& others, int first, int second);
+
+ private:
+  void showRow(std::size_t row, const PlayerObject& player, const std::string& localName);
+};
+
+}  // namespace quorvana

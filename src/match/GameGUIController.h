@@ -1,0 +1,214 @@
+#pragma once
+// The match controller, on the scene object "GameGui": the session of one match on one device.
+//
+//   setup            (GameGUIController.cpp)       players, turn order, seats, colours, stake,
+//                                                   prizes, readiness
+//   turn cycle       (GameGUIControllerTurns.cpp)  SetTurn, the hand-over, the rings, leaving
+//                                                   players
+//   match end        (GameGUIControllerEnd.cpp)    finishing order, credits, the results
+//                                                   window, the wallet reports, leaving
+//   network events   (GameGUIControllerEvents.cpp) what other devices send, checked and kept
+//                                                   in order per player
+//
+// Every device runs the same rules, so they stay alike only if each applies the others'
+// events in the same order relative to its own play. Two rules make that hold:
+//   * a player's events are applied one at a time, each only once what is still running of his
+//     earlier ones (a replayed roll, a pawn's slide) is over: the face of a roll is shown at once,
+//     and a slide is let finish on its cell, so its arrival counts for the player who moved;
+//   * turn events (DiceRoll, PawnMove, NextPlayerTurn) of a human who is active but not on turn
+//     here (this device is still finishing a computer seat's turn) wait until his turn begins
+//     here; his FinishedGame or leave notice waits behind them. Chat never waits.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/MatchHooks.h"
+#include "match/MultiDimensionalObject.h"
+#include "platform/core/AudioSource.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/core/Picture.h"
+#include "platform/core/Routine.h"
+#include "platform/services/RoomService.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace quorvana {
+
+class PlayerObject;
+class PlayerAvatarController;
+class LudoGameController;
+class UpdatePlayerTimer;
+
+class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks {
+ public:
+  static constexpr const char* kObjectName = "GameGui";
+  static constexpr int kPositions = 4;
+
+  // ---- fields, in declaration order
+  ObjectHandle TIPButtonObject, TIPObject;
+  ObjectHandle firstPrizeObject, SecondPrizeObject;
+  Ref<Text> firstPrizeText, secondPrizeText;
+  Ref<AudioSource> WinSound, myTurnSource, oppoTurnSource;
+  bool AllPlayersReady = false;
+  std::vector<MultiDimensionalObject> PlayersPawns;
+  std::vector<ObjectHandle> PlayersDices;
+  std::vector<ObjectHandle> HomeLockObjects;
+  ObjectHandle ludoBoard;
+  std::vector<Ref<Image>> diceBackgrounds;
+  std::vector<MultiDimensionalObject> playersPawnsColors, playersPawnsMultiple;
+  Color colorRed{250.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 1.0f};
+  Color colorBlue{0.0f, 86.0f / 255.0f, 1.0f, 1.0f};
+  Color colorYellow{1.0f, 163.0f / 255.0f, 0.0f, 1.0f};
+  Color colorGreen{8.0f / 255.0f, 174.0f / 255.0f, 30.0f / 255.0f, 1.0f};
+  ObjectHandle GameFinishWindow;
+  ObjectHandle ScreenShotController;
+  ObjectHandle invitiationDialog;
+  ObjectHandle addedFriendWindow;
+  ObjectHandle PlayerInfoWindow;
+  ObjectHandle ChatWindow;
+  Ref<Text> ChatButton;
+  bool SecondPlayerOnDiagonal = true;
+  std::vector<std::string> PlayersIDs;
+  std::vector<ObjectHandle> Players;  // avatar frames, each with a PlayerAvatarController
+  std::vector<ObjectHandle> PlayersTimers, PlayersChatBubbles, PlayersChatBubblesText, PlayersChatBubblesImage;
+  std::vector<ObjectHandle> ActivePlayers;
+  std::vector<Ref<Button>> PlayersAvatarsButton;
+  std::vector<Picture> avatars;
+  std::vector<std::string> names;
+  std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+  int myIndex = 0;
+  std::string myId;
+  int currentPlayerIndex = 0;
+  int ActivePlayersInRoom = 0;
+  std::vector<Picture> emojiSprites;
+  std::string CurrentPlayerID;
+  std::vector<std::shared_ptr<PlayerObject>> playersFinished;
+  bool iFinished = false;
+  bool FinishWindowActive = false;
+  int firstPlacePrize = 0, secondPlacePrize = 0;
+  int requiredToStart = 0;
+  static constexpr const char* leavegameapi = "/api/leavelevel";
+  static constexpr const char* wingameapi = "/api/WiningLevel";
+  std::vector<ObjectHandle> boardArrows;
+
+  // ---- life cycle
+  void Awake() override;
+  void Start() override;  // match setup
+  void Update() override;
+  void OnDestroy() override;
+
+  // ---- setup and seats
+  void ButtonClick(const std::string& id);
+  Routine waitForPlayersToStart();
+
+  // ---- turn cycle
+  void setCurrentPlayerIndex(int current);
+  void SetTurn();
+  void SetMyTurn();
+  void SetOpponentTurn();
+  void BotTurn();
+  void BotDelay();
+  void StartTimer();
+  void StopTimers();
+  void setPlayerDisconnected(int i);
+  void OnRoomPlayerLeft(const RoomPlayer& player);
+
+  // ---- MatchHooks (the board's calls)
+  void SendFinishTurn() override;
+  void restartTimer() override;
+  void PauseTimers() override;
+  void FinishedGame() override;
+  int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
+  bool isSeatActive(int playerIndex) const override;
+  void RaiseBoardEvent(EnumGame code, const std::string& text) override;
+  void PlayMyTurnSound() override;
+
+  // ---- match end
+  void SetFinishGame(const std::string& id, bool me);
+  int GetPlayerPosition(const std::string& id) const;
+  void CheckPlayersIfShouldFinishGame();
+  bool CheckIfOtherPlayerIsBot() const;
+  void AddBotToListOfWinners();
+  void StopAndFinishGame();
+  void ShowGameFinishWindow();
+  void LeaveGame(bool finishWindow);
+  void TIPButton();
+  void FacebookShare();
+  void ShareScreenShot();
+  void AddFriendButtonClick();
+  void WinGameapiCall(const std::string& id, const std::string& amount, const std::string& mode);
+  void LeaveGameapiCall(const std::string& id, const std::string& mode);
+
+  // ---- network events and chat
+  void OnEvent(int eventcode, const EventContent& content, int senderid);
+  void ShowHideChatWindow();
+
+  // ---- reading the match (tests, the rules simulator)
+  PlayerAvatarController* avatarOf(int playerIndex) const;
+  UpdatePlayerTimer* ringOf(int playerIndex) const;
+  LudoGameController* board() const;
+  // Events of other devices this device still keeps back, over all players.
+  std::size_t heldEventCount() const;
+  bool setupDone() const { return setupDone_; }
+  // Called at the end of every turn start with the player index on turn (tests, the rules
+  // simulator); empty by default.
+  std::function<void(int playerIndex)> turnStartedListener;
+
+ private:
+  // One event of another device's player, kept until it may be applied.
+  struct SeatEvent {
+    enum class Kind { Board, HandOver, Finished, Left };
+    Kind kind;
+    int code = 0;        // Board: 50 or 51
+    std::string text;    // Board: the wire text
+    int sender = 0;      // the sender's actor number
+  };
+
+  // Setup steps.
+  void colourSeats();
+  void takeStake();
+  void buildPlayers();
+  void seatPlayers();
+  void fixPrizes();
+  void countReadiness();
+  bool everyoneReady() const;
+  bool seatGone(int playerIndex) const;
+
+  // Events.
+  void onChat(int eventcode, const std::string& text, const std::string& senderName);
+  void onAddFriend(const std::string& text, const std::string& senderName);
+  int seatOfName(const std::string& name) const;
+  void enqueue(int playerIndex, SeatEvent event);
+  // Applies what may be applied now: held events of players whose turn has come, then the
+  // arrivals in their order, each once its player's slides are over; events of a player who
+  // must wait join his held ones.
+  void pumpEvents();
+  // Applies player `p`'s held events that may be applied now; true when one was.
+  bool drainHeld(int p);
+  bool mayApplyNow(int playerIndex, const SeatEvent& event) const;
+  // Ends at once the player's replayed roll animation; true when none of his slides still runs.
+  bool settleReplayOf(int playerIndex);
+  void apply(int playerIndex, const SeatEvent& event);
+  void onNextPlayerTurn(int i);
+
+  // Turn cycle helpers.
+  void startTurnOfBoard();
+  void showRingOnly(int playerIndex);
+
+  void showBubble(PlayerObject& player, const std::string* phrase, int emoji);
+
+  std::deque<std::pair<int, SeatEvent>> arrivals_;  // by player index, in arrival order
+  std::vector<std::deque<SeatEvent>> waiting_;      // held, per player index
+  int eventSubscription_ = 0;
+  int leftSubscription_ = 0;
+  bool setupDone_ = false;
+  bool stopping_ = false;  // StopAndFinishGame has run
+  bool pumping_ = false;
+};
+
+}  // namespace quorvana

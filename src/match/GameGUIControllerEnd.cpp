@@ -1,0 +1,229 @@
+// The match controller's end of a match: finishing order, coins and statistics, when the match
+// is over for this device, the results window, the wallet reports and leaving.
+#include "match/GameFinishWindowController.h"
+#include "match/GameGUIController.h"
+#include "match/MatchRoom.h"
+#include "match/PlayerAvatarController.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/HttpClient.h"
+#include "platform/services/Prefs.h"
+#include "state/GameManager.h"
+#include "state/MyPlayerData.h"
+#include "state/NetEventCode.h"
+#include "state/PlayerObject.h"
+#include "state/StaticStrings.h"
+
+namespace quorvana {
+namespace {
+
+std::string walletUrl(const char* path) { return serviceSetting("WALLET_URL", "http://127.0.0.1:81") + path; }
+
+std::string walletPlayerId(World& world) { return std::to_string(prefs(world).GetInt("playeriddb", 0)); }
+
+// Posts a wallet report; the reply is only logged, and not at all once `owner` is gone.
+void postWalletReport(World& world, Ref<Component> owner, const std::string& url, const FormFields& fields) {
+  auto http = services(world).http;
+  if (!http) {
+    world.log().write("API Error: no connection");
+    return;
+  }
+  http->postForm(url, fields, [owner, &world](const HttpResponse& response) {
+    if (!owner) return;
+    if (response.transportError || response.httpError) {
+      world.log().write("API Error: " + response.error);
+      return;
+    }
+    world.log().write("Data sent successfully!");
+    world.log().write(response.body);
+  });
+}
+
+}  // namespace
+
+void GameGUIController::FinishedGame() {
+  if (playerObjects.empty()) return;
+  const std::string id = playerObjects[static_cast<std::size_t>(currentPlayerIndex)]->id;
+  SetFinishGame(id, id == myId);
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+  if (me && iFinished) return;
+  const int index = GetPlayerPosition(id);
+  PlayerAvatarController* frame = avatarOf(index);
+  // Nobody of that id, or a player who has already finished (or been placed) or left.
+  if (!frame || !frame->Active || frame->finished) return;
+  GameManager& gm = GameManager::Instance(world());
+  log().write("SET FINISH");
+  ActivePlayersInRoom -= 1;
+  PlayerObject& player = *playerObjects[static_cast<std::size_t>(index)];
+  playersFinished.push_back(playerObjects[static_cast<std::size_t>(index)]);
+  const int place = static_cast<int>(playersFinished.size());
+  if (Text* name = frame->Name.get()) name->text.clear();
+  frame->Active = false;
+  frame->finished = true;
+  if (GameObject* dice = player.dice.get()) dice->SetActive(false);
+  if (place == 1)
+    if (GameObject* crown = frame->Crown.get()) crown->SetActive(true);
+
+  if (me) {
+    if (auto rooms = services(world()).rooms) rooms->setKeepAliveInBackground(StaticStrings::disconnectTimeoutLong);
+    iFinished = true;
+    if (ActivePlayersInRoom >= 0) {
+      raiseMatchEvent(world(), code(NetEventCode::FinishedGame), localRoomName(world()));
+      log().write("set finish call finish turn");
+      if (currentPlayerIndex == myIndex) SendFinishTurn();
+    }
+    MyPlayerData& mine = gm.myPlayerData;
+    if (place == 1) {
+      if (AudioSource* sound = WinSound.get()) sound->Play();
+      UserData changes{{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + firstPlacePrize)},
+                       {MyPlayerData::TotalEarningsKey, std::to_string(mine.GetTotalEarnings() + firstPlacePrize)}};
+      switch (gm.type) {
+        case MyGameType::TwoPlayer:
+          changes[MyPlayerData::TwoPlayerWinsKey] = std::to_string(mine.GetTwoPlayerWins() + 1);
+          break;
+        case MyGameType::FourPlayer:
+          changes[MyPlayerData::FourPlayerWinsKey] = std::to_string(mine.GetFourPlayerWins() + 1);
+          break;
+        case MyGameType::Tournament:
+          changes[MyPlayerData::TournamentPlayerWinsKey] = std::to_string(mine.GetTournamentWins() + 1);
+          break;
+        case MyGameType::Private: break;  // a private match counts no win
+      }
+      mine.UpdateUserData(changes);
+    } else if (place == 2) {
+      mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + secondPlacePrize)},
+                           {MyPlayerData::TotalEarningsKey, std::to_string(mine.GetTotalEarnings() + secondPlacePrize)}});
+    }
+  } else if (player.isBot && index == currentPlayerIndex) {
+    // A computer seat that finished ends its own turn, on every device alike. A human who
+    // finished ends his turn from his own device.
+    SendFinishTurn();
+  }
+  frame->setPositionSprite(place);
+  CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+  if (FinishWindowActive || !setupDone_) return;
+  const int n = ActivePlayersInRoom;
+  if (n <= 0 || (n == 1 && !iFinished)) {
+    StopAndFinishGame();
+  } else if (n == 1 && CheckIfOtherPlayerIsBot()) {
+    AddBotToListOfWinners();
+    StopAndFinishGame();
+  } else if (n >= 2 && iFinished) {
+    if (GameObject* tip = TIPButtonObject.get()) tip->SetActive(true);
+  }
+}
+
+bool GameGUIController::CheckIfOtherPlayerIsBot() const {
+  for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
+    const PlayerAvatarController* frame = avatarOf(p);
+    if (frame && frame->Active && !frame->finished && playerObjects[static_cast<std::size_t>(p)]->isBot) return true;
+  }
+  return false;
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+  bool marked = false;
+  for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
+    PlayerAvatarController* frame = avatarOf(p);
+    if (!frame || !frame->Active || frame->finished || !playerObjects[static_cast<std::size_t>(p)]->isBot) continue;
+    if (!marked) {
+      frame->finished = true;  // its frame stays Active
+      marked = true;
+    }
+    playersFinished.push_back(playerObjects[static_cast<std::size_t>(p)]);
+  }
+}
+
+void GameGUIController::StopAndFinishGame() {
+  if (stopping_) return;
+  stopping_ = true;
+  StopTimers();
+  const GameManager& gm = GameManager::Instance(world());
+  WinGameapiCall(walletPlayerId(world()), std::to_string(gm.payoutCoins), std::to_string(gm.gamemode));
+  SetFinishGame(myId, true);
+  ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+  if (FinishWindowActive) return;
+  FinishWindowActive = true;
+  std::vector<std::shared_ptr<PlayerObject>> others;
+  for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
+    const PlayerAvatarController* frame = avatarOf(p);
+    if (frame && frame->Active && !frame->finished) others.push_back(playerObjects[static_cast<std::size_t>(p)]);
+  }
+  GameObject* window = GameFinishWindow.get();
+  if (auto* results = window ? window->GetComponent<GameFinishWindowController>() : nullptr)
+    results->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+}
+
+void GameGUIController::LeaveGame(bool finishWindow) {
+  if (iFinished && !finishWindow) {
+    ShowGameFinishWindow();
+    return;
+  }
+  GameManager& gm = GameManager::Instance(world());
+  log().write("jjjjjjjjjjjjjjjjjjj " + std::to_string(gm.gamemode));
+  LeaveGameapiCall(walletPlayerId(world()), std::to_string(gm.gamemode));
+  Prefs& local = prefs(world());
+  local.SetInt("GamesPlayed", local.GetInt("GamesPlayed", 1) + 1);
+  local.Save();
+  world().loadScene("MenuScene");
+  if (auto rooms = services(world()).rooms) {
+    rooms->setKeepAliveInBackground(StaticStrings::disconnectTimeoutLong);
+    rooms->leaveRoom();
+  }
+  gm.roomOwner = false;
+  gm.resetAllData();
+}
+
+void GameGUIController::WinGameapiCall(const std::string& id, const std::string& amount, const std::string& mode) {
+  log().write("iddddddddddddddddddd" + id);
+  postWalletReport(world(), Ref<Component>(this), walletUrl(wingameapi), {{"id", id}, {"amount", amount}, {"mode", mode}});
+}
+
+void GameGUIController::LeaveGameapiCall(const std::string& id, const std::string& mode) {
+  log().write("iddddddddddddddddddd" + id);
+  postWalletReport(world(), Ref<Component>(this), walletUrl(leavegameapi), {{"id", id}, {"mode", mode}});
+}
+
+// ---------------------------------------------------------------- buttons around the end
+
+void GameGUIController::TIPButton() {
+  if (GameObject* tip = TIPObject.get()) tip->SetActive(!tip->activeSelf());
+}
+
+void GameGUIController::FacebookShare() {
+  if (prefs(world()).GetString("LoggedType") != "Facebook") return;
+  // The social network's share sheet is not part of this build; the failure path reports it.
+  log().write("ShareLink Error: sharing is not available");
+}
+
+void GameGUIController::ShareScreenShot() {
+  const std::string text = std::string(StaticStrings::ShareScreenShotText) + " " +
+                           serviceSetting("STORE_PAGE", "https://store.example/details?id=") +
+                           StaticStrings::AndroidPackageName;
+  log().write("Share screenshot: " + text);
+}
+
+void GameGUIController::AddFriendButtonClick() {
+  GameObject* confirmation = addedFriendWindow.get();
+  if (CurrentPlayerID.find("_BOT") != std::string::npos) {
+    log().write("Add Friend - It's bot!");
+    if (confirmation) confirmation->SetActive(true);
+    return;
+  }
+  // The backend's friends calls come with the friends feature; until then the request fails
+  // as a refused one would: the confirmation shows all the same.
+  if (confirmation) confirmation->SetActive(true);
+  log().write("Error adding friend: NotImplemented");
+}
+
+}  // namespace quorvana

@@ -1,0 +1,276 @@
+// The match controller's network events: every event another device sends is checked where it
+// enters (its content shape, its fields, and that it comes from the player it speaks for);
+// turn events, finishes and leave notices are then kept per player and applied in order (see
+// GameGUIController.h); chat is shown at once.
+#include <algorithm>
+
+#include "board/GameDiceController.h"
+#include "board/LudoGameController.h"
+#include "board/LudoPawnController.h"
+#include "match/ChatWindowController.h"
+#include "match/GameGUIController.h"
+#include "match/MatchEventText.h"
+#include "match/MatchRoom.h"
+#include "match/PlayerAvatarController.h"
+#include "match/ReadyToPlayRecord.h"
+#include "platform/core/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
+#include "state/Enums.h"
+#include "state/GameManager.h"
+#include "state/NetEventCode.h"
+#include "state/PlayerObject.h"
+#include "state/StaticStrings.h"
+
+namespace quorvana {
+namespace {
+
+constexpr std::size_t kMaxWaiting = 256;
+constexpr int kPawnsPerPlayer = 4;
+
+const std::string* textOf(const EventContent& content) { return std::get_if<std::string>(&content); }
+
+}  // namespace
+
+int GameGUIController::seatOfName(const std::string& name) const { return name.empty() ? -1 : GetPlayerPosition(name); }
+
+void GameGUIController::OnEvent(int eventcode, const EventContent& content, int senderid) {
+  log().write("received event: " + std::to_string(eventcode));
+  const std::string senderName = roomNameOfActor(world(), senderid);
+  const std::string* text = textOf(content);
+  auto drop = [&](const std::string& why) {
+    log().write("Dropped event " + std::to_string(eventcode) + " from " + (senderName.empty() ? "?" : senderName) + ": " + why);
+  };
+  const int count = static_cast<int>(playerObjects.size());
+
+  switch (eventcode) {
+    case static_cast<int>(EnumGame::DiceRoll):
+    case static_cast<int>(EnumGame::PawnMove): {
+      if (!setupDone_) return;
+      const bool roll = eventcode == static_cast<int>(EnumGame::DiceRoll);
+      const auto fields = text ? parseEventInts(*text, roll ? 2 : 3) : std::nullopt;
+      if (!fields) return drop("not a text of numbers");
+      const int player = (*fields)[1];
+      const int value = roll ? (*fields)[0] : (*fields)[2];
+      if (player < 0 || player >= count || value < 1 || value > 6) return drop("out of range");
+      if (!roll && ((*fields)[0] < 0 || (*fields)[0] >= kPawnsPerPlayer)) return drop("no such pawn");
+      const int sender = seatOfName(senderName);
+      if (sender != player) return drop("speaks for player " + std::to_string(player));
+      if (player == myIndex || playerObjects[static_cast<std::size_t>(player)]->isBot)
+        return drop("player " + std::to_string(player) + " is not played on that device");
+      enqueue(player, SeatEvent{SeatEvent::Kind::Board, eventcode, *text, senderid});
+      return;
+    }
+    case static_cast<int>(EnumGame::PawnRemove):
+      return drop("pawns are never removed by event");
+    case code(NetEventCode::NextPlayerTurn): {
+      if (!setupDone_) return;
+      const auto* index = std::get_if<std::int32_t>(&content);
+      if (!index) return drop("not an integer");
+      if (*index < 0 || *index >= count) return drop("out of range");
+      if (seatOfName(senderName) != *index || *index == myIndex)
+        return drop("hands over for player " + std::to_string(*index));
+      SeatEvent event{SeatEvent::Kind::HandOver, 0, {}, senderid};
+      enqueue(*index, event);
+      return;
+    }
+    case code(NetEventCode::FinishedGame): {
+      if (!setupDone_ || !text) return;
+      if (*text != senderName) return drop("names " + *text);
+      const int player = seatOfName(*text);
+      if (player < 0 || player == myIndex) return;  // naming no player of the match
+      enqueue(player, SeatEvent{SeatEvent::Kind::Finished, 0, {}, senderid});
+      return;
+    }
+    case code(NetEventCode::SendChatMessage):
+    case code(NetEventCode::SendChatEmojiMessage):
+      if (text) onChat(eventcode, *text, senderName);
+      return;
+    case code(NetEventCode::AddFriend):
+      if (text) onAddFriend(*text, senderName);
+      return;
+    case code(NetEventCode::ReadyToPlay):
+      if (auto rooms = services(world()).rooms; rooms && !senderName.empty())
+        readyToPlayRecord(world()).note(rooms->roomName(), senderName);
+      return;
+    default: return;  // other components handle their own codes
+  }
+}
+
+// ---------------------------------------------------------------- keeping events in order
+
+void GameGUIController::enqueue(int playerIndex, SeatEvent event) {
+  if (arrivals_.size() + waiting_[static_cast<std::size_t>(playerIndex)].size() >= kMaxWaiting) {
+    log().write("Dropped event of player " + std::to_string(playerIndex) + ": too many waiting");
+    return;
+  }
+  arrivals_.emplace_back(playerIndex, std::move(event));
+  pumpEvents();
+}
+
+std::size_t GameGUIController::heldEventCount() const {
+  std::size_t total = arrivals_.size();
+  for (const auto& queue : waiting_) total += queue.size();
+  return total;
+}
+
+bool GameGUIController::mayApplyNow(int playerIndex, const SeatEvent& event) const {
+  if (event.kind == SeatEvent::Kind::Left || FinishWindowActive) return true;
+  if (!isSeatActive(playerIndex)) return true;  // applying it drops or ignores it
+  // A player finishes on his own turn, or as the last one playing once every other player has
+  // finished or left. A finish that comes while this device has not got that far (it is
+  // still playing the computer seat whose finish left him last) waits for it, so that every
+  // device records the same finishing order.
+  if (event.kind == SeatEvent::Kind::Finished) return currentPlayerIndex == playerIndex || ActivePlayersInRoom <= 1;
+  // Before the first turn a hand-over only moves the index; a roll or move waits for it.
+  if (!AllPlayersReady) return event.kind == SeatEvent::Kind::HandOver;
+  return currentPlayerIndex == playerIndex;
+}
+
+bool GameGUIController::settleReplayOf(int playerIndex) {
+  const PlayerObject& player = *playerObjects[static_cast<std::size_t>(playerIndex)];
+  // A replayed roll shows its face at once...
+  if (GameObject* diceObject = player.dice.get())
+    if (auto* dice = diceObject->GetComponent<GameDiceController>())
+      if (GameObject* anim = dice->diceAnim.get())
+        if (auto* animator = anim->GetComponent<Animator>(); animator && animator->isPlaying(GameDiceController::kRollState))
+          animator->finishNow();
+  // ...while a slide runs to its cell, so that its arrival counts for the player who moved.
+  for (const auto& pawn : player.pawns)
+    if (GameObject* object = pawn.get())
+      if (auto* controller = object->GetComponent<LudoPawnController>(); controller && controller->isMoving()) return false;
+  return true;
+}
+
+bool GameGUIController::drainHeld(int p) {
+  auto& held = waiting_[static_cast<std::size_t>(p)];
+  bool applied = false;
+  while (!held.empty() && mayApplyNow(p, held.front()) && settleReplayOf(p)) {
+    SeatEvent event = std::move(held.front());
+    held.pop_front();
+    apply(p, event);
+    applied = true;
+  }
+  return applied;
+}
+
+void GameGUIController::pumpEvents() {
+  if (pumping_ || !setupDone_) return;
+  pumping_ = true;
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (int p = 0; p < static_cast<int>(waiting_.size()); ++p) progress = drainHeld(p) || progress;
+    // Arrivals in order; the first whose player still has a slide running holds up the rest,
+    // so that events of different players keep the order in which they came.
+    while (!arrivals_.empty()) {
+      const int p = arrivals_.front().first;
+      auto& held = waiting_[static_cast<std::size_t>(p)];
+      if (!held.empty() || !mayApplyNow(p, arrivals_.front().second)) {
+        held.push_back(std::move(arrivals_.front().second));
+        arrivals_.pop_front();
+        continue;
+      }
+      if (!settleReplayOf(p)) break;
+      SeatEvent event = std::move(arrivals_.front().second);
+      arrivals_.pop_front();
+      apply(p, event);
+      progress = true;
+    }
+  }
+  pumping_ = false;
+}
+
+void GameGUIController::apply(int playerIndex, const SeatEvent& event) {
+  switch (event.kind) {
+    case SeatEvent::Kind::Board:
+      if (FinishWindowActive || !isSeatActive(playerIndex)) {
+        log().write("Dropped event " + std::to_string(event.code) + ": player " + std::to_string(playerIndex) +
+                    " no longer plays");
+        return;
+      }
+      if (LudoGameController* ludo = board()) ludo->OnEvent(event.code, event.text, event.sender);
+      return;
+    case SeatEvent::Kind::HandOver:
+      onNextPlayerTurn(playerIndex);
+      return;
+    case SeatEvent::Kind::Finished:
+      SetFinishGame(playerObjects[static_cast<std::size_t>(playerIndex)]->id, false);
+      return;
+    case SeatEvent::Kind::Left:
+      setPlayerDisconnected(playerIndex);
+      waiting_[static_cast<std::size_t>(playerIndex)].clear();
+      std::erase_if(arrivals_, [playerIndex](const auto& entry) { return entry.first == playerIndex; });
+      CheckPlayersIfShouldFinishGame();
+      return;
+  }
+}
+
+// ---------------------------------------------------------------- chat and friends
+
+void GameGUIController::onChat(int eventcode, const std::string& text, const std::string& senderName) {
+  const auto fields = splitEventText(text);
+  if (fields.size() < 2) return;
+  log().write("Received message " + fields[0] + " from " + fields[1]);
+  // A phrase holding ";" arrives cut, and its next piece is no room name: it shows nowhere.
+  if (fields[1] != senderName) {
+    log().write("Dropped chat message: sent by " + senderName + " in the name of " + fields[1]);
+    return;
+  }
+  int emoji = -1;
+  if (eventcode == code(NetEventCode::SendChatEmojiMessage)) {
+    const auto index = parseEventInt(fields[0]);
+    if (!index || *index < 0) return;
+    emoji = *index;
+  }
+  for (const auto& player : playerObjects)
+    if (player->id == fields[1]) showBubble(*player, emoji < 0 ? &fields[0] : nullptr, emoji);
+}
+
+void GameGUIController::showBubble(PlayerObject& player, const std::string* phrase, int emoji) {
+  GameObject* text = player.ChatBubbleText.get();
+  GameObject* image = player.ChatbubbleImage.get();
+  if (phrase) {
+    if (text) {
+      text->SetActive(true);
+      if (auto* label = text->GetComponent<Text>()) label->text = *phrase;
+    }
+    if (image) image->SetActive(false);
+  } else {
+    if (text) text->SetActive(false);
+    if (image && !emojiSprites.empty()) {
+      image->SetActive(true);
+      const std::size_t last = emojiSprites.size() - 1;
+      if (auto* picture = image->GetComponent<Image>()) picture->sprite = emojiSprites[std::min(static_cast<std::size_t>(emoji), last)];
+    }
+  }
+  playChatBubble(player.ChatBubble);
+}
+
+void GameGUIController::onAddFriend(const std::string& text, const std::string& senderName) {
+  if (prefs(world()).GetInt(StaticStrings::FriendsRequestesKey, 0) != 0) {
+    log().write("Invitations OFF");
+    return;
+  }
+  const auto fields = splitEventText(text);
+  if (fields.size() < 3) return;
+  if (fields[0] != senderName) {
+    log().write("Dropped friend request: sent by " + senderName + " in the name of " + fields[0]);
+    return;
+  }
+  if (fields[2] != localRoomName(world())) return;
+  log().write(fields[1] + " want to add you to Friends");
+  if (GameObject* dialog = invitiationDialog.get()) dialog->SetActive(true);
+}
+
+void GameGUIController::ShowHideChatWindow() {
+  GameObject* window = ChatWindow.get();
+  if (!window) return;
+  const bool show = !window->activeSelf();
+  window->SetActive(show);
+  if (Text* label = ChatButton.get()) label->text = show ? "X" : "CHAT";
+}
+
+}  // namespace quorvana

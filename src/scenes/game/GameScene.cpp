@@ -1,0 +1,338 @@
+#include "scenes/game/GameScene.h"
+
+#include <string>
+
+#include "match/ChatWindowController.h"
+#include "match/GameFinishWindowController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "match/PlayerInfoController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/core/Animator.h"
+#include "platform/core/AudioSource.h"
+#include "platform/core/World.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "state/StaticGameVariablesController.h"
+
+namespace quorvana {
+namespace {
+
+constexpr int kCorners = 4;
+constexpr int kResultRows = 4;
+
+// Avatar frames sit outside the board's corners: 0 bottom-left, 1 top-left, 2 top-right,
+// 3 bottom-right, as the board's corners.
+constexpr std::array<Vec2, kCorners> kFramePlaces{{{-260, -440}, {-260, 440}, {260, 440}, {260, -440}}};
+
+GameObject& node(World& world, GameObject* parent, const std::string& name, Vec2 at = {}, Vec2 size = {100, 100}) {
+  GameObject& object = world.createObject(name, parent);
+  object.anchoredPosition = at;
+  object.size = size;
+  return object;
+}
+
+Image& picture(GameObject& object, const std::string& sprite, Color color = {}) {
+  auto& image = object.AddComponent<Image>();
+  image.sprite.name = sprite;
+  image.color = color;
+  return image;
+}
+
+Text& label(World& world, GameObject* parent, const std::string& name, const std::string& text, Vec2 at = {},
+            int fontSize = 24) {
+  GameObject& object = node(world, parent, name, at, {200, 40});
+  auto& t = object.AddComponent<Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  return t;
+}
+
+AudioSource& sound(GameObject& object, const std::string& clip, float frequency, double seconds) {
+  auto& source = object.AddComponent<AudioSource>();
+  source.clip = AudioClip{clip, seconds, frequency};
+  return source;
+}
+
+Button& button(GameObject& object, std::function<void()> onTap) {
+  auto& b = object.AddComponent<Button>();
+  b.addListener(std::move(onTap));
+  return b;
+}
+
+// Calls `fn` on the scene's match controller when the button is tapped.
+std::function<void()> onController(World& world, std::function<void(GameGUIController&)> fn) {
+  World* home = &world;
+  return [home, fn] {
+    if (GameGUIController* gui = findMatchController(*home)) fn(*gui);
+  };
+}
+
+void ensureSharedPictures(World& world) {
+  if (StaticGameVariablesController::find(world)) return;
+  GameObject& holder = world.createObject(StaticGameVariablesController::kObjectName);
+  auto& shared = holder.AddComponent<StaticGameVariablesController>();
+  for (int a = 0; a < 12; ++a) shared.avatars.push_back(Picture{"avatar-" + std::to_string(a)});
+  for (int e = 0; e < shared.emojiPerPack * shared.packsCount; ++e) shared.emoji.push_back(Picture{"emoji-" + std::to_string(e)});
+}
+
+void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out, int corner) {
+  const std::size_t k = static_cast<std::size_t>(corner);
+  const Vec2 at = kFramePlaces[k];
+  GameObject& frame = node(world, &root, "Player " + std::to_string(corner), at, {120, 150});
+  picture(frame, "avatar-frame");
+  auto& avatar = frame.AddComponent<PlayerAvatarController>();
+  avatar.MainObject = frame.handle();
+  avatar.Name = &label(world, &frame, "Name", "", {0, -60}, 20);
+  GameObject& face = node(world, &frame, "Avatar", {0, 10}, {90, 90});
+  avatar.Avatar = &picture(face, "avatar-0");
+  GameObject& left = node(world, &frame, "LeftRoom", {0, 10}, {90, 90});
+  picture(left, "left-room");
+  left.SetActive(false);
+  avatar.leftRoomObject = left.handle();
+  GameObject& crown = node(world, &frame, "Crown", {0, 70}, {60, 40});
+  picture(crown, "crown");
+  crown.SetActive(false);
+  avatar.Crown = crown.handle();
+  GameObject& badge = node(world, &frame, "Position", {45, 55}, {40, 40});
+  avatar.Position = &picture(badge, "place-1");
+  badge.SetActive(false);
+  for (int place = 1; place <= 4; ++place) avatar.PositionSprites.push_back(Picture{"place-" + std::to_string(place)});
+  avatar.PlayerLeftRoomAudio = &sound(frame, "player-left", 196.0f, 0.4);
+  gui.PlayersAvatarsButton.push_back(&frame.AddComponent<Button>());
+  gui.Players.push_back(frame.handle());
+  out.frames[k] = frame.handle();
+
+  GameObject& ring = node(world, &root, "Timer " + std::to_string(corner), at, {140, 170});
+  auto& ringImage = picture(ring, "timer-ring", {0.2f, 0.8f, 0.2f, 1.0f});
+  ringImage.fillMethod = FillMethod::Radial;
+  auto& timer = ring.AddComponent<UpdatePlayerTimer>();
+  timer.myTimer = corner == 0;  // the local player's ring, the only one that acts
+  timer.GUIController = gui.gameObject().handle();
+  timer.audioSources.emplace_back(&sound(ring, "timer-tick", 1200.0f, 5.0));
+  ring.SetActive(false);
+  gui.PlayersTimers.push_back(ring.handle());
+  out.rings[k] = ring.handle();
+
+  GameObject& bubble = node(world, &root, "ChatBubble " + std::to_string(corner), {at.x, at.y + 110}, {200, 70});
+  picture(bubble, "chat-bubble");
+  GameObject& bubbleText = label(world, &bubble, "BubbleText", "", {}, 20).gameObject();
+  GameObject& bubbleImage = node(world, &bubble, "BubbleImage", {}, {50, 50});
+  picture(bubbleImage, "emoji-0");
+  bubbleImage.SetActive(false);
+  bubble.AddComponent<Animator>();  // "MessageBubbleAnimation" is added by the scene builder
+  bubble.SetActive(false);
+  gui.PlayersChatBubbles.push_back(bubble.handle());
+  gui.PlayersChatBubblesText.push_back(bubbleText.handle());
+  gui.PlayersChatBubblesImage.push_back(bubbleImage.handle());
+  out.bubbles[k] = bubble.handle();
+}
+
+void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out) {
+  GameObject& holder = node(world, &root, "GameFinishWindow", {}, {720, 1280});
+  auto& results = holder.AddComponent<GameFinishWindowController>();
+  GameObject& window = node(world, &holder, "Window", {}, {600, 800});
+  picture(window, "window");
+  for (int row = 0; row < kResultRows; ++row) {
+    GameObject& line = node(world, &window, "Row " + std::to_string(row), {0, 240.0f - 130.0f * static_cast<float>(row)}, {560, 110});
+    GameObject& background = node(world, &line, "Background", {}, {560, 110});
+    picture(background, "row-highlight", {1.0f, 0.9f, 0.4f, 1.0f});
+    background.SetActive(false);
+    GameObject& face = node(world, &line, "Avatar", {-200, 0}, {90, 90});
+    results.AvatarsMain.push_back(line.handle());
+    results.Backgrounds.push_back(background.handle());
+    results.AvatarsImage.push_back(&picture(face, "avatar-0"));
+    results.Names.push_back(&label(world, &line, "Name", "", {0, 0}));
+    GameObject& mark = node(world, &line, "Place", {230, 0}, {50, 50});
+    picture(mark, "place-" + std::to_string(row + 1));
+    results.placeIndicators.push_back(mark.handle());
+    if (row < 2) {
+      GameObject& prize = node(world, &line, "Prize", {150, 0}, {100, 50});
+      picture(prize, "prize-badge");
+      results.PrizeMainObjects.push_back(prize.handle());
+      results.prizeText.push_back(&label(world, &prize, "Amount", "0"));
+    }
+  }
+  GameObject& leave = node(world, &window, "LeaveButton", {0, -340}, {240, 70});
+  picture(leave, "button");
+  label(world, &leave, "Label", "LEAVE");
+  button(leave, onController(world, [](GameGUIController& g) { g.LeaveGame(true); }));
+  window.SetActive(false);
+  results.Window = window.handle();
+  gui.GameFinishWindow = holder.handle();
+  out.finishWindow = window.handle();
+  out.finishLeaveButton = leave.handle();
+}
+
+void buildInfoWindow(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out) {
+  GameObject& holder = node(world, &root, "PlayerInfoWindow", {}, {720, 1280});
+  auto& info = holder.AddComponent<PlayerInfoController>();
+  GameObject& window = node(world, &holder, "Window", {}, {600, 700});
+  picture(window, "window");
+  GameObject& face = node(world, &window, "Avatar", {0, 250}, {120, 120});
+  info.avatar = &picture(face, "avatar-default");
+  info.playername = &label(world, &window, "Name", "", {0, 160});
+  const char* rows[] = {"TotalEarnings", "CurrentMoney", "GamesWon", "WinRate", "TwoPlayerWins", "FourPlayerWins", "GamesPlayed"};
+  Ref<Text>* fields[] = {&info.TotalEarningsValue, &info.CurrentMoneyValue, &info.GamesWonValue, &info.WinRateValue,
+                         &info.TwoPlayerWinsValue, &info.FourPlayerWinsValue, &info.GamesPlayedValue};
+  for (std::size_t i = 0; i < 7; ++i) {
+    const float y = 100.0f - 50.0f * static_cast<float>(i);
+    Text& caption = label(world, &window, std::string(rows[i]) + "Text", rows[i], {-120, y});
+    if (i == 5) info.FourPlayerWinsText = &caption;
+    *fields[i] = &label(world, &window, std::string(rows[i]) + "Value", "0", {150, y});
+  }
+  GameObject& addFriend = node(world, &window, "AddFriendButton", {-120, -300}, {220, 60});
+  info.addFriendButton = &button(addFriend, onController(world, [](GameGUIController& g) { g.AddFriendButtonClick(); }));
+  GameObject& edit = node(world, &window, "EditProfileButton", {120, -300}, {220, 60});
+  info.editProfileButton = &edit.AddComponent<Button>();
+  GameObject& close = node(world, &window, "CloseButton", {260, 320}, {50, 50});
+  ObjectHandle windowHandle = window.handle();
+  button(close, [windowHandle] {
+    if (GameObject* w = windowHandle.get()) w->SetActive(false);
+  });
+  window.SetActive(false);
+  info.window = window.handle();
+  gui.PlayerInfoWindow = holder.handle();
+  out.infoWindow = window.handle();
+}
+
+void buildChat(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out) {
+  GameObject& holder = node(world, &root, "ChatWindowController", {}, {720, 1280});
+  auto& chat = holder.AddComponent<ChatWindowController>();
+  GameObject& window = node(world, &holder, "ChatWindow", {0, 0}, {640, 700});
+  picture(window, "window");
+  GameObject& grid = node(world, &window, "Phrases", {0, 100}, {600, 420});
+  GameObject& emoji = node(world, &window, "Emoji", {0, -260}, {600, 100});
+  GameObject& phrasePrefab = node(world, &holder, "ChatMessageButton", {}, {180, 50});
+  picture(phrasePrefab, "button");
+  label(world, &phrasePrefab, "Label", "");
+  phrasePrefab.AddComponent<Button>();
+  phrasePrefab.SetActive(false);
+  GameObject& emojiPrefab = node(world, &holder, "ChatEmojiButton", {}, {50, 50});
+  picture(emojiPrefab, "emoji-0");
+  emojiPrefab.AddComponent<Button>();
+  emojiPrefab.SetActive(false);
+  window.SetActive(false);
+
+  GameObject& chatButton = node(world, &root, "ChatButton", {280, -600}, {140, 60});
+  picture(chatButton, "button");
+  Text& chatLabel = label(world, &chatButton, "Label", "CHAT");
+  button(chatButton, onController(world, [](GameGUIController& g) { g.ShowHideChatWindow(); }));
+
+  chat.gridView = grid.handle();
+  chat.horizontalEmojiView = emoji.handle();
+  chat.ChatMessageButtonPrefab = phrasePrefab.handle();
+  chat.ChatEmojiButtonPrefab = emojiPrefab.handle();
+  chat.ChatButton = &chatLabel;
+  chat.chatWindow = window.handle();
+  chat.myChatBubble = gui.PlayersChatBubbles[0];
+  chat.myChatBubbleText = gui.PlayersChatBubblesText[0]->GetComponent<Text>();
+  chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0]->GetComponent<Image>();
+  gui.ChatWindow = window.handle();
+  gui.ChatButton = &chatLabel;
+  out.chatWindow = window.handle();
+  out.chatButton = chatButton.handle();
+}
+
+}  // namespace
+
+GameGUIController* findMatchController(World& world) {
+  GameObject* object = world.findEvenInactive(GameGUIController::kObjectName);
+  return object ? object->GetComponent<GameGUIController>() : nullptr;
+}
+
+GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
+  World::BuildScope build(world);
+  ensureSharedPictures(world);
+  GameSceneObjects out;
+  GameObject& root = node(world, nullptr, "MatchCanvas", {}, {720, 1280});
+  GameObject& guiObject = node(world, &root, GameGUIController::kObjectName);
+  auto& gui = guiObject.AddComponent<GameGUIController>();
+  out.gui = guiObject.handle();
+
+  StandardBoardOptions boardOptions;
+  boardOptions.rollAnimationSeconds = options.rollAnimationSeconds;
+  boardOptions.gameGui = guiObject.handle();
+  out.board = buildStandardBoard(world, &root, boardOptions);
+  for (int q = 0; q < kCorners; ++q) {
+    const std::size_t k = static_cast<std::size_t>(q);
+    MultiDimensionalObject pawns, tops, pairs;
+    for (const auto& pawn : out.board.pawns[k]) {
+      pawns.objectsArray.push_back(pawn);
+      if (GameObject* p = pawn.get()) {
+        tops.objectsArray.push_back(p->findChild("PawnTop"));
+        pairs.objectsArray.push_back(p->findChild("PawnTopMultiple"));
+      }
+    }
+    gui.PlayersPawns.push_back(pawns);
+    gui.playersPawnsColors.push_back(tops);
+    gui.playersPawnsMultiple.push_back(pairs);
+    gui.PlayersDices.push_back(out.board.dice[k]);
+    gui.HomeLockObjects.push_back(out.board.homeLocks[k]);
+    GameObject& background = node(world, out.board.dice[k].get(), "DiceBackground", {}, {40, 40});
+    background.SetAsFirstSibling();
+    gui.diceBackgrounds.push_back(&picture(background, "dice-background"));
+  }
+  gui.ludoBoard = out.board.picture;
+  gui.boardArrows = out.board.arrows;
+
+  for (int q = 0; q < kCorners; ++q) buildFrame(world, root, gui, out, q);
+  // A bubble shows for the length of its animation, then hides.
+  for (auto& bubble : gui.PlayersChatBubbles)
+    if (GameObject* b = bubble.get())
+      if (auto* animator = b->GetComponent<Animator>())
+        animator->addState(ChatWindowController::kBubbleState, options.chatBubbleSeconds, [bubble] {
+          if (GameObject* shown = bubble.get()) shown->SetActive(false);
+        });
+
+  GameObject& prizes = node(world, &root, "Prizes", {0, 560}, {400, 80});
+  GameObject& first = node(world, &prizes, "FirstPrize", {-100, 0}, {160, 60});
+  picture(first, "prize-first");
+  gui.firstPrizeText = &label(world, &first, "Amount", "0");
+  GameObject& second = node(world, &prizes, "SecondPrize", {100, 0}, {160, 60});
+  picture(second, "prize-second");
+  gui.secondPrizeText = &label(world, &second, "Amount", "0");
+  gui.firstPrizeObject = first.handle();
+  gui.SecondPrizeObject = second.handle();
+
+  GameObject& tipButton = node(world, &root, "TipButton", {-280, -600}, {100, 60});
+  picture(tipButton, "button");
+  button(tipButton, onController(world, [](GameGUIController& g) { g.TIPButton(); }));
+  tipButton.SetActive(false);
+  GameObject& tip = node(world, &root, "Tip", {0, -520}, {600, 80});
+  label(world, &tip, "Text", "You have finished: leave now, or watch the others play on.");
+  tip.SetActive(false);
+  gui.TIPButtonObject = tipButton.handle();
+  gui.TIPObject = tip.handle();
+
+  GameObject& leave = node(world, &root, "LeaveButton", {0, -600}, {160, 60});
+  picture(leave, "button");
+  label(world, &leave, "Label", "LEAVE");
+  button(leave, onController(world, [](GameGUIController& g) { g.LeaveGame(false); }));
+  out.leaveButton = leave.handle();
+
+  gui.WinSound = &sound(guiObject, "win", 660.0f, 1.0);
+  GameObject& myTurn = node(world, &guiObject, "MyTurnSound");
+  gui.myTurnSource = &sound(myTurn, "my-turn", 740.0f, 0.3);
+  GameObject& theirTurn = node(world, &guiObject, "OpponentTurnSound");
+  gui.oppoTurnSource = &sound(theirTurn, "opponent-turn", 370.0f, 0.3);
+
+  buildFinishWindow(world, root, gui, out);
+  buildInfoWindow(world, root, gui, out);
+  for (const char* name : {"ScreenShotController", "InvitationDialog", "AddedFriendWindow"}) {
+    GameObject& object = node(world, &root, name, {}, {600, 300});
+    object.SetActive(false);
+    if (std::string(name) == "ScreenShotController") gui.ScreenShotController = object.handle();
+    if (std::string(name) == "InvitationDialog") gui.invitiationDialog = object.handle();
+    if (std::string(name) == "AddedFriendWindow") gui.addedFriendWindow = object.handle();
+  }
+  buildChat(world, root, gui, out);
+  return out;
+}
+
+void registerGameScene(const GameSceneOptions& options) {
+  World::registerScene(kGameSceneName, [options](World& world) { buildGameScene(world, options); });
+}
+
+}  // namespace quorvana
