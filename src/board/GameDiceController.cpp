@@ -117,7 +117,7 @@ void GameDiceController::SetDiceValue() {
 
 void GameDiceController::EnableShot() {
   LudoGameController* ludo = board();
-  const auto& gm = GameManager::Instance(world());
+  const auto& gm = registry();
   const bool bot = gm.currentPlayer && gm.currentPlayer->isBot;
   if (bot) {
     if (IMiniGame* miniGame = gm.miniGame.get()) miniGame->BotTurn(false);
@@ -146,5 +146,10 @@ void GameDiceController::DisableShot() {
 void GameDiceController::EnableDiceShadow() { show(notInteractable, true); }
 
 void GameDiceController::DisableDiceShadow() { show(notInteractable, false); }
+
+GameManager& GameDiceController::registry() const {
+  if (!registry_) registry_ = &GameManager::Instance(world());
+  return *registry_;
+}
 
 }  // namespace quorvana

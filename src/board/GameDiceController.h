@@ -15,6 +15,8 @@
 
 namespace quorvana {
 
+class GameManager;
+
 class LudoGameController;
 
 class GameDiceController : public Cloneable<GameDiceController> {
@@ -54,6 +56,9 @@ class GameDiceController : public Cloneable<GameDiceController> {
   void DisableDiceShadow();
 
  private:
+  // The device's registry, looked up once (it lives as long as the world).
+  GameManager& registry() const;
+  mutable GameManager* registry_ = nullptr;
   LudoGameController* board();
   Button* ownButton();
   std::uint64_t rollTurn_ = 0;  // the turn in which the running roll started

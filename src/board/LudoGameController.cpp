@@ -49,7 +49,7 @@ bool parseFields(const std::string& text, std::size_t wanted, std::vector<int>& 
 
 }  // namespace
 
-void LudoGameController::Awake() { GameManager::Instance(world()).miniGame = this; }
+void LudoGameController::Awake() { registry().miniGame = this; }
 
 void LudoGameController::Start() {
   fitBoard();
@@ -57,7 +57,7 @@ void LudoGameController::Start() {
 }
 
 void LudoGameController::OnDestroy() {
-  auto& gm = GameManager::Instance(world());
+  auto& gm = registry();
   if (gm.miniGame.get() == this) gm.miniGame.reset();
 }
 
@@ -87,7 +87,7 @@ MatchHooks* LudoGameController::gUIController() const { return guiComponent_ ? g
 
 // ---------------------------------------------------------------- the current seat
 
-PlayerObject* LudoGameController::currentSeat() const { return GameManager::Instance(world()).currentPlayer.get(); }
+PlayerObject* LudoGameController::currentSeat() const { return registry().currentPlayer.get(); }
 
 bool LudoGameController::currentSeatIsBot() const {
   const PlayerObject* seat = currentSeat();
@@ -139,14 +139,14 @@ void LudoGameController::sendFinishTurnWithDelay() { endTurn(turnEndTicket()); }
 void LudoGameController::setMyTurn() {
   startTurn();
   SixStepsCount = 0;
-  GameManager::Instance(world()).diceShot = false;
+  registry().diceShot = false;
   if (GameDiceController* mine = localDice()) mine->EnableShot();
 }
 
 void LudoGameController::setOpponentTurn() {
   startTurn();
   SixStepsCount = 0;
-  GameManager::Instance(world()).diceShot = false;
+  registry().diceShot = false;
   if (GameDiceController* mine = localDice()) mine->DisableShot();
   Unhighlight();
 }
@@ -182,13 +182,13 @@ void LudoGameController::RollDiceWithDelay() {
 // ---------------------------------------------------------------- computer lists
 
 int LudoGameController::botListEntry() const {
-  const auto n = static_cast<long long>(GameManager::Instance(world()).botDelays.size());
+  const auto n = static_cast<long long>(registry().botDelays.size());
   if (n == 0) return -1;
   return static_cast<int>(((static_cast<long long>(botCounter) + 1) % n + n) % n);
 }
 
 float LudoGameController::nextBotDelay() {
-  const auto& delays = GameManager::Instance(world()).botDelays;
+  const auto& delays = registry().botDelays;
   const int entry = botListEntry();
   if (entry < 0) {
     log().write("Computer delays are empty: waiting 1 s");
@@ -203,7 +203,7 @@ float LudoGameController::nextBotDelay() {
 }
 
 int LudoGameController::nextBotDiceValue() {
-  const auto& values = GameManager::Instance(world()).botDiceValues;
+  const auto& values = registry().botDiceValues;
   const int entry = botListEntry();
   if (entry >= 0 && entry < static_cast<int>(values.size())) {
     const int value = values[static_cast<std::size_t>(entry)];
@@ -320,7 +320,7 @@ void LudoGameController::Unhighlight() {
 // ---------------------------------------------------------------- a position nobody can leave
 
 bool LudoGameController::openHomeLocksIfStuck() {
-  auto& gm = GameManager::Instance(world());
+  auto& gm = registry();
   if (!gm.needToKillOpponentToEnterHome) return false;
   const MatchHooks* match = gUIController();
   std::vector<PlayerObject*> active;
@@ -348,7 +348,7 @@ bool LudoGameController::openHomeLocksIfStuck() {
 // ---------------------------------------------------------------- events of other devices
 
 LudoPawnController* LudoGameController::seatPawn(int seat, int pawn) const {
-  const auto& seats = GameManager::Instance(world()).playerObjects;
+  const auto& seats = registry().playerObjects;
   if (seat < 0 || seat >= static_cast<int>(seats.size()) || !seats[static_cast<std::size_t>(seat)]) return nullptr;
   const auto& pawns = seats[static_cast<std::size_t>(seat)]->pawns;
   if (pawn < 0 || pawn >= static_cast<int>(pawns.size())) return nullptr;
@@ -385,7 +385,7 @@ void LudoGameController::OnEvent(int eventcode, const std::string& content, int 
 void LudoGameController::onDiceRoll(const std::vector<int>& fields) {
   const int value = fields[0];
   const int seat = fields[1];
-  const auto& seats = GameManager::Instance(world()).playerObjects;
+  const auto& seats = registry().playerObjects;
   GameDiceController* seatDice = nullptr;
   if (seat >= 0 && seat < static_cast<int>(seats.size()) && seats[static_cast<std::size_t>(seat)])
     seatDice = diceOf(*seats[static_cast<std::size_t>(seat)]);
@@ -428,6 +428,11 @@ void LudoGameController::onPawnRemove(const std::vector<int>& fields) {
     return;
   }
   pawn->GoToInitPosition(false);
+}
+
+GameManager& LudoGameController::registry() const {
+  if (!registry_) registry_ = &GameManager::Instance(world());
+  return *registry_;
 }
 
 }  // namespace quorvana

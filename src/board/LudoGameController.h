@@ -20,6 +20,8 @@
 
 namespace quorvana {
 
+class GameManager;
+
 class LudoPawnController;
 class GameDiceController;
 class PlayerObject;
@@ -109,6 +111,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   bool openHomeLocksIfStuck();
 
  private:
+  // The device's registry, looked up once (it lives as long as the world).
+  GameManager& registry() const;
+  mutable GameManager* registry_ = nullptr;
   void fitBoard();
   void findMatchHooks();
   void scheduleEndOfTurn(double seconds);

@@ -41,7 +41,7 @@ void LudoPawnController::Start() {
   initScale = gameObject().localScale;
   initPosition = gameObject().anchoredPosition;
   if (auto* button = gameObject().GetComponent<Button>()) button->interactable = false;
-  canMakeJoint = GameManager::Instance(world()).mode == MyGameMode::Master;
+  canMakeJoint = registry().mode == MyGameMode::Master;
 }
 
 LudoGameController* LudoPawnController::controller() const { return ludoController.get(); }
@@ -54,7 +54,7 @@ LudoPathObjectController* LudoPawnController::cellAt(int position) const {
 LudoPawnController* LudoPawnController::partner() const { return pawnOf(pawnInJoint); }
 
 PlayerObject* LudoPawnController::ownerSeat() const {
-  auto& seats = GameManager::Instance(world()).playerObjects;
+  auto& seats = registry().playerObjects;
   if (playerIndex < 0 || playerIndex >= static_cast<int>(seats.size())) return nullptr;
   return seats[static_cast<std::size_t>(playerIndex)].get();
 }
@@ -107,13 +107,13 @@ bool LudoPawnController::allows(int steps, bool logging) const {
   if (currentPosition == length - 1) return false;  // home for good
   if (destination > length - 1) return false;       // home takes the exact count
   if (destination <= length - 7) return true;
-  if (!GameManager::Instance(world()).needToKillOpponentToEnterHome) return true;
+  if (!registry().needToKillOpponentToEnterHome) return true;
   const PlayerObject* seat = ownerSeat();
   return seat && seat->canEnterHome;
 }
 
 void LudoPawnController::Highlight(bool active) {
-  const auto& gm = GameManager::Instance(world());
+  const auto& gm = registry();
   const bool offered = active && gm.currentPlayer && !gm.currentPlayer->isBot;
   if (auto* button = gameObject().GetComponent<Button>()) button->interactable = offered;
   if (GameObject* ring = highlight.get()) ring->SetActive(offered);
@@ -133,37 +133,35 @@ void LudoPawnController::MakeMove() {
     match->RaiseBoardEvent(EnumGame::PawnMove, text);
   }
   if (isInJoint()) board->steps /= 2;
-  GameManager::Instance(world()).diceShot = true;
-  startMove(true);
+  registry().diceShot = true;
+  startMove(*board, true);
   if (match) match->PauseTimers();
   board->Unhighlight();
-  moveNow();
+  moveNow(board->steps);
 }
 
 void LudoPawnController::MakeMovePC() {
   LudoGameController* board = controller();
   if (!board) return;
   if (isInJoint()) board->steps /= 2;
-  startMove(false);
+  startMove(*board, false);
   if (MatchHooks* match = board->gUIController()) match->PauseTimers();
-  moveNow();
+  moveNow(board->steps);
 }
 
-void LudoPawnController::startMove(bool byLocalHuman) {
+void LudoPawnController::startMove(LudoGameController& board, bool byLocalHuman) {
   // Both pawns of a joint carry whose move it is: the one that acts for the pair on arrival
   // may be either of them.
-  LudoGameController* board = controller();
-  board->moveStarted();
+  board.moveStarted();
   myTurn = byLocalHuman;
-  moveTurn_ = board->currentTurn();
+  moveTurn_ = board.currentTurn();
   if (LudoPawnController* other = partner()) {
     other->myTurn = byLocalHuman;
     other->moveTurn_ = moveTurn_;
   }
 }
 
-void LudoPawnController::moveNow() {
-  const int by = controller()->steps;
+void LudoPawnController::moveNow(int by) {
   if (!isOnBoard) {
     GoToStartPosition();
   } else {
@@ -305,7 +303,7 @@ void LudoPawnController::MoveFinished() {
 }
 
 void LudoPawnController::arrive() {
-  auto& gm = GameManager::Instance(world());
+  auto& gm = registry();
   Log& out = log();
   out.write("CurrentPlayerBeforeEnd " + seatName(gm));
   resetScale();
@@ -414,7 +412,7 @@ Routine LudoPawnController::CheckTurnDelay() {
   if (!board) co_return;
   const LudoGameController::TurnEndTicket ticket = board->turnEndTicket();
   const LudoPathObjectController* cell = cellAt(currentPosition);
-  const bool arrow = GameManager::Instance(world()).mode == MyGameMode::Arrow && cell && cell->isOnArrow;
+  const bool arrow = registry().mode == MyGameMode::Arrow && cell && cell->isOnArrow;
   co_await wait(arrow ? 3.0 : 1.0);
   if (LudoGameController* still = controller()) still->endTurn(ticket);
 }
@@ -423,7 +421,7 @@ Routine LudoPawnController::CheckTurnDelay() {
 
 int LudoPawnController::GetMoveScore(int steps) const {
   if (!isOnBoard || currentPosition < 0) return steps == 6 ? 300 : 0;
-  const auto& gm = GameManager::Instance(world());
+  const auto& gm = registry();
   if (gm.mode == MyGameMode::Quick && gm.currentPlayer && gm.currentPlayer->canEnterHome) return 500;
   const int destination = currentPosition + (isInJoint() ? steps / 2 : steps);
   if (destination == pathLength() - 1) return 1000;
@@ -454,7 +452,7 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
   if (n <= 0) return;
   // Other seats' pawns first (in reverse list order), then the local player's in list order:
   // the local player's pawns end up rightmost and on top.
-  const int mine = GameManager::Instance(world()).myPlayerIndex;
+  const int mine = registry().myPlayerIndex;
   std::vector<int> order;
   order.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -476,6 +474,11 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
     object.localScale = Vec3{scale * initScale.x, scale * initScale.y, 0.0f};
     object.SetAsLastSibling();
   }
+}
+
+GameManager& LudoPawnController::registry() const {
+  if (!registry_) registry_ = &GameManager::Instance(world());
+  return *registry_;
 }
 
 }  // namespace quorvana

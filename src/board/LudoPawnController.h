@@ -18,6 +18,8 @@
 
 namespace quorvana {
 
+class GameManager;
+
 class LudoGameController;
 class LudoPathObjectController;
 class PlayerObject;
@@ -101,9 +103,12 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   PlayerObject* ownerSeat() const;
 
  private:
+  // The device's registry, looked up once (it lives as long as the world).
+  GameManager& registry() const;
+  mutable GameManager* registry_ = nullptr;
   bool allows(int steps, bool logging) const;
-  void startMove(bool byLocalHuman);
-  void moveNow();
+  void startMove(LudoGameController& board, bool byLocalHuman);
+  void moveNow(int by);
   void arrive();
   void leaveJoint();
   void showSingle(bool single);
