@@ -40,6 +40,8 @@ class BoardTable {
   LudoPawnController& pawn(int s, int i);
   GameDiceController& dice(int s);
   int corner(int s) const { return corners_[static_cast<std::size_t>(s)]; }
+  // Seat s's route entry for ring cell `ring` (meaningful for entries 0-50).
+  int routeEntry(int s, int ring) const { return ((ring - 13 * corner(s)) % 52 + 52) % 52; }
   // The cell at route entry `position` of seat `s`.
   LudoPathObjectController& cell(int s, int position);
 

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "board/BoardTable.h"
+#include "board/CaseName.h"
 #include "platform/ui/Image.h"
 
 namespace quorvana {
 namespace {
 
-int onRoute(BoardTable& t, int s, int ring) { return ((ring - 13 * t.corner(s)) % 52 + 52) % 52; }
+int onRoute(BoardTable& t, int s, int ring) { return t.routeEntry(s, ring); }
 
 TEST(MoveSelection, TheThirdSixInARowForfeitsTheRollAndEndsTheTurnASecondLater) {
   BoardTable t;
@@ -110,8 +111,7 @@ TEST_P(Score, FirstMatchingRuleWins) {
   EXPECT_EQ(t.pawn(1, 0).GetMoveScore(c.value), c.score);
 }
 
-std::string scoreName(const ::testing::TestParamInfo<ScoreCase>& param) { return param.param.name; }
-INSTANTIATE_TEST_SUITE_P(Cases, Score, ::testing::ValuesIn(kScoreCases), scoreName);
+INSTANTIATE_TEST_SUITE_P(Cases, Score, ::testing::ValuesIn(kScoreCases), caseName<ScoreCase>);
 
 TEST(ComputerChoice, MovesOntoItsOwnPawnRatherThanCaptureOrReachASafeCell) {
   TableOptions options;

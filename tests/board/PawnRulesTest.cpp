@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "board/BoardTable.h"
+#include "board/CaseName.h"
 
 namespace quorvana {
 namespace {
 
-// Route position of seat `s` for ring cell `ring` (seat s's corner starts at ring 13 * corner).
-int onRoute(BoardTable& t, int s, int ring) { return ((ring - 13 * t.corner(s)) % 52 + 52) % 52; }
+int onRoute(BoardTable& t, int s, int ring) { return t.routeEntry(s, ring); }
 
 struct MoveCase {
   const char* name;
@@ -34,11 +34,6 @@ TEST_P(MayMove, FollowsTheRules) {
 
 void at(BoardTable& t, int position) { t.place(0, 0, position); }
 void foreignJointAtRing(BoardTable& t, int ring) { t.joint(2, 0, 1, onRoute(t, 2, ring)); }
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
 
 const MoveCase kMoveCases[] = {
         MoveCase{"YardWithAFive", MyGameMode::Classic, [](BoardTable&) {}, 5, false},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/BoardTable.h"
+#include "board/CaseName.h"
 
 namespace quorvana {
 namespace {
@@ -53,8 +54,7 @@ TEST_P(JointMove, OfTheLocalHumanEndsTheTurnExactlyOnce) {
   }
 }
 
-std::string jointName(const ::testing::TestParamInfo<JointMoveCase>& param) { return param.param.name; }
-INSTANTIATE_TEST_SUITE_P(Cases, JointMove, ::testing::ValuesIn(kJointMoves), jointName);
+INSTANTIATE_TEST_SUITE_P(Cases, JointMove, ::testing::ValuesIn(kJointMoves), caseName<JointMoveCase>);
 
 TEST(JointMove, AJointArrivingHomeFallsApartAndBothPawnsCount) {
   TableOptions options;
@@ -108,7 +108,7 @@ TEST(ArrowLanding, TheBonusMoveEndsTheTurnAndTheThreeSecondEndDoesNothing) {
 
 TEST(ArrowLanding, ABonusThatMovesNothingEndsTheTurnOnce) {
   BoardTable t(arrowTable());
-  t.joint(2, 0, 1, 18 - 26 + 52);  // a blockade on ring 18, right after the arrow cell
+  t.joint(2, 0, 1, t.routeEntry(2, 18));  // a blockade on ring 18, right after the arrow cell
   landOnArrow(t);
   t.run(6.0);
   EXPECT_EQ(t.pawn(1, 0).currentPosition, 4);
