@@ -78,18 +78,18 @@ void HttpSession::onRead(beast::error_code ec) {
   }
   if (ec == http::error::body_limit) {
     context_.metrics.error(ErrorKind::BodyTooBig);
-    replyText(413, "request body too large\n", false);
+    replyJson(413, "request_too_large", "the request body is over the limit", false);
     return;
   }
   if (ec == http::error::header_limit) {
     context_.metrics.error(ErrorKind::BadHttp);
-    replyText(431, "request header too large\n", false);
+    replyJson(431, "header_too_large", "the request header is over the limit", false);
     return;
   }
   if (ec) {
     context_.metrics.error(ErrorKind::BadHttp);
     if (ec.category() == http::make_error_code(http::error::bad_method).category()) {
-      replyText(400, "bad request\n", false);
+      replyJson(400, "invalid_request", "not an HTTP request", false);
     } else {
       stream_.close();
     }
@@ -111,7 +111,7 @@ void HttpSession::route(Request request) {
       kind = ConnectionKind::Chat;
     }
     if (!endpoint) {
-      replyText(404, "no WebSocket service here\n", false);
+      replyJson(404, "not_found", "no WebSocket service at this path", false);
       return;
     }
     upgraded_ = true;
@@ -128,7 +128,7 @@ void HttpSession::route(Request request) {
   } else if (startsWith(path, "/backend/") || startsWith(path, "/social/")) {
     callBackend(std::move(request));
   } else {
-    replyText(404, "{\"error\":\"NotFound\",\"message\":\"no such path\"}\n", keepAlive, "application/json");
+    replyJson(404, "not_found", "no such endpoint", keepAlive);
   }
 }
 
@@ -136,8 +136,7 @@ void HttpSession::callBackend(Request request) {
   const bool keepAlive = request.keep_alive() && !closing_;
   if (!context_.backend) {
     context_.metrics.error(ErrorKind::BackendFailure);
-    replyText(503, "{\"error\":\"Unavailable\",\"message\":\"backend not configured\"}\n", keepAlive,
-              "application/json");
+    replyJson(503, "unavailable", "the backend is not configured on this server", keepAlive);
     return;
   }
   HttpRequest call;
@@ -160,7 +159,7 @@ void HttpSession::callBackend(Request request) {
     } catch (const std::exception& e) {
       self->context_.metrics.error(ErrorKind::BackendFailure);
       logLine(LogLevel::Error, "backend_failed", {{"path", call.path}, {"what", e.what()}});
-      answer = HttpResponse{500, "{\"error\":\"Internal\",\"message\":\"internal error\"}", "application/json", {}};
+      answer = HttpResponse{500, "{\"error\":\"internal\",\"message\":\"internal error\"}", "application/json", {}};
     }
     asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, version]() {
       Response response{static_cast<http::status>(answer.status), version};
@@ -177,7 +176,7 @@ void HttpSession::callBackend(Request request) {
     Response response{http::status::service_unavailable, version};
     response.set(http::field::content_type, "application/json");
     response.set(http::field::retry_after, "1");
-    response.body() = "{\"error\":\"Overloaded\",\"message\":\"server busy, retry later\"}\n";
+    response.body() = "{\"error\":\"busy\",\"message\":\"the server is busy, try again shortly\"}";
     response.keep_alive(keepAlive);
     reply(std::move(response));
   }
@@ -189,6 +188,15 @@ void HttpSession::replyText(unsigned status, std::string body, bool keepAlive, s
   response.body() = std::move(body);
   response.keep_alive(keepAlive);
   reply(std::move(response));
+}
+
+void HttpSession::replyJson(unsigned status, std::string_view code, std::string_view message, bool keepAlive) {
+  std::string body = "{\"error\":\"";
+  body += code;
+  body += "\",\"message\":\"";
+  body += message;
+  body += "\"}";
+  replyText(status, std::move(body), keepAlive, "application/json");
 }
 
 void HttpSession::reply(Response response) {

@@ -30,6 +30,8 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   void callBackend(Request request);
   void reply(Response response);
   void replyText(unsigned status, std::string body, bool keepAlive, std::string contentType = "text/plain");
+  // {"error": code, "message": message}, the backend's error form. Both are fixed texts.
+  void replyJson(unsigned status, std::string_view code, std::string_view message, bool keepAlive);
   void onWrite(bool close, boost::beast::error_code ec);
 
   boost::beast::tcp_stream stream_;

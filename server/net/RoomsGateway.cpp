@@ -265,11 +265,7 @@ class RoomsClient final : public ConnectionHandler {
 
   // Events of one incoming message are handed to the room in one go.
   void queueEvent(const json& message) {
-    if (!authenticated_) {
-      badMessage("raiseEvent", "the first message must be auth");
-      if (auto c = connection()) c->close(CloseCode::PolicyViolation, "authentication failed");
-      return;
-    }
+    if (!authenticated_) return authenticate("raiseEvent", message);  // refused: not an auth
     auto code = message.find("code");
     if (code == message.end() || !code->is_number_integer()) return refuse("raiseEvent", RoomError::BadEventCode);
     auto number = code->get<std::int64_t>();
