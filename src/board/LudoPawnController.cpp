@@ -454,14 +454,12 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
   // the local player's pawns end up rightmost and on top.
   const int mine = registry().myPlayerIndex;
   std::vector<int> order;
-  order.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
+  std::vector<int> local;
+  for (int i = n - 1; i >= 0; --i) {
     const LudoPawnController* p = cell->pawnAt(i);
-    if (p && p->playerIndex == mine)
-      order.push_back(i);
-    else
-      order.insert(order.begin(), i);
+    (p && p->playerIndex == mine ? local : order).push_back(i);
   }
+  order.insert(order.end(), local.rbegin(), local.rend());
   const float step = 20.0f / static_cast<float>(n);
   const float scale = 1.0f - 0.05f * static_cast<float>(n) + 0.05f;
   const Vec2 centre = cell->position();

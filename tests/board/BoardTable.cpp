@@ -1,12 +1,23 @@
 #include "board/BoardTable.h"
 
+#include <cstdlib>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 
 namespace quorvana {
 namespace {
 
-LudoPawnController* pawnOf(const ObjectHandle& handle) { return handle->GetComponent<LudoPawnController>(); }
+// The component a fixture object must carry; a missing one is a fault of the fixture.
+template <class T>
+T& need(const ObjectHandle& handle) {
+  GameObject* object = handle.get();
+  T* found = object ? object->GetComponent<T>() : nullptr;
+  if (!found) std::abort();
+  return *found;
+}
+
+LudoPawnController* pawnOf(const ObjectHandle& handle) { return &need<LudoPawnController>(handle); }
 
 WorldSettings settingsFor(const TableOptions& options) {
   WorldSettings settings;
@@ -51,17 +62,17 @@ BoardTable::BoardTable(TableOptions options)
     registry.playerObjects.push_back(record);
   }
   // With no local human at corner 0 its dice is an ordinary seat's dice.
-  if (options.bots.front()) board.dice[0]->GetComponent<GameDiceController>()->isMyDice = false;
+  if (options.bots.front()) need<GameDiceController>(board.dice[0]).isMyDice = false;
   match_->finished.assign(static_cast<std::size_t>(seats), false);
   registry.currentPlayer = registry.playerObjects.front();
   driver.step();  // every component starts
 }
 
-LudoGameController& BoardTable::ludo() { return *board.controller->GetComponent<LudoGameController>(); }
+LudoGameController& BoardTable::ludo() { return need<LudoGameController>(board.controller); }
 
 LudoPawnController& BoardTable::pawn(int s, int i) { return *pawnOf(seat(s).pawns[static_cast<std::size_t>(i)]); }
 
-GameDiceController& BoardTable::dice(int s) { return *seat(s).dice->GetComponent<GameDiceController>(); }
+GameDiceController& BoardTable::dice(int s) { return need<GameDiceController>(seat(s).dice); }
 
 LudoPathObjectController& BoardTable::cell(int s, int position) { return *pawn(s, 0).cellAt(position); }
 

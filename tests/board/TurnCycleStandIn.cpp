@@ -23,11 +23,15 @@ bool TurnCycleStandIn::rolledSinceTurnStart() const {
 
 bool TurnCycleStandIn::somethingMoves() const {
   for (const auto& seat : GameManager::Instance(world()).playerObjects) {
-    if (GameObject* dice = seat->dice.get())
-      if (auto* roller = dice->GetComponent<GameDiceController>(); roller && roller->diceAnim && roller->diceAnim->activeSelf())
-        return true;
-    for (const ObjectHandle& pawn : seat->pawns)
-      if (pawn && pawn->GetComponent<LudoPawnController>()->isMoving()) return true;
+    const GameObject* dice = seat->dice.get();
+    const auto* roller = dice ? dice->GetComponent<GameDiceController>() : nullptr;
+    const GameObject* anim = roller ? roller->diceAnim.get() : nullptr;
+    if (anim && anim->activeSelf()) return true;
+    for (const ObjectHandle& handle : seat->pawns) {
+      const GameObject* object = handle.get();
+      const auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+      if (pawn && pawn->isMoving()) return true;
+    }
   }
   return false;
 }
