@@ -4,6 +4,7 @@
 
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
+#include "board/LudoPathObjectController.h"
 #include "board/LudoPawnController.h"
 #include "match/GameGUIController.h"
 #include "match/ReadyToPlayRecord.h"
@@ -79,11 +80,11 @@ LocalMatch::LocalMatch(std::vector<SeatSpec> seats, LocalMatchOptions options)
     DeviceServices& s = services(world);
     s.backend = device.backend;
     s.http = device.http;
-    if (seat >= 0) {
-      device.room = hub_->connect(world, me);
-      s.rooms = device.room;
-      installReadyToPlayCounter(world);
-    }
+    // The watcher joins the room too, under its computer seat's id, which is how the match
+    // knows its own seat.
+    device.room = hub_->connect(world, me);
+    s.rooms = device.room;
+    installReadyToPlayCounter(world);
 
     WorldScope scope(world);
     GameManager& gm = GameManager::Instance(world);
@@ -249,6 +250,79 @@ void LocalMatch::leave(Device& device) {
     device.room->leaveRoom();
   }
   device.left = true;
+}
+
+// ---------------------------------------------------------------- setting up a position
+
+void LocalMatch::placePawns(int player, const std::vector<int>& positions) {
+  for (auto& device : devices_) {
+    if (!controller(device)) continue;
+    WorldScope scope(*device.world);
+    GameGUIController& gui = *controller(device);
+    if (player < 0 || player >= static_cast<int>(gui.playerObjects.size())) continue;
+    PlayerObject& seat = *gui.playerObjects[static_cast<std::size_t>(player)];
+    seat.finishedPawns = 0;
+    std::vector<LudoPathObjectController*> touched;
+    for (int k = 0; k < 4 && k < static_cast<int>(positions.size()); ++k) {
+      LudoPawnController* pawn = pawnOf(device, player, k);
+      if (!pawn) continue;
+      if (LudoPathObjectController* old = pawn->cellAt(pawn->currentPosition)) old->RemovePawn(pawn->gameObject());
+      const int at = positions[static_cast<std::size_t>(k)];
+      pawn->currentPosition = at;
+      pawn->isOnBoard = at >= 0;
+      if (at < 0) {
+        pawn->UpdatePosition(pawn->initPosition);
+        continue;
+      }
+      if (LudoPathObjectController* cell = pawn->cellAt(at)) {
+        cell->AddPawn(pawn->gameObject());
+        pawn->UpdatePosition(cell->position());
+        touched.push_back(cell);
+      }
+      if (pawn->isHome()) seat.finishedPawns += 1;
+    }
+    for (LudoPathObjectController* cell : touched)
+      if (LudoPawnController* first = cell->pawnAt(0)) first->RepositionPawns(cell->count(), first->currentPosition);
+  }
+}
+
+void LocalMatch::joinPawns(int player, int pawnA, int pawnB) {
+  for (auto& device : devices_) {
+    if (!controller(device)) continue;
+    LudoPawnController* a = pawnOf(device, player, pawnA);
+    LudoPawnController* b = pawnOf(device, player, pawnB);
+    if (!a || !b) continue;
+    a->pawnInJoint = b->gameObject().handle();
+    a->mainInJoint = false;
+    b->pawnInJoint = a->gameObject().handle();
+    b->mainInJoint = true;
+    for (LudoPawnController* pawn : {a, b}) {
+      if (GameObject* top = pawn->pawnTop.get()) top->SetActive(false);
+      if (GameObject* pair = pawn->pawnTopMultiple.get()) pair->SetActive(true);
+    }
+  }
+}
+
+void LocalMatch::setCanEnterHome(int player, bool open) {
+  for (auto& device : devices_) {
+    GameGUIController* gui = controller(device);
+    if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) continue;
+    PlayerObject& seat = *gui->playerObjects[static_cast<std::size_t>(player)];
+    seat.canEnterHome = open;
+    if (GameObject* lock = seat.homeLockObjects.get()) lock->SetActive(!open && GameManager::Instance(*device.world).needToKillOpponentToEnterHome);
+  }
+}
+
+void LocalMatch::forceNextDraw(World& world, int lo, int hi, int value) {
+  if (value < lo || value > hi) return;
+  // A small search over seeds: about (hi - lo + 1) tries on average.
+  for (std::uint64_t seed = world.random().next();; ++seed) {
+    Random probe(seed);
+    if (probe.between(lo, hi) == value) {
+      world.random().reseed(seed);
+      return;
+    }
+  }
 }
 
 bool LocalMatch::allFinished() {

@@ -50,7 +50,7 @@ class LocalMatch {
  public:
   struct Device {
     std::unique_ptr<World> world;
-    std::shared_ptr<LocalRoomClient> room;  // null for the watching device
+    std::shared_ptr<LocalRoomClient> room;
     std::shared_ptr<RecordingBackend> backend;
     std::shared_ptr<RecordingHttpClient> http;
     int seat = -1;         // the player index this device plays; -1 for the watcher
@@ -95,6 +95,18 @@ class LocalMatch {
   // ---- reading a device's board
   static LudoPawnController* pawnOf(Device& device, int player, int pawn);
   static GameDiceController* diceOf(Device& device, int player);
+
+  // ---- setting up a position (after setup, before the first turn), on every device alike
+  // Puts player `player`'s four pawns at route positions -1 (yard) ... 56 (home); pawns at home
+  // count as finished.
+  void placePawns(int player, const std::vector<int>& positions);
+  // Joins two pawns of `player` standing on one cell into a joint (`pawnB` leads).
+  void joinPawns(int player, int pawnA, int pawnB);
+  void setCanEnterHome(int player, bool open);
+
+  // Makes the device's next uniform draw from `lo` to `hi` come out as `value` (the local
+  // human's roll, his arrow bonus): the device's random source is reseeded accordingly.
+  static void forceNextDraw(World& world, int lo, int hi, int value);
 
   // True once every device still in the match shows its results window.
   bool allFinished();

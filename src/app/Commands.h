@@ -1,0 +1,15 @@
+#pragma once
+// The subcommands of quorvana, each in its own file; main only wires them.
+namespace CLI {
+class App;
+}
+
+namespace quorvana {
+
+// `quorvana sim [FILE]`: the rules simulator (docs/sim.md).
+void addSimCommand(CLI::App& app, int& exitCode);
+// No subcommand: a headless match of four computer players, printing its moves as lines.
+void addWatchOptions(CLI::App& app);
+int runWatch();
+
+}  // namespace quorvana

@@ -1,0 +1,385 @@
+#include "app/sim/SimRunner.h"
+
+#include <cmath>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "app/LocalMatch.h"
+#include "board/GameDiceController.h"
+#include "board/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "platform/core/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "state/GameManager.h"
+#include "state/PlayerObject.h"
+
+namespace quorvana::sim {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kHome = 56;
+
+class Runner {
+ public:
+  Runner(const Scenario& scenario, std::ostream& out, double patience)
+      : scenario_(scenario), out_(out), patience_(patience), match_(seats(scenario), options(scenario)), arrows_(scenario.arrowValues) {}
+
+  int run();
+
+ private:
+  static std::vector<SeatSpec> seats(const Scenario& s) {
+    std::vector<SeatSpec> out;
+    for (bool bot : s.bots) out.push_back({bot});
+    return out;
+  }
+  static LocalMatchOptions options(const Scenario& s) {
+    LocalMatchOptions o;
+    o.mode = s.variant;
+    o.privateRoom = s.privateRoom;
+    o.stake = s.stake;
+    o.coins = s.coins;
+    o.first = s.first;
+    o.botDiceValues = s.botDiceValues;
+    o.botDelays = s.botDelays;
+    o.seed = s.seed;
+    o.step = kFrameSeconds;
+    o.rollAnimationSeconds = 0.5;
+    return o;
+  }
+
+  // The device whose view the lines report: the first one still in the match.
+  std::size_t referenceIndex() {
+    for (std::size_t d = 0; d < match_.devices().size(); ++d)
+      if (!match_.device(d).left) return d;
+    return 0;
+  }
+  LocalMatch::Device& reference() { return match_.device(referenceIndex()); }
+  double now() const { return std::round((match_.time() - startedAt_) * 1000.0) / 1000.0; }
+  Json line(const char* event) {
+    Json j;
+    j["event"] = event;
+    j["t"] = now();
+    return j;
+  }
+  void emit(const Json& j) { out_ << j.dump() << "\n"; }
+
+  void emitState() {
+    Json state = line("state");
+    const Json now = stateOf(reference(), true);
+    for (const auto& [key, value] : now.items()) state[key] = value;
+    emit(state);
+  }
+  void setUp();
+  Json stateOf(LocalMatch::Device& device, bool forOutput);
+  bool frame();  // one frame; false when the run must stop (divergence)
+  void observe();
+  void checkDivergence();
+  LocalMatch::Device* deciding();
+  bool runUntilDecision();
+  int refuse(std::size_t step, const std::string& message);
+  void afterTap(LocalMatch::Device& device);
+
+  const Scenario& scenario_;
+  std::ostream& out_;
+  double patience_;
+  LocalMatch match_;
+  std::vector<int> arrows_;
+  std::size_t nextArrow_ = 0;
+  std::map<World*, std::size_t> arrowDraws_;  // "PLAYER" lines seen per device
+  double startedAt_ = 0.0;
+
+  // What the reference device showed at the previous frame.
+  std::vector<std::array<int, 4>> positions_;
+  std::vector<bool> rolling_;
+  std::set<std::tuple<int, int, int>> joints_;
+  std::size_t finished_ = 0;
+  int lastMover_ = -1;
+  bool ended_ = false;
+
+  std::vector<std::vector<Json>> turnStates_;  // per device, at each turn start
+  std::size_t compared_ = 0;
+  bool diverged_ = false;
+};
+
+Json Runner::stateOf(LocalMatch::Device& device, bool forOutput) {
+  Json state;
+  GameGUIController* gui = match_.controller(device);
+  if (!gui) return state;
+  const int count = static_cast<int>(gui->playerObjects.size());
+  state["turn"] = gui->currentPlayerIndex;
+  Json pawns = Json::array(), joints = Json::array(), finished = Json::array(), open = Json::array(), coins = Json::array();
+  for (int p = 0; p < count; ++p) {
+    Json four = Json::array();
+    for (int k = 0; k < 4; ++k) {
+      LudoPawnController* pawn = LocalMatch::pawnOf(device, p, k);
+      four.push_back(pawn ? pawn->currentPosition : -1);
+      if (pawn && pawn->isInJoint() && pawn->mainInJoint)
+        if (LudoPawnController* other = pawn->partner()) joints.push_back({p, std::min(k, other->index), std::max(k, other->index)});
+    }
+    pawns.push_back(four);
+    open.push_back(gui->playerObjects[static_cast<std::size_t>(p)]->canEnterHome);
+    if (!forOutput) continue;
+    // A human's finished pawns and coins are his own device's: the others do not count them.
+    LocalMatch::Device* own = scenario_.bots[static_cast<std::size_t>(p)] ? nullptr : match_.deviceOfSeat(p);
+    GameGUIController* ownGui = own ? match_.controller(*own) : nullptr;
+    const GameGUIController& source = ownGui ? *ownGui : *gui;
+    finished.push_back(source.playerObjects[static_cast<std::size_t>(p)]->finishedPawns);
+    if (scenario_.bots[static_cast<std::size_t>(p)]) {
+      coins.push_back(nullptr);
+    } else {
+      World* world = own ? own->world.get() : nullptr;
+      for (auto& d : match_.devices())
+        if (d.seat == p) world = d.world.get();
+      coins.push_back(world ? GameManager::Instance(*world).myPlayerData.GetCoins() : 0);
+    }
+  }
+  state["pawns"] = pawns;
+  state["joints"] = joints;
+  if (forOutput) state["finishedPawns"] = finished;
+  state["canEnterHome"] = open;
+  if (forOutput) state["coins"] = coins;
+  return state;
+}
+
+void Runner::setUp() {
+  match_.start();
+  match_.step();  // every device runs its match setup
+  startedAt_ = match_.time();
+  for (int p = 0; p < static_cast<int>(scenario_.pawns.size()); ++p) match_.placePawns(p, scenario_.pawns[static_cast<std::size_t>(p)]);
+  for (const auto& joint : scenario_.joints) match_.joinPawns(joint.player, joint.pawnA, joint.pawnB);
+  for (int p = 0; p < static_cast<int>(scenario_.canEnterHome.size()); ++p)
+    match_.setCanEnterHome(p, scenario_.canEnterHome[static_cast<std::size_t>(p)]);
+
+  turnStates_.resize(match_.devices().size());
+  for (std::size_t d = 0; d < match_.devices().size(); ++d) {
+    GameGUIController* gui = match_.controller(match_.device(d));
+    if (!gui) continue;
+    gui->turnStartedListener = [this, d](int player) {
+      turnStates_[d].push_back(stateOf(match_.device(d), false));
+      if (d != referenceIndex()) return;
+      Json turn = line("turn");
+      turn["player"] = player;
+      emit(turn);
+      emitState();
+    };
+  }
+  const int count = static_cast<int>(scenario_.bots.size());
+  positions_.assign(static_cast<std::size_t>(count), {-1, -1, -1, -1});
+  for (int p = 0; p < count; ++p)
+    for (int k = 0; k < 4; ++k)
+      if (LudoPawnController* pawn = LocalMatch::pawnOf(reference(), p, k))
+        positions_[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] = pawn->currentPosition;
+  rolling_.assign(static_cast<std::size_t>(count), false);
+  for (const auto& joint : scenario_.joints) joints_.insert({joint.player, std::min(joint.pawnA, joint.pawnB), std::max(joint.pawnA, joint.pawnB)});
+  for (auto& device : match_.devices()) afterTap(device);
+}
+
+void Runner::observe() {
+  LocalMatch::Device& ref = reference();
+  GameGUIController* gui = match_.controller(ref);
+  if (!gui) return;
+  const int count = static_cast<int>(gui->playerObjects.size());
+  for (int p = 0; p < count; ++p) {
+    GameDiceController* dice = LocalMatch::diceOf(ref, p);
+    GameObject* anim = dice ? dice->diceAnim.get() : nullptr;
+    auto* animator = anim ? anim->GetComponent<Animator>() : nullptr;
+    const bool rolling = animator && animator->isPlaying(GameDiceController::kRollState) && anim->activeInHierarchy();
+    if (rolling && !rolling_[static_cast<std::size_t>(p)]) {
+      Json roll = line("roll");
+      roll["player"] = p;
+      roll["value"] = dice->steps;
+      emit(roll);
+    }
+    rolling_[static_cast<std::size_t>(p)] = rolling;
+  }
+  // Moves first (a capture happens on the mover's arrival), then the pawns sent home.
+  std::vector<std::tuple<int, int, int, int>> moved, sentHome;
+  for (int p = 0; p < count; ++p)
+    for (int k = 0; k < 4; ++k) {
+      LudoPawnController* pawn = LocalMatch::pawnOf(ref, p, k);
+      if (!pawn) continue;
+      int& was = positions_[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+      const int is = pawn->currentPosition;
+      if (is == was) continue;
+      (is < 0 ? sentHome : moved).emplace_back(p, k, was, is);
+      was = is;
+    }
+  for (const auto& [p, k, from, to] : moved) {
+    lastMover_ = p;
+    Json move = line("move");
+    move["player"] = p;
+    move["pawn"] = k;
+    move["from"] = from;
+    move["to"] = to;
+    emit(move);
+    if (to == kHome) {
+      Json home = line("home");
+      home["player"] = p;
+      home["pawn"] = k;
+      emit(home);
+    }
+  }
+  for (const auto& [p, k, from, to] : sentHome) {
+    const PlayerAvatarController* frame = gui->avatarOf(p);
+    if (frame && frame->hasLeft()) continue;  // a player who left takes his pawns off the board
+    Json capture = line("capture");
+    capture["player"] = p;
+    capture["pawn"] = k;
+    capture["by"] = lastMover_;
+    emit(capture);
+  }
+  std::set<std::tuple<int, int, int>> joints;
+  for (int p = 0; p < count; ++p)
+    for (int k = 0; k < 4; ++k)
+      if (LudoPawnController* pawn = LocalMatch::pawnOf(ref, p, k); pawn && pawn->isInJoint() && pawn->mainInJoint)
+        if (LudoPawnController* other = pawn->partner()) joints.insert({p, std::min(k, other->index), std::max(k, other->index)});
+  for (const auto& joint : joints)
+    if (!joints_.count(joint)) {
+      Json j = line("joint");
+      j["player"] = std::get<0>(joint);
+      j["pawns"] = {std::get<1>(joint), std::get<2>(joint)};
+      emit(j);
+    }
+  joints_ = joints;
+  while (finished_ < gui->playersFinished.size()) {
+    Json finish = line("finish");
+    finish["player"] = gui->GetPlayerPosition(gui->playersFinished[finished_]->id);
+    finish["place"] = finished_ + 1;
+    emit(finish);
+    ++finished_;
+  }
+  if (!ended_ && match_.allFinished()) {
+    ended_ = true;
+    Json end = line("end");
+    Json order = Json::array();
+    for (const auto& player : gui->playersFinished) order.push_back(gui->GetPlayerPosition(player->id));
+    end["order"] = order;
+    emit(end);
+  }
+}
+
+void Runner::checkDivergence() {
+  while (true) {
+    std::vector<std::size_t> live;
+    for (std::size_t d = 0; d < match_.devices().size(); ++d)
+      if (!match_.device(d).left) live.push_back(d);
+    for (std::size_t d : live)
+      if (turnStates_[d].size() <= compared_) return;
+    for (std::size_t d : live) {
+      if (turnStates_[d][compared_] == turnStates_[live[0]][compared_]) continue;
+      Json j = line("divergence");
+      j["turnStart"] = compared_;
+      j["devices"] = {live[0], d};
+      j["states"] = {turnStates_[live[0]][compared_], turnStates_[d][compared_]};
+      emit(j);
+      diverged_ = true;
+      return;
+    }
+    ++compared_;
+  }
+}
+
+void Runner::afterTap(LocalMatch::Device& device) {
+  // The next draw of a human's device is his arrow bonus, unless he rolls first (a roll is
+  // forced before its tap): set it up from the scenario's list.
+  if (device.seat < 0 || scenario_.variant != MyGameMode::Arrow || nextArrow_ >= arrows_.size()) return;
+  LocalMatch::forceNextDraw(*device.world, 1, 5, arrows_[nextArrow_]);
+}
+
+bool Runner::frame() {
+  match_.step();
+  for (auto& device : match_.devices()) {
+    if (device.seat < 0 || scenario_.variant != MyGameMode::Arrow) continue;
+    const std::size_t seen = device.world->log().count("PLAYER");
+    std::size_t& before = arrowDraws_[device.world.get()];
+    if (seen > before) {
+      nextArrow_ += seen - before;
+      before = seen;
+      for (auto& other : match_.devices()) afterTap(other);
+    }
+  }
+  observe();
+  checkDivergence();
+  return !diverged_;
+}
+
+LocalMatch::Device* Runner::deciding() {
+  for (auto& device : match_.devices()) {
+    if (device.left || device.seat < 0 || !match_.controller(device)) continue;
+    if (LocalMatch::diceAwaitsTap(device) || !LocalMatch::highlightedPawns(device).empty()) return &device;
+  }
+  return nullptr;
+}
+
+bool Runner::runUntilDecision() {
+  const double end = match_.time() + patience_;
+  while (!deciding()) {
+    if (ended_ || match_.time() >= end - 1e-9) return false;
+    if (!frame()) return false;
+  }
+  return true;
+}
+
+int Runner::refuse(std::size_t step, const std::string& message) {
+  Json j = line("error");
+  j["step"] = step;
+  j["message"] = message;
+  emit(j);
+  return kExitStepRefused;
+}
+
+int Runner::run() {
+  setUp();
+  for (std::size_t i = 0; i < scenario_.steps.size(); ++i) {
+    const Step& step = scenario_.steps[i];
+    if (step.kind == Step::Kind::Wait) {
+      const double end = match_.time() + step.seconds;
+      while (match_.time() < end - 1e-9)
+        if (!frame()) return kExitDivergence;
+      continue;
+    }
+    if (step.kind == Step::Kind::Leave) {
+      LocalMatch::Device* device = scenario_.bots[static_cast<std::size_t>(step.value)] ? nullptr : match_.deviceOfSeat(step.value);
+      if (!device) return refuse(i, "player " + std::to_string(step.value) + " is not a human still in the match");
+      match_.leave(*device);
+      continue;
+    }
+    if (!runUntilDecision()) {
+      if (diverged_) return kExitDivergence;
+      return refuse(i, ended_ ? "the match is over"
+                              : "no human decision came within " + std::to_string(static_cast<int>(patience_)) +
+                                    " virtual seconds");
+    }
+    LocalMatch::Device& device = *deciding();
+    const auto lit = LocalMatch::highlightedPawns(device);
+    if (step.kind == Step::Kind::Roll) {
+      if (!lit.empty()) return refuse(i, "player " + std::to_string(device.seat) + " must tap a highlighted pawn");
+      LocalMatch::forceNextDraw(*device.world, 1, 6, step.value);
+      LocalMatch::tapDice(device);
+    } else {
+      if (lit.empty()) return refuse(i, "player " + std::to_string(device.seat) + " must roll the dice");
+      if (!LocalMatch::tapPawn(device, step.value))
+        return refuse(i, "pawn " + std::to_string(step.value) + " of player " + std::to_string(device.seat) + " is not highlighted");
+    }
+    afterTap(device);
+  }
+  runUntilDecision();
+  if (diverged_) return kExitDivergence;
+  emitState();
+  return kExitOk;
+}
+
+}  // namespace
+
+int runScenario(const Scenario& scenario, std::ostream& out, double patienceSeconds) {
+  Runner runner(scenario, out, patienceSeconds);
+  return runner.run();
+}
+
+}  // namespace quorvana::sim
