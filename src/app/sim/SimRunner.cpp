@@ -12,7 +12,7 @@
 #include "board/LudoPawnController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
-#include "platform/core/Animator.h"
+#include "platform/core/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "state/GameManager.h"
@@ -24,6 +24,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kHome = 56;
+constexpr const char* kRollSound = "dice-roll";  // the board's dice sound, played at every roll
 
 class Runner {
  public:
@@ -60,7 +61,8 @@ class Runner {
     return 0;
   }
   LocalMatch::Device& reference() { return match_.device(referenceIndex()); }
-  double now() const { return std::round((match_.time() - startedAt_) * 1000.0) / 1000.0; }
+  // Virtual seconds since the match began; every device's clock shows the same time.
+  double now() { return std::round((reference().world->time() - startedAt_) * 1000.0) / 1000.0; }
   Json line(const char* event) {
     Json j;
     j["event"] = event;
@@ -96,7 +98,8 @@ class Runner {
 
   // What the reference device showed at the previous frame.
   std::vector<std::array<int, 4>> positions_;
-  std::vector<bool> rolling_;
+  World* journalWorld_ = nullptr;  // the device whose sounds are read
+  std::size_t journalSeen_ = 0;
   std::set<std::tuple<int, int, int>> joints_;
   std::size_t finished_ = 0;
   int lastMover_ = -1;
@@ -150,7 +153,7 @@ Json Runner::stateOf(LocalMatch::Device& device, bool forOutput) {
 void Runner::setUp() {
   match_.start();
   match_.step();  // every device runs its match setup
-  startedAt_ = match_.time();
+  startedAt_ = reference().world->time();
   for (int p = 0; p < static_cast<int>(scenario_.pawns.size()); ++p) match_.placePawns(p, scenario_.pawns[static_cast<std::size_t>(p)]);
   for (const auto& joint : scenario_.joints) match_.joinPawns(joint.player, joint.pawnA, joint.pawnB);
   for (int p = 0; p < static_cast<int>(scenario_.canEnterHome.size()); ++p)
@@ -163,6 +166,7 @@ void Runner::setUp() {
     gui->turnStartedListener = [this, d](int player) {
       turnStates_[d].push_back(stateOf(match_.device(d), false));
       if (d != referenceIndex()) return;
+      observe();  // what happened earlier in this frame comes first
       Json turn = line("turn");
       turn["player"] = player;
       emit(turn);
@@ -175,7 +179,6 @@ void Runner::setUp() {
     for (int k = 0; k < 4; ++k)
       if (LudoPawnController* pawn = LocalMatch::pawnOf(reference(), p, k))
         positions_[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] = pawn->currentPosition;
-  rolling_.assign(static_cast<std::size_t>(count), false);
   for (const auto& joint : scenario_.joints) joints_.insert({joint.player, std::min(joint.pawnA, joint.pawnB), std::max(joint.pawnA, joint.pawnB)});
   for (auto& device : match_.devices()) afterTap(device);
 }
@@ -185,18 +188,23 @@ void Runner::observe() {
   GameGUIController* gui = match_.controller(ref);
   if (!gui) return;
   const int count = static_cast<int>(gui->playerObjects.size());
-  for (int p = 0; p < count; ++p) {
-    GameDiceController* dice = LocalMatch::diceOf(ref, p);
-    GameObject* anim = dice ? dice->diceAnim.get() : nullptr;
-    auto* animator = anim ? anim->GetComponent<Animator>() : nullptr;
-    const bool rolling = animator && animator->isPlaying(GameDiceController::kRollState) && anim->activeInHierarchy();
-    if (rolling && !rolling_[static_cast<std::size_t>(p)]) {
+  // Rolls, from the dice's roll sound: a replayed roll may start and show its face within one
+  // frame, so the animation alone can be missed.
+  const auto& played = ref.world->single<AudioJournal>().played;
+  if (journalWorld_ != ref.world.get()) {
+    journalWorld_ = ref.world.get();
+    journalSeen_ = played.size();
+  }
+  for (; journalSeen_ < played.size(); ++journalSeen_) {
+    if (played[journalSeen_].clip != kRollSound) continue;
+    for (int p = 0; p < count; ++p) {
+      GameDiceController* dice = LocalMatch::diceOf(ref, p);
+      if (!dice || dice->gameObject().name() != played[journalSeen_].object) continue;
       Json roll = line("roll");
       roll["player"] = p;
       roll["value"] = dice->steps;
       emit(roll);
     }
-    rolling_[static_cast<std::size_t>(p)] = rolling;
   }
   // Moves first (a capture happens on the mover's arrival), then the pawns sent home.
   std::vector<std::tuple<int, int, int, int>> moved, sentHome;

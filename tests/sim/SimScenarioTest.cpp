@@ -1,0 +1,84 @@
+// The simulator's checked-in scenarios: each NAME.json runs to exactly the lines of
+// NAME.expected, whose last line is "exit N" with the exit code. Then the checks of a
+// scenario's fields, one message naming the field for each malformed one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/sim/SimRunner.h"
+#include "app/sim/SimScenario.h"
+
+namespace quorvana::sim {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// What `quorvana sim FILE` prints and returns.
+std::pair<std::string, int> simulate(const std::string& text) {
+  const auto parsed = parseScenario(text);
+  if (!parsed.scenario) return {parsed.error + "\n", kExitMalformed};
+  std::ostringstream out;
+  const int code = runScenario(*parsed.scenario, out);
+  return {out.str(), code};
+}
+
+TEST(SimScenarios, EveryCheckedInScenarioPrintsItsExpectedLines) {
+  const std::filesystem::path dir = QUORVANA_SIM_SCENARIOS;
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".json") continue;
+    auto expectedPath = entry.path();
+    expectedPath.replace_extension(".expected");
+    ASSERT_TRUE(std::filesystem::exists(expectedPath)) << expectedPath.filename();
+    const auto [out, code] = simulate(readFile(entry.path()));
+    EXPECT_EQ(out + "exit " + std::to_string(code) + "\n", readFile(expectedPath)) << entry.path().filename();
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+}
+
+TEST(SimScenarios, AMalformedScenarioNamesTheField) {
+  const std::string steps = R"("steps": [])";
+  const struct {
+    std::string text;
+    std::string field;
+  } cases[] = {
+      {"not json", "scenario"},
+      {"[1]", "scenario"},
+      {R"({"variant": "Classic", "players": [{"bot": true}], )" + steps + "}", "players"},
+      {R"({"variant": "Classic", "players": [{"bot": 1}, {"bot": true}], )" + steps + "}", "players[0]"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "first": 2, )" + steps + "}", "first"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "pawns": [[1, 2, 3, 57], [0, 0, 0, 0]], )" + steps + "}",
+       "pawns[0][3]"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "pawns": [[1, 1, -1, -1], [-1, -1, -1, -1]], "joints": [[0, 0, 1]], )" +
+           steps + "}",
+       "joints"},
+      {R"({"variant": "Master", "players": [{"bot": false}, {"bot": true}], "pawns": [[8, 8, -1, -1], [-1, -1, -1, -1]], "joints": [[0, 0, 1]], )" +
+           steps + "}",
+       "joints[0]"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "botDiceValues": [7], "botDelays": [1], )" + steps + "}",
+       "botDiceValues[0]"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "botDiceValues": [3], )" + steps + "}", "botDelays"},
+      {R"({"variant": "Arrow", "players": [{"bot": false}, {"bot": true}], "arrowValues": [6], )" + steps + "}", "arrowValues[0]"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"roll": 0}]})", "steps[0].roll"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"roll": 1, "move": 0}]})", "steps[0]"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"leave": 5}]})", "steps[0].leave"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "speed": 2, )" + steps + "}", "speed"},
+      {R"({"players": [{"bot": false}, {"bot": true}], )" + steps + "}", "variant"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseScenario(c.text);
+    EXPECT_FALSE(parsed.scenario) << c.text;
+    EXPECT_EQ(parsed.error.substr(0, c.field.size() + 1), c.field + ":") << c.text << " -> " << parsed.error;
+  }
+}
+
+}  // namespace
+}  // namespace quorvana::sim
