@@ -186,9 +186,18 @@ void GameGUIController::seatPlayers() {
     }
   gm.myPlayerIndex = myIndex;
 
+  // Every device must see the same board: the corner of a player, counted from the local
+  // player's corner, has to be the same number of corners on from every other player's corner
+  // on every device (captures depend on it). With four players, or two on the diagonal, the
+  // n-th player after the local one simply takes corner n. With three players that would put
+  // the empty corner after the last player on every device, which turns the board differently
+  // for each; so each player takes the corner of his player index counted from the local one,
+  // and the corner left over is hidden.
+  std::vector<bool> used(kPositions, false);
   for (int n = 0; n < count && n < kPositions; ++n) {
     const int p = (myIndex + n) % count;
-    const std::size_t q = static_cast<std::size_t>(diagonal && n == 1 ? 2 : n);
+    const std::size_t q = static_cast<std::size_t>(diagonal && n == 1 ? 2 : count == 3 ? (p - myIndex + kPositions) % kPositions : n);
+    used[q] = true;
     PlayerObject& player = *playerObjects[static_cast<std::size_t>(p)];
     player.timer = entryOr(PlayersTimers, q);
     player.ChatBubble = entryOr(PlayersChatBubbles, q);
@@ -208,12 +217,15 @@ void GameGUIController::seatPlayers() {
           if (GameGUIController* controller = self.get()) controller->ButtonClick(id);
         });
       }
-    player.AvatarObject = entryOr(ActivePlayers, static_cast<std::size_t>(n));
+    player.AvatarObject = count == 3 ? entryOr(Players, q) : entryOr(ActivePlayers, static_cast<std::size_t>(n));
     if (PlayerAvatarController* frame = avatarOf(p)) {
       if (Text* name = frame->Name.get()) name->text = player.name;
       if (Image* picture = frame->Avatar.get(); picture && !player.avatar.empty()) picture->sprite = player.avatar;
     }
   }
+  if (count == 3)
+    for (std::size_t q = 0; q < kPositions; ++q)
+      if (!used[q]) hideCorner(q);
 }
 
 void GameGUIController::fixPrizes() {

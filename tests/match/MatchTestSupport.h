@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/services/local/RecordingHttpClient.h"
 #include "scenes/game/GameScene.h"
 #include "state/GameManager.h"
+#include "state/NetEventCode.h"
 #include "state/PlayerObject.h"
 
 namespace quorvana::test {
@@ -65,16 +67,24 @@ struct PlayedMatch {
   LocalMatch match;
   std::vector<std::vector<TurnSnapshot>> turns;  // per device
   bool autoPlay = true;
+  std::set<std::size_t> manual;  // devices whose human acts only when the test says so
+  // Per device: the events other devices sent it, by code.
+  std::vector<std::map<int, int>> received;
   // Per device: the pawn to tap among the highlighted ones (default: the first).
   std::function<int(std::size_t device, const std::vector<int>& lit)> choosePawn;
 
   PlayedMatch(std::vector<SeatSpec> seats, LocalMatchOptions options) : match(std::move(seats), std::move(options)) {
     turns.resize(match.devices().size());
+    received.resize(match.devices().size());
   }
 
   void start() {
+    for (std::size_t d = 0; d < match.devices().size(); ++d)
+      if (auto& room = match.device(d).room)
+        room->subscribeEvents([this, d](int code, const EventContent&, int) { ++received[d][code]; });
     match.start();
     for (std::size_t d = 0; d < match.devices().size(); ++d) listen(d);
+    match.step();  // every started device runs its match setup: positions may be placed now
   }
 
   // Starts recording a device's turns once its scene exists.
@@ -89,7 +99,7 @@ struct PlayedMatch {
     for (std::size_t d = 0; d < match.devices().size(); ++d) {
       listen(d);
       LocalMatch::Device& device = match.device(d);
-      if (!autoPlay || device.left || device.seat < 0 || !match.controller(device)) continue;
+      if (!autoPlay || manual.count(d) || device.left || device.seat < 0 || !match.controller(device)) continue;
       if (LocalMatch::diceAwaitsTap(device)) {
         LocalMatch::tapDice(device);
       } else if (auto lit = LocalMatch::highlightedPawns(device); !lit.empty()) {
@@ -115,6 +125,23 @@ struct PlayedMatch {
   }
 
   GameGUIController& gui(std::size_t d) { return *match.controller(match.device(d)); }
+
+  // Runs until device `d`'s human may roll (at most `seconds`), then rolls `value`.
+  bool rollOn(std::size_t d, int value, double seconds = 60.0) {
+    LocalMatch::Device& device = match.device(d);
+    if (!runUntil([&] { return LocalMatch::diceAwaitsTap(device); }, seconds)) return false;
+    LocalMatch::forceNextDraw(*device.world, 1, 6, value);
+    return LocalMatch::tapDice(device);
+  }
+  // Runs until every device's match has started its first turn.
+  bool startTurns(double seconds = 10.0) {
+    return runUntil([this] {
+      for (auto& device : match.devices())
+        if (!device.left && (!match.controller(device) || !match.controller(device)->AllPlayersReady)) return false;
+      return true;
+    }, seconds);
+  }
+  int onTurn(std::size_t d) { return gui(d).currentPlayerIndex; }
 
   // Where each device stands, for the message of a failed expectation.
   std::string report() {
@@ -144,8 +171,10 @@ struct PlayedMatch {
       const std::size_t common = std::min(turns[0].size(), turns[d].size());
       for (std::size_t k = 0; k < common; ++k) {
         if (!(turns[0][k] == turns[d][k])) {
+          std::string before;
+          for (std::size_t j = k > 3 ? k - 3 : 0; j < k; ++j) before += "  " + describe(turns[0][j]) + "\n";
           ADD_FAILURE() << "device " << d << " differs at turn start " << k << ":\n  device 0: " << describe(turns[0][k])
-                        << "\n  device " << d << ": " << describe(turns[d][k]);
+                        << "\n  device " << d << ": " << describe(turns[d][k]) << "\nbefore:\n" << before;
           return;
         }
       }

@@ -35,6 +35,7 @@ const std::vector<SeatSpec> kTwoHumans{{false}, {false}};
 const std::vector<SeatSpec> kFourHumans{{false}, {false}, {false}, {false}};
 const std::vector<SeatSpec> kOneHumanThreeBots{{true}, {false}, {true}, {true}};
 const std::vector<SeatSpec> kTwoHumansTwoBots{{false}, {true}, {false}, {true}};
+const std::vector<SeatSpec> kThreePlayers{{false}, {true}, {false}};
 
 INSTANTIATE_TEST_SUITE_P(
     Seats, WholeMatch,
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeMatchCase{"FourHumansArrow", kFourHumans, MyGameMode::Arrow, 5},
                       WholeMatchCase{"OneHumanThreeBotsMaster", kOneHumanThreeBots, MyGameMode::Master, 6},
                       WholeMatchCase{"TwoHumansTwoBotsClassic", kTwoHumansTwoBots, MyGameMode::Classic, 7},
-                      WholeMatchCase{"TwoHumansTwoBotsQuick", kTwoHumansTwoBots, MyGameMode::Quick, 8}),
+                      WholeMatchCase{"TwoHumansTwoBotsQuick", kTwoHumansTwoBots, MyGameMode::Quick, 8},
+                      WholeMatchCase{"ThreePlayersArrow", kThreePlayers, MyGameMode::Arrow, 9}),
     [](const ::testing::TestParamInfo<WholeMatchCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
