@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "server/app/Settings.h"
 #include "server/backend/BackendApi.h"
@@ -45,7 +44,9 @@ bool readKeyFile(const std::filesystem::path& path, std::string& key, std::strin
     return false;
   }
   std::ifstream in(path, std::ios::binary);
-  key.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  char chunk[4096];
+  key.clear();
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) key.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (key.size() < 16) {
     error = "--token-key-file: " + path.string() + " holds fewer than 16 bytes";
     return false;

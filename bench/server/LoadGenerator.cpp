@@ -1,0 +1,450 @@
+// qs_load: load generator for quorvana-server's room service. Opens R rooms x M clients
+// (or N idle clients), plays either the event pattern of real matches or a flat-out flood
+// for a bounded time, and prints connections, delivered events per second, delivery
+// latency (p50/p99/max), and the server's CPU seconds and memory read from /proc.
+//
+//   qs_load --spawn build/rel/server/app/quorvana-server --server-threads 1 --mode flat --rooms 250
+//   qs_load --port 8470 --pid 4242 --key-file DATA/token.key --mode match --rooms 1000
+//
+// Modes:
+//   match  each client raises one event per --interval-ms, cycling through a turn: DiceRoll
+//          (50, "3;1"), PawnMove (51, "2;1;3"), NextPlayerTurn (172, its player index);
+//   flat   each client sends as fast as the server delivers, --batch events per message, at
+//          most --window of its events not yet delivered to every other member;
+//   idle   --connections clients authenticate and stay idle; prints server memory per client.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "ServerProcess.h"
+#include "server/backend/ServiceTokens.h"
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+namespace quorvana::bench {
+namespace {
+
+std::int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Delivery latency in microseconds, one histogram per client thread, merged at the end.
+struct Histogram {
+  std::vector<std::uint64_t> buckets = std::vector<std::uint64_t>(200001, 0);  // 0..200 ms, then overflow
+  std::uint64_t count = 0;
+  std::int64_t maxUs = 0;
+  void add(std::int64_t us) {
+    ++buckets[static_cast<std::size_t>(std::clamp<std::int64_t>(us, 0, 200000))];
+    ++count;
+    maxUs = std::max(maxUs, us);
+  }
+  double percentile(double p) const {
+    std::uint64_t wanted = static_cast<std::uint64_t>(p * static_cast<double>(count));
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+      seen += buckets[i];
+      if (seen > wanted) return static_cast<double>(i);
+    }
+    return static_cast<double>(maxUs);
+  }
+};
+
+std::mutex histogramsMutex;
+std::vector<std::unique_ptr<Histogram>> histograms;
+thread_local Histogram* localHistogram = nullptr;
+std::atomic<bool> measuring{false};
+std::atomic<bool> stopping{false};
+
+Histogram& histogram() {
+  if (!localHistogram) {
+    std::lock_guard lock(histogramsMutex);
+    histograms.push_back(std::make_unique<Histogram>());
+    localHistogram = histograms.back().get();
+  }
+  return *localHistogram;
+}
+
+struct Options {
+  std::string host = "127.0.0.1";
+  unsigned short port = 0;
+  std::string spawn;
+  int pid = 0;
+  std::string keyFile;
+  std::string mode = "match";
+  int rooms = 100;
+  int members = 4;
+  int connections = 1000;
+  double duration = 10;
+  int clientThreads = 4;
+  int serverThreads = 0;
+  int intervalMs = 1000;
+  int batch = 20;
+  int window = 400;
+};
+
+constexpr std::size_t kRing = 1 << 16;  // send times kept per client (window stays far below)
+
+struct Room;
+
+struct Client {
+  explicit Client(asio::io_context& io) : ws(asio::make_strand(io)), timer(ws.get_executor()), sendTimes(kRing) {}
+
+  websocket::stream<beast::tcp_stream> ws;
+  beast::flat_buffer buffer;
+  asio::steady_timer timer;
+  Room* room = nullptr;
+  int actor = 0;
+  int playerIndex = 0;
+  std::vector<std::atomic<std::int64_t>> sendTimes;
+  std::uint64_t sent = 0;
+  std::atomic<std::uint64_t> delivered{0};  // deliveries of this client's events, counted by receivers
+  std::atomic<bool> blocked{false};
+  std::array<std::uint64_t, 17> receivedFrom{};  // per sender actor
+  std::string frame;
+  int turnStep = 0;
+};
+
+struct Room {
+  std::array<Client*, 17> byActor{};
+  int members = 0;
+};
+
+Options options;
+
+long field(std::string_view line, std::string_view key) {
+  auto at = line.find(key);
+  return at == std::string_view::npos ? -1 : std::strtol(line.data() + at + key.size(), nullptr, 10);
+}
+
+void sendFlat(Client& client);
+
+std::uint64_t outstanding(const Client& client) {
+  const std::uint64_t others = static_cast<std::uint64_t>(client.room->members - 1);
+  return client.sent * others - std::min(client.sent * others, client.delivered.load(std::memory_order_relaxed));
+}
+
+// Reads forever; every relayed event is timed against its sender's send time.
+void readLoop(Client& client) {
+  client.ws.async_read(client.buffer, [&client](beast::error_code ec, std::size_t) {
+    if (ec) return;
+    auto data = client.buffer.data();
+    std::string_view text(static_cast<const char*>(data.data()), data.size());
+    Histogram& h = histogram();
+    const std::int64_t now = nowNs();
+    while (!text.empty()) {
+      auto end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+      if (line.find("\"type\":\"event\"") == std::string_view::npos) continue;
+      long actor = field(line, "\"sender\":");
+      if (actor < 1 || actor > 16 || !client.room->byActor[static_cast<std::size_t>(actor)]) continue;
+      Client& sender = *client.room->byActor[static_cast<std::size_t>(actor)];
+      std::uint64_t k = client.receivedFrom[static_cast<std::size_t>(actor)]++;
+      std::int64_t sentAt = sender.sendTimes[k % kRing].load(std::memory_order_relaxed);
+      if (measuring.load(std::memory_order_relaxed) && sentAt > 0) h.add((now - sentAt) / 1000);
+      sender.delivered.fetch_add(1, std::memory_order_relaxed);
+      if (sender.blocked.load(std::memory_order_relaxed) &&
+          outstanding(sender) <= static_cast<std::uint64_t>(options.window / 2) * (sender.room->members - 1) &&
+          sender.blocked.exchange(false)) {
+        asio::post(sender.ws.get_executor(), [&sender] { sendFlat(sender); });
+      }
+    }
+    client.buffer.consume(client.buffer.size());
+    readLoop(client);
+  });
+}
+
+void appendEvent(Client& client, int code, const std::string& content) {
+  if (!client.frame.empty()) client.frame += '\n';
+  client.frame += "{\"type\":\"raiseEvent\",\"code\":" + std::to_string(code) + ",\"content\":" + content + "}";
+  client.sendTimes[client.sent % kRing].store(nowNs(), std::memory_order_relaxed);
+  ++client.sent;
+}
+
+// One event of a human turn: the roll, the move, the hand-over.
+void appendTurnEvent(Client& client) {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  const int value = static_cast<int>(random() % 6) + 1;
+  const std::string player = std::to_string(client.playerIndex);
+  switch (client.turnStep++ % 3) {
+    case 0: appendEvent(client, 50, "\"" + std::to_string(value) + ";" + player + "\""); break;
+    case 1: appendEvent(client, 51, "\"" + std::to_string(random() % 4) + ";" + player + ";" + std::to_string(value) + "\""); break;
+    default: appendEvent(client, 172, player); break;
+  }
+}
+
+void tickMatch(Client& client) {
+  if (stopping) return;
+  client.frame.clear();
+  appendTurnEvent(client);
+  client.ws.async_write(asio::buffer(client.frame), [&client](beast::error_code ec, std::size_t) {
+    if (ec || stopping) return;
+    client.timer.expires_after(std::chrono::milliseconds(options.intervalMs));
+    client.timer.async_wait([&client](beast::error_code timerError) {
+      if (!timerError) tickMatch(client);
+    });
+  });
+}
+
+void sendFlat(Client& client) {
+  if (stopping) return;
+  const std::uint64_t others = static_cast<std::uint64_t>(client.room->members - 1);
+  if (outstanding(client) + static_cast<std::uint64_t>(options.batch) * others >
+      static_cast<std::uint64_t>(options.window) * others) {
+    client.blocked = true;
+    // A delivery may have come in between the check and the flag.
+    if (outstanding(client) + static_cast<std::uint64_t>(options.batch) * others >
+            static_cast<std::uint64_t>(options.window) * others ||
+        !client.blocked.exchange(false)) {
+      return;
+    }
+  }
+  client.frame.clear();
+  for (int i = 0; i < options.batch; ++i) appendEvent(client, 51, "\"2;1;3\"");
+  client.ws.async_write(asio::buffer(client.frame), [&client](beast::error_code ec, std::size_t) {
+    if (!ec) sendFlat(client);
+  });
+}
+
+// Blocking set-up of one client: connect, authenticate, and (unless idle) enter its room.
+bool setUp(Client& client, const server::ServiceTokens& tokens, const std::string& user, const std::string& roomRequest,
+           std::string& error) {
+  beast::error_code ec;
+  beast::get_lowest_layer(client.ws).connect(asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port), ec);
+  if (!ec) {
+    beast::get_lowest_layer(client.ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
+    client.ws.read_message_max(64 * 1024 * 1024);
+    client.ws.handshake(options.host, "/rooms", ec);
+  }
+  if (ec) {
+    error = "connect: " + ec.message();
+    return false;
+  }
+  auto exchange = [&](const std::string& request, const char* want) {
+    client.ws.write(asio::buffer(request), ec);
+    while (!ec) {
+      client.buffer.consume(client.buffer.size());
+      client.ws.read(client.buffer, ec);
+      std::string answer = beast::buffers_to_string(client.buffer.data());
+      if (answer.find(want) != std::string::npos) {
+        if (auto at = answer.find("\"myActor\":"); at != std::string::npos) client.actor = std::atoi(answer.c_str() + at + 10);
+        client.buffer.consume(client.buffer.size());
+        return true;
+      }
+      if (answer.find("\"type\":\"error\"") != std::string::npos) {
+        error = answer;
+        return false;
+      }
+    }
+    error = ec.message();
+    return false;
+  };
+  if (!exchange("{\"type\":\"auth\",\"username\":\"" + user + "\",\"Token\":\"" + tokens.issue("rooms", user, std::chrono::hours(1)) +
+                    "\",\"appVersion\":\"1.4\"}",
+                "\"type\":\"authenticated\"")) {
+    return false;
+  }
+  return roomRequest.empty() || exchange(roomRequest, "\"type\":\"joined\"");
+}
+
+std::string readKey(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string key;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) key.append(chunk, static_cast<std::size_t>(in.gcount()));
+  return key;
+}
+
+int run(int argc, char** argv) {
+  CLI::App cli{"qs_load: load generator for the room service of quorvana-server"};
+  cli.add_option("--spawn", options.spawn, "start this quorvana-server binary (on a free port, own data folder)");
+  cli.add_option("--server-threads", options.serverThreads, "--threads for a spawned server (0: all cores)");
+  cli.add_option("--host", options.host, "server address when not spawned");
+  cli.add_option("--port", options.port, "server port when not spawned");
+  cli.add_option("--pid", options.pid, "pid of a server not spawned, for its CPU and memory");
+  cli.add_option("--key-file", options.keyFile, "token key of a server not spawned");
+  cli.add_option("--mode", options.mode, "match, flat or idle")->check(CLI::IsMember({"match", "flat", "idle"}));
+  cli.add_option("--rooms", options.rooms, "rooms (match, flat)")->check(CLI::Range(1, 100000));
+  cli.add_option("--members", options.members, "clients per room")->check(CLI::Range(2, 16));
+  cli.add_option("--connections", options.connections, "idle clients")->check(CLI::Range(1, 1000000));
+  cli.add_option("--duration", options.duration, "seconds of load")->check(CLI::Range(1.0, 3600.0));
+  cli.add_option("--threads", options.clientThreads, "client worker threads")->check(CLI::Range(1, 256));
+  cli.add_option("--interval-ms", options.intervalMs, "match: milliseconds between a client's events")
+      ->check(CLI::Range(1, 60000));
+  cli.add_option("--batch", options.batch, "flat: events per message")->check(CLI::Range(1, 200));
+  cli.add_option("--window", options.window, "flat: a client's events not yet delivered to all")
+      ->check(CLI::Range(1, 20000));
+  CLI11_PARSE(cli, argc, argv);
+  if (options.window < options.batch) options.window = options.batch;
+
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+
+  ServerProcess server;
+  std::string key;
+  std::string error;
+  if (!options.spawn.empty()) {
+    std::random_device device;
+    for (int i = 0; i < 32; ++i) key += static_cast<char>(device() & 0xff);
+    std::vector<std::string> args{"--log-level", "info", "--max-connections", "1000000"};  // info: the port is in the "listening" line
+    if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
+    if (!server.spawn(options.spawn, args, key, error)) {
+      std::fprintf(stderr, "qs_load: %s\n", error.c_str());
+      return 1;
+    }
+    options.port = server.port();
+  } else {
+    if (options.port == 0 || options.keyFile.empty()) {
+      std::fprintf(stderr, "qs_load: give --spawn, or --port and --key-file (and --pid for server figures)\n");
+      return 2;
+    }
+    key = readKey(options.keyFile);
+    if (options.pid > 0) server.attach(options.pid);
+  }
+  server::ServiceTokens tokens(key);
+
+  asio::io_context io;
+  const bool idle = options.mode == "idle";
+  const int total = idle ? options.connections : options.rooms * options.members;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long rssBefore = server.pid() ? server.rssKib() : 0;
+
+  std::vector<std::unique_ptr<Room>> rooms;
+  std::vector<std::unique_ptr<Client>> clients;
+  clients.reserve(static_cast<std::size_t>(total));
+  auto setUpStart = Clock::now();
+  for (int i = 0; i < total; ++i) {
+    auto client = std::make_unique<Client>(io);
+    std::string request;
+    if (!idle) {
+      const int roomIndex = i / options.members;
+      if (i % options.members == 0) rooms.push_back(std::make_unique<Room>());
+      client->room = rooms.back().get();
+      client->playerIndex = i % options.members;
+      const std::string name = "load-" + std::to_string(roomIndex);
+      request = i % options.members == 0
+                    ? "{\"type\":\"createRoom\",\"name\":\"" + name + "\",\"options\":{\"maxPlayers\":" +
+                          std::to_string(options.members) + "}}"
+                    : "{\"type\":\"joinRoom\",\"name\":\"" + name + "\"}";
+    }
+    if (!setUp(*client, tokens, "load" + std::to_string(i), request, error)) {
+      std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
+      return 1;
+    }
+    if (client->room) {
+      client->room->byActor[static_cast<std::size_t>(client->actor)] = client.get();
+      client->room->members++;
+    }
+    clients.push_back(std::move(client));
+  }
+  const double setUpSeconds = std::chrono::duration<double>(Clock::now() - setUpStart).count();
+
+  for (auto& client : clients) readLoop(*client);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < options.clientThreads; ++i) threads.emplace_back([&] { io.run(); });
+
+  if (!idle) {
+    std::mt19937 random{42};
+    for (auto& client : clients) {
+      Client* c = client.get();
+      if (options.mode == "flat") {
+        asio::post(c->ws.get_executor(), [c] { sendFlat(*c); });
+      } else {
+        // Spread the clients' ticks over the interval, as real turns are.
+        c->timer.expires_after(std::chrono::milliseconds(random() % static_cast<unsigned>(options.intervalMs)));
+        c->timer.async_wait([c](beast::error_code ec) {
+          if (!ec) tickMatch(*c);
+        });
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(2000, options.intervalMs + 500)));  // warm-up
+  } else {
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // let the server settle
+  }
+
+  const double cpuStart = server.pid() ? server.cpuSeconds() : 0;
+  std::uint64_t countStart = 0;
+  {
+    std::lock_guard lock(histogramsMutex);
+    for (auto& h : histograms) countStart += h->count;
+  }
+  measuring = true;
+  auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(options.duration));
+  measuring = false;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = server.pid() ? server.cpuSeconds() - cpuStart : 0;
+  const long rssAfter = server.pid() ? server.rssKib() : 0;
+  const long peak = server.pid() ? server.peakRssKib() : 0;
+  stopping = true;
+
+  Histogram merged;
+  {
+    std::lock_guard lock(histogramsMutex);
+    for (auto& h : histograms) {
+      for (std::size_t i = 0; i < merged.buckets.size(); ++i) merged.buckets[i] += h->buckets[i];
+      merged.count += h->count;
+      merged.maxUs = std::max(merged.maxUs, h->maxUs);
+    }
+  }
+  (void)countStart;
+
+  std::printf("mode=%s connections=%d rooms=%d members=%d server_threads=%d client_threads=%d set_up_s=%.1f\n",
+              options.mode.c_str(), total, idle ? 0 : options.rooms, options.members, options.serverThreads,
+              options.clientThreads, setUpSeconds);
+  if (!idle) {
+    std::printf("delivered_events=%llu seconds=%.2f delivered_per_s=%.0f\n",
+                static_cast<unsigned long long>(merged.count), seconds, static_cast<double>(merged.count) / seconds);
+    std::printf("latency_us p50=%.0f p99=%.0f max=%lld\n", merged.percentile(0.50), merged.percentile(0.99),
+                static_cast<long long>(merged.maxUs));
+  }
+  if (server.pid()) {
+    std::printf("server_cpu_s=%.2f server_cpu_per_s=%.2f server_rss_kib=%ld server_peak_rss_kib=%ld\n", cpu,
+                cpu / seconds, rssAfter, peak);
+    if (idle) {
+      std::printf("server_kib_per_connection=%.1f\n",
+                  static_cast<double>(rssAfter - rssBefore) / static_cast<double>(total));
+    }
+  }
+  std::fflush(stdout);
+
+  for (auto& client : clients) {
+    asio::post(client->ws.get_executor(), [c = client.get()] {
+      beast::error_code ignored;
+      c->timer.cancel();
+      beast::get_lowest_layer(c->ws).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      beast::get_lowest_layer(c->ws).socket().close(ignored);
+    });
+  }
+  io.stop();
+  for (auto& thread : threads) thread.join();
+  return 0;
+}
+
+}  // namespace
+}  // namespace quorvana::bench
+
+int main(int argc, char** argv) { return quorvana::bench::run(argc, argv); }
