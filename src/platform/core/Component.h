@@ -77,6 +77,7 @@ class Component {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
+  bool queuedForStart_ = false;
   bool enabledCalled_ = false;  // OnEnable ran more recently than OnDisable
 };
 

@@ -11,16 +11,16 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+void GameObject::refreshActiveInTree() {
+  activeInTree_ = active_ && (!parent_ || parent_->activeInTree_);
+  for (auto& child : children_) child->refreshActiveInTree();
 }
 
 void GameObject::SetActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();
   active_ = active;
+  refreshActiveInTree();
   const bool now = activeInHierarchy();
   if (was != now) world_->activationChanged(*this, now);
 }
@@ -38,6 +38,7 @@ void GameObject::setParent(GameObject* parent) {
   parent_ = parent;
   if (parent) keep_ = false;  // only roots are kept across loads
   (parent ? parent->children_ : world_->roots_).push_back(std::move(self));
+  refreshActiveInTree();
   const bool now = activeInHierarchy();
   if (was != now) world_->activationChanged(*this, now);
 }

@@ -28,7 +28,7 @@ class GameObject {
 
   // Activation. activeInHierarchy is true when this object and all its parents are active.
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeInTree_; }
   void SetActive(bool active);
 
   // Tree.
@@ -92,6 +92,8 @@ class GameObject {
   friend class Component;
   GameObject(World& world, std::string name);
   void attach(std::unique_ptr<Component> component);
+  // Recomputes activeInTree_ for this subtree after its own or a parent's flag changed.
+  void refreshActiveInTree();
   template <class T>
   void collect(std::vector<T*>& out) const {
     for (const auto& c : components_)
@@ -103,6 +105,7 @@ class GameObject {
   std::string name_;
   SlotId slot_;
   bool active_ = true;
+  bool activeInTree_ = true;  // active_ of this object and all its parents, kept up to date
   bool keep_ = false;
   bool pendingDestroy_ = false;
   GameObject* parent_ = nullptr;

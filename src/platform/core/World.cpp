@@ -105,6 +105,7 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
   registerObject(object);
   if (parent) {
     object.parent_ = parent;
+    object.activeInTree_ = parent->activeInTree_;
     parent->children_.push_back(std::move(owned));
   } else {
     roots_.push_back(std::move(owned));
@@ -121,6 +122,7 @@ std::unique_ptr<GameObject> World::copyTree(const GameObject& original, GameObje
   registerObject(*copy);
   copy->parent_ = parent;
   copy->active_ = original.active_;
+  copy->activeInTree_ = original.active_ && (!parent || parent->activeInTree_);
   copy->anchoredPosition = original.anchoredPosition;
   copy->localScale = original.localScale;
   copy->rotation = original.rotation;
@@ -213,12 +215,12 @@ void World::wake(GameObject& object) {
     if (!component->awoken_) {
       component->awoken_ = true;
       live_.push_back(component);
-      toStart_.push_back(component);
       component->Awake();
     }
     component = ref.get();
     if (component && component->enabled_ && !component->enabledCalled_ && component->object_->activeInHierarchy()) {
       component->enabledCalled_ = true;
+      queueStart(*component);
       component->OnEnable();
     }
   }
@@ -253,8 +255,15 @@ void World::enableComponent(Component& component) {
   }
   if (!component.enabledCalled_) {
     component.enabledCalled_ = true;
+    queueStart(component);
     component.OnEnable();
   }
+}
+
+void World::queueStart(Component& component) {
+  if (component.started_ || component.queuedForStart_) return;
+  component.queuedForStart_ = true;
+  toStart_.push_back(&component);
 }
 
 void World::disableComponent(Component& component) {
@@ -389,11 +398,10 @@ void World::startPending() {
   std::vector<Component*> pending;
   pending.swap(toStart_);
   for (Component* component : pending) {
-    if (!component || component->started_) continue;
-    if (!component->isActiveAndEnabled()) {
-      toStart_.push_back(component);  // starts when it is first active and enabled
-      continue;
-    }
+    if (!component) continue;
+    component->queuedForStart_ = false;
+    // One hidden or disabled meanwhile is queued again when it is next shown or enabled.
+    if (component->started_ || !component->isActiveAndEnabled()) continue;
     component->started_ = true;
     component->Start();
   }

@@ -181,6 +181,7 @@ class World {
   void wake(GameObject& object);                 // Awake/OnEnable of a subtree that is active
   void activationChanged(GameObject& object, bool nowActive);
   void enableComponent(Component& component);
+  void queueStart(Component& component);  // Start at the next frame, once
   void disableComponent(Component& component);
   void destroyNow(GameObject& object);
   void releaseSubtree(GameObject& object);
