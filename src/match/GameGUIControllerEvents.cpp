@@ -78,7 +78,8 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
       return;
     }
     case code(NetEventCode::FinishedGame): {
-      if (!setupDone_ || !text) return;
+      if (!setupDone_) return;
+      if (!text) return drop("not a text");
       if (*text != senderName) return drop("names " + *text);
       const int player = seatOfName(*text);
       if (player < 0 || player == myIndex) return;  // naming no player of the match
@@ -222,7 +223,10 @@ void GameGUIController::onChat(int eventcode, const std::string& text, const std
   int emoji = -1;
   if (eventcode == code(NetEventCode::SendChatEmojiMessage)) {
     const auto index = parseEventInt(fields[0]);
-    if (!index || *index < 0) return;
+    if (!index || *index < 0) {
+      log().write("Dropped chat emoji: no emoji " + fields[0]);
+      return;
+    }
     emoji = *index;
   }
   for (const auto& player : playerObjects)
