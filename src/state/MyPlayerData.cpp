@@ -8,6 +8,7 @@
 #include "platform/services/DeviceServices.h"
 #include "state/Avatars.h"
 #include "state/GameManager.h"
+#include "state/PlayerDataWriter.h"
 #include "state/StaticStrings.h"
 
 namespace quorvana {
@@ -62,6 +63,10 @@ std::string MyPlayerData::GetPlayerName() const { return valueOr(data, PlayerNam
 
 void MyPlayerData::UpdateUserData(const UserData& changes) {
   World& world = World::current();
+  if (auto* writer = world.singleOrNull<PlayerDataWriter>()) {
+    writer->write(*this, changes);
+    return;
+  }
   Log& log = world.log();
   if (data) {
     for (const auto& [key, value] : changes) {

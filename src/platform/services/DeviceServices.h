@@ -10,12 +10,14 @@ class Prefs;
 class BackendService;
 class RoomService;
 class HttpClient;
+class CredentialStore;
 
 struct DeviceServices {
   std::shared_ptr<Prefs> prefs;
   std::shared_ptr<BackendService> backend;
   std::shared_ptr<RoomService> rooms;  // null: not connected (offline play)
   std::shared_ptr<HttpClient> http;    // null: web calls are logged and dropped
+  std::shared_ptr<CredentialStore> credentials;  // null: no secret is kept on the device
 };
 
 // This world's services; prefs default to an in-memory store.
