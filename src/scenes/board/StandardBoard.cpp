@@ -1,5 +1,7 @@
 #include "scenes/board/StandardBoard.h"
 
+#include "scenes/board/BoardArt.h"
+
 #include <string>
 
 #include "board/DiceController2.h"
@@ -19,13 +21,6 @@ namespace {
 
 using namespace board;
 
-// Corner colours of the drawn board (match setup recolours the seats' pieces).
-constexpr std::array<Color, kCorners> kCornerColors{{
-    {1.0f, 0.64f, 0.0f, 1.0f},
-    {0.03f, 0.68f, 0.12f, 1.0f},
-    {0.98f, 0.05f, 0.05f, 1.0f},
-    {0.0f, 0.34f, 1.0f, 1.0f},
-}};
 
 GameObject& picture(World& world, GameObject& parent, const std::string& name, const std::string& sprite, Vec2 size,
                     Color color = {}) {
@@ -56,7 +51,7 @@ AudioSource& sound(GameObject& object, const std::string& clip, float frequency,
 GameObject& makePawn(World& world, GameObject& board, int corner, int index,
                      const std::vector<Ref<LudoPathObjectController>>& route) {
   GameObject& object = picture(world, board, "Pawn " + std::to_string(corner) + "-" + std::to_string(index), "pawn",
-                               {kCellUnits, kCellUnits}, kCornerColors[static_cast<std::size_t>(corner)]);
+                               {kCellUnits, kCellUnits}, cornerColor(corner));
   object.anchoredPosition = boardPosition(yardSlot(corner, index));
   auto& button = object.AddComponent<Button>();
   button.interactable = false;
@@ -64,9 +59,9 @@ GameObject& makePawn(World& world, GameObject& board, int corner, int index,
   pawn.index = index;
   pawn.path = route;
   GameObject& top = picture(world, object, "PawnTop", "pawn-top", {kCellUnits, kCellUnits},
-                            kCornerColors[static_cast<std::size_t>(corner)]);
+                            cornerColor(corner));
   GameObject& pair = picture(world, object, "PawnTopMultiple", "pawn-top-double", {kCellUnits, kCellUnits},
-                             kCornerColors[static_cast<std::size_t>(corner)]);
+                             cornerColor(corner));
   pair.SetActive(false);
   GameObject& ring = picture(world, object, "Highlight", "tap-ring", {kCellUnits * 1.4f, kCellUnits * 1.4f});
   ring.AddComponent<HighlightFollowPawn>();
@@ -133,7 +128,9 @@ StandardBoard buildStandardBoard(World& world, GameObject* parent, const Standar
   board.size = {kBoardUnits, kBoardUnits};
   out.frame = frame.handle();
   out.board = board.handle();
-  out.picture = picture(world, board, "LudoBoard", "ludo-board", {kBoardUnits, kBoardUnits}).handle();
+  GameObject& art = picture(world, board, "LudoBoard", "ludo-board", {kBoardUnits, kBoardUnits});
+  art.GetComponent<Image>()->sprite = paintBoard();
+  out.picture = art.handle();
 
   std::vector<Ref<LudoPathObjectController>> ring;
   for (int r = 0; r < kRingCells; ++r) {
