@@ -48,13 +48,24 @@ std::int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Delivery latency in microseconds, one histogram per client thread, merged at the end.
+// Delivery latency, one histogram per client thread, merged at the end: 1 us buckets up to
+// 100 ms, then 1 ms buckets up to 10 s (beyond that counts as 10 s).
 struct Histogram {
-  std::vector<std::uint64_t> buckets = std::vector<std::uint64_t>(200001, 0);  // 0..200 ms, then overflow
+  static constexpr std::int64_t kFineUs = 100000;
+  static constexpr std::int64_t kCoarseMs = 10000;
+  std::vector<std::uint64_t> buckets = std::vector<std::uint64_t>(kFineUs + kCoarseMs + 1, 0);
   std::uint64_t count = 0;
   std::int64_t maxUs = 0;
+  static std::size_t bucket(std::int64_t us) {
+    if (us < kFineUs) return static_cast<std::size_t>(std::max<std::int64_t>(us, 0));
+    return static_cast<std::size_t>(kFineUs + std::min(us / 1000, kCoarseMs));
+  }
+  static double bucketUs(std::size_t index) {
+    auto i = static_cast<std::int64_t>(index);
+    return static_cast<double>(i < kFineUs ? i : (i - kFineUs) * 1000);
+  }
   void add(std::int64_t us) {
-    ++buckets[static_cast<std::size_t>(std::clamp<std::int64_t>(us, 0, 200000))];
+    ++buckets[bucket(us)];
     ++count;
     maxUs = std::max(maxUs, us);
   }
@@ -63,7 +74,7 @@ struct Histogram {
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < buckets.size(); ++i) {
       seen += buckets[i];
-      if (seen > wanted) return static_cast<double>(i);
+      if (seen > wanted) return bucketUs(i);
     }
     return static_cast<double>(maxUs);
   }
@@ -99,7 +110,7 @@ struct Options {
   int serverThreads = 0;
   int intervalMs = 1000;
   int batch = 20;
-  int window = 400;
+  int window = 40;
 };
 
 constexpr std::size_t kRing = 1 << 16;  // send times kept per client (window stays far below)

@@ -11,7 +11,7 @@ namespace websocket = beast::websocket;
 namespace asio = boost::asio;
 
 namespace {
-const char kNewline = '\n';
+constexpr std::size_t kKeptBatchBytes = 4096;
 }  // namespace
 
 WsConnection::WsConnection(beast::tcp_stream&& stream, std::uint64_t id, std::string remoteAddress,
@@ -157,18 +157,30 @@ void WsConnection::startWrite() {
       return;
     }
   }
-  buffers_.clear();
-  for (std::size_t i = 0; i < inFlight_.size(); ++i) {
-    if (i > 0) buffers_.emplace_back(&kNewline, 1);
-    buffers_.emplace_back(inFlight_[i]->data(), inFlight_[i]->size());
+  // One message alone is written from its shared buffer; several are copied into one
+  // contiguous message (a few hundred small buffers would cost far more in scatter-gather
+  // bookkeeping than the copy).
+  if (inFlight_.size() == 1) {
+    writeInFlight_ = true;
+    ws_.async_write(asio::buffer(*inFlight_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+    return;
   }
+  batch_.clear();
+  for (std::size_t i = 0; i < inFlight_.size(); ++i) {
+    if (i > 0) batch_ += '\n';
+    batch_ += *inFlight_[i];
+  }
+  inFlight_.clear();
   writeInFlight_ = true;
-  ws_.async_write(buffers_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+  ws_.async_write(asio::buffer(batch_), [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 
 void WsConnection::onWrite(beast::error_code ec) {
   writeInFlight_ = false;
   inFlight_.clear();
+  // A burst may have grown the batch buffer; an idle connection keeps none of it.
+  if (batch_.capacity() > kKeptBatchBytes) std::string().swap(batch_);
   if (ec) {
     std::lock_guard lock(queueMutex_);
     sendingClosed_ = true;

@@ -68,7 +68,7 @@ class WsConnection final : public Connection, public Closable, public std::enabl
 
   // Strand only.
   std::vector<Frame> inFlight_;
-  std::vector<boost::asio::const_buffer> buffers_;
+  std::string batch_;  // coalesced messages of the write in flight
   bool writeInFlight_ = false;
   bool opened_ = false;
   bool closing_ = false;

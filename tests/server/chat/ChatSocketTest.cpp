@@ -8,6 +8,12 @@
 namespace quorvana::testing {
 namespace {
 
+// setStatus has no answer: a private message to oneself comes back after it was applied.
+void settle(TestClient& client, const std::string& user) {
+  client.send(json{{"type", "privateMessage"}, {"target", user}, {"message", "sync"}});
+  EXPECT_FALSE(client.waitFor("privateMessage").is_null());
+}
+
 std::unique_ptr<TestClient> chatClient(TestServer& server, const std::string& user) {
   auto client = std::make_unique<TestClient>(server.port(), "/chat");
   EXPECT_TRUE(client->authenticate(user, server.chatToken(user)));
@@ -22,6 +28,7 @@ TEST(ChatSocket, PresenceAndPrivateMessagesBetweenTwoAccounts) {
   alice->send(json{{"type", "subscribe"}, {"channels", {"invitationsChannel"}}});
   EXPECT_EQ(alice->waitFor("subscribed")["channels"], (json{"invitationsChannel"}));
   alice->send(json{{"type", "setStatus"}, {"status", 2}});
+  settle(*alice, "alice");
 
   // Registering a friend answers his current status at once: online, or 0 when unknown.
   bob->send(json{{"type", "addFriends"}, {"users", {"alice", "nobody"}}});
@@ -51,6 +58,12 @@ TEST(ChatSocket, PresenceAndPrivateMessagesBetweenTwoAccounts) {
   bob->send(json{{"type", "setStatus"}, {"status", 3}});
   EXPECT_EQ(alice->waitFor("status")["status"], 3);
   alice->send(json{{"type", "setStatus"}, {"status", 4}});
+  settle(*alice, "alice");
+  bob->send(json{{"type", "privateMessage"}, {"target", "bob"}, {"message", "sync"}});
+  for (auto message = bob->next(); message; message = bob->next()) {
+    ASSERT_NE((*message)["type"], "status") << "bob still hears of alice";
+    if ((*message)["type"] == "privateMessage" && (*message)["message"] == "sync") break;
+  }
   bob.reset();
   EXPECT_EQ(alice->waitFor("status"), (json{{"type", "status"}, {"user", "bob"}, {"status", 0}}));
 
@@ -79,6 +92,7 @@ TEST(ChatSocket, ABlackholedFriendIsSeenGoingOffline) {
   auto alice = chatClient(server, "alice");
   auto bob = chatClient(server, "bob");
   bob->send(json{{"type", "setStatus"}, {"status", 2}});
+  settle(*bob, "bob");
   alice->send(json{{"type", "addFriends"}, {"users", {"bob"}}});
   EXPECT_EQ(alice->waitFor("status")["status"], 2);
   // Bob neither reads nor answers pings from here on; the idle timeout ends him.

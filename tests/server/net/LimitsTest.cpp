@@ -43,7 +43,7 @@ TEST(Limits, WebSocketMessagesPastSixteenKibCloseWith1009) {
   EXPECT_EQ(client->waitFor("error")["code"], "BadContent");
   client->send(std::string(16 * 1024 + 1, ' '));
   EXPECT_EQ(client->closeCode(), 1009);
-  EXPECT_EQ(server.server->metrics().errors(ErrorKind::MessageTooBig), 1u);
+  EXPECT_TRUE(eventually([&] { return server.server->metrics().errors(ErrorKind::MessageTooBig) == 1; }));
 }
 
 TEST(Limits, HttpBodiesPast256KibGet413AndOthersReachTheBackend) {
