@@ -47,38 +47,35 @@ void ChatWindowController::Awake() {
   }
 }
 
-void ChatWindowController::addPhraseButton(const std::string& phrase) {
-  GameObject* prefab = ChatMessageButtonPrefab.get();
-  GameObject* grid = gridView.get();
-  if (!prefab || !grid) return;
-  GameObject& button = world().instantiate(*prefab, grid);
+GameObject* ChatWindowController::addButton(const ObjectHandle& prefab, const ObjectHandle& container,
+                                             std::function<void(ChatWindowController&)> onTap) {
+  GameObject* original = prefab.get();
+  GameObject* parent = container.get();
+  if (!original || !parent) return nullptr;
+  GameObject& button = world().instantiate(*original, parent);
   button.SetActive(true);
   button.localScale = {1.0f, 1.0f, 1.0f};
-  if (GameObject* label = button.child(0))
-    if (auto* text = label->GetComponent<Text>()) text->text = phrase;
   if (auto* tap = button.GetComponent<Button>()) {
     Ref<ChatWindowController> self(this);
-    tap->addListener([self, phrase] {
-      if (self) self->SendMessageEvent(phrase);
+    tap->addListener([self, onTap] {
+      if (self) onTap(*self);
     });
   }
+  return &button;
+}
+
+void ChatWindowController::addPhraseButton(const std::string& phrase) {
+  GameObject* button =
+      addButton(ChatMessageButtonPrefab, gridView, [phrase](ChatWindowController& chat) { chat.SendMessageEvent(phrase); });
+  if (GameObject* label = button ? button->child(0) : nullptr)
+    if (auto* text = label->GetComponent<Text>()) text->text = phrase;
 }
 
 void ChatWindowController::addEmojiButton(int index) {
-  GameObject* prefab = ChatEmojiButtonPrefab.get();
-  GameObject* row = horizontalEmojiView.get();
-  if (!prefab || !row) return;
-  GameObject& button = world().instantiate(*prefab, row);
-  button.SetActive(true);
-  button.localScale = {1.0f, 1.0f, 1.0f};
-  if (auto* image = button.GetComponent<Image>(); image && index < static_cast<int>(emojiSprites.size()))
+  GameObject* button =
+      addButton(ChatEmojiButtonPrefab, horizontalEmojiView, [index](ChatWindowController& chat) { chat.SendMessageEventEmoji(index); });
+  if (auto* image = button ? button->GetComponent<Image>() : nullptr; image && index < static_cast<int>(emojiSprites.size()))
     image->sprite = emojiSprites[static_cast<std::size_t>(index)];
-  if (auto* tap = button.GetComponent<Button>()) {
-    Ref<ChatWindowController> self(this);
-    tap->addListener([self, index] {
-      if (self) self->SendMessageEventEmoji(index);
-    });
-  }
 }
 
 void ChatWindowController::closeWindow() {

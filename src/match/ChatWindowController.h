@@ -2,6 +2,7 @@
 // The in-match chat window: the free phrases, the emoji of the free pack and of every emoji
 // pack the player owns, and the phrases of every chat pack he owns. A tap sends the phrase or
 // emoji to the other devices and shows it in the local player's own bubble.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class ChatWindowController : public Cloneable<ChatWindowController> {
   static bool emojiPackOffered(const std::string& emoji, int pack);
 
  private:
+  // A copy of `prefab` in `container` whose tap calls `onTap` while this window exists.
+  GameObject* addButton(const ObjectHandle& prefab, const ObjectHandle& container,
+                        std::function<void(ChatWindowController&)> onTap);
   void addPhraseButton(const std::string& phrase);
   void addEmojiButton(int index);
   void closeWindow();
