@@ -7,6 +7,7 @@
 
 #include "server/chat/ChatHub.h"
 #include "server/net/ClientAuth.h"
+#include "server/net/JsonText.h"
 #include "server/net/Log.h"
 
 namespace quorvana::server::net {
@@ -31,10 +32,6 @@ std::string writeChatNotice(const ChatNotice& notice) {
     json operator()(const StatusUpdate& n) const { return {{"type", "status"}, {"user", n.user}, {"status", n.status}}; }
   };
   return dump(std::visit(Writer{}, notice));
-}
-
-std::string writeError(std::string_view op, std::string_view code, std::string_view reason) {
-  return dump({{"type", "error"}, {"op", op}, {"code", code}, {"reason", reason}});
 }
 
 }  // namespace

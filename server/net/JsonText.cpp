@@ -26,4 +26,15 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+std::string writeError(std::string_view op, std::string_view code, std::string_view reason) {
+  std::string text = "{\"type\":\"error\",\"op\":";
+  appendJsonString(text, op);
+  text += ",\"code\":";
+  appendJsonString(text, code);
+  text += ",\"reason\":";
+  appendJsonString(text, reason);
+  text += '}';
+  return text;
+}
+
 }  // namespace quorvana::server::net

@@ -12,4 +12,7 @@ namespace quorvana::server::net {
 // it was parsed).
 void appendJsonString(std::string& out, std::string_view text);
 
+// The error message of the WebSocket services: {"type":"error","op":...,"code":...,"reason":...}.
+std::string writeError(std::string_view op, std::string_view code, std::string_view reason);
+
 }  // namespace quorvana::server::net

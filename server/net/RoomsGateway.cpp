@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/net/ClientAuth.h"
+#include "server/net/JsonText.h"
 #include "server/net/Log.h"
 #include "server/net/RoomsWire.h"
 #include "server/rooms/Room.h"
@@ -129,15 +130,7 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
   }
 
   void flushLobby() {
-    std::map<std::string, RoomListUpdate> byVersion;
-    for (auto& change : lobby.takeChanges()) {
-      auto& update = byVersion[change.appVersion];
-      if (change.removed) {
-        update.removed.push_back(change.listing.name);
-      } else {
-        update.changed.push_back(std::move(change.listing));
-      }
-    }
+    auto byVersion = updatesByVersion(lobby.takeChanges());
     std::lock_guard lock(lobbyMutex);
     for (auto& [version, update] : byVersion) {
       auto members = lobbyMembers.find(version);

@@ -210,10 +210,6 @@ std::string writeNotice(const RoomNotice& notice) {
   return std::visit(Writer{}, notice);
 }
 
-std::string writeError(std::string_view op, std::string_view code, std::string_view reason) {
-  return dump({{"type", "error"}, {"op", op}, {"code", code}, {"reason", reason}});
-}
-
 std::string writeRoomError(std::string_view op, RoomError error) {
   return writeError(op, errorCode(error), errorReason(error));
 }

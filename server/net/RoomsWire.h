@@ -21,8 +21,7 @@ bool readUpdate(const nlohmann::json& json, rooms::RoomUpdate& update, std::stri
 // One notice as one line of JSON text (no newline).
 std::string writeNotice(const rooms::RoomNotice& notice);
 
-// {"type":"error","op":...,"code":...,"reason":...}
-std::string writeError(std::string_view op, std::string_view code, std::string_view reason);
+// A refusal of the room logic as an error message (see writeError in JsonText.h).
 std::string writeRoomError(std::string_view op, rooms::RoomError error);
 
 }  // namespace quorvana::server::net

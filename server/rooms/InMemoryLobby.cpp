@@ -20,6 +20,19 @@ bool matches(const RoomListing& listing, const Properties& expected, int maxPlay
 
 }  // namespace
 
+std::map<std::string, RoomListUpdate> updatesByVersion(std::vector<LobbyChange> changes) {
+  std::map<std::string, RoomListUpdate> byVersion;
+  for (auto& change : changes) {
+    auto& update = byVersion[change.appVersion];
+    if (change.removed) {
+      update.removed.push_back(std::move(change.listing.name));
+    } else {
+      update.changed.push_back(std::move(change.listing));
+    }
+  }
+  return byVersion;
+}
+
 bool InMemoryLobby::claim(const std::string& appVersion, const std::string& name) {
   std::lock_guard lock(mutex_);
   auto [it, inserted] = rooms_.try_emplace(Key{appVersion, name});

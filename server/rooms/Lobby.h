@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "server/rooms/RoomTypes.h"
+#include <map>
+
+#include "server/rooms/RoomNotice.h"
 
 namespace quorvana::server::rooms {
 
@@ -16,6 +18,10 @@ struct LobbyChange {
   RoomListing listing;
   bool removed = false;  // gone, or hidden from the list
 };
+
+// Groups changes into one room list update per app version (what each version's lobby
+// members are sent).
+std::map<std::string, RoomListUpdate> updatesByVersion(std::vector<LobbyChange> changes);
 
 class Lobby {
  public:

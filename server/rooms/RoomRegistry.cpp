@@ -143,16 +143,7 @@ void RoomRegistry::afterChange(const RoomKey& key) {
 }
 
 void RoomRegistry::flushLobby(Outbox& out) {
-  std::map<std::string, RoomListUpdate> byVersion;
-  for (auto& change : lobby_.takeChanges()) {
-    auto& update = byVersion[change.appVersion];
-    if (change.removed) {
-      update.removed.push_back(change.listing.name);
-    } else {
-      update.changed.push_back(std::move(change.listing));
-    }
-  }
-  for (auto& [version, update] : byVersion) {
+  for (auto& [version, update] : updatesByVersion(lobby_.takeChanges())) {
     std::vector<PeerId> members;
     for (const auto& [id, who] : peers_) {
       if (who.inLobby && who.appVersion == version) members.push_back(id);
