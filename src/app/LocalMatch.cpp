@@ -48,7 +48,7 @@ void generateBotMoves(std::uint64_t seed, float playerTime, std::vector<int>& di
 
 std::string LocalMatch::accountId(int player, bool bot) { return "p" + std::to_string(player) + (bot ? "_BOT" : ""); }
 
-LocalMatch::LocalMatch(std::vector<SeatSpec> seats, LocalMatchOptions options)
+LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     : seats_(std::move(seats)), options_(std::move(options)), hub_(std::make_unique<LocalRoomHub>()) {
   if (options_.botDiceValues.empty() || options_.botDelays.empty())
     generateBotMoves(options_.seed, 20.0f, options_.botDiceValues, options_.botDelays);

@@ -23,7 +23,7 @@ class GameGUIController;
 class LudoPawnController;
 class GameDiceController;
 
-struct SeatSpec {
+struct MatchSeat {
   bool bot = false;
 };
 
@@ -60,7 +60,7 @@ class LocalMatch {
   };
 
   // `seats` in turn order; player k is named so that the match's own sort keeps that order.
-  LocalMatch(std::vector<SeatSpec> seats, LocalMatchOptions options);
+  LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options);
   ~LocalMatch();
   LocalMatch(const LocalMatch&) = delete;
   LocalMatch& operator=(const LocalMatch&) = delete;
@@ -78,7 +78,7 @@ class LocalMatch {
   Device& device(std::size_t i) { return devices_[i]; }
   // The device that plays player `seat` (nullptr for a computer seat or a player who left).
   Device* deviceOfSeat(int seat);
-  const std::vector<SeatSpec>& seats() const { return seats_; }
+  const std::vector<MatchSeat>& seats() const { return seats_; }
   const LocalMatchOptions& options() const { return options_; }
   GameGUIController* controller(Device& device) const;
 
@@ -114,7 +114,7 @@ class LocalMatch {
  private:
   void startScene(Device& device);
 
-  std::vector<SeatSpec> seats_;
+  std::vector<MatchSeat> seats_;
   LocalMatchOptions options_;
   std::unique_ptr<LocalRoomHub> hub_;
   std::vector<Device> devices_;

@@ -41,7 +41,7 @@ TEST(ChatWindow, OffersTheFreePhrasesAndEmojiAndThePacksThePlayerOwns) {
 struct TwoDevices : ::testing::Test {
   std::unique_ptr<PlayedMatch> played;
   void SetUp() override {
-    played = std::make_unique<PlayedMatch>(std::vector<SeatSpec>{{false}, {false}}, quickBots(MyGameMode::Classic, 41));
+    played = std::make_unique<PlayedMatch>(std::vector<MatchSeat>{{false}, {false}}, quickBots(MyGameMode::Classic, 41));
     played->manual = {0, 1};
     played->start();
     ASSERT_TRUE(played->startTurns());

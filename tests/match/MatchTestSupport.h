@@ -73,7 +73,7 @@ struct PlayedMatch {
   // Per device: the pawn to tap among the highlighted ones (default: the first).
   std::function<int(std::size_t device, const std::vector<int>& lit)> choosePawn;
 
-  PlayedMatch(std::vector<SeatSpec> seats, LocalMatchOptions options) : match(std::move(seats), std::move(options)) {
+  PlayedMatch(std::vector<MatchSeat> seats, LocalMatchOptions options) : match(std::move(seats), std::move(options)) {
     turns.resize(match.devices().size());
     received.resize(match.devices().size());
   }

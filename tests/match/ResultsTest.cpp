@@ -22,7 +22,7 @@ Credit creditOf(PlayedMatch& played, std::size_t d) {
 }
 
 // Quick matches in which player 0 finishes first with his first roll; the others play on.
-std::unique_ptr<PlayedMatch> firstFinisher(std::vector<SeatSpec> seats, bool privateRoom) {
+std::unique_ptr<PlayedMatch> firstFinisher(std::vector<MatchSeat> seats, bool privateRoom) {
   LocalMatchOptions options = quickBots(MyGameMode::Quick, 31);
   options.privateRoom = privateRoom;
   options.stake = 100;
@@ -39,7 +39,7 @@ std::unique_ptr<PlayedMatch> firstFinisher(std::vector<SeatSpec> seats, bool pri
 TEST(Results, PrizesAndWinsByPlaceAndGameType) {
   const struct {
     const char* name;
-    std::vector<SeatSpec> seats;
+    std::vector<MatchSeat> seats;
     bool privateRoom;
     Credit first;   // player 0's device
     Credit second;  // the device of the human who comes second (player 2, or player 1)

@@ -9,7 +9,7 @@
 namespace quorvana::test {
 namespace {
 
-std::vector<SeatSpec> humans(int n) { return std::vector<SeatSpec>(static_cast<std::size_t>(n), SeatSpec{false}); }
+std::vector<MatchSeat> humans(int n) { return std::vector<MatchSeat>(static_cast<std::size_t>(n), MatchSeat{false}); }
 
 std::unique_ptr<PlayedMatch> manualMatch(int players, int first, MyGameMode mode = MyGameMode::Classic) {
   LocalMatchOptions options = quickBots(mode, 11);

@@ -8,7 +8,7 @@ namespace {
 
 struct WholeMatchCase {
   const char* name;
-  std::vector<SeatSpec> seats;
+  std::vector<MatchSeat> seats;
   MyGameMode mode;
   std::uint64_t seed;
 };
@@ -31,11 +31,11 @@ TEST_P(WholeMatch, EveryDeviceAgreesTurnByTurnAndOnTheResults) {
   EXPECT_GT(played.turns[0].size(), 10u);
 }
 
-const std::vector<SeatSpec> kTwoHumans{{false}, {false}};
-const std::vector<SeatSpec> kFourHumans{{false}, {false}, {false}, {false}};
-const std::vector<SeatSpec> kOneHumanThreeBots{{true}, {false}, {true}, {true}};
-const std::vector<SeatSpec> kTwoHumansTwoBots{{false}, {true}, {false}, {true}};
-const std::vector<SeatSpec> kThreePlayers{{false}, {true}, {false}};
+const std::vector<MatchSeat> kTwoHumans{{false}, {false}};
+const std::vector<MatchSeat> kFourHumans{{false}, {false}, {false}, {false}};
+const std::vector<MatchSeat> kOneHumanThreeBots{{true}, {false}, {true}, {true}};
+const std::vector<MatchSeat> kTwoHumansTwoBots{{false}, {true}, {false}, {true}};
+const std::vector<MatchSeat> kThreePlayers{{false}, {true}, {false}};
 
 INSTANTIATE_TEST_SUITE_P(
     Seats, WholeMatch,

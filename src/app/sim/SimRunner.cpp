@@ -34,8 +34,8 @@ class Runner {
   int run();
 
  private:
-  static std::vector<SeatSpec> seats(const Scenario& s) {
-    std::vector<SeatSpec> out;
+  static std::vector<MatchSeat> seats(const Scenario& s) {
+    std::vector<MatchSeat> out;
     for (bool bot : s.bots) out.push_back({bot});
     return out;
   }
