@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/shared/SharedPictures.h"
 #include "state/StaticGameVariablesController.h"
 
 namespace quorvana {
@@ -73,8 +74,8 @@ void ensureSharedPictures(World& world) {
   if (StaticGameVariablesController::find(world)) return;
   GameObject& holder = world.createObject(StaticGameVariablesController::kObjectName);
   auto& shared = holder.AddComponent<StaticGameVariablesController>();
-  for (int a = 0; a < 12; ++a) shared.avatars.push_back(Picture{"avatar-" + std::to_string(a)});
-  for (int e = 0; e < shared.emojiPerPack * shared.packsCount; ++e) shared.emoji.push_back(Picture{"emoji-" + std::to_string(e)});
+  shared.avatars = builtInAvatars(12);
+  shared.emoji = builtInEmoji(shared.emojiPerPack, shared.packsCount);
 }
 
 void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out, int corner) {

@@ -1,0 +1,14 @@
+#pragma once
+// The built-in avatar and emoji pictures, painted by code (the game ships no art files).
+#include <vector>
+
+#include "platform/core/Picture.h"
+
+namespace quorvana {
+
+// `count` avatar faces, each a different colour and expression; pixels 96 × 96.
+std::vector<Picture> builtInAvatars(int count = 12);
+// `packs` × `perPack` emoji faces; pack 0 is the free one.
+std::vector<Picture> builtInEmoji(int perPack = 12, int packs = 6);
+
+}  // namespace quorvana
