@@ -8,6 +8,7 @@
 #include "platform/core/Animator.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "state/StaticGameVariablesController.h"
 
 namespace quorvana::test {
 namespace {
@@ -76,11 +77,13 @@ TEST_F(TwoDevices, APhraseHoldingTheSeparatorShowsOnlyOnTheSender) {
 }
 
 TEST_F(TwoDevices, AnEmojiBeyondTheLastShowsTheLast) {
+  const auto& emoji = StaticGameVariablesController::find(*device(1).world)->emoji;
+  ASSERT_EQ(emoji.size(), 72u);
   send(code(NetEventCode::SendChatEmojiMessage), std::string("999;p0"));
   ASSERT_TRUE(bubbleShown(1, 0));
-  EXPECT_EQ(seat(1, 0).ChatbubbleImage->GetComponent<Image>()->sprite.name, "emoji-71");
+  EXPECT_EQ(seat(1, 0).ChatbubbleImage->GetComponent<Image>()->sprite, emoji.back());
   send(code(NetEventCode::SendChatEmojiMessage), std::string("13;p0"));
-  EXPECT_EQ(seat(1, 0).ChatbubbleImage->GetComponent<Image>()->sprite.name, "emoji-13");
+  EXPECT_EQ(seat(1, 0).ChatbubbleImage->GetComponent<Image>()->sprite, emoji[13]);
 }
 
 // Events in another player's name, or with fields out of shape: dropped on arrival, with no
