@@ -50,4 +50,10 @@ bool parseAddress(const std::string& url, NetAddress& out) {
   return true;
 }
 
+std::string webSocketUrl(const std::string& serverUrl, const std::string& path) {
+  NetAddress a;
+  if (!parseAddress(serverUrl, a)) return {};
+  return "ws://" + a.host + ":" + a.port + path;
+}
+
 }  // namespace quorvana

@@ -37,5 +37,8 @@ struct NetAddress {
 };
 // False when `url` is not of that form (https and wss are not supported by this client).
 bool parseAddress(const std::string& url, NetAddress& out);
+// The WebSocket address of a service of the server at `serverUrl` ("http://host:port"):
+// "ws://host:port" + `path`. Empty when `serverUrl` does not parse.
+std::string webSocketUrl(const std::string& serverUrl, const std::string& path);
 
 }  // namespace quorvana

@@ -75,7 +75,7 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
     auto self = shared_from_this();
     beast::get_lowest_layer(ws).expires_never();
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-    ws.read_message_max(1 << 20);
+    ws.read_message_max(4 << 20);  // a long room list may be large
     ws.async_handshake(address.host + ":" + address.port, address.target, [self](beast::error_code ec) {
       if (ec) return self->fail("handshake: " + ec.message());
       self->isOpen = true;
