@@ -1,0 +1,23 @@
+#pragma once
+// The connection-lost window, kept across scene loads (the registry's `connectionLost`): shown
+// on login errors; its button closes the application.
+#include "platform/core/Component.h"
+
+namespace quorvana {
+
+class ConnectionLostController : public Component {
+ public:
+  ObjectHandle window;
+  // Set by closeApp(); the program's loop ends when it sees it.
+  bool quitRequested = false;
+
+  void Start() override;
+  void OnDestroy() override;
+  void showDialog();
+  bool dialogShown() const;
+  void closeApp();
+  // Removes the controller's object at once.
+  void destroy();
+};
+
+}  // namespace quorvana

@@ -1,0 +1,81 @@
+#include "online/BotMoves.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/core/Random.h"
+
+namespace quorvana {
+namespace {
+
+constexpr std::size_t kMaxEntries = 1000;
+constexpr float kMaxDelay = 60.0f;
+
+// Splits at every `separator`; empty pieces are kept so that "1,,2" is seen as malformed.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = text.find(separator, from);
+    out.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return out;
+    from = at + 1;
+  }
+}
+
+template <class T>
+bool parseWhole(std::string_view piece, T& value) {
+  if (piece.empty()) return false;
+  const char* end = piece.data() + piece.size();
+  auto [ptr, ec] = std::from_chars(piece.data(), end, value);
+  return ec == std::errc{} && ptr == end;
+}
+
+}  // namespace
+
+std::string formatDelay(float seconds) {
+  char buffer[32];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general, 7);
+  if (ec != std::errc{}) return "0";
+  return std::string(buffer, ptr);
+}
+
+std::string generateBotMovesText(Random& random, float playerTime) {
+  const float low = std::max(playerTime / 10.0f, 1.5f);
+  const float high = playerTime * 0.125f;
+  std::string text;
+  text.reserve(kBotMovesCount * 11);
+  for (int i = 0; i < kBotMovesCount; ++i) {
+    if (i > 0) text += ',';
+    text += static_cast<char>('0' + random.between(1, 6));
+  }
+  text += ';';
+  for (int i = 0; i < kBotMovesCount; ++i) {
+    if (i > 0) text += ',';
+    text += formatDelay(random.range(low, high));
+  }
+  return text;
+}
+
+std::optional<BotMoves> parseBotMoves(std::string_view text) {
+  const auto halves = split(text, ';');
+  if (halves.size() != 2) return std::nullopt;
+  const auto dice = split(halves[0], ',');
+  const auto delays = split(halves[1], ',');
+  if (dice.size() > kMaxEntries || delays.size() > kMaxEntries) return std::nullopt;
+  BotMoves moves;
+  for (std::string_view piece : dice) {
+    int value = 0;
+    if (!parseWhole(piece, value) || value < 1 || value > 6) return std::nullopt;
+    moves.dice.push_back(value);
+  }
+  for (std::string_view piece : delays) {
+    float value = 0.0f;
+    if (!parseWhole(piece, value) || !std::isfinite(value) || value < 0.0f || value > kMaxDelay) return std::nullopt;
+    moves.delays.push_back(value);
+  }
+  return moves;
+}
+
+}  // namespace quorvana

@@ -1,0 +1,109 @@
+// The online manager's side of the local record: loading it (only once every write of this
+// device is acknowledged) and then entering the menu, a new account's initial record, and the
+// coin and pack updates, all written through PlayerDataSync.
+#include "online/OnlineManager.h"
+#include "online/PlayerDataSync.h"
+#include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "state/GameManager.h"
+#include "state/MyPlayerData.h"
+
+namespace quorvana {
+
+void OnlineManager::getPlayerDataRequest() {
+  Ref<OnlineManager> self(this);
+  const std::string account = accountId;
+  PlayerDataSync::of(world()).whenIdle([self, account] {
+    OnlineManager* online = self.get();
+    if (!online || online->accountId != account) return;
+    BackendService* service = online->backend();
+    if (!service) return;
+    service->getUserData(account, [self, account](BackendResult result, std::optional<UserData> data) {
+      OnlineManager* manager = self.get();
+      if (!manager || manager->accountId != account) return;
+      WorldScope scope(manager->world());
+      if (!result.ok || !data) {
+        if (result.transport) {
+          const double delay = manager->loadBackoff_.next();
+          manager->log().write("Data load found no answer, again in " + std::to_string(delay) + " s");
+          manager->Invoke("RetryLoad", delay, [manager] { manager->getPlayerDataRequest(); });
+          return;
+        }
+        manager->log().write("Data updated error " + result.error);
+        return;
+      }
+      manager->loadBackoff_.reset();
+      GameManager::Instance(manager->world()).myPlayerData = MyPlayerData::fromUserData(*data, true);
+      manager->recordLoaded_ = true;
+      manager->log().write("Get player data request finish!!");
+      manager->StartCoroutine([](OnlineManager* waiting) -> Routine {
+        while (true) {
+          co_await wait(0.1);
+          if (waiting->isInMaster && waiting->isInLobby) {
+            waiting->enterMenu();
+            co_return;
+          }
+        }
+      }(manager));
+    });
+  });
+}
+
+void OnlineManager::enterMenu() {
+  if (menuEntered_ || !recordLoaded_) return;
+  menuEntered_ = true;
+  world().loadScene("MenuScene");
+}
+
+void OnlineManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
+  BackendService* service = backend();
+  if (!service) return;
+  PlayerDataSync& sync = PlayerDataSync::of(world());
+  sync.hold();  // the record is not loaded before this check has written what it must
+  Ref<OnlineManager> self(this);
+  Ref<PlayerDataSync> holder(&sync);
+  service->getUserData(id, [self, holder, id, fb](BackendResult result, std::optional<UserData> data) {
+    OnlineManager* online = self.get();
+    PlayerDataSync* waiting = holder.get();
+    if (!online || online->accountId != id) {
+      if (waiting) waiting->release();
+      return;
+    }
+    WorldScope scope(online->world());
+    if (!result.ok || !data) {
+      if (result.transport) {
+        const double delay = online->loginBackoff_.next();
+        online->Invoke("RetryFirstLoginCheck", delay, [online, holder, id, fb] {
+          if (PlayerDataSync* again = holder.get()) again->release();
+          online->CheckIfFirstTitleLogin(id, fb);
+        });
+        return;
+      }
+      online->log().write("Get user data error: " + result.error);
+    } else if (!data->count(MyPlayerData::TitleFirstLoginKey)) {
+      online->log().write("First login for this title. Set initial data");
+      online->setInitNewAccountData(fb);
+    }
+    if (waiting) waiting->release();
+  });
+}
+
+void OnlineManager::setInitNewAccountData(bool fb) { PlayerDataSync::of(world()).writeInitial(MyPlayerData::InitialUserData(fb)); }
+
+void OnlineManager::addCoinsRequest(int count) { PlayerDataSync::of(world()).addCoins(count); }
+
+void OnlineManager::withdrawCoin(int count) { PlayerDataSync::of(world()).addCoins(-count); }
+
+void OnlineManager::SetCoinRequest(int count) { PlayerDataSync::of(world()).setCoins(count); }
+
+void OnlineManager::updateBoughtChats(int index) {
+  MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
+  mine.UpdateUserData({{MyPlayerData::ChatsKey, withPack(mine.GetChats(), index)}});
+}
+
+void OnlineManager::UpdateBoughtEmojis(int index) {
+  MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
+  mine.UpdateUserData({{MyPlayerData::EmojiKey, withPack(mine.GetEmoji(), index)}});
+}
+
+}  // namespace quorvana

@@ -1,0 +1,405 @@
+// The online manager's logins: the automatic one of the start-up, guest, e-mail, registration,
+// the backend side of the social network's login and link, the password reset and the return
+// to the login scene. Every login ends alike (loginSucceeded's callers): the display name is
+// the account id, the record is written, the loading screen shows and the room service's token
+// is asked for. A login that found no answer is tried again (1 s, doubling to 30 s), so a
+// restarted server is reached again; a refused automatic login shows the login screen.
+#include "menus/ConnectionLostController.h"
+#include "menus/StartScriptController.h"
+#include "online/EmailPattern.h"
+#include "online/GuestIdentity.h"
+#include "online/OnlineManager.h"
+#include "online/PlayerDataSync.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/services/CredentialStore.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
+#include "platform/ui/Text.h"
+#include "state/GameManager.h"
+#include "state/MyPlayerData.h"
+#include "state/StaticStrings.h"
+
+namespace quorvana {
+namespace {
+
+constexpr const char* kLoggedType = "LoggedType";
+constexpr const char* kUniqueIdentifier = "unique_identifier";
+constexpr const char* kEmailAccount = "email_account";
+constexpr const char* kPassword = "password";
+
+void setActive(const ObjectHandle& handle, bool active) {
+  if (GameObject* object = handle.get()) object->SetActive(active);
+}
+
+std::string textOf(const ObjectHandle& handle) {
+  GameObject* object = handle.get();
+  Text* text = object ? object->GetComponent<Text>() : nullptr;
+  return text ? text->text : std::string();
+}
+
+void showText(const ObjectHandle& handle, const std::string& value) {
+  GameObject* object = handle.get();
+  if (!object) return;
+  if (auto* text = object->GetComponent<Text>()) text->text = value;
+  object->SetActive(true);
+}
+
+}  // namespace
+
+void forgetAccountOnDevice(World& world) {
+  Prefs& local = prefs(world);
+  local.DeleteAll();
+  if (auto store = services(world).credentials) store->remove(kPassword);
+  local.Save();
+  PlayerDataSync::of(world).setAccount({});
+}
+
+// ---------------------------------------------------------------- the automatic login
+
+void OnlineManager::automaticLogin() {
+  const std::string type = prefs(world()).GetString(kLoggedType);
+  automatic_ = true;
+  if (type == "Guest") {
+    Login();
+  } else if (type == "EmailAccount") {
+    Prefs& local = prefs(world());
+    CredentialStore* store = credentials();
+    if (store) moveClearSecret(local, *store, kPassword);
+    const std::string email = local.GetString(kEmailAccount);
+    const std::optional<std::string> password = store ? store->get(kPassword) : std::nullopt;
+    if (email.empty() || !password) {
+      log().write("Login error: no stored e-mail account");
+      fallBackToLoginScreen();
+      return;
+    }
+    LoginWithEmailAccount(email, *password, true);
+  } else if (type == "Facebook") {
+    // The social network's manager logs in once it exists on the device; without it there is
+    // no token to log in with.
+    if (socialAccessToken && !socialAccessToken().empty()) {
+      LoginWithFacebook();
+    } else {
+      log().write("Login error: no social network session");
+      fallBackToLoginScreen();
+    }
+  } else {
+    automatic_ = false;  // nothing stored: the login screen stays for the player
+  }
+}
+
+void OnlineManager::fallBackToLoginScreen() {
+  automatic_ = false;
+  Prefs& local = prefs(world());
+  local.DeleteKey(kLoggedType);
+  local.Save();
+  if (StartScriptController* start = world().findComponent<StartScriptController>())
+    start->showLoginScreen();
+  else
+    log().write("Login screen not found");
+}
+
+void OnlineManager::showConnectionLost() {
+  Component* window = GameManager::Instance(world()).connectionLost.get();
+  if (auto* lost = window ? dynamic_cast<ConnectionLostController*>(window) : nullptr)
+    lost->showDialog();
+}
+
+void OnlineManager::loginFailed(LoginKind kind, bool automatic, const BackendResult& result, std::function<void()> retry) {
+  if (result.transport) {
+    const double delay = loginBackoff_.next();
+    log().write("Login found no answer, again in " + std::to_string(delay) + " s: " + result.error);
+    Invoke("RetryLogin", delay, std::move(retry));
+    return;
+  }
+  log().write("Login error: " + result.error);
+  switch (kind) {
+    case LoginKind::Email: setActive(loginInvalidEmailorPassword, true); break;
+    case LoginKind::Register: showText(registerInvalidInput, result.error); break;
+    case LoginKind::Guest:
+    case LoginKind::Social:
+    case LoginKind::None:
+      if (!automatic) showConnectionLost();
+      break;
+  }
+  if (automatic) fallBackToLoginScreen();
+}
+
+// A login answered: the account is this device's from now on.
+void OnlineManager::loginSucceeded(const LoginResult& login) {
+  loginBackoff_.reset();
+  accountId = login.accountId;
+  PlayerDataSync& sync = PlayerDataSync::of(world());
+  if (sync.account() != accountId) GameManager::Instance(world()).myPlayerData = MyPlayerData();
+  sync.setAccount(accountId);
+}
+
+void OnlineManager::setDisplayNameToAccount() {
+  BackendService* service = backend();
+  if (!service) return;
+  World* home = &world();
+  service->setDisplayName(accountId, [home](BackendResult result) {
+    if (!result.ok) home->log().write("Title Display name updated error: " + (result.code.empty() ? result.error : result.code));
+  });
+}
+
+void OnlineManager::showLoadingCanvas() {
+  setActive(loginCanvas, false);
+  if (StartScriptController* start = world().findComponent<StartScriptController>()) start->showSplash();
+}
+
+// ---------------------------------------------------------------- guest
+
+void OnlineManager::Login() {
+  Prefs& local = prefs(world());
+  std::string id = local.GetString(kUniqueIdentifier);
+  if (!local.HasKey(kUniqueIdentifier) || id.empty()) {
+    id = newGuestIdentifier();
+    local.SetString(kUniqueIdentifier, id);
+    local.Save();
+  }
+  BackendService* service = backend();
+  if (!service) {
+    log().write("Login error: no backend");
+    return;
+  }
+  const bool automatic = automatic_;
+  Ref<OnlineManager> self(this);
+  service->loginWithCustomId(id, true, [self, automatic](BackendResult result, LoginResult login) {
+    OnlineManager* online = self.get();
+    if (!online) return;
+    WorldScope scope(online->world());
+    if (!result.ok) {
+      online->loginFailed(LoginKind::Guest, automatic, result, [online] { online->Login(); });
+      return;
+    }
+    online->loginSucceeded(login);
+    UserData record;
+    if (login.newlyCreated) {
+      online->setInitNewAccountData(false);
+      record[MyPlayerData::PlayerName] = newGuestName(online->random());
+    } else {
+      online->CheckIfFirstTitleLogin(online->accountId, false);
+    }
+    record[kLoggedType] = "Guest";
+    online->setDisplayNameToAccount();
+    GameManager::Instance(online->world()).myPlayerData.UpdateUserData(record);
+    Prefs& stored = prefs(online->world());
+    stored.SetString(kLoggedType, "Guest");
+    stored.Save();
+    online->showLoadingCanvas();
+    online->GetRoomServiceToken();
+  });
+}
+
+// ---------------------------------------------------------------- e-mail
+
+void OnlineManager::storeEmailCredentials(const std::string& email, const std::string& password) {
+  Prefs& local = prefs(world());
+  local.SetString(kEmailAccount, email);
+  local.SetString(kLoggedType, "EmailAccount");
+  CredentialStore* store = credentials();
+  if (!store || !store->set(kPassword, password))
+    log().write("The password could not be kept on this device; the next start asks for it");
+  local.Save();
+}
+
+// Reads the account's own record for its name: a stored name wins, else `nameMy` is written.
+void OnlineManager::loadOwnName(const std::string& writeNameAs, bool alsoFacebookAvatar) {
+  BackendService* service = backend();
+  if (!service) return;
+  Ref<OnlineManager> self(this);
+  const std::string account = accountId;
+  service->getUserData(accountId, [self, writeNameAs, alsoFacebookAvatar, account](BackendResult result, std::optional<UserData> data) {
+    OnlineManager* online = self.get();
+    if (!online || online->accountId != account) return;
+    WorldScope scope(online->world());
+    if (!result.ok || !data) {
+      online->log().write("Get user data error: " + result.error);
+      return;
+    }
+    GameManager& gm = GameManager::Instance(online->world());
+    if (auto it = data->find(MyPlayerData::PlayerName); it != data->end()) {
+      gm.nameMy = it->second;
+      return;
+    }
+    UserData record{{MyPlayerData::PlayerName, writeNameAs}};
+    if (alsoFacebookAvatar) record[MyPlayerData::AvatarIndexKey] = "fb";
+    gm.myPlayerData.UpdateUserData(record);
+  });
+}
+
+void OnlineManager::LoginWithEmailForm() { LoginWithEmailAccount(textOf(loginEmail), textOf(loginPassword), false); }
+
+void OnlineManager::LoginWithEmailAccount(const std::string& email, const std::string& password, bool automatic) {
+  setActive(loginInvalidEmailorPassword, false);
+  BackendService* service = backend();
+  if (!service) {
+    log().write("Login error: no backend");
+    return;
+  }
+  Ref<OnlineManager> self(this);
+  service->loginWithEmail(email, password, [self, email, password, automatic](BackendResult result, LoginResult login) {
+    OnlineManager* online = self.get();
+    if (!online) return;
+    WorldScope scope(online->world());
+    if (!result.ok) {
+      online->loginFailed(LoginKind::Email, automatic, result,
+                          [online, email, password, automatic] { online->LoginWithEmailAccount(email, password, automatic); });
+      return;
+    }
+    online->loginSucceeded(login);
+    setActive(online->loginCanvas, false);
+    online->storeEmailCredentials(email, password);
+    if (login.newlyCreated)
+      online->setInitNewAccountData(false);
+    else
+      online->CheckIfFirstTitleLogin(online->accountId, false);
+    online->setDisplayNameToAccount();
+    online->loadOwnName(GameManager::Instance(online->world()).nameMy, false);
+    online->showLoadingCanvas();
+    online->GetRoomServiceToken();
+  });
+}
+
+void OnlineManager::RegisterNewAccountWithID() {
+  const std::string email = textOf(regiterEmail);
+  const std::string password = textOf(registerPassword);
+  const std::string nickname = textOf(registerNickname);
+  setActive(registerInvalidInput, false);
+  if (!isValidEmailAddress(email) || password.size() <= 5 || nickname.empty()) {
+    showText(registerInvalidInput, "Invalid input specified");
+    return;
+  }
+  BackendService* service = backend();
+  if (!service) {
+    log().write("Login error: no backend");
+    return;
+  }
+  Ref<OnlineManager> self(this);
+  service->registerUser(email, password, [self, email, password, nickname](BackendResult result, LoginResult login) {
+    OnlineManager* online = self.get();
+    if (!online) return;
+    WorldScope scope(online->world());
+    if (!result.ok) {
+      online->loginFailed(LoginKind::Register, false, result, [online] { online->RegisterNewAccountWithID(); });
+      return;
+    }
+    online->loginSucceeded(login);
+    setActive(online->registerCanvas, false);
+    online->storeEmailCredentials(email, password);
+    GameManager& gm = GameManager::Instance(online->world());
+    gm.nameMy = nickname;
+    online->setInitNewAccountData(false);
+    online->setDisplayNameToAccount();
+    gm.myPlayerData.UpdateUserData({{kLoggedType, "EmailAccount"}, {MyPlayerData::PlayerName, gm.nameMy}});
+    online->showLoadingCanvas();
+    online->GetRoomServiceToken();
+  });
+}
+
+// ---------------------------------------------------------------- the social network, backend side
+
+void OnlineManager::LoginWithFacebook() {
+  BackendService* service = backend();
+  const std::string token = socialAccessToken ? socialAccessToken() : std::string();
+  if (!service || token.empty()) {
+    log().write("Login error: no social network session");
+    if (automatic_) fallBackToLoginScreen();
+    return;
+  }
+  const bool automatic = automatic_;
+  Ref<OnlineManager> self(this);
+  service->loginWithSocialToken(token, true, [self, automatic](BackendResult result, LoginResult login) {
+    OnlineManager* online = self.get();
+    if (!online) return;
+    WorldScope scope(online->world());
+    if (!result.ok) {
+      online->loginFailed(LoginKind::Social, automatic, result, [online] { online->LoginWithFacebook(); });
+      return;
+    }
+    online->loginSucceeded(login);
+    GameManager& gm = GameManager::Instance(online->world());
+    if (login.newlyCreated) {
+      online->setInitNewAccountData(true);
+      gm.myPlayerData.UpdateUserData({{MyPlayerData::AvatarIndexKey, "fb"}});
+    } else {
+      online->CheckIfFirstTitleLogin(online->accountId, true);
+    }
+    online->setDisplayNameToAccount();
+    UserData record{{kLoggedType, "Facebook"}, {"FacebookID", login.socialUserId}};
+    if (login.newlyCreated)
+      record[MyPlayerData::PlayerName] = gm.nameMy;
+    else
+      online->loadOwnName(gm.nameMy, true);
+    record["PlayerAvatarUrl"] = gm.avatarMyUrl;
+    gm.myPlayerData.UpdateUserData(record);
+    online->GetRoomServiceToken();
+  });
+}
+
+void OnlineManager::LinkFacebookAccount() {
+  BackendService* service = backend();
+  const std::string token = socialAccessToken ? socialAccessToken() : std::string();
+  if (!service || token.empty()) {
+    log().write("Link error: no social network session");
+    showConnectionLost();
+    return;
+  }
+  Ref<OnlineManager> self(this);
+  service->linkSocialAccount(token, true, [self](BackendResult result) {
+    OnlineManager* online = self.get();
+    if (!online) return;
+    WorldScope scope(online->world());
+    if (!result.ok) {
+      online->log().write("Link error: " + result.error);
+      online->showConnectionLost();
+      return;
+    }
+    GameManager& gm = GameManager::Instance(online->world());
+    const std::string socialId = online->socialUserId ? online->socialUserId() : std::string();
+    gm.myPlayerData.UpdateUserData({{kLoggedType, "Facebook"},
+                                    {"FacebookID", socialId},
+                                    {"PlayerAvatarUrl", gm.avatarMyUrl},
+                                    {MyPlayerData::PlayerName, gm.nameMy},
+                                    {MyPlayerData::AvatarIndexKey, "fb"}});
+    online->addCoinsRequest(StaticStrings::CoinsForLinkToFacebook);
+    gm.avatarMy = gm.facebookAvatar;
+    if (GameObject* name = gm.myNameObject.get())
+      if (auto* text = name->GetComponent<Text>()) text->text = gm.nameMy;
+    setActive(gm.FacebookLinkButton, false);
+  });
+}
+
+// ---------------------------------------------------------------- password reset, leaving
+
+void OnlineManager::resetPassword() {
+  setActive(resetPasswordInformationText, false);
+  BackendService* service = backend();
+  if (!service) return;
+  Ref<OnlineManager> self(this);
+  service->sendRecoveryEmail(textOf(resetPasswordEmail), [self](BackendResult result) {
+    OnlineManager* online = self.get();
+    if (!online) return;
+    showText(online->resetPasswordInformationText,
+             result.ok ? "Email sent to your address. Check your inbox" : "Account with specified email doesn't exist");
+  });
+}
+
+void OnlineManager::switchUser() {
+  GameManager& gm = GameManager::Instance(world());
+  if (RoomConnection* room = connection(); room && room->connectionState() != RoomConnectionState::Disconnected) {
+    ownDisconnect_ = true;
+    room->disconnect();
+  }
+  destroy();
+  if (GameObject* social = world().findEvenInactive("FacebookManager"); social && !social->pendingDestroy())
+    world().destroy(*social);
+  if (auto* lost = dynamic_cast<ConnectionLostController*>(gm.connectionLost.get())) lost->destroy();
+  gm.avatarMy = Picture{};
+  gm.logged = false;
+  gm.resetAllData();
+  world().loadScene("LoginSplash");
+}
+
+}  // namespace quorvana

@@ -1,0 +1,199 @@
+#include "online/PlayerDataSync.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "state/GameManager.h"
+#include "state/MyPlayerData.h"
+
+namespace quorvana {
+
+PlayerDataSync& PlayerDataSync::of(World& world) {
+  if (GameObject* object = world.findEvenInactive(kObjectName))
+    if (auto* sync = object->GetComponent<PlayerDataSync>(); sync && !sync->isBeingDestroyed()) return *sync;
+  GameObject& object = world.createObject(kObjectName);
+  world.dontDestroyOnLoad(object);
+  auto& sync = object.AddComponent<PlayerDataSync>();
+  // Not owned by the registry of singles: the object owns the component.
+  world.setSingle<PlayerDataWriter>(std::shared_ptr<PlayerDataWriter>(std::shared_ptr<void>(), &sync));
+  return sync;
+}
+
+void PlayerDataSync::Awake() { world().dontDestroyOnLoad(gameObject()); }
+
+void PlayerDataSync::OnDestroy() {
+  if (world().singleOrNull<PlayerDataWriter>() == this) world().setSingle<PlayerDataWriter>(nullptr);
+}
+
+bool PlayerDataSync::isComputedKey(const std::string& key) {
+  return key == MyPlayerData::CoinsKey || key == MyPlayerData::TotalEarningsKey || key == MyPlayerData::GamesPlayedKey ||
+         key == MyPlayerData::TwoPlayerWinsKey || key == MyPlayerData::FourPlayerWinsKey || key == MyPlayerData::ChatsKey ||
+         key == MyPlayerData::EmojiKey;
+}
+
+MyPlayerData& PlayerDataSync::record() const { return GameManager::Instance(world()).myPlayerData; }
+
+void PlayerDataSync::write(MyPlayerData& target, const UserData& changes) {
+  UserData plain;
+  int coinChange = 0;
+  bool coins = false;
+  for (const auto& [key, value] : changes) {
+    if (isComputedKey(key) && !target.hasKey(key)) {
+      log().write("Data update refused: the record has not loaded " + key);
+      continue;
+    }
+    if (key == MyPlayerData::CoinsKey) {
+      const int before = target.GetCoins();
+      int after = 0;
+      try {
+        after = std::stoi(value);
+      } catch (...) {
+        log().write("Data update refused: Coins is not a number");
+        continue;
+      }
+      coinChange = after - before;
+      coins = true;
+    }
+    if (target.data) {
+      auto it = target.data->find(key);
+      if (it != target.data->end()) it->second.Value = value;
+    }
+    if (key != MyPlayerData::CoinsKey) plain[key] = value;
+  }
+  if (&target != &record()) {
+    // Only the local player's own record is written to the backend.
+    log().write("Data update refused: not the local player's record");
+    return;
+  }
+  if (!plain.empty()) enqueue({Entry::Kind::Data, std::move(plain), 0, account_});
+  if (coins && coinChange != 0) enqueue({Entry::Kind::AddCoins, {}, coinChange, account_});
+}
+
+void PlayerDataSync::writeInitial(const UserData& values) {
+  MyPlayerData& mine = record();
+  if (mine.data)
+    for (const auto& [key, value] : values)
+      if (auto it = mine.data->find(key); it != mine.data->end()) it->second.Value = value;
+  enqueue({Entry::Kind::Data, values, 0, account_});
+}
+
+void PlayerDataSync::addCoins(int amount) {
+  MyPlayerData& mine = record();
+  if (!mine.hasKey(MyPlayerData::CoinsKey)) {
+    log().write("Data update refused: the record has not loaded Coins");
+    return;
+  }
+  (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(mine.GetCoins() + amount);
+  if (amount != 0) enqueue({Entry::Kind::AddCoins, {}, amount, account_});
+}
+
+void PlayerDataSync::setCoins(int coins) {
+  MyPlayerData& mine = record();
+  if (!mine.hasKey(MyPlayerData::CoinsKey)) {
+    log().write("Data update refused: the record has not loaded Coins");
+    return;
+  }
+  (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(coins);
+  enqueue({Entry::Kind::Data, {{MyPlayerData::CoinsKey, std::to_string(coins)}}, 0, account_});
+}
+
+void PlayerDataSync::setAccount(const std::string& accountId) {
+  if (accountId == account_) return;
+  if (!queue_.empty()) log().write("Dropped " + std::to_string(queue_.size()) + " data writes of another account");
+  queue_.clear();
+  inFlight_ = false;
+  ++flightId_;
+  CancelInvoke("SendNext");
+  backoff_.reset();
+  account_ = accountId;
+  notifyIdle();
+}
+
+void PlayerDataSync::release() {
+  if (holds_ > 0) --holds_;
+  notifyIdle();
+}
+
+void PlayerDataSync::whenIdle(std::function<void()> ready) {
+  if (idle()) {
+    ready();
+    return;
+  }
+  idleWaiters_.push_back(std::move(ready));
+}
+
+void PlayerDataSync::notifyIdle() {
+  if (!idle() || idleWaiters_.empty()) return;
+  auto waiters = std::move(idleWaiters_);
+  idleWaiters_.clear();
+  for (auto& ready : waiters) ready();
+}
+
+void PlayerDataSync::enqueue(Entry entry) {
+  queue_.push_back(std::move(entry));
+  if (!inFlight_ && !IsInvoking("SendNext")) sendNext();
+}
+
+void PlayerDataSync::sendNext() {
+  if (inFlight_ || queue_.empty()) return;
+  auto backend = services(world()).backend;
+  if (!backend) {
+    log().write("Data updated error no backend");
+    queue_.clear();
+    notifyIdle();
+    return;
+  }
+  inFlight_ = true;
+  const std::uint64_t flight = ++flightId_;
+  Ref<PlayerDataSync> self(this);
+  const Entry& entry = queue_.front();
+  if (entry.kind == Entry::Kind::Data) {
+    backend->updateUserData(entry.data, [self, flight](BackendResult result) {
+      if (PlayerDataSync* sync = self.get(); sync && sync->flightId_ == flight) sync->finished(result.ok, result, 0, false);
+    });
+  } else {
+    backend->addCoins(entry.amount, [self, flight](BackendResult result, int coins) {
+      if (PlayerDataSync* sync = self.get(); sync && sync->flightId_ == flight) sync->finished(result.ok, result, coins, true);
+    });
+  }
+}
+
+void PlayerDataSync::finished(bool ok, const BackendResult& result, int coins, bool hasCoins) {
+  WorldScope scope(world());
+  inFlight_ = false;
+  if (!ok && result.transport) {
+    const double delay = backoff_.next();
+    log().write("Data update found no answer, again in " + std::to_string(delay) + " s: " + result.error);
+    Invoke("SendNext", delay, [this] { sendNext(); });
+    return;
+  }
+  backoff_.reset();
+  Entry done = std::move(queue_.front());
+  queue_.pop_front();
+  if (!ok) {
+    log().write("Data updated error " + result.error);
+  } else {
+    log().write("Data updated successfull ");
+    if (hasCoins && done.account == account_) {
+      // The backend's balance after this change, plus the changes still queued behind it,
+      // which the local value already holds.
+      // A balance set later (the wallet's) already stands locally and wins at the backend.
+      int queuedChange = 0;
+      bool setLater = false;
+      for (const Entry& later : queue_) {
+        if (later.kind == Entry::Kind::AddCoins) queuedChange += later.amount;
+        if (later.kind == Entry::Kind::Data && later.data.count(MyPlayerData::CoinsKey)) setLater = true;
+      }
+      MyPlayerData& mine = record();
+      if (!setLater && mine.hasKey(MyPlayerData::CoinsKey))
+        (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(coins + queuedChange);
+    }
+  }
+  if (!queue_.empty()) {
+    sendNext();
+    return;
+  }
+  notifyIdle();
+}
+
+}  // namespace quorvana

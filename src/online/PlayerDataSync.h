@@ -1,0 +1,91 @@
+#pragma once
+// The local player's record writes, in order and one at a time. Every UpdateUserData of the
+// device comes here (it is the world's PlayerDataWriter while it exists):
+//   * a value computed from the local record (coins, statistics, bought packs) is refused with
+//     a log line while the record has not loaded that key, so a half-loaded record never
+//     overwrites what the backend holds;
+//   * the local copy is patched at once (keys it holds), as before;
+//   * "Coins" goes out as the change from the local value, which the backend applies
+//     atomically; its answer (the new balance) replaces the local value, plus the changes
+//     still queued behind it. A prize and a stake in flight together, or a second device of
+//     the account, therefore never lose a change;
+//   * a write that found no answer is sent again (1 s, doubling to 30 s) before the next one,
+//     and a reload of the record waits until the queue is empty (whenIdle).
+// It lives on its own object kept across scene loads, so a write survives the return to the
+// login scene after a lost connection.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "online/Backoff.h"
+#include "platform/core/Component.h"
+#include "platform/services/BackendService.h"
+#include "state/PlayerDataWriter.h"
+
+namespace quorvana {
+
+class MyPlayerData;
+
+class PlayerDataSync : public Component, public PlayerDataWriter {
+ public:
+  static constexpr const char* kObjectName = "PlayerDataSync";
+
+  // The world's sync, made (on an object kept across loads) on first use.
+  static PlayerDataSync& of(World& world);
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  // ---- PlayerDataWriter
+  void write(MyPlayerData& record, const UserData& changes) override;
+
+  // Writes `values` without the loaded-key check: the initial record of a new account.
+  void writeInitial(const UserData& values);
+  // Coins + amount, and coins = amount (a balance the wallet reported). Refused while the
+  // local record has no "Coins".
+  void addCoins(int amount);
+  void setCoins(int coins);
+
+  // The account the queue writes for. Another account drops what is still queued (and
+  // ignores the answer of a write in flight): a previous user's write never reaches the next.
+  void setAccount(const std::string& accountId);
+  const std::string& account() const { return account_; }
+
+  // A reload must also wait for a check that may still queue a write (the first-login check).
+  void hold() { ++holds_; }
+  void release();
+
+  // Calls `ready` once nothing is queued, in flight or held: at once when that is so now.
+  void whenIdle(std::function<void()> ready);
+  bool idle() const { return queue_.empty() && holds_ == 0; }
+  std::size_t queued() const { return queue_.size(); }
+
+  // Keys whose values the game computes from the local record.
+  static bool isComputedKey(const std::string& key);
+
+ private:
+  struct Entry {
+    enum class Kind { Data, AddCoins };
+    Kind kind = Kind::Data;
+    UserData data;
+    int amount = 0;
+    std::string account;
+  };
+
+  void enqueue(Entry entry);
+  void sendNext();
+  void finished(bool ok, const BackendResult& result, int coins, bool hasCoins);
+  void notifyIdle();
+  MyPlayerData& record() const;
+
+  std::deque<Entry> queue_;  // the front is in flight while inFlight_
+  bool inFlight_ = false;
+  std::uint64_t flightId_ = 0;  // answers of a dropped flight are ignored
+  Backoff backoff_;
+  std::string account_;
+  int holds_ = 0;
+  std::vector<std::function<void()>> idleWaiters_;
+};
+
+}  // namespace quorvana
