@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "net/TestClient.h"
+#include "server/backend/BackendApi.h"
 
 namespace quorvana::testing {
 namespace {
@@ -233,6 +238,52 @@ TEST(RoomsSocket, AppVersionsNeverSeeEachOthersRooms) {
   EXPECT_EQ(old.waitFor("error")["code"], "NotFound");
   old.send(json{{"type", "joinRandom"}});
   EXPECT_EQ(old.waitFor("error")["code"], "NoMatch");
+}
+
+// Reads the value of a text field from a small JSON body.
+std::string textField(const std::string& body, const std::string& key) {
+  auto start = body.find('{');
+  return start == std::string::npos ? "" : json::parse(body.substr(start)).value(key, "");
+}
+
+std::string post(unsigned short port, const std::string& path, const std::string& body, const std::string& session = "") {
+  RawSocket socket(port);
+  std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+  if (!session.empty()) request += "Authorization: Bearer " + session + "\r\n";
+  request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  socket.write(request);
+  bool closed = false;
+  std::string answer = socket.readAll(10s, closed);
+  auto bodyStart = answer.find("\r\n\r\n");
+  return bodyStart == std::string::npos ? "" : answer.substr(bodyStart + 4);
+}
+
+TEST(RoomsSocket, ATokenFromTheBackendOpensTheRoomService) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::temp_directory_path() / ("qs-rooms-backend-" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  server::BackendSettings settings;
+  settings.dataDir = data;
+  settings.dbUrl = "sqlite:";
+  settings.tokenKey = std::string(32, 'k');  // the key of TestServer's tokens
+  std::string error;
+  auto backend = server::openBackend(settings, error);
+  ASSERT_TRUE(backend) << error;
+  {
+    TestServer server(TestServer::shortTimeouts(), backend.get());
+    std::string login = post(server.port(), "/backend/login/custom", R"({"customId":"device-1","createAccount":true})");
+    const std::string account = textField(login, "accountId");
+    const std::string session = textField(login, "sessionToken");
+    ASSERT_FALSE(account.empty()) << login;
+    std::string token = textField(post(server.port(), "/backend/token", R"({"service":"rooms"})", session), "token");
+    ASSERT_FALSE(token.empty());
+    TestClient client(server.port(), "/rooms");
+    EXPECT_TRUE(client.authenticate(account, token));
+    TestClient other(server.port(), "/rooms");
+    EXPECT_FALSE(other.authenticate("SOMEONEELSE00000", token));
+  }
+  backend.reset();
+  fs::remove_all(data);
 }
 
 }  // namespace
