@@ -211,6 +211,7 @@ class OnlineManager : public Component, public RoomConnectionListener {
   bool ownDisconnect_ = false;
   bool menuEntered_ = false;
   bool recordLoaded_ = false;
+  bool loadRequested_ = false;
   bool connectStarted_ = false;
   Backoff loginBackoff_;
   Backoff tokenBackoff_;

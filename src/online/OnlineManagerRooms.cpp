@@ -52,6 +52,11 @@ void OnlineManager::GetRoomServiceToken() {
       return;
     }
     online->tokenBackoff_.reset();
+    online->authToken = token;
+    if (!online->recordLoaded_ && !online->loadRequested_) {
+      online->loadRequested_ = true;
+      online->getPlayerDataRequest();
+    }
     RoomConnection* room = online->connection();
     if (!room) {
       online->log().write("No room service on this device");
@@ -65,8 +70,6 @@ void OnlineManager::GetRoomServiceToken() {
     online->connectStarted_ = true;
     online->ownDisconnect_ = false;
     if (!room->connect(settings)) online->log().write("Room service connect refused in this state");
-    online->authToken = token;
-    if (!online->recordLoaded_) online->getPlayerDataRequest();
     // The chat service connects here once it is part of the device.
   });
 }

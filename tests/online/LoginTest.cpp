@@ -1,0 +1,265 @@
+// Logins of the online manager on one device: guest identity and accounts, the automatic
+// login and its fall-back to the login screen, retries of requests that found no answer, the
+// initial record of a new account, registration checks, forgetting the account.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "menus/StartScriptController.h"
+#include "online/OnlineDevice.h"
+#include "online/OnlineManager.h"
+#include "online/TextShapes.h"
+#include "platform/core/GameObject.h"
+#include "platform/headless/HeadlessDriver.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "state/GameManager.h"
+
+namespace quorvana::testing {
+namespace {
+
+bool tap(World& world, const char* name) {
+  GameObject* object = world.find(name);
+  Button* button = object ? object->GetComponent<Button>() : nullptr;
+  if (!button) return false;
+  WorldScope scope(world);
+  return button->click();
+}
+
+void type(World& world, const char* name, const std::string& text) {
+  GameObject* object = world.findEvenInactive(name);
+  ASSERT_NE(object, nullptr) << name;
+  object->GetComponent<Text>()->text = text;
+}
+
+bool shown(World& world, const char* name) {
+  GameObject* object = world.findEvenInactive(name);
+  return object && object->activeInHierarchy();
+}
+
+std::string shownText(World& world, const char* name) {
+  GameObject* object = world.findEvenInactive(name);
+  return object && object->activeInHierarchy() ? object->GetComponent<Text>()->text : std::string("<hidden>");
+}
+
+// Runs `device` through a guest login from the login screen until its record has loaded.
+void guestLogin(OnlineDevice& device, HeadlessDriver& driver) {
+  device.start();
+  driver.step();
+  ASSERT_TRUE(tap(*device.world, "GuestButton"));
+  ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
+}
+
+TEST(Login, AGuestKeepsHisAccountOnHisDeviceAndANewDeviceMakesANewOne) {
+  auto accounts = std::make_shared<FakeAccounts>();
+  Profile phone;
+  std::string first;
+  {
+    OnlineDevice device("phone", accounts, phone);
+    HeadlessDriver driver(*device.world, 0.05);
+    device.start();
+    driver.step();
+    EXPECT_TRUE(device.startScreen()->loginScreenShown()) << "nothing stored: the login screen, nobody logged in";
+    EXPECT_TRUE(device.backend->calls.empty());
+    ASSERT_TRUE(tap(*device.world, "GuestButton"));
+    ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 10.0));
+    first = device.online()->accountId;
+    const std::string id = phone.prefs->GetString("unique_identifier");
+    EXPECT_TRUE(isGuidText(id)) << id;
+    EXPECT_EQ(phone.prefs->GetString("LoggedType"), "Guest");
+    const UserData& record = accounts->data[first];
+    EXPECT_EQ(record.at("Coins"), "5000");
+    EXPECT_EQ(record.at("TitleFirstLogin"), "1");
+    EXPECT_EQ(record.at("LoggedType"), "Guest");
+    EXPECT_TRUE(isNameWithDigits(record.at("PlayerName"), "Guest", 6, '8')) << record.at("PlayerName");
+    EXPECT_EQ(accounts->displayNames[first], first);
+  }
+  accounts->data[first]["Coins"] = "1234";  // he played; a later login never resets the coins
+  {
+    OnlineDevice again("phone", accounts, phone);
+    HeadlessDriver driver(*again.world, 0.05);
+    again.start();
+    ASSERT_TRUE(driver.runUntil([&] { return again.online() && again.online()->recordLoaded(); }, 10.0));
+    EXPECT_EQ(again.online()->accountId, first) << "the automatic login reuses the device's identifier";
+    EXPECT_EQ(accounts->data[first]["Coins"], "1234");
+    EXPECT_EQ(GameManager::Instance(*again.world).myPlayerData.GetCoins(), 1234);
+  }
+  OnlineDevice other("tablet", accounts);
+  HeadlessDriver driver(*other.world, 0.05);
+  guestLogin(other, driver);
+  EXPECT_NE(other.online()->accountId, first);
+  EXPECT_EQ(accounts->displayNames[other.online()->accountId], other.online()->accountId);
+}
+
+TEST(Login, AWrongStoredEmailPasswordShowsTheLoginScreen) {
+  auto accounts = std::make_shared<FakeAccounts>();
+  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
+  Profile phone;
+  phone.prefs->SetString("LoggedType", "EmailAccount");
+  phone.prefs->SetString("email_account", "nia@example.org");
+  phone.credentials->set("password", "old-secret");
+  OnlineDevice device("phone", accounts, phone);
+  HeadlessDriver driver(*device.world, 0.05);
+  device.start();
+  driver.run(7.0);  // past the splash's wait
+  EXPECT_FALSE(phone.prefs->HasKey("LoggedType")) << "only the login type goes";
+  EXPECT_EQ(phone.prefs->GetString("email_account"), "nia@example.org");
+  EXPECT_TRUE(device.startScreen()->loginScreenShown());
+  EXPECT_TRUE(shown(*device.world, "LoginInvalid"));
+  // The form logs in with what is typed, not with the stored password.
+  type(*device.world, "LoginEmail", "nia@example.org");
+  type(*device.world, "LoginPassword", "secret1");
+  ASSERT_TRUE(tap(*device.world, "LoginButton"));
+  ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 10.0));
+  EXPECT_EQ(phone.prefs->GetString("LoggedType"), "EmailAccount");
+  EXPECT_EQ(phone.credentials->secrets["password"], "secret1");
+  EXPECT_FALSE(phone.prefs->HasKey("password")) << "never in clear in the preferences";
+}
+
+TEST(Login, AnAutomaticLoginThatCannotStartShowsTheLoginScreen) {
+  struct Case {
+    const char* name;
+    const char* loggedType;
+    bool email;
+  };
+  for (const Case& c : {Case{"e-mail without a stored password", "EmailAccount", true},
+                        Case{"social network without a session", "Facebook", false}}) {
+    SCOPED_TRACE(c.name);
+    auto accounts = std::make_shared<FakeAccounts>();
+    Profile phone;
+    phone.prefs->SetString("LoggedType", c.loggedType);
+    if (c.email) phone.prefs->SetString("email_account", "nia@example.org");
+    OnlineDevice device("phone", accounts, phone);
+    HeadlessDriver driver(*device.world, 0.05);
+    device.start();
+    driver.run(1.0);
+    EXPECT_FALSE(phone.prefs->HasKey("LoggedType"));
+    EXPECT_TRUE(device.startScreen()->loginScreenShown());
+  }
+}
+
+TEST(Login, APasswordFoundInClearIsMovedAndTheLoginGoesOn) {
+  auto accounts = std::make_shared<FakeAccounts>();
+  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
+  Profile phone;
+  phone.prefs->SetString("LoggedType", "EmailAccount");
+  phone.prefs->SetString("email_account", "nia@example.org");
+  phone.prefs->SetString("password", "secret1");
+  OnlineDevice device("phone", accounts, phone);
+  HeadlessDriver driver(*device.world, 0.05);
+  device.start();
+  ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
+  EXPECT_FALSE(phone.prefs->HasKey("password"));
+  EXPECT_EQ(phone.credentials->secrets["password"], "secret1");
+}
+
+// Requests that find no answer are sent again after 1, 2, 4 ... seconds, never in a loop.
+TEST(Login, RequestsWithoutAnAnswerAreRetriedWithBackoff) {
+  for (const char* op : {"loginWithCustomId", "getServiceToken", "getUserData"}) {
+    SCOPED_TRACE(op);
+    auto accounts = std::make_shared<FakeAccounts>();
+    OnlineDevice device("phone", accounts);
+    HeadlessDriver driver(*device.world, 0.05);
+    device.backend->failNext(op, 3, true);
+    device.start();
+    driver.step();
+    ASSERT_TRUE(tap(*device.world, "GuestButton"));
+    driver.run(6.5);  // 1 + 2 + 4 seconds of waits: not done yet
+    EXPECT_FALSE(device.online()->recordLoaded());
+    ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 3.0));
+    EXPECT_EQ(std::count(device.backend->calls.begin(), device.backend->calls.end(), op), 4);
+    EXPECT_EQ(GameManager::Instance(*device.world).myPlayerData.GetCoins(), 5000);
+  }
+}
+
+TEST(Login, ASlowInitialWriteStillGivesANewGuestHisCoins) {
+  auto accounts = std::make_shared<FakeAccounts>();
+  OnlineDevice device("phone", accounts);
+  HeadlessDriver driver(*device.world, 0.05);
+  device.backend->delay("updateUserData", 3.0);
+  guestLogin(device, driver);
+  EXPECT_EQ(GameManager::Instance(*device.world).myPlayerData.GetCoins(), 5000);
+  EXPECT_TRUE(GameManager::Instance(*device.world).myPlayerData.hasKey("TitleFirstLogin"));
+}
+
+TEST(Login, RegistrationChecksItsInputFirst) {
+  struct Case {
+    const char* email;
+    const char* password;
+    const char* nickname;
+    const char* shown;  // the form's error line; "" when the backend was asked
+  };
+  const Case cases[] = {
+      {"nia@example.org", "12345", "Nia", "Invalid input specified"},
+      {"nia@example.org", "123456", "Nia", ""},
+      {"Nia@example.org", "123456", "Nia", "Invalid input specified"},
+      {"nia@example.org", "123456", "", "Invalid input specified"},
+      {"taken@example.org", "123456", "Nia", "This e-mail address is already registered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.email) + " / " + c.password + " / " + c.nickname);
+    auto accounts = std::make_shared<FakeAccounts>();
+    accounts->emails["taken@example.org"] = {"whatever", accounts->newAccount()};
+    OnlineDevice device("phone", accounts);
+    HeadlessDriver driver(*device.world, 0.05);
+    device.start();
+    driver.step();
+    type(*device.world, "RegisterEmail", c.email);
+    type(*device.world, "RegisterPassword", c.password);
+    type(*device.world, "RegisterNickname", c.nickname);
+    ASSERT_TRUE(tap(*device.world, "RegisterButton"));
+    driver.run(1.0);
+    if (*c.shown) {
+      EXPECT_EQ(shownText(*device.world, "RegisterInvalid"), c.shown);
+      continue;
+    }
+    ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 5.0));
+    const std::string account = device.online()->accountId;
+    EXPECT_EQ(accounts->data[account]["PlayerName"], "Nia");
+    EXPECT_EQ(accounts->data[account]["Coins"], "5000");
+    EXPECT_EQ(device.profile.credentials->secrets["password"], c.password);
+  }
+}
+
+TEST(Login, PasswordResetTellsWhetherTheMailWent) {
+  auto accounts = std::make_shared<FakeAccounts>();
+  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
+  OnlineDevice device("phone", accounts);
+  HeadlessDriver driver(*device.world, 0.05);
+  device.start();
+  driver.step();
+  for (const auto& [email, answer] : {std::pair{"nia@example.org", "Email sent to your address. Check your inbox"},
+                                      std::pair{"nobody@example.org", "Account with specified email doesn't exist"}}) {
+    type(*device.world, "ResetEmail", email);
+    ASSERT_TRUE(tap(*device.world, "ResetButton"));
+    EXPECT_EQ(shownText(*device.world, "ResetInformation"), "<hidden>");
+    driver.run(0.5);
+    EXPECT_EQ(shownText(*device.world, "ResetInformation"), answer);
+  }
+}
+
+TEST(Login, ForgettingTheAccountRemovesThePasswordAndSavesAtOnce) {
+  const auto folder = std::filesystem::temp_directory_path() / ("quorvana-forget-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  Profile phone;
+  phone.prefs = std::make_shared<FilePrefs>(folder / "prefs.json");
+  phone.prefs->SetString("LoggedType", "EmailAccount");
+  phone.prefs->SetString("email_account", "nia@example.org");
+  phone.prefs->Save();
+  phone.credentials->set("password", "secret1");
+  OnlineDevice device("phone", std::make_shared<FakeAccounts>(), phone);
+  {
+    WorldScope scope(*device.world);
+    forgetAccountOnDevice(*device.world);
+  }
+  EXPECT_TRUE(phone.credentials->secrets.empty());
+  std::stringstream saved;
+  saved << std::ifstream(folder / "prefs.json").rdbuf();
+  EXPECT_EQ(saved.str().find("nia@example.org"), std::string::npos) << saved.str();
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorvana::testing

@@ -1,0 +1,45 @@
+#include "online/OnlineDevice.h"
+
+#include "menus/StartScriptController.h"
+#include "online/OnlineManager.h"
+#include "platform/services/DeviceServices.h"
+#include "scenes/game/GameScene.h"
+#include "scenes/login/LoginSplash.h"
+#include "scenes/menu/MenuScene.h"
+
+namespace quorvana::testing {
+
+void registerOnlineScenes() {
+  registerLoginSplash();
+  registerMenuScene();
+  registerGameScene();
+}
+
+OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts> accounts, Profile p, std::uint64_t seed)
+    : profile(std::move(p)) {
+  WorldSettings settings;
+  settings.name = name;
+  settings.seed = seed;
+  world = std::make_unique<World>(settings);
+  backend = std::make_shared<FakeBackend>(*world, std::move(accounts));
+  DeviceServices& s = services(*world);
+  s.prefs = profile.prefs;
+  s.credentials = profile.credentials;
+  s.backend = backend;
+  registerOnlineScenes();
+}
+
+OnlineDevice::~OnlineDevice() {
+  if (world) {
+    services(*world).rooms.reset();
+    world.reset();
+  }
+}
+
+void OnlineDevice::start() { world->loadSceneNow("LoginSplash"); }
+
+OnlineManager* OnlineDevice::online() const { return findOnlineManager(*world); }
+
+StartScriptController* OnlineDevice::startScreen() const { return world->findComponent<StartScriptController>(); }
+
+}  // namespace quorvana::testing
