@@ -1,0 +1,274 @@
+#include "app/bot/BotClient.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "app/bot/BotPlayer.h"
+#include "match/GameGUIController.h"
+#include "menus/ConnectionLostController.h"
+#include "menus/StartScriptController.h"
+#include "online/OnlineManager.h"
+#include "online/PlayerDataSync.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/net/NetBackend.h"
+#include "platform/net/NetLoop.h"
+#include "platform/net/NetRoomClient.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/FilePrefs.h"
+#include "platform/services/SodiumCredentialStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "scenes/game/GameScene.h"
+#include "scenes/login/LoginSplash.h"
+#include "scenes/menu/MenuScene.h"
+#include "state/GameManager.h"
+#include "state/PlayerObject.h"
+
+namespace quorvana::bot {
+namespace {
+
+// A phase (logging in, matchmaking, one match) that takes longer than this is a hang.
+constexpr double kPhaseBoundSeconds = 1800.0;
+
+bool tap(World& world, GameObject* object) {
+  Button* button = object ? object->GetComponent<Button>() : nullptr;
+  if (!button) return false;
+  WorldScope scope(world);
+  return button->click();
+}
+
+void type(World& world, const char* name, const std::string& text) {
+  if (GameObject* object = world.findEvenInactive(name))
+    if (auto* field = object->GetComponent<Text>()) field->text = text;
+}
+
+bool shown(World& world, const char* name) {
+  GameObject* object = world.findEvenInactive(name);
+  return object && object->activeInHierarchy();
+}
+
+std::filesystem::path freshProfile() {
+  std::random_device source;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto folder = std::filesystem::temp_directory_path() / ("quorvana-bot-" + std::to_string(source()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) return folder;
+  }
+  return {};
+}
+
+class Bot {
+ public:
+  Bot(const BotOptions& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
+  int run();
+
+ private:
+  void onLoginScene();
+  void onMenuScene();
+  void onMatchScene();
+  void report(GameGUIController& match);
+  double step() const;
+
+  BotOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::unique_ptr<World> world_;
+  BotPlayer hands_;
+  int exitCode_ = -1;
+  int gamesDone_ = 0;
+  // What was acted on, by the object that stands for a scene instance.
+  ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, reportedFor_;
+  double phaseStarted_ = 0.0;
+  double matchStarted_ = 0.0;
+  int coinsBefore_ = 0;
+  std::string room_;
+};
+
+double Bot::step() const { return std::clamp(options_.timeScale / 30.0, 1.0 / 60.0, 0.1); }
+
+int Bot::run() {
+  std::filesystem::path profile = options_.profile.empty() ? freshProfile() : std::filesystem::path(options_.profile);
+  std::error_code ec;
+  std::filesystem::create_directories(profile, ec);
+  if (profile.empty() || !std::filesystem::is_directory(profile)) {
+    err_ << "quorvana bot: cannot use the profile folder " << profile << "\n";
+    return 2;
+  }
+  std::random_device source;
+  WorldSettings settings;
+  settings.name = "bot";
+  settings.seed = (static_cast<std::uint64_t>(source()) << 32) | source();
+  settings.profileDir = profile.string();
+  world_ = std::make_unique<World>(settings);
+  World& world = *world_;
+  auto logFile = std::make_shared<std::ofstream>(profile / "bot.log", std::ios::app);
+  world.log().setSink([logFile, &world](std::string_view line) {
+    *logFile << std::fixed << world.time() << " " << line << "\n";
+  });
+  world.log().setMaxLines(2000);
+
+  NetLoop loop;
+  DeviceServices& s = services(world);
+  auto log = [&world](std::string line) { world.log().write(std::move(line)); };
+  s.prefs = std::make_shared<FilePrefs>(profile / FilePrefs::kFileName, log);
+  s.credentials = std::make_shared<SodiumCredentialStore>(profile, log);
+  s.backend = std::make_shared<NetBackend>(loop, world, options_.server);
+  s.rooms = std::make_shared<NetRoomClient>(loop, world, webSocketUrl(options_.server, "/rooms"));
+
+  registerLoginSplash();
+  registerMenuScene();
+  registerGameScene();
+  world.loadSceneNow(kLoginSceneName);
+
+  const double frame = step();
+  const auto wallStart = std::chrono::steady_clock::now();
+  while (exitCode_ < 0) {
+    world.frame(frame);
+    const std::string& scene = world.sceneName();
+    if (scene == kLoginSceneName)
+      onLoginScene();
+    else if (scene == kMenuSceneName)
+      onMenuScene();
+    else if (scene == kGameSceneName)
+      onMatchScene();
+    if (auto* lost = dynamic_cast<ConnectionLostController*>(GameManager::Instance(world).connectionLost.get());
+        lost && lost->quitRequested) {
+      err_ << "quorvana bot: the application was closed\n";
+      exitCode_ = 1;
+    }
+    if (exitCode_ < 0 && world.time() - phaseStarted_ > kPhaseBoundSeconds) {
+      err_ << "quorvana bot: stuck in " << scene << " for " << kPhaseBoundSeconds << " s\n";
+      exitCode_ = 3;
+    }
+    // The virtual clock runs timeScale times faster than the wall clock.
+    const auto due = wallStart + std::chrono::duration<double>(world.time() / options_.timeScale);
+    std::this_thread::sleep_until(due);
+  }
+  // Nothing goes out after this point: the clients go before the world they post into.
+  s.rooms.reset();
+  s.backend.reset();
+  world_.reset();
+  return exitCode_;
+}
+
+void Bot::onLoginScene() {
+  World& world = *world_;
+  auto* start = world.findComponent<StartScriptController>();
+  if (!start) return;
+  const ObjectHandle instance = start->gameObject().handle();
+  if (auto* lost = dynamic_cast<ConnectionLostController*>(GameManager::Instance(world).connectionLost.get());
+      lost && lost->dialogShown()) {
+    err_ << "quorvana bot: the login was refused\n";
+    exitCode_ = 1;
+    return;
+  }
+  if (!start->loginScreenShown()) return;
+  if (loginActedFor_ != instance) {
+    loginActedFor_ = instance;
+    phaseStarted_ = world.time();
+    if (options_.email.empty()) {
+      tap(world, world.find("GuestButton"));
+      return;
+    }
+    type(world, "LoginEmail", options_.email);
+    type(world, "LoginPassword", options_.password);
+    tap(world, world.find("LoginButton"));
+    return;
+  }
+  // An e-mail login the backend refused: the account is made once.
+  if (!options_.email.empty() && shown(world, "LoginInvalid") && registeredFor_ != instance) {
+    registeredFor_ = instance;
+    type(world, "RegisterEmail", options_.email);
+    type(world, "RegisterPassword", options_.password);
+    type(world, "RegisterNickname", "Bot");
+    tap(world, world.find("RegisterButton"));
+    return;
+  }
+  if (registeredFor_ == instance && shown(world, "RegisterInvalid")) {
+    GameObject* line = world.findEvenInactive("RegisterInvalid");
+    err_ << "quorvana bot: the login was refused: " << line->GetComponent<Text>()->text << "\n";
+    exitCode_ = 1;
+  }
+}
+
+void Bot::onMenuScene() {
+  World& world = *world_;
+  GameObject* menu = world.find("MenuCanvas");
+  OnlineManager* online = findOnlineManager(world);
+  if (!menu || !online || menuActedFor_ == menu->handle()) return;
+  if (!online->recordLoaded() || !PlayerDataSync::of(world).idle()) return;
+  menuActedFor_ = menu->handle();
+  phaseStarted_ = world.time();
+  hands_.reset();
+  GameManager& gm = GameManager::Instance(world);
+  coinsBefore_ = gm.myPlayerData.GetCoins();
+  // What the configuration screen and a table button set before a random game.
+  gm.offlineMode = false;
+  gm.type = options_.type;
+  gm.gamemode = options_.type == MyGameType::TwoPlayer ? 2 : 4;
+  gm.mode = options_.variant;
+  gm.payoutCoins = options_.stake;
+  gm.requiredPlayers = options_.type == MyGameType::TwoPlayer ? 2 : 4;
+  gm.GameScene = kGameSceneName;
+  WorldScope scope(world);
+  online->startRandomGame();
+}
+
+void Bot::onMatchScene() {
+  World& world = *world_;
+  GameGUIController* match = findMatchController(world);
+  if (!match) return;
+  const ObjectHandle instance = match->gameObject().handle();
+  if (matchSeenFor_ != instance) {
+    matchSeenFor_ = instance;
+    matchStarted_ = phaseStarted_ = world.time();
+    auto rooms = services(world).rooms;
+    room_ = rooms ? rooms->roomName() : std::string();
+  }
+  if (!match->setupDone()) return;
+  if (!match->FinishWindowActive) {
+    hands_.play(world, *match);
+    return;
+  }
+  if (reportedFor_ == instance) return;
+  // The prize and statistics writes of this match are answered before the coins are read.
+  if (!PlayerDataSync::of(world).idle() && world.time() - phaseStarted_ < 60.0) return;
+  reportedFor_ = instance;
+  report(*match);
+  if (++gamesDone_ >= options_.games) {
+    exitCode_ = 0;
+    return;
+  }
+  if (GameObject* window = match->GameFinishWindow.get()) tap(world, window->findDescendant("LeaveButton"));
+}
+
+void Bot::report(GameGUIController& match) {
+  nlohmann::json line;
+  line["room"] = room_;
+  nlohmann::json players = nlohmann::json::array(), order = nlohmann::json::array();
+  for (const auto& seat : match.playerObjects) players.push_back(seat->id);
+  for (const auto& seat : match.playersFinished) order.push_back(seat->id);
+  line["players"] = players;
+  line["order"] = order;
+  line["coinsBefore"] = coinsBefore_;
+  line["coinsAfter"] = GameManager::Instance(*world_).myPlayerData.GetCoins();
+  line["seconds"] = std::round((world_->time() - matchStarted_) * 10.0) / 10.0;
+  out_ << line.dump() << std::endl;
+}
+
+}  // namespace
+
+int runBot(const BotOptions& options, std::ostream& out, std::ostream& err) {
+  Bot bot(options, out, err);
+  return bot.run();
+}
+
+}  // namespace quorvana::bot

@@ -1,0 +1,41 @@
+#include "app/bot/BotCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/bot/BotClient.h"
+#include "app/bot/BotOptions.h"
+
+namespace quorvana {
+
+int runBotCommand(int argc, char** argv) {
+  CLI::App app{"A headless client that logs in, matchmakes and plays as a human would", "quorvana bot"};
+  bot::BotOptions options;
+  std::string type = "two";
+  std::string variant = "Classic";
+  app.add_option("--server", options.server, "Address of quorvana-server (default http://127.0.0.1:8470)");
+  app.add_option("--profile", options.profile, "This device's folder of preferences and credentials (default: a fresh one)");
+  app.add_option("--games", options.games, "Matches to play (default 1)");
+  app.add_option("--type", type, "two or four players (default two)");
+  app.add_option("--variant", variant, "Classic, Master, Quick or Arrow (default Classic)");
+  app.add_option("--stake", options.stake, "Coins at stake, one of the stake table (default the lowest)");
+  app.add_option("--time-scale", options.timeScale, "How many times faster than the wall clock the game runs (default 1)");
+  app.add_option("--email", options.email, "Log in with this e-mail account instead of as a guest");
+  app.add_option("--password", options.password, "The e-mail account's password");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "quorvana bot: " << error.what() << "\n";
+    return 2;
+  }
+  if (auto fault = bot::checkOptions(options, type, variant)) {
+    std::cerr << "quorvana bot: " << *fault << "\n";
+    return 2;
+  }
+  return bot::runBot(options, std::cout, std::cerr);
+}
+
+}  // namespace quorvana
