@@ -1,5 +1,7 @@
 #include "app/LocalMatch.h"
 
+#include "scenes/shared/SharedPictures.h"
+
 #include <algorithm>
 
 #include "board/GameDiceController.h"
@@ -89,6 +91,7 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     WorldScope scope(world);
     GameManager& gm = GameManager::Instance(world);
     const int count = static_cast<int>(seats_.size());
+    static const std::vector<Picture> avatars = builtInAvatars();
     gm.type = options_.privateRoom ? MyGameType::Private : (count == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer);
     gm.gamemode = options_.privateRoom ? 5 : (count == 2 ? 2 : 4);
     gm.mode = options_.mode;
@@ -98,7 +101,7 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     gm.botDiceValues = options_.botDiceValues;
     gm.botDelays = options_.botDelays;
     gm.nameMy = seat < 0 ? "Watcher" : "Player " + std::to_string(seat);
-    gm.avatarMy = Picture{"avatar-0"};
+    gm.avatarMy = avatars[0];
     gm.opponentsIDs.assign(3, {});
     gm.opponentsNames.assign(3, {});
     gm.opponentsAvatars.assign(3, {});
@@ -108,7 +111,7 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
       if (accountId(p, bot) == me) continue;
       gm.opponentsIDs[slot] = accountId(p, bot);
       gm.opponentsNames[slot] = bot ? "Guest" + std::to_string(100000 + p) : "Player " + std::to_string(p);
-      gm.opponentsAvatars[slot] = Picture{"avatar-" + std::to_string(p + 1)};
+      gm.opponentsAvatars[slot] = avatars[static_cast<std::size_t>(p + 1) % avatars.size()];
       ++slot;
     }
     gm.myPlayerData = MyPlayerData::fromUserData(humanAccount(options_.coins), false);

@@ -1,5 +1,6 @@
-// quorvana: the game. Subcommands live in their own files (Commands.h); with none, a headless
-// match of four computer players prints its moves, until the window exists.
+// quorvana: the game. Subcommands live in their own files (Commands.h); with none, the window
+// opens on a match against computer players, or (without a display, or with --headless) a
+// match of four computer players prints its moves.
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
@@ -9,7 +10,8 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   quorvana::addSimCommand(app, exitCode);
   quorvana::addWatchOptions(app);
+  quorvana::addWindowOptions(app);
   CLI11_PARSE(app, argc, argv);
-  if (app.get_subcommands().empty()) return quorvana::runWatch();
+  if (app.get_subcommands().empty()) return quorvana::windowWanted() ? quorvana::runWindowMatch(quorvana::watchVariant()) : quorvana::runWatch();
   return exitCode;
 }

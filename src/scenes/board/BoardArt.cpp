@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "scenes/board/BoardGeometry.h"
@@ -120,6 +121,32 @@ Picture paintBoard(int pixelsPerCell) {
   picture.name = "ludo-board";
   picture.width = picture.height = canvas.size();
   picture.pixels = std::make_shared<const std::vector<std::uint32_t>>(canvas.take());
+  return picture;
+}
+
+Picture paintDiceFace(int value) {
+  constexpr int kSize = 60;
+  auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(kSize * kSize));
+  const Color face{1.0f, 1.0f, 1.0f, 1.0f}, edge{0.35f, 0.35f, 0.35f, 1.0f};
+  const Color pip = value == 0 ? Color{0.75f, 0.75f, 0.75f, 1.0f} : Color{0.1f, 0.1f, 0.1f, 1.0f};
+  // Pip places on a 3 × 3 grid, by face value; the rolling face shows all nine faintly.
+  static const std::array<std::vector<int>, 7> kPips{{{0, 1, 2, 3, 4, 5, 6, 7, 8}, {4}, {0, 8}, {0, 4, 8}, {0, 2, 6, 8}, {0, 2, 4, 6, 8}, {0, 2, 3, 5, 6, 8}}};
+  const auto& pips = kPips[static_cast<std::size_t>(std::clamp(value, 0, 6))];
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool border = x < 3 || y < 3 || x >= kSize - 3 || y >= kSize - 3;
+      Color c = border ? edge : face;
+      for (int place : pips) {
+        const float px = 15.0f + 15.0f * static_cast<float>(place % 3), py = 15.0f + 15.0f * static_cast<float>(place / 3);
+        const float dx = static_cast<float>(x) + 0.5f - px, dy = static_cast<float>(y) + 0.5f - py;
+        if (dx * dx + dy * dy < 25.0f) c = pip;
+      }
+      (*pixels)[static_cast<std::size_t>(y * kSize + x)] = rgba(c);
+    }
+  Picture picture;
+  picture.name = value == 0 ? "dice-rolling" : "dice-" + std::to_string(value);
+  picture.width = picture.height = kSize;
+  picture.pixels = std::move(pixels);
   return picture;
 }
 

@@ -12,4 +12,7 @@ Color cornerColor(int corner);
 // The board picture, `pixelsPerCell` pixels across one grid square.
 Picture paintBoard(int pixelsPerCell = 32);
 
+// A dice face showing `value` (1-6); 0 gives the face drawn while the dice rolls.
+Picture paintDiceFace(int value);
+
 }  // namespace quorvana::board

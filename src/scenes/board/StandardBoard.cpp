@@ -91,10 +91,12 @@ GameObject& makeDice(World& world, GameObject& board, int corner, const Standard
   dice.isMyDice = corner == 0;  // corner 0 is the local player's on every device
   dice.LudoController = controller.handle();
   dice.rollSound = &sound(object, "dice-roll", 330.0f, 0.5);
-  for (int v = 1; v <= 6; ++v) dice.diceValueSprites.push_back(Picture{"dice-" + std::to_string(v)});
+  for (int v = 1; v <= 6; ++v) dice.diceValueSprites.push_back(paintDiceFace(v));
 
   GameObject& face = picture(world, object, "DiceValue", "dice-1", {30, 30});
+  face.GetComponent<Image>()->sprite = dice.diceValueSprites[0];
   GameObject& anim = picture(world, object, "DiceAnim", "dice-rolling", {30, 30});
+  anim.GetComponent<Image>()->sprite = paintDiceFace(0);
   auto& reporter = anim.AddComponent<DiceController2>();
   reporter.mainDice = object.handle();
   Ref<DiceController2> reporterRef(&reporter);
