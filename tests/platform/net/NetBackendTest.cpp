@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/core/World.h"
@@ -78,7 +79,10 @@ TEST_F(RealServer, AGuestLogsInWritesItsDataAndChangesItsCoinsAtomically) {
     balances.push_back(coins);
   });
   ASSERT_TRUE(device.waitFor([&] { return balances.size() == 2; }));
-  EXPECT_EQ(std::max(balances[0], balances[1]), 5150);
+  // The server may apply the two in either order; the last balance is the sum either way.
+  std::sort(balances.begin(), balances.end());
+  EXPECT_TRUE(balances == (std::vector<int>{4800, 5150}) || balances == (std::vector<int>{5150, 5350}))
+      << balances[0] << " " << balances[1];
 
   std::optional<UserData> data;
   device.backend.getUserData(first.accountId, [&](BackendResult r, std::optional<UserData> d) {
