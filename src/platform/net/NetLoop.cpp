@@ -3,6 +3,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace quorvana {
@@ -26,6 +30,16 @@ NetLoop::~NetLoop() {
 boost::asio::io_context& NetLoop::context() { return state_->context; }
 
 void NetLoop::post(std::function<void()> call) { boost::asio::post(state_->context, std::move(call)); }
+
+void NetLoop::postAfter(double seconds, std::function<void()> call) {
+  const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+  boost::asio::post(state_->context, [this, delay, call = std::move(call)]() mutable {
+    auto timer = std::make_shared<boost::asio::steady_timer>(state_->context, delay);
+    timer->async_wait([timer, call = std::move(call)](const boost::system::error_code& ec) {
+      if (!ec) call();
+    });
+  });
+}
 
 bool parseAddress(const std::string& url, NetAddress& out) {
   const auto schemeEnd = url.find("://");

@@ -22,6 +22,10 @@ class NetLoop {
   boost::asio::io_context& context();
   // Runs `call` on the I/O thread.
   void post(std::function<void()> call);
+  // Runs `call` on the I/O thread once `seconds` of wall-clock time have passed (never
+  // earlier); abandoned when the loop stops first. Callers that may change their mind check a
+  // token of their own inside `call`.
+  void postAfter(double seconds, std::function<void()> call);
 
  private:
   struct State;
