@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kMinEventCode = 0;
 constexpr int kMaxEventCode = 199;
-constexpr std::size_t kMaxEventText = 8192;  // the service refuses longer texts
 
 json valueJson(const RoomValue& value) {
   if (const auto* number = std::get_if<std::int32_t>(&value)) return *number;
@@ -89,7 +88,12 @@ bool readRoom(const json& object, RoomState& out) {
   return true;
 }
 
-bool isJoinOp(const std::string& op) { return op == "createRoom" || op == "joinRoom" || op == "joinRandom"; }
+std::optional<RoomRequest> requestOf(const std::string& op) {
+  if (op == "createRoom") return RoomRequest::Create;
+  if (op == "joinRoom") return RoomRequest::Join;
+  if (op == "joinRandom") return RoomRequest::JoinRandom;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -97,27 +101,24 @@ bool isJoinOp(const std::string& op) { return op == "createRoom" || op == "joinR
 
 struct NetRoomClient::Incoming {
   static void authenticated(NetRoomClient& c, const json&) {
-    if (c.state_ != RoomConnectionState::Connecting) return c.log("Rooms: unexpected authenticated, dropped");
-    c.state_ = RoomConnectionState::AtMaster;
-    c.listeners_.notify([](RoomConnectionListener& l) { l.onConnectedToMaster(); });
+    if (!c.connected()) c.log("Rooms: unexpected authenticated, dropped");
+  }
+
+  static bool readListings(const json& array, std::vector<LobbyRoom>& out) {
+    if (!array.is_array()) return false;
+    for (const auto& entry : array) {
+      LobbyRoom room;
+      if (!readListing(entry, room)) return false;
+      out.push_back(std::move(room));
+    }
+    return true;
   }
 
   static void lobbyJoined(NetRoomClient& c, const json& message) {
     auto rooms = message.find("rooms");
     std::vector<LobbyRoom> list;
-    if (rooms == message.end() || !rooms->is_array()) return c.log("Rooms: bad lobbyJoined, dropped");
-    for (const auto& entry : *rooms) {
-      LobbyRoom room;
-      if (!readListing(entry, room)) return c.log("Rooms: bad room listing, dropped");
-      list.push_back(std::move(room));
-    }
-    if (c.state_ != RoomConnectionState::AtMaster && c.state_ != RoomConnectionState::InLobby) return;
-    const bool announce = !c.quietLobbyRejoin_ || c.state_ == RoomConnectionState::AtMaster;
-    c.quietLobbyRejoin_ = false;
-    c.state_ = RoomConnectionState::InLobby;
-    c.lobby_ = std::move(list);
-    if (announce) c.listeners_.notify([](RoomConnectionListener& l) { l.onJoinedLobby(); });
-    c.listeners_.notify([&c](RoomConnectionListener& l) { l.onRoomListUpdate(c.lobby_); });
+    if (rooms == message.end() || !readListings(*rooms, list)) return c.log("Rooms: bad lobbyJoined, dropped");
+    c.lobbyJoined(std::move(list));
   }
 
   static void roomListUpdate(NetRoomClient& c, const json& message) {
@@ -125,33 +126,13 @@ struct NetRoomClient::Incoming {
     auto removed = message.find("removed");
     std::vector<LobbyRoom> rooms;
     std::vector<std::string> gone;
-    if (changed == message.end() || !changed->is_array() || removed == message.end() || !wire::readTexts(*removed, gone)) {
+    if (changed == message.end() || !readListings(*changed, rooms) || removed == message.end() || !wire::readTexts(*removed, gone)) {
       return c.log("Rooms: bad roomListUpdate, dropped");
     }
-    for (const auto& entry : *changed) {
-      LobbyRoom room;
-      if (!readListing(entry, room)) return c.log("Rooms: bad room listing, dropped");
-      rooms.push_back(std::move(room));
-    }
-    if (c.state_ != RoomConnectionState::InLobby) return;  // a late update for a lobby already left
-    for (const auto& name : gone) std::erase_if(c.lobby_, [&](const LobbyRoom& r) { return r.name == name; });
-    for (auto& room : rooms) {
-      auto it = std::find_if(c.lobby_.begin(), c.lobby_.end(), [&](const LobbyRoom& r) { return r.name == room.name; });
-      if (it != c.lobby_.end()) {
-        *it = std::move(room);
-      } else {
-        c.lobby_.push_back(std::move(room));
-      }
-    }
-    c.listeners_.notify([&c](RoomConnectionListener& l) { l.onRoomListUpdate(c.lobby_); });
+    c.lobbyChanged(std::move(rooms), gone);
   }
 
-  static void lobbyLeft(NetRoomClient& c, const json&) {
-    if (c.state_ != RoomConnectionState::InLobby) return;
-    c.state_ = RoomConnectionState::AtMaster;
-    c.lobby_.clear();
-    c.listeners_.notify([](RoomConnectionListener& l) { l.onLeftLobby(); });
-  }
+  static void lobbyLeft(NetRoomClient& c, const json&) { c.lobbyLeft(); }
 
   static void joined(NetRoomClient& c, const json& message) {
     RoomState room;
@@ -160,58 +141,31 @@ struct NetRoomClient::Incoming {
     if (!wire::readBool(message, "created", created) || body == message.end() || !readRoom(*body, room)) {
       return c.drop("a bad joined message");
     }
-    if (c.state_ != RoomConnectionState::Joining) return c.drop("joined a room without asking");
-    const bool fromLobby = c.requestedFrom_ == RoomConnectionState::InLobby;
-    c.pendingOp_.clear();
-    c.lobby_.clear();
-    c.room_ = std::move(room);
-    c.state_ = RoomConnectionState::InRoom;
-    if (fromLobby) c.listeners_.notify([](RoomConnectionListener& l) { l.onLeftLobby(); });
-    if (created) c.listeners_.notify([&c](RoomConnectionListener& l) { l.onCreatedRoom(c.room_); });
-    c.listeners_.notify([&c](RoomConnectionListener& l) { l.onJoinedRoom(c.room_); });
+    if (!c.RoomClientBase::joined(std::move(room), created)) c.drop("joined a room without asking");
   }
 
   static void left(NetRoomClient& c, const json&) {
-    if (c.state_ != RoomConnectionState::Leaving && c.state_ != RoomConnectionState::InRoom) {
-      return c.log("Rooms: unexpected left, dropped");
-    }
-    c.room_ = {};
-    c.state_ = RoomConnectionState::AtMaster;
-    c.listeners_.notify([](RoomConnectionListener& l) { l.onLeftRoom(); });
-    c.listeners_.notify([](RoomConnectionListener& l) { l.onConnectedToMaster(); });
-  }
-
-  static bool inRoomNow(const NetRoomClient& c) {
-    return c.state_ == RoomConnectionState::InRoom || c.state_ == RoomConnectionState::Leaving;
+    if (!c.RoomClientBase::left()) c.log("Rooms: unexpected left, dropped");
   }
 
   static void playerEntered(NetRoomClient& c, const json& message) {
     RoomPlayer player;
     auto body = message.find("player");
     if (body == message.end() || !readPlayer(*body, player)) return c.log("Rooms: bad playerEntered, dropped");
-    if (!inRoomNow(c)) return;
-    c.room_.players.push_back(player);
-    c.subscriptions_.playerEntered(player);
+    c.RoomClientBase::playerEntered(player);
   }
 
   static void playerLeft(NetRoomClient& c, const json& message) {
     RoomPlayer player;
     auto body = message.find("player");
     if (body == message.end() || !readPlayer(*body, player)) return c.log("Rooms: bad playerLeft, dropped");
-    if (!inRoomNow(c)) return;
-    std::erase_if(c.room_.players, [&](const RoomPlayer& p) { return p.actorNumber == player.actorNumber; });
-    c.subscriptions_.playerLeft(player);
+    c.RoomClientBase::playerLeft(player);
   }
 
   static void masterChanged(NetRoomClient& c, const json& message) {
     int master = 0;
     if (!wire::readInt(message, "master", master)) return c.log("Rooms: bad masterChanged, dropped");
-    if (!inRoomNow(c)) return;
-    c.room_.masterActorNumber = master;
-    RoomPlayer player{{}, master};
-    for (const auto& p : c.room_.players)
-      if (p.actorNumber == master) player = p;
-    c.listeners_.notify([&](RoomConnectionListener& l) { l.onMasterClientSwitched(player); });
+    c.RoomClientBase::masterChanged(master);
   }
 
   static void propertiesChanged(NetRoomClient& c, const json& message) {
@@ -223,18 +177,7 @@ struct NetRoomClient::Incoming {
         !wire::readOptionalBool(message, "isVisible", visible) || !wire::readOptionalInt(message, "maxPlayers", maxPlayers)) {
       return c.log("Rooms: bad propertiesChanged, dropped");
     }
-    if (!inRoomNow(c)) return;
-    for (auto& [key, value] : changed) {
-      if (std::holds_alternative<std::monostate>(value)) {
-        c.room_.customProperties.erase(key);
-      } else {
-        c.room_.customProperties.insert_or_assign(key, std::move(value));
-      }
-    }
-    if (open) c.room_.isOpen = *open;
-    if (visible) c.room_.isVisible = *visible;
-    if (maxPlayers) c.room_.maxPlayers = *maxPlayers;
-    c.listeners_.notify([&c](RoomConnectionListener& l) { l.onRoomPropertiesChanged(c.room_); });
+    c.RoomClientBase::propertiesChanged(std::move(changed), open, visible, maxPlayers);
   }
 
   static void event(NetRoomClient& c, const json& message) {
@@ -246,8 +189,7 @@ struct NetRoomClient::Incoming {
         !wire::readInt(message, "sender", sender) || (body != message.end() && !readValue(*body, content))) {
       return c.log("Rooms: bad event, dropped");
     }
-    if (!inRoomNow(c)) return;
-    c.subscriptions_.event(code, content, sender);
+    c.RoomClientBase::event(code, content, sender);
   }
 
   static void error(NetRoomClient& c, const json& message) {
@@ -259,10 +201,16 @@ struct NetRoomClient::Incoming {
     c.log("Rooms: " + (op.empty() ? std::string("request") : op) + " refused: " + failure.code + " " + failure.reason);
     if (op == "auth") {
       c.authFailed_ = true;  // the server closes the connection next
-    } else if (isJoinOp(op) && c.state_ == RoomConnectionState::Joining && op == c.pendingOp_) {
-      c.roomRefused(op, failure);
-    } else if (op == "leaveRoom" && c.state_ == RoomConnectionState::Leaving) {
-      left(c, message);  // the room was gone already
+    } else if (auto request = requestOf(op)) {
+      c.refused(*request, failure, [&c](bool fromLobby) {
+        // The service may have let go of this client's lobby when the join began; asking
+        // again keeps it there either way, and the fresh list replaces the one held.
+        if (!fromLobby) return;
+        c.expectQuietLobbyList();
+        c.socket_->send(R"({"type":"joinLobby"})");
+      });
+    } else if (op == "leaveRoom") {
+      c.RoomClientBase::left();  // the room was gone already
     }
   }
 };
@@ -276,58 +224,38 @@ NetRoomClient::~NetRoomClient() = default;
 void NetRoomClient::log(const std::string& line) const { world_.log().write(line); }
 
 bool NetRoomClient::connect(const RoomConnectSettings& settings) {
-  if (state_ != RoomConnectionState::Disconnected) return false;
-  if (settings.appVersion.empty() || settings.playerName.empty() || settings.username.empty() || settings.token.empty()) {
-    return false;
-  }
-  settings_ = settings;
-  state_ = RoomConnectionState::Connecting;
+  if (!beginConnect(settings)) return false;
   authFailed_ = false;
-  pendingOp_.clear();
-  quietLobbyRejoin_ = false;
-  room_ = {};
-  lobby_.clear();
   socket_ = std::make_unique<WebSocketClient>(loop_, world_,
                                               WebSocketClient::Handlers{nullptr,
                                                                         [this](const std::string& text) { onText(text); },
                                                                         [this](const std::string& reason) { onClosed(reason); }});
-  // The player name in rooms is the authenticated user name: the service names members by it.
+  // The service names room members by the authenticated user name.
   socket_->send(wire::dump({{"type", "auth"}, {"username", settings.username}, {"Token", settings.token}, {"appVersion", settings.appVersion}}));
   socket_->connect(url_);
   return true;
 }
 
 void NetRoomClient::disconnect() {
-  if (state_ == RoomConnectionState::Disconnected) return;
   socket_.reset();  // closes; no callback of the old socket arrives after this
-  state_ = RoomConnectionState::Disconnected;
-  room_ = {};
-  lobby_.clear();
-  pendingOp_.clear();
-  world_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.expired() || state_ != RoomConnectionState::Disconnected) return;
-    const RoomDisconnect cause{RoomDisconnectCause::ClientDisconnect, "disconnected by the client"};
-    listeners_.notify([&](RoomConnectionListener& l) { l.onDisconnected(cause); });
+  endedByClient([this](std::function<void()> call) {
+    world_.post([alive = std::weak_ptr<bool>(alive_), call = std::move(call)] {
+      if (!alive.expired()) call();
+    });
   });
 }
 
 void NetRoomClient::endConnection(RoomDisconnectCause cause, const std::string& reason) {
   socket_.reset();
-  state_ = RoomConnectionState::Disconnected;
-  room_ = {};
-  lobby_.clear();
-  pendingOp_.clear();
   log("Rooms: disconnected: " + reason);
-  const RoomDisconnect info{cause, reason};
-  listeners_.notify([&](RoomConnectionListener& l) { l.onDisconnected(info); });
+  ended({cause, reason});
 }
 
 void NetRoomClient::onClosed(const std::string& reason) {
-  if (state_ == RoomConnectionState::Disconnected) return;
   RoomDisconnectCause cause = RoomDisconnectCause::ConnectionLost;
   if (authFailed_) {
     cause = RoomDisconnectCause::AuthenticationFailed;
-  } else if (state_ == RoomConnectionState::Connecting) {
+  } else if (connectionState() == RoomConnectionState::Connecting) {
     cause = RoomDisconnectCause::ConnectFailed;
   }
   endConnection(cause, reason);
@@ -341,7 +269,7 @@ void NetRoomClient::onText(const std::string& text) {
   // One message may hold several JSON objects, one per line. A handler may end the
   // connection; the rest of the message is then dropped with it.
   std::size_t start = 0;
-  while (start < text.size() && state_ != RoomConnectionState::Disconnected) {
+  while (start < text.size() && socket_) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     if (end > start) handleLine(text.substr(start, end - start));
@@ -373,45 +301,21 @@ void NetRoomClient::handleLine(const std::string& line) {
 // ---------------------------------------------------------------- requests
 
 bool NetRoomClient::joinLobby() {
-  if (state_ != RoomConnectionState::AtMaster) return false;
-  quietLobbyRejoin_ = false;
+  if (!canUseLobby()) return false;
   socket_->send(R"({"type":"joinLobby"})");
   return true;
 }
 
 bool NetRoomClient::leaveLobby() {
-  if (state_ != RoomConnectionState::InLobby) return false;
+  if (connectionState() != RoomConnectionState::InLobby) return false;
   socket_->send(R"({"type":"leaveLobby"})");
   return true;
 }
 
-bool NetRoomClient::requestRoom(const std::string& op, std::string message) {
-  if (state_ != RoomConnectionState::AtMaster && state_ != RoomConnectionState::InLobby) return false;
-  requestedFrom_ = state_;
-  pendingOp_ = op;
-  state_ = RoomConnectionState::Joining;
+bool NetRoomClient::request(RoomRequest kind, std::string message) {
+  if (!beginRoomRequest(kind)) return false;
   socket_->send(std::move(message));
   return true;
-}
-
-void NetRoomClient::roomRefused(const std::string& op, const RoomFailure& failure) {
-  pendingOp_.clear();
-  state_ = requestedFrom_;
-  if (state_ == RoomConnectionState::InLobby) {
-    // The service may have taken this client out of the lobby when the join began; asking
-    // again keeps it there either way, and the fresh list replaces the one held.
-    quietLobbyRejoin_ = true;
-    socket_->send(R"({"type":"joinLobby"})");
-  }
-  listeners_.notify([&](RoomConnectionListener& l) {
-    if (op == "createRoom") {
-      l.onCreateRoomFailed(failure);
-    } else if (op == "joinRoom") {
-      l.onJoinRoomFailed(failure);
-    } else {
-      l.onJoinRandomFailed(failure);
-    }
-  });
 }
 
 bool NetRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
@@ -423,40 +327,38 @@ bool NetRoomClient::createRoom(const std::string& name, const RoomOptions& optio
                     {"customProperties", propertiesJson(options.customProperties)},
                     {"lobbyKeys", options.lobbyKeys}}}};
   if (!name.empty()) message["name"] = name;
-  return requestRoom("createRoom", wire::dump(message));
+  return request(RoomRequest::Create, wire::dump(message));
 }
 
 bool NetRoomClient::joinRoom(const std::string& name) {
-  return requestRoom("joinRoom", wire::dump({{"type", "joinRoom"}, {"name", name}}));
+  return request(RoomRequest::Join, wire::dump({{"type", "joinRoom"}, {"name", name}}));
 }
 
 bool NetRoomClient::joinRandomRoom(const RoomProperties& expected, int maxPlayers) {
-  return requestRoom("joinRandom",
-                     wire::dump({{"type", "joinRandom"}, {"expected", propertiesJson(expected)}, {"maxPlayers", std::max(0, maxPlayers)}}));
+  return request(RoomRequest::JoinRandom,
+                 wire::dump({{"type", "joinRandom"}, {"expected", propertiesJson(expected)}, {"maxPlayers", std::max(0, maxPlayers)}}));
 }
 
 bool NetRoomClient::leaveRoom() {
-  if (state_ != RoomConnectionState::InRoom) return false;
-  state_ = RoomConnectionState::Leaving;
+  if (!beginLeave()) return false;
   socket_->send(R"({"type":"leaveRoom"})");
   return true;
 }
 
 bool NetRoomClient::setRoomOpen(bool open) {
-  if (state_ != RoomConnectionState::InRoom) return false;
+  if (!inRoom()) return false;
   socket_->send(wire::dump({{"type", "setProperties"}, {"isOpen", open}}));
   return true;
 }
 
 bool NetRoomClient::setRoomVisible(bool visible) {
-  if (state_ != RoomConnectionState::InRoom) return false;
+  if (!inRoom()) return false;
   socket_->send(wire::dump({{"type", "setProperties"}, {"isVisible", visible}}));
   return true;
 }
 
 bool NetRoomClient::raiseEvent(int code, const EventContent& content) {
-  if (state_ != RoomConnectionState::InRoom || code < kMinEventCode || code > kMaxEventCode) return false;
-  if (const auto* text = std::get_if<std::string>(&content); text && text->size() > kMaxEventText) return false;
+  if (!canRaise(code, content)) return false;
   socket_->send(wire::dump({{"type", "raiseEvent"}, {"code", code}, {"content", valueJson(content)}}));
   return true;
 }
