@@ -92,6 +92,10 @@ void OnlineManager::extractBotMoves(const std::string& data) {
   }
   gm.botDiceValues = std::move(moves->dice);
   gm.botDelays = std::move(moves->delays);
+  // A fingerprint of the shared moves, so the logs of two devices can be compared.
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : data) hash = (hash ^ c) * 16777619u;
+  log().write("Computer moves " + std::to_string(hash));
 }
 
 }  // namespace quorvana

@@ -129,6 +129,7 @@ void OnlineManager::loginFailed(LoginKind kind, bool automatic, const BackendRes
 void OnlineManager::loginSucceeded(const LoginResult& login) {
   loginBackoff_.reset();
   accountId = login.accountId;
+  log().write("Logged in as " + accountId);
   PlayerDataSync& sync = PlayerDataSync::of(world());
   if (sync.account() != accountId) GameManager::Instance(world()).myPlayerData = MyPlayerData();
   sync.setAccount(accountId);

@@ -223,6 +223,7 @@ void OnlineManager::onCreatedRoom(const RoomState& room) {
 
 void OnlineManager::onJoinedRoom(const RoomState& room) {
   if (!roomOwner) beginRoomWork();  // the creator began this room's work when it was created
+  log().write("Joined room " + room.name);
   GameManager& gm = GameManager::Instance(world());
   gm.opponentsIDs.assign(3, {});
   gm.opponentsNames.assign(3, {});
@@ -360,6 +361,7 @@ void OnlineManager::LoadGameScene() {
   botRoutines_.clear();
   CancelInvoke("StartGameWithBots");
   CancelInvoke("AddBots");
+  log().write("Load game scene");
   world().loadScene(gm.GameScene);
   gm.gameSceneStarted = true;
 }
