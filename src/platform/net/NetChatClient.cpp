@@ -159,33 +159,26 @@ void NetChatClient::scheduleRetry() {
 }
 
 void NetChatClient::onText(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size() && socket_) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) {
-      const json message = json::parse(text.substr(start, end - start), nullptr, /*allow_exceptions=*/false);
-      std::string type;
-      if (message.is_discarded() || !message.is_object() || !wire::readText(message, "type", type)) {
-        world_.log().write("Chat: a message that is not a JSON object with a type, dropped");
-      } else {
-        using Handler = void (*)(NetChatClient&, const json&);
-        static const std::pair<const char*, Handler> kHandlers[] = {
-            {"authenticated", &Incoming::authenticated}, {"subscribed", &Incoming::subscribed},
-            {"unsubscribed", &Incoming::ignored},         {"channelMessage", &Incoming::channelMessage},
-            {"privateMessage", &Incoming::privateMessage}, {"status", &Incoming::status},
-            {"error", &Incoming::error},
-        };
-        auto it = std::find_if(std::begin(kHandlers), std::end(kHandlers), [&](const auto& h) { return type == h.first; });
-        if (it == std::end(kHandlers)) {
-          world_.log().write("Chat: unknown message type " + type.substr(0, 32) + ", dropped");
-        } else {
-          it->second(*this, message);
-        }
-      }
-    }
-    start = end + 1;
+  wire::forEachLine(text, [this](const std::string& line) { handleLine(line); }, [this] { return socket_ != nullptr; });
+}
+
+void NetChatClient::handleLine(const std::string& line) {
+  const json message = json::parse(line, nullptr, /*allow_exceptions=*/false);
+  std::string type;
+  if (message.is_discarded() || !message.is_object() || !wire::readText(message, "type", type)) {
+    return world_.log().write("Chat: a message that is not a JSON object with a type, dropped");
   }
+  using Handler = void (*)(NetChatClient&, const json&);
+  static const std::pair<const char*, Handler> kHandlers[] = {
+      {"authenticated", &Incoming::authenticated},   {"subscribed", &Incoming::subscribed},
+      {"unsubscribed", &Incoming::ignored},           {"channelMessage", &Incoming::channelMessage},
+      {"privateMessage", &Incoming::privateMessage}, {"status", &Incoming::status},
+      {"error", &Incoming::error},
+  };
+  for (const auto& [name, handler] : kHandlers) {
+    if (type == name) return handler(*this, message);
+  }
+  world_.log().write("Chat: unknown message type " + type.substr(0, 32) + ", dropped");
 }
 
 // ---------------------------------------------------------------- requests

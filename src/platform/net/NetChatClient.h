@@ -56,6 +56,7 @@ class NetChatClient final : public ChatService {
   void attempt();
   void open();
   void onText(const std::string& text);
+  void handleLine(const std::string& line);
   void onClosed(const std::string& reason);
   void scheduleRetry();
   bool send(std::string message);

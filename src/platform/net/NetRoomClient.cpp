@@ -266,15 +266,8 @@ void NetRoomClient::drop(const std::string& reason) {
 }
 
 void NetRoomClient::onText(const std::string& text) {
-  // One message may hold several JSON objects, one per line. A handler may end the
-  // connection; the rest of the message is then dropped with it.
-  std::size_t start = 0;
-  while (start < text.size() && socket_) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) handleLine(text.substr(start, end - start));
-    start = end + 1;
-  }
+  // A handler may end the connection; the rest of the message is then dropped with it.
+  wire::forEachLine(text, [this](const std::string& line) { handleLine(line); }, [this] { return socket_ != nullptr; });
 }
 
 void NetRoomClient::handleLine(const std::string& line) {

@@ -68,6 +68,19 @@ inline bool readTexts(const nlohmann::json& array, std::vector<std::string>& out
   return true;
 }
 
+// Calls `handle` with each non-empty line of a message (one JSON object a line) while
+// `goOn()` holds, so a handler that ends the connection stops the rest.
+template <class Handle, class GoOn>
+void forEachLine(const std::string& text, Handle&& handle, GoOn&& goOn) {
+  std::size_t start = 0;
+  while (start < text.size() && goOn()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) handle(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 // One message as one line; bytes that are not UTF-8 become U+FFFD instead of throwing.
 inline std::string dump(const nlohmann::json& message) {
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

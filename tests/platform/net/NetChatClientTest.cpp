@@ -13,6 +13,7 @@
 #include "platform/net/NetChatClient.h"
 #include "platform/net/NetLoop.h"
 #include "platform/net/ReconnectBackoff.h"
+#include "platform/net/ScriptedPeer.h"
 
 namespace quorvana {
 namespace {
@@ -171,6 +172,24 @@ TEST_F(ChatThroughTheServer, ARefusedTokenIsReplacedAfterAPauseAndTheFriendsAreR
   EXPECT_GE(seconds(asked[0] - device.trace.endTimes[0]), 0.05 - 0.002) << "a pause before asking";
   EXPECT_GE(seconds(asked[1] - asked[0]), 0.1 - 0.002) << "a longer pause after a failed request";
   EXPECT_EQ(device.client.attempts(), 2) << "no connection without a token";
+  EXPECT_TRUE(device.client.connected());
+}
+
+TEST(NetChatClient, BadMessagesAreDroppedWithALogLineAndTheConnectionStays) {
+  const std::vector<std::string> bad = {
+      "{", R"({"type":"status","user":"u2","status":"2"})", R"({"type":"status","status":2})",
+      R"({"type":"privateMessage","sender":"u2","message":"hi"})", R"({"type":"channelMessage","channel":1,"sender":"u2","message":"x"})",
+      R"({"type":"subscribed","channels":"invitationsChannel"})", R"({"type":"whisper"})",
+  };
+  std::string lines = R"({"type":"authenticated","userId":"u1"})";
+  for (const auto& line : bad) lines += "\n" + line;
+  lines += "\n" R"({"type":"status","user":"u2","status":2})";
+  testing::ScriptedPeer peer({"<auth", lines});
+  ChatDevice device(peer.url("/chat"));
+  ASSERT_TRUE(device.client.connect({"1.4", "u1", "t", nullptr}));
+  ASSERT_TRUE(runUntil({&device}, [&] { return device.trace.has("status u2 2"); }));
+  EXPECT_EQ(device.trace.lines, (std::vector<std::string>{"connected", "status u2 2"}));
+  EXPECT_EQ(device.world.log().countContaining("dropped"), bad.size());
   EXPECT_TRUE(device.client.connected());
 }
 

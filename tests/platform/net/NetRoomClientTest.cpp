@@ -2,13 +2,7 @@
 // in one frame, bad input, every way a connection ends) and against the real server's token
 // check. What rooms do is the shared room-service suite's (tests/rooms).
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-#include <mutex>
 #include <thread>
 
 #include "platform/core/World.h"
@@ -16,84 +10,15 @@
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
 #include "platform/net/LiveServer.h"
+#include "platform/net/ScriptedPeer.h"
 #include "rooms/RoomTrace.h"
 
 namespace quorvana {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-// Plays one scripted rooms connection on a loopback port. Script steps: "<text" waits for a
-// client message that contains `text`; "!close" closes the connection (policy code);
-// anything else is sent as one text message. Reads time out after 5 s, so nothing hangs.
-class ScriptedPeer {
- public:
-  explicit ScriptedPeer(std::vector<std::string> script)
-      : acceptor_(context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    port_ = acceptor_.local_endpoint().port();
-    thread_ = std::thread([this, script = std::move(script)] {
-      tcp::socket socket(context_);
-      beast::error_code ec;
-      acceptor_.accept(socket, ec);
-      if (ec) return;
-      const timeval timeout{5, 0};
-      ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-      websocket::stream<tcp::socket> ws(std::move(socket));
-      try {
-        ws.accept();
-        for (const auto& step : script) {
-          if (step.rfind("<", 0) == 0) {
-            while (true) {
-              beast::flat_buffer buffer;
-              ws.read(buffer);
-              const std::string text = beast::buffers_to_string(buffer.data());
-              record(text);
-              if (text.find(step.substr(1)) != std::string::npos) break;
-            }
-          } else if (step == "!close") {
-            ws.close(websocket::close_code::policy_error);
-            return;
-          } else {
-            ws.text(true);
-            ws.write(asio::buffer(step));
-          }
-        }
-        while (true) {  // until the client goes (or the read times out)
-          beast::flat_buffer buffer;
-          ws.read(buffer);
-          record(beast::buffers_to_string(buffer.data()));
-        }
-      } catch (const std::exception&) {
-      }
-    });
-  }
-  ~ScriptedPeer() {
-    beast::error_code ec;
-    acceptor_.close(ec);
-    thread_.join();
-  }
-  std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/rooms"; }
-  std::vector<std::string> received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-
- private:
-  void record(std::string text) {
-    std::lock_guard lock(mutex_);
-    received_.push_back(std::move(text));
-  }
-
-  asio::io_context context_;
-  tcp::acceptor acceptor_;
-  unsigned short port_ = 0;
-  std::mutex mutex_;
-  std::vector<std::string> received_;
-  std::thread thread_;
-};
+using testing::ScriptedPeer;
 
 const RoomConnectSettings kSettings{"1.4", "3F9A0C1D2E4B5A67", "3F9A0C1D2E4B5A67", "token-1"};
 const std::string kAuthenticated = R"({"type":"authenticated","userId":"3F9A0C1D2E4B5A67"})";
@@ -119,7 +44,7 @@ TEST(NetRoomClient, TheLinesOfOneMessageArriveInOrderAtAFrameOnTheMainThread) {
   ScriptedPeer peer({"<auth", kAuthenticated + "\n" +
                                   R"({"type":"lobbyJoined","rooms":[{"name":"r1","playerCount":1,"maxPlayers":2,"isOpen":true,"properties":{"m":"ClassicTwoPlayer500","pc":500}}]})" +
                                   "\n"});
-  Device device(peer.url());
+  Device device(peer.url("/rooms"));
   ASSERT_TRUE(device.client.connect(kSettings));
   EXPECT_FALSE(device.client.connect(kSettings)) << "a second connect while connecting";
   EXPECT_TRUE(device.trace.lines.empty()) << "nothing is notified inside the call";
@@ -158,7 +83,7 @@ TEST(NetRoomClient, BadMessagesAreDroppedWithALogLineAndTheConnectionStays) {
   script.insert(script.end(), bad.begin(), bad.end());
   script.push_back(R"({"type":"lobbyJoined","rooms":[]})");
   ScriptedPeer peer(script);
-  Device device(peer.url());
+  Device device(peer.url("/rooms"));
   ASSERT_TRUE(device.client.connect(kSettings));
   ASSERT_TRUE(device.runUntil([&] { return device.trace.has("lobby"); }));
   EXPECT_EQ(device.trace.lines, (std::vector<std::string>{"master", "lobby"}));
@@ -203,7 +128,7 @@ TEST(NetRoomClient, EveryEndOfTheConnectionIsReportedOnceWithItsCause) {
       url = "ws://127.0.0.1:" + std::to_string(probe.local_endpoint().port()) + "/rooms";
     } else {
       peer = std::make_unique<ScriptedPeer>(ending.script);
-      url = peer->url();
+      url = peer->url("/rooms");
     }
     Device device(url);
     ASSERT_TRUE(device.client.connect(kSettings));
@@ -222,7 +147,7 @@ TEST(NetRoomClient, EveryEndOfTheConnectionIsReportedOnceWithItsCause) {
 
 TEST(NetRoomClient, RequestsOutOfTurnAreRefusedAndDisconnectIsAnsweredAtTheNextFrame) {
   ScriptedPeer peer({"<auth", kAuthenticated});
-  Device device(peer.url());
+  Device device(peer.url("/rooms"));
   EXPECT_FALSE(device.client.joinLobby());
   EXPECT_FALSE(device.client.createRoom("", {}));
   EXPECT_FALSE(device.client.connect({"1.4", "a", "a", ""})) << "no token";
