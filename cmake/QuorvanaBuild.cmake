@@ -1,8 +1,9 @@
 # Shared build settings: warnings for our own targets, the sanitizer build type,
 # and small helpers that every CMakeLists.txt of the tree uses.
 
-# "asan": AddressSanitizer + UndefinedBehaviorSanitizer with debug info, used by the test command.
-set(CMAKE_CXX_FLAGS_ASAN "-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+# "asan": AddressSanitizer + UndefinedBehaviorSanitizer with line tables (enough for the stack
+# traces of a failure, and much quicker to compile than full debug info), used by the test command.
+set(CMAKE_CXX_FLAGS_ASAN "-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
     CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_ASAN "${CMAKE_CXX_FLAGS_ASAN}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
