@@ -2,7 +2,7 @@
 // The two room services the game can run on, behind one shape for the shared suite: a device
 // is a world with a room client (RoomService + RoomConnection) connected to the master, and a
 // trace of what it was told. NetRooms connects to a real quorvana-server of this test binary
-// with guest accounts from its backend; HubRooms to an in-process room hub.
+// with guest accounts from its backend; HubRooms to an in-process room hub of the test's own.
 #include <chrono>
 #include <map>
 #include <memory>
@@ -15,6 +15,8 @@
 #include "platform/net/LiveServer.h"
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
+#include "platform/services/local/LocalRoomClient.h"
+#include "platform/services/local/LocalRoomHub.h"
 #include "rooms/RoomTrace.h"
 
 namespace quorvana::testing {
@@ -87,6 +89,38 @@ class NetRooms {
     if (it == accounts.end()) it = accounts.emplace(who, LiveServer::get().guest("room-suite-" + who)).first;
     return it->second;
   }
+};
+
+class HubRooms {
+ public:
+  static constexpr const char* kName = "Hub";
+  static constexpr bool kRealTime = false;  // everything is due at the next frame
+
+  bool ready(std::string&) { return true; }
+
+  std::unique_ptr<RoomDevice> connect(const std::string& who, const std::string& appVersion) {
+    auto device = std::make_unique<Device>(hub_, who);
+    if (!device->client->connect({appVersion, who, who, "in-process"})) return nullptr;
+    device->driver.step();
+    if (!device->trace->has("master")) return nullptr;
+    device->trace->clear();
+    return device;
+  }
+
+  void pause() {}
+
+ private:
+  struct Device : RoomDevice {
+    Device(LocalRoomHub& hub, const std::string& who) : RoomDevice(who), client(hub.client(world)) {
+      trace = std::make_unique<RoomTrace>(*client, *client);
+    }
+    ~Device() override { trace.reset(); }
+    RoomService& service() override { return *client; }
+    RoomConnection& connection() override { return *client; }
+    std::shared_ptr<LocalRoomClient> client;
+  };
+
+  LocalRoomHub hub_;
 };
 
 }  // namespace quorvana::testing

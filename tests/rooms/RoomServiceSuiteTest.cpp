@@ -99,7 +99,7 @@ class RoomSuite : public ::testing::Test {
   std::vector<std::unique_ptr<RoomDevice>> devices_;
 };
 
-using Implementations = ::testing::Types<testing::NetRooms>;
+using Implementations = ::testing::Types<testing::HubRooms, testing::NetRooms>;
 
 class ImplementationNames {
  public:

@@ -10,90 +10,153 @@ namespace quorvana {
 namespace rooms = server::rooms;
 
 namespace {
-constexpr int kEvents = 0;
-constexpr int kEntered = 1;
-constexpr int kLeft = 2;
+
 constexpr double kTimeEpsilon = 1e-9;
+
+RoomPlayer playerOf(const rooms::PlayerInfo& p) { return RoomPlayer{p.name, p.actorNumber}; }
+
+RoomState stateOf(const rooms::RoomSnapshot& room) {
+  RoomState state;
+  state.name = room.name;
+  state.maxPlayers = room.maxPlayers;
+  state.isOpen = room.isOpen;
+  state.isVisible = room.isVisible;
+  state.customProperties = room.customProperties;
+  state.lobbyKeys = room.lobbyKeys;
+  for (const auto& p : room.players) state.players.push_back(playerOf(p));
+  state.localActorNumber = room.myActorNumber;
+  state.masterActorNumber = room.masterActorNumber;
+  return state;
+}
+
+std::vector<LobbyRoom> listOf(const std::vector<rooms::RoomListing>& listings) {
+  std::vector<LobbyRoom> list;
+  for (const auto& l : listings) list.push_back(LobbyRoom{l.name, l.playerCount, l.maxPlayers, l.isOpen, l.lobbyProperties});
+  return list;
+}
+
+RoomFailure failureOf(rooms::RoomError error) {
+  return RoomFailure{std::string(rooms::errorCode(error)), std::string(rooms::errorReason(error))};
+}
+
 }  // namespace
 
-LocalRoomClient::LocalRoomClient(std::shared_ptr<LocalRoomHub::State> hub, World& world, rooms::PeerId peer,
-                                 std::string name)
-    : hub_(std::move(hub)), world_(world), peer_(peer), name_(std::move(name)) {}
+LocalRoomClient::LocalRoomClient(std::shared_ptr<LocalRoomHub::State> hub, World& world, rooms::PeerId peer)
+    : hub_(std::move(hub)), world_(world), peer_(peer) {}
 
 LocalRoomClient::~LocalRoomClient() { disconnect(); }
 
-void LocalRoomClient::disconnect() {
-  if (!connected_) return;
-  connected_ = false;
-  hub_->clients.erase(peer_);
-  rooms::Outbox out;
-  hub_->registry.disconnect(peer_, out);
+void LocalRoomClient::send(rooms::Outbox& out) {
+  hub_->registry.flushLobby(out);
   hub_->dispatch(out);
-}
-
-LocalRoomClient::RoomError LocalRoomClient::finish(RoomError error, const rooms::Outbox& out) {
-  hub_->dispatch(out);
-  return error;
 }
 
 // ---------------------------------------------------------------- requests
 
-bool LocalRoomClient::raiseEvent(int code, const EventContent& content) {
-  if (!connected_) return false;
+bool LocalRoomClient::connect(const RoomConnectSettings& settings) {
+  if (!beginConnect(settings)) return false;
+  const RoomError error = hub_->registry.connect(peer_, settings.playerName, settings.appVersion);
+  if (error != RoomError::None) {
+    push(Ended{{RoomDisconnectCause::ConnectFailed, "the room logic refused: " + std::string(rooms::errorReason(error))}});
+    return true;
+  }
+  registered_ = true;
+  hub_->clients[peer_] = this;
+  reachMaster();
+  push(MasterReached{});
+  return true;
+}
+
+void LocalRoomClient::disconnect() {
+  if (registered_) {
+    registered_ = false;
+    hub_->clients.erase(peer_);
+    rooms::Outbox out;
+    hub_->registry.disconnect(peer_, out);
+    send(out);
+  }
+  inbox_.clear();  // nothing of a finished connection arrives any more
+  std::weak_ptr<LocalRoomClient> weak = weak_from_this();
+  endedByClient([this, weak](std::function<void()> call) {
+    world_.post([weak, call = std::move(call)] {
+      if (auto self = weak.lock()) call();
+    });
+  });
+}
+
+bool LocalRoomClient::joinLobby() {
+  if (!registered_ || !canUseLobby()) return false;
   rooms::Outbox out;
-  return finish(hub_->registry.raiseEvent(peer_, code, content, out), out) == RoomError::None;
+  if (hub_->registry.joinLobby(peer_, out) != RoomError::None) return false;
+  send(out);
+  return true;
+}
+
+bool LocalRoomClient::leaveLobby() {
+  if (!registered_ || connectionState() != RoomConnectionState::InLobby) return false;
+  hub_->registry.leaveLobby(peer_);
+  push(LobbyLeft{});
+  return true;
+}
+
+bool LocalRoomClient::request(RoomRequest kind, const std::function<RoomError(rooms::Outbox&)>& call) {
+  if (!registered_ || !beginRoomRequest(kind)) return false;
+  rooms::Outbox out;
+  const RoomError error = call(out);
+  send(out);
+  if (error != RoomError::None) push(Refused{kind, failureOf(error)});
+  return true;
+}
+
+bool LocalRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
+  const rooms::RoomOptions definition{options.maxPlayers, options.isOpen, options.isVisible, options.customProperties,
+                                      options.lobbyKeys};
+  return request(RoomRequest::Create, [&](rooms::Outbox& out) { return hub_->registry.createRoom(peer_, name, definition, out); });
+}
+
+bool LocalRoomClient::joinRoom(const std::string& name) {
+  return request(RoomRequest::Join, [&](rooms::Outbox& out) { return hub_->registry.joinRoom(peer_, name, out); });
+}
+
+bool LocalRoomClient::joinRandomRoom(const RoomProperties& expected, int maxPlayers) {
+  return request(RoomRequest::JoinRandom,
+                 [&](rooms::Outbox& out) { return hub_->registry.joinRandom(peer_, expected, std::max(0, maxPlayers), out); });
 }
 
 bool LocalRoomClient::leaveRoom() {
-  if (!connected_) return false;
+  if (!registered_ || !beginLeave()) return false;
   rooms::Outbox out;
-  return finish(hub_->registry.leaveRoom(peer_, out), out) == RoomError::None;
+  hub_->registry.leaveRoom(peer_, out);
+  send(out);
+  return true;
 }
 
-LocalRoomClient::RoomError LocalRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
-  if (!connected_) return RoomError::NotFound;
+bool LocalRoomClient::setRoomOpen(bool open) {
+  if (!registered_ || !inRoom()) return false;
+  rooms::RoomUpdate change;
+  change.isOpen = open;
   rooms::Outbox out;
-  return finish(hub_->registry.createRoom(peer_, name, options, out), out);
+  const RoomError error = hub_->registry.updateRoom(peer_, change, out);
+  send(out);
+  return error == RoomError::None;
 }
 
-LocalRoomClient::RoomError LocalRoomClient::joinRoom(const std::string& name) {
-  if (!connected_) return RoomError::NotFound;
+bool LocalRoomClient::setRoomVisible(bool visible) {
+  if (!registered_ || !inRoom()) return false;
+  rooms::RoomUpdate change;
+  change.isVisible = visible;
   rooms::Outbox out;
-  return finish(hub_->registry.joinRoom(peer_, name, out), out);
+  const RoomError error = hub_->registry.updateRoom(peer_, change, out);
+  send(out);
+  return error == RoomError::None;
 }
 
-LocalRoomClient::RoomError LocalRoomClient::joinRandom(const Properties& expected, int maxPlayers) {
-  if (!connected_) return RoomError::NotFound;
+bool LocalRoomClient::raiseEvent(int code, const EventContent& content) {
+  if (!registered_ || !canRaise(code, content)) return false;
   rooms::Outbox out;
-  return finish(hub_->registry.joinRandom(peer_, expected, maxPlayers, out), out);
-}
-
-std::vector<RoomPlayer> LocalRoomClient::players() const {
-  std::vector<RoomPlayer> out;
-  out.reserve(room_.players.size());
-  for (const auto& p : room_.players) out.push_back(RoomPlayer{p.name, p.actorNumber});
-  return out;
-}
-
-// ---------------------------------------------------------------- subscriptions
-
-int LocalRoomClient::subscribeEvents(EventHandler handler) {
-  subscriptions_.push_back({nextSubscription_, kEvents, std::move(handler), nullptr});
-  return nextSubscription_++;
-}
-
-int LocalRoomClient::subscribePlayerEntered(PlayerHandler handler) {
-  subscriptions_.push_back({nextSubscription_, kEntered, nullptr, std::move(handler)});
-  return nextSubscription_++;
-}
-
-int LocalRoomClient::subscribePlayerLeft(PlayerHandler handler) {
-  subscriptions_.push_back({nextSubscription_, kLeft, nullptr, std::move(handler)});
-  return nextSubscription_++;
-}
-
-void LocalRoomClient::unsubscribe(int id) {
-  std::erase_if(subscriptions_, [id](const Subscription& s) { return s.id == id; });
+  const RoomError error = hub_->registry.raiseEvent(peer_, code, content, out);
+  send(out);
+  return error == RoomError::None;
 }
 
 // ---------------------------------------------------------------- inbox
@@ -122,6 +185,11 @@ void LocalRoomClient::enqueue(rooms::RoomNotice notice) {
   schedulePump();
 }
 
+void LocalRoomClient::push(Notice notice) {
+  inbox_.push_back({std::move(notice), world_.time()});
+  schedulePump();
+}
+
 void LocalRoomClient::schedulePump() {
   if (pumpScheduled_ || held_ || inbox_.empty()) return;
   pumpScheduled_ = true;
@@ -138,61 +206,47 @@ void LocalRoomClient::pump() {
   std::size_t budget = inbox_.size();
   while (budget > 0 && !held_ && !inbox_.empty() && inbox_.front().due <= world_.time() + kTimeEpsilon) {
     --budget;
-    rooms::RoomNotice notice = std::move(inbox_.front().notice);
+    Notice notice = std::move(inbox_.front().notice);
     inbox_.pop_front();
     apply(notice);
   }
   schedulePump();
 }
 
-void LocalRoomClient::forEachSubscriber(int kind, const std::function<void(const Subscription&)>& call) {
-  // A handler may unsubscribe others (or itself) while this runs: call only those still there.
-  std::vector<int> ids;
-  for (const auto& s : subscriptions_)
-    if (s.kind == kind) ids.push_back(s.id);
-  for (int id : ids) {
-    auto it = std::find_if(subscriptions_.begin(), subscriptions_.end(), [id](const Subscription& s) { return s.id == id; });
-    if (it == subscriptions_.end()) continue;
-    const Subscription copy = *it;  // the handler may change the list
-    call(copy);
+void LocalRoomClient::apply(const Notice& notice) {
+  if (const auto* fromRooms = std::get_if<rooms::RoomNotice>(&notice)) {
+    apply(*fromRooms);
+  } else if (std::holds_alternative<MasterReached>(notice)) {
+    announceMaster();
+  } else if (std::holds_alternative<LobbyLeft>(notice)) {
+    lobbyLeft();
+  } else if (const auto* refusal = std::get_if<Refused>(&notice)) {
+    refused(refusal->request, refusal->failure);
+  } else if (const auto* end = std::get_if<Ended>(&notice)) {
+    ended(end->cause);
   }
-}
-
-void LocalRoomClient::notifyPlayer(int kind, const RoomPlayer& player) {
-  forEachSubscriber(kind, [&](const Subscription& s) { s.onPlayer(player); });
 }
 
 void LocalRoomClient::apply(const rooms::RoomNotice& notice) {
-  if (const auto* joined = std::get_if<rooms::JoinedRoom>(&notice)) {
-    room_ = joined->room;
+  if (const auto* entered = std::get_if<rooms::JoinedRoom>(&notice)) {
+    if (!joined(stateOf(entered->room), entered->created)) world_.log().write("Rooms: joined a room without asking, dropped");
   } else if (std::holds_alternative<rooms::LeftRoom>(notice)) {
-    room_ = {};
-  } else if (const auto* entered = std::get_if<rooms::PlayerEntered>(&notice)) {
-    room_.players.push_back(entered->player);
-    notifyPlayer(kEntered, RoomPlayer{entered->player.name, entered->player.actorNumber});
-  } else if (const auto* left = std::get_if<rooms::PlayerLeft>(&notice)) {
-    const int actor = left->player.actorNumber;
-    std::erase_if(room_.players, [actor](const rooms::PlayerInfo& p) { return p.actorNumber == actor; });
-    notifyPlayer(kLeft, RoomPlayer{left->player.name, actor});
+    left();
+  } else if (const auto* came = std::get_if<rooms::PlayerEntered>(&notice)) {
+    playerEntered(playerOf(came->player));
+  } else if (const auto* went = std::get_if<rooms::PlayerLeft>(&notice)) {
+    playerLeft(playerOf(went->player));
   } else if (const auto* master = std::get_if<rooms::MasterChanged>(&notice)) {
-    room_.masterActorNumber = master->masterActorNumber;
+    masterChanged(master->masterActorNumber);
   } else if (const auto* changed = std::get_if<rooms::PropertiesChanged>(&notice)) {
-    for (const auto& [key, value] : changed->properties) {
-      if (std::holds_alternative<std::monostate>(value)) {
-        room_.customProperties.erase(key);
-      } else {
-        room_.customProperties[key] = value;
-      }
-    }
-    if (changed->isOpen) room_.isOpen = *changed->isOpen;
-    if (changed->isVisible) room_.isVisible = *changed->isVisible;
-    if (changed->maxPlayers) room_.maxPlayers = *changed->maxPlayers;
-  } else if (const auto* event = std::get_if<rooms::EventRaised>(&notice)) {
-    forEachSubscriber(kEvents, [&](const Subscription& s) {
-      s.onEvent(event->code, event->content, event->senderActorNumber);
-    });
+    propertiesChanged(changed->properties, changed->isOpen, changed->isVisible, changed->maxPlayers);
+  } else if (const auto* raised = std::get_if<rooms::EventRaised>(&notice)) {
+    event(raised->code, raised->content, raised->senderActorNumber);
+  } else if (const auto* list = std::get_if<rooms::RoomList>(&notice)) {
+    lobbyJoined(listOf(list->rooms));
+  } else if (const auto* update = std::get_if<rooms::RoomListUpdate>(&notice)) {
+    lobbyChanged(listOf(update->changed), update->removed);
   }
-  // The lobby's room lists are for the matchmaking screens, which read the lobby themselves.
 }
 
 }  // namespace quorvana

@@ -1,9 +1,11 @@
 #pragma once
-// One device's client of the in-process room hub: its RoomService. Requests go to the room
-// logic at once; everything the room logic sends back (the room joined, players entering and
-// leaving, the master client, events) waits in this client's inbox and reaches the world at
-// its next frame, in the order it was sent, through World::post. Until then players(), the
-// master client and the room's properties read as the device last learned them.
+// One device's client of the in-process room hub: its RoomService and RoomConnection, telling
+// the same story as the network client (RoomClientBase). Requests go to the room logic at
+// once; everything the room logic sends back (the lobby's list, the room joined or the
+// refusal, players entering and leaving, the master client, events) waits in this client's
+// inbox and reaches the world at its next frame, in the order it was sent, through
+// World::post. Until then players(), the master client and the room's properties read as the
+// device last learned them.
 //
 // Network timing for tests: holdIncoming() keeps the inbox closed until releaseIncoming(),
 // which hands over everything held in one frame; delayNextEvent() makes one event (and what
@@ -14,9 +16,8 @@
 #include <memory>
 #include <string>
 #include <variant>
-#include <vector>
 
-#include "platform/services/RoomService.h"
+#include "platform/services/RoomClientBase.h"
 #include "platform/services/local/LocalRoomHub.h"
 #include "server/rooms/RoomNotice.h"
 
@@ -24,38 +25,35 @@ namespace quorvana {
 
 class World;
 
-class LocalRoomClient : public RoomService, public std::enable_shared_from_this<LocalRoomClient> {
+class LocalRoomClient : public RoomClientBase, public std::enable_shared_from_this<LocalRoomClient> {
  public:
-  using Properties = server::rooms::Properties;
-  using RoomOptions = server::rooms::RoomOptions;
+  using Properties = RoomProperties;
+  using RoomOptions = quorvana::RoomOptions;
   using RoomError = server::rooms::RoomError;
 
-  LocalRoomClient(std::shared_ptr<LocalRoomHub::State> hub, World& world, server::rooms::PeerId peer, std::string name);
+  // Made by the hub (LocalRoomHub::client or connect).
+  LocalRoomClient(std::shared_ptr<LocalRoomHub::State> hub, World& world, server::rooms::PeerId peer);
   ~LocalRoomClient() override;
+  LocalRoomClient(const LocalRoomClient&) = delete;
+  LocalRoomClient& operator=(const LocalRoomClient&) = delete;
 
   // ---- RoomService
   bool raiseEvent(int code, const EventContent& content) override;
-  bool inRoom() const override { return !room_.name.empty(); }
-  std::string roomName() const override { return room_.name; }
-  std::vector<RoomPlayer> players() const override;
-  std::string localPlayerName() const override { return name_; }
-  int localActorNumber() const override { return room_.myActorNumber; }
-  int masterActorNumber() const override { return room_.masterActorNumber; }
-  void setKeepAliveInBackground(float seconds) override { keepAlive_ = seconds; }
-  float keepAliveInBackground() const override { return keepAlive_; }
   bool leaveRoom() override;
-  int subscribeEvents(EventHandler handler) override;
-  int subscribePlayerEntered(PlayerHandler handler) override;
-  int subscribePlayerLeft(PlayerHandler handler) override;
-  void unsubscribe(int id) override;
 
-  // ---- rooms (the matchmaking side; the answer arrives as the room-joined notice)
-  RoomError createRoom(const std::string& name, const RoomOptions& options = {});
-  RoomError joinRoom(const std::string& name);
-  RoomError joinRandom(const Properties& expected, int maxPlayers = 0);
-  const Properties& roomProperties() const { return room_.customProperties; }
-  // Disconnects from the hub: the others see this device leave. Later requests fail.
-  void disconnect();
+  // ---- RoomConnection. The token is not checked in process; the master is reached at once
+  // (requests may follow in the same frame) and announced at the next frame.
+  bool connect(const RoomConnectSettings& settings) override;
+  // The others see this device leave; what was still in the inbox is dropped.
+  void disconnect() override;
+  bool joinLobby() override;
+  bool leaveLobby() override;
+  bool createRoom(const std::string& name, const RoomOptions& options) override;
+  bool createRoom(const std::string& name) { return createRoom(name, RoomOptions{}); }
+  bool joinRoom(const std::string& name) override;
+  bool joinRandomRoom(const RoomProperties& expected, int maxPlayers) override;
+  bool setRoomOpen(bool open) override;
+  bool setRoomVisible(bool visible) override;
 
   // ---- network timing
   void holdIncoming();
@@ -71,40 +69,42 @@ class LocalRoomClient : public RoomService, public std::enable_shared_from_this<
   server::rooms::PeerId peer() const { return peer_; }
 
  private:
+  // What this client tells itself, in order with what the room logic sent.
+  struct MasterReached {};
+  struct LobbyLeft {};
+  struct Refused {
+    RoomRequest request;
+    RoomFailure failure;
+  };
+  struct Ended {
+    RoomDisconnect cause;
+  };
+  using Notice = std::variant<server::rooms::RoomNotice, MasterReached, LobbyLeft, Refused, Ended>;
   struct Pending {
-    server::rooms::RoomNotice notice;
+    Notice notice;
     double due;
   };
-  struct Subscription {
-    int id;
-    int kind;  // 0 events, 1 entered, 2 left
-    EventHandler onEvent;
-    PlayerHandler onPlayer;
-  };
 
+  void push(Notice notice);
   // Delivers what is due, in order; schedules itself again while something waits.
   void pump();
   void schedulePump();
+  void apply(const Notice& notice);
   void apply(const server::rooms::RoomNotice& notice);
-  void forEachSubscriber(int kind, const std::function<void(const Subscription&)>& call);
-  void notifyPlayer(int kind, const RoomPlayer& player);
-  RoomError finish(RoomError error, const server::rooms::Outbox& out);
+  // Hands the room logic's answer to its recipients, with what the lobby's members must learn.
+  void send(server::rooms::Outbox& out);
+  // Sends a room request; a refusal comes back as a notice of its own.
+  bool request(RoomRequest kind, const std::function<RoomError(server::rooms::Outbox&)>& call);
 
   std::shared_ptr<LocalRoomHub::State> hub_;
   World& world_;
   server::rooms::PeerId peer_;
-  std::string name_;
-  bool connected_ = true;
-  server::rooms::RoomSnapshot room_;
-  float keepAlive_ = 300.0f;
+  bool registered_ = false;  // known to the room logic
 
   std::deque<Pending> inbox_;
   bool held_ = false;
   bool pumpScheduled_ = false;
   std::map<int, double> delayNext_;  // event code -> extra seconds for its next arrival
-
-  std::vector<Subscription> subscriptions_;
-  int nextSubscription_ = 1;
 };
 
 }  // namespace quorvana

@@ -18,13 +18,16 @@ LocalRoomHub::LocalRoomHub() : state_(std::make_shared<State>()) {}
 
 LocalRoomHub::~LocalRoomHub() = default;
 
+std::shared_ptr<LocalRoomClient> LocalRoomHub::client(World& world) {
+  return std::make_shared<LocalRoomClient>(state_, world, state_->nextPeer++);
+}
+
 std::shared_ptr<LocalRoomClient> LocalRoomHub::connect(World& world, const std::string& playerName,
                                                        const std::string& appVersion) {
-  const server::rooms::PeerId peer = state_->nextPeer++;
-  if (state_->registry.connect(peer, playerName, appVersion) != server::rooms::RoomError::None) return nullptr;
-  auto client = std::make_shared<LocalRoomClient>(state_, world, peer, playerName);
-  state_->clients[peer] = client.get();
-  return client;
+  auto device = client(world);
+  device->connect({appVersion, playerName, playerName, "in-process"});
+  if (device->connectionState() != RoomConnectionState::AtMaster) return nullptr;
+  return device;
 }
 
 std::size_t LocalRoomHub::roomCount() const { return state_->registry.roomCount(); }

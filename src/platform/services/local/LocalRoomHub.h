@@ -24,8 +24,12 @@ class LocalRoomHub {
   LocalRoomHub(const LocalRoomHub&) = delete;
   LocalRoomHub& operator=(const LocalRoomHub&) = delete;
 
-  // A device of `world` at the master connection as `playerName` (its account id). Null when
-  // the room logic refuses the name. The client may outlive the hub; it is then disconnected.
+  // A device of `world` not yet connected: RoomConnection::connect brings it to the master
+  // (the token is not checked in process). The client may outlive the hub.
+  std::shared_ptr<LocalRoomClient> client(World& world);
+  // A device of `world` already at the master connection as `playerName` (its account id);
+  // its listeners hear onConnectedToMaster at the next frame. Null when the room logic
+  // refuses the name.
   std::shared_ptr<LocalRoomClient> connect(World& world, const std::string& playerName,
                                            const std::string& appVersion = kAppVersion);
 

@@ -29,9 +29,9 @@ struct ThreeDevices : ::testing::Test {
   std::vector<std::string> leftAtB;
 
   void SetUp() override {
-    ASSERT_EQ(a->createRoom("r"), LocalRoomClient::RoomError::None);
-    ASSERT_EQ(b->joinRoom("r"), LocalRoomClient::RoomError::None);
-    ASSERT_EQ(c->joinRoom("r"), LocalRoomClient::RoomError::None);
+    ASSERT_TRUE(a->createRoom("r"));
+    ASSERT_TRUE(b->joinRoom("r"));
+    ASSERT_TRUE(c->joinRoom("r"));
     b->subscribeEvents([this](int code, const EventContent& content, int sender) {
       atB.push_back({code, content, sender, wb.frameCount(), wb.time()});
     });
