@@ -163,9 +163,9 @@ void NetChatClient::onText(const std::string& text) {
 }
 
 void NetChatClient::handleLine(const std::string& line) {
-  const json message = json::parse(line, nullptr, /*allow_exceptions=*/false);
+  json message;
   std::string type;
-  if (message.is_discarded() || !message.is_object() || !wire::readText(message, "type", type)) {
+  if (!wire::parseMessage(line, message, type)) {
     return world_.log().write("Chat: a message that is not a JSON object with a type, dropped");
   }
   using Handler = void (*)(NetChatClient&, const json&);

@@ -8,6 +8,7 @@
 // 1 s doubling to 60 s by default, wall-clock time) and tries again; after the service refused
 // its token it first asks the owner for a fresh one. Once authenticated it registers the
 // friends it holds again, then tells its listeners (who subscribe and set the status anew).
+// As for every client on a NetLoop, the loop must stop before the World goes.
 #include <memory>
 #include <string>
 #include <vector>

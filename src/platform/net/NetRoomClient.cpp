@@ -271,9 +271,9 @@ void NetRoomClient::onText(const std::string& text) {
 }
 
 void NetRoomClient::handleLine(const std::string& line) {
-  const json message = json::parse(line, nullptr, /*allow_exceptions=*/false);
+  json message;
   std::string type;
-  if (message.is_discarded() || !message.is_object() || !wire::readText(message, "type", type)) {
+  if (!wire::parseMessage(line, message, type)) {
     return log("Rooms: a message that is not a JSON object with a type, dropped");
   }
   using Handler = void (*)(NetRoomClient&, const json&);

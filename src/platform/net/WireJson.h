@@ -81,6 +81,12 @@ void forEachLine(const std::string& text, Handle&& handle, GoOn&& goOn) {
   }
 }
 
+// Parses one line into a JSON object with a text field "type"; false when it is not one.
+inline bool parseMessage(const std::string& line, nlohmann::json& message, std::string& type) {
+  message = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  return !message.is_discarded() && message.is_object() && readText(message, "type", type);
+}
+
 // One message as one line; bytes that are not UTF-8 become U+FFFD instead of throwing.
 inline std::string dump(const nlohmann::json& message) {
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

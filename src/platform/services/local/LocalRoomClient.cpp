@@ -131,24 +131,24 @@ bool LocalRoomClient::leaveRoom() {
   return true;
 }
 
-bool LocalRoomClient::setRoomOpen(bool open) {
+bool LocalRoomClient::update(const rooms::RoomUpdate& change) {
   if (!registered_ || !inRoom()) return false;
-  rooms::RoomUpdate change;
-  change.isOpen = open;
   rooms::Outbox out;
   const RoomError error = hub_->registry.updateRoom(peer_, change, out);
   send(out);
   return error == RoomError::None;
 }
 
+bool LocalRoomClient::setRoomOpen(bool open) {
+  rooms::RoomUpdate change;
+  change.isOpen = open;
+  return update(change);
+}
+
 bool LocalRoomClient::setRoomVisible(bool visible) {
-  if (!registered_ || !inRoom()) return false;
   rooms::RoomUpdate change;
   change.isVisible = visible;
-  rooms::Outbox out;
-  const RoomError error = hub_->registry.updateRoom(peer_, change, out);
-  send(out);
-  return error == RoomError::None;
+  return update(change);
 }
 
 bool LocalRoomClient::raiseEvent(int code, const EventContent& content) {

@@ -93,6 +93,8 @@ class LocalRoomClient : public RoomClientBase, public std::enable_shared_from_th
   void apply(const server::rooms::RoomNotice& notice);
   // Hands the room logic's answer to its recipients, with what the lobby's members must learn.
   void send(server::rooms::Outbox& out);
+  // Changes the current room's options.
+  bool update(const server::rooms::RoomUpdate& change);
   // Sends a room request; a refusal comes back as a notice of its own.
   bool request(RoomRequest kind, const std::function<RoomError(server::rooms::Outbox&)>& call);
 
