@@ -85,7 +85,8 @@ class Bot {
   int exitCode_ = -1;
   int gamesDone_ = 0;
   // What was acted on, by the object that stands for a scene instance.
-  ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, reportedFor_;
+  ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, finishSeenFor_, reportedFor_;
+  double finishSeen_ = 0.0;
   double phaseStarted_ = 0.0;
   double matchStarted_ = 0.0;
   int coinsBefore_ = 0;
@@ -111,17 +112,17 @@ int Bot::run() {
   World& world = *world_;
   auto logFile = std::make_shared<std::ofstream>(profile / "bot.log", std::ios::app);
   world.log().setSink([logFile, &world](std::string_view line) {
-    *logFile << std::fixed << world.time() << " " << line << "\n";
+    *logFile << std::fixed << world.time() << " " << line << "\n" << std::flush;
   });
   world.log().setMaxLines(2000);
 
-  NetLoop loop;
+  auto loop = std::make_unique<NetLoop>();
   DeviceServices& s = services(world);
   auto log = [&world](std::string line) { world.log().write(std::move(line)); };
   s.prefs = std::make_shared<FilePrefs>(profile / FilePrefs::kFileName, log);
   s.credentials = std::make_shared<SodiumCredentialStore>(profile, log);
-  s.backend = std::make_shared<NetBackend>(loop, world, options_.server);
-  s.rooms = std::make_shared<NetRoomClient>(loop, world, webSocketUrl(options_.server, "/rooms"));
+  s.backend = std::make_shared<NetBackend>(*loop, world, options_.server);
+  s.rooms = std::make_shared<NetRoomClient>(*loop, world, webSocketUrl(options_.server, "/rooms"));
 
   registerLoginSplash();
   registerMenuScene();
@@ -152,9 +153,11 @@ int Bot::run() {
     const auto due = wallStart + std::chrono::duration<double>(world.time() / options_.timeScale);
     std::this_thread::sleep_until(due);
   }
-  // Nothing goes out after this point: the clients go before the world they post into.
+  // The clients go first, then the I/O thread (whose last replies still find the world), then
+  // the world.
   s.rooms.reset();
   s.backend.reset();
+  loop.reset();
   world_.reset();
   return exitCode_;
 }
@@ -239,12 +242,16 @@ void Bot::onMatchScene() {
     return;
   }
   if (reportedFor_ == instance) return;
+  if (finishSeenFor_ != instance) {
+    finishSeenFor_ = instance;
+    finishSeen_ = world.time();
+  }
   // The prize and statistics writes of this match are answered before the coins are read.
-  if (!PlayerDataSync::of(world).idle() && world.time() - phaseStarted_ < 60.0) return;
+  if (!PlayerDataSync::of(world).idle() && world.time() - finishSeen_ < 60.0) return;
   reportedFor_ = instance;
   report(*match);
   if (++gamesDone_ >= options_.games) {
-    exitCode_ = 0;
+    exitCode_ = 0;  // every write of the device has been answered (above)
     return;
   }
   if (GameObject* window = match->GameFinishWindow.get()) tap(world, window->findDescendant("LeaveButton"));

@@ -1,0 +1,207 @@
+// End to end: a real quorvana-server on loopback and real `quorvana bot` processes playing
+// whole matches: who meets whom, the computer fill-in's timeline, guest accounts, and a server
+// that is killed and started again. Bots run 12 to 50 times faster than the wall clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "e2e/BotLog.h"
+#include "e2e/E2eProcesses.h"
+#include "platform/core/World.h"
+#include "platform/net/NetBackend.h"
+#include "platform/net/NetLoop.h"
+
+namespace quorvana::testing {
+namespace {
+
+constexpr double kBound = 120.0;  // wall seconds any bot of these tests may take
+
+// The display name the server's friends list shows for `account` (asked by an account of the
+// test's own); empty when the server did not answer within 10 s.
+std::string displayNameOf(const std::string& serverUrl, const std::string& account) {
+  World world;
+  NetLoop loop;
+  NetBackend backend(loop, world, serverUrl);
+  std::string name;
+  bool done = false;
+  backend.loginWithCustomId("e2e-display-name-check", true, [&](BackendResult login, LoginResult) {
+    if (!login.ok) {
+      done = true;
+      return;
+    }
+    backend.addFriend(account, [&](BackendResult) {
+      backend.getFriends([&](BackendResult, std::vector<FriendEntry> friends) {
+        for (const auto& entry : friends)
+          if (entry.accountId == account) name = entry.displayName;
+        done = true;
+      });
+    });
+  });
+  for (int i = 0; i < 1000 && !done; ++i) {
+    world.frame(0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return name;
+}
+
+class BotMatches : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log");
+    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
+  }
+  void TearDown() override {
+    bots_.clear();
+    server_.reset();
+    if (!HasFailure()) std::filesystem::remove_all(folder_);
+  }
+  // Bots that must meet run slower, so the second arrives within the first's 5 s wait.
+  BotRun& bot(const std::string& name, std::vector<std::string> args, const char* timeScale = "50") {
+    bots_.push_back(std::make_unique<BotRun>(folder_, name));
+    args.insert(args.end(), {"--time-scale", timeScale});
+    bots_.back()->start(server_->url(), args);
+    return *bots_.back();
+  }
+  // Waits for the bot's exit; a failure names its error output.
+  void finished(BotRun& run, double seconds = kBound) {
+    const auto code = run.wait(seconds);
+    ASSERT_TRUE(code) << run.name() << " did not finish\n" << run.err();
+    EXPECT_EQ(*code, 0) << run.name() << ": " << run.err();
+  }
+  // Waits until the bot's log holds `text` (bounded).
+  static bool logShows(BotRun& run, const std::string& text, double seconds = 30.0) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (run.log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static std::string account(BotRun& run) {
+    const auto ids = valuesAfter(run.log(), "Logged in as ");
+    return ids.empty() ? std::string() : ids.back();
+  }
+  static std::vector<std::string> players(const nlohmann::json& match) { return match["players"].get<std::vector<std::string>>(); }
+  static int computers(const nlohmann::json& match) {
+    const auto ids = players(match);
+    return static_cast<int>(std::count_if(ids.begin(), ids.end(), [](const std::string& id) { return id.find("_BOT") != std::string::npos; }));
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<ServerRun> server_;
+  std::vector<std::unique_ptr<BotRun>> bots_;
+};
+
+TEST_F(BotMatches, BotsOfOneStakeMeetAndBotsOfAnotherStakeNever) {
+  BotRun& first = bot("first", {"--variant", "Quick", "--stake", "100"}, "12");
+  ASSERT_TRUE(logShows(first, "Join random failed")) << first.err();  // it is making the room
+  BotRun& second = bot("second", {"--variant", "Quick", "--stake", "100"}, "12");
+  BotRun& other = bot("other", {"--variant", "Quick", "--stake", "200"});
+  finished(first);
+  finished(second);
+  finished(other);
+  ASSERT_EQ(first.matches().size(), 1u);
+  ASSERT_EQ(second.matches().size(), 1u);
+  ASSERT_EQ(other.matches().size(), 1u);
+  const auto a = first.matches()[0], b = second.matches()[0], c = other.matches()[0];
+  EXPECT_EQ(a["room"], b["room"]);
+  EXPECT_EQ(players(a), players(b));
+  EXPECT_EQ(computers(a), 0);
+  EXPECT_EQ(a["order"], b["order"]) << "both devices saw the same finishing order";
+  EXPECT_NE(c["room"], a["room"]);
+  EXPECT_EQ(computers(c), 1);
+  const auto ab = players(a);
+  EXPECT_EQ(std::count(ab.begin(), ab.end(), account(other)), 0);
+}
+
+// Times after the room was joined: the wait runs out at 5 s, the computers come from 8 s, one
+// per second, and the match loads 3 s after the last one.
+TEST_F(BotMatches, ABotAloneGetsComputerPlayersOnTheTimeline) {
+  BotRun& two = bot("two", {"--variant", "Quick"});
+  BotRun& four = bot("four", {"--variant", "Quick", "--type", "four"});
+  finished(two);
+  finished(four);
+  for (BotRun* run : {&two, &four}) {
+    SCOPED_TRACE(run->name());
+    const std::string log = run->log();
+    const auto joined = timesOf(log, "Joined room ");
+    const auto seated = timesOfLine(log, "PLAYJOINED");
+    const auto loaded = timesOf(log, "Load game scene");
+    const std::size_t seats = run == &two ? 1 : 3;
+    ASSERT_EQ(joined.size(), 1u);
+    ASSERT_EQ(seated.size(), seats);
+    ASSERT_EQ(loaded.size(), 1u);
+    for (std::size_t i = 0; i < seats; ++i) {
+      // Slot i within i + 0.9 s after the 8 s mark; a frame of 0.1 s of slack each side.
+      EXPECT_GE(seated[i] - joined[0], 8.0 + static_cast<double>(i) - 0.11);
+      EXPECT_LE(seated[i] - joined[0], 8.9 + static_cast<double>(i) + 0.21);
+    }
+    EXPECT_NEAR(loaded[0] - seated.back(), 3.0, 0.21);
+    ASSERT_EQ(run->matches().size(), 1u);
+    EXPECT_EQ(computers(run->matches()[0]), static_cast<int>(seats));
+  }
+}
+
+TEST_F(BotMatches, TwoBotsOfAFourPlayerRoomHoldTheSameComputers) {
+  BotRun& first = bot("first", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
+  ASSERT_TRUE(logShows(first, "Join random failed")) << first.err();
+  BotRun& second = bot("second", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
+  finished(first);
+  finished(second);
+  ASSERT_EQ(first.matches().size(), 1u);
+  ASSERT_EQ(second.matches().size(), 1u);
+  const auto a = first.matches()[0], b = second.matches()[0];
+  EXPECT_EQ(a["room"], b["room"]);
+  EXPECT_EQ(players(a), players(b)) << "the same seats, computer ids included, in the same order";
+  EXPECT_EQ(computers(a), 2);
+  const auto movesA = valuesAfter(first.log(), "Computer moves "), movesB = valuesAfter(second.log(), "Computer moves ");
+  ASSERT_EQ(movesA.size(), 1u);
+  EXPECT_EQ(movesA, movesB) << "the same dice values and delays";
+  EXPECT_EQ(a["order"], b["order"]);
+}
+
+TEST_F(BotMatches, AGuestKeepsHisAccountAndItsCoinsOnHisProfile) {
+  BotRun& once = bot("phone", {"--variant", "Quick"});
+  finished(once);
+  const std::string first = account(once);
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(once.matches().size(), 1u);
+  const int coins = once.matches()[0]["coinsAfter"];
+  EXPECT_EQ(once.matches()[0]["coinsBefore"], 5000);
+  BotRun& again = bot("phone", {"--variant", "Quick"});
+  finished(again);
+  EXPECT_EQ(account(again), first);
+  ASSERT_EQ(again.matches().size(), 2u);  // the same output file
+  EXPECT_EQ(again.matches()[1]["coinsBefore"], coins) << "a later login never resets the coins";
+  BotRun& other = bot("tablet", {"--variant", "Quick"});
+  finished(other);
+  EXPECT_NE(account(other), first);
+  for (BotRun* run : {&once, &other}) EXPECT_EQ(displayNameOf(server_->url(), account(*run)), account(*run));
+}
+
+TEST_F(BotMatches, AfterTheServerWasKilledTheBotsLogInAgainAndPlayTheirNextMatch) {
+  BotRun& a = bot("a", {"--variant", "Quick", "--games", "2", "--stake", "100"});
+  BotRun& b = bot("b", {"--variant", "Quick", "--games", "2", "--stake", "200"});
+  for (int i = 0; i < 60 * 50 && (a.matches().empty() || b.matches().empty()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(a.matches().empty()) << a.err();
+  ASSERT_FALSE(b.matches().empty()) << b.err();
+  const int port = server_->port();
+  server_->kill();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  ASSERT_EQ(server_->start(port), port);
+  finished(a);
+  finished(b);
+  for (BotRun* run : {&a, &b}) {
+    SCOPED_TRACE(run->name());
+    const std::string log = run->log();
+    EXPECT_NE(log.find("Disconnected from the room service"), std::string::npos);
+    EXPECT_GE(timesOf(log, "Logged in as ").size(), 2u) << "back at the login scene, logged in by itself";
+    EXPECT_GE(timesOf(log, "Login found no answer, again in ").size(), 2u) << "with growing pauses";
+    EXPECT_EQ(run->matches().size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace quorvana::testing
