@@ -74,7 +74,9 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
   void handshake() {
     auto self = shared_from_this();
     beast::get_lowest_layer(ws).expires_never();
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+    // Pings after 15 s without traffic and gives up after 30 s: a server that vanished without
+    // closing (a dropped network) is noticed instead of waited for forever.
+    ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(30), true});
     ws.read_message_max(4 << 20);  // a long room list may be large
     ws.async_handshake(address.host + ":" + address.port, address.target, [self](beast::error_code ec) {
       if (ec) return self->fail("handshake: " + ec.message());
