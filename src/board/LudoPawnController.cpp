@@ -245,6 +245,19 @@ void LudoPawnController::stopSlides() {
   moving_ = false;
 }
 
+void LudoPawnController::finishMoveNow() {
+  if (!moving_) return;
+  const LudoPathObjectController* cell = currentPosition < 0 ? nullptr : cellAt(currentPosition);
+  const Vec2 end = currentPosition < 0 ? initPosition : (cell ? cell->position() : gameObject().anchoredPosition);
+  for (std::uint64_t id : slides_)
+    if (id != 0) StopCoroutine(id);
+  for (TweenId id : tweens_) world().cancelTween(id);
+  slides_.clear();
+  tweens_.clear();
+  UpdatePosition(end);
+  MoveFinished();
+}
+
 Routine LudoPawnController::MoveDelayed(int delay, Vec2 from, Vec2 to, float time, bool last, bool playSound) {
   gameObject().localScale = Vec3{1.2f * initScale.x, 1.2f * initScale.y, gameObject().localScale.z};
   co_await wait(static_cast<double>(singlePathSpeed) * delay);

@@ -79,6 +79,10 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   Routine MoveDelayed(int delay, Vec2 from, Vec2 to, float time, bool last, bool playSound);
   // The arrival of a move.
   void MoveFinished();
+  // Ends a running move at once, as if its slides had played out: the pawn stands at the end
+  // of its last slide and its arrival runs now. Nothing when no move runs. The match uses it
+  // before applying a player's next event, so a late replay never counts for a later turn.
+  void finishMoveNow();
   // Waits one second (three after landing on an arrow cell in the Arrow variant), then ends
   // the turn, unless the turn has ended or a later move of the same turn took it over.
   Routine CheckTurnDelay();

@@ -139,7 +139,12 @@ bool GameGUIController::settleReplayOf(int playerIndex) {
       if (GameObject* anim = dice->diceAnim.get())
         if (auto* animator = anim->GetComponent<Animator>(); animator && animator->isPlaying(GameDiceController::kRollState))
           animator->finishNow();
-  // ...while a slide runs to its cell, so that its arrival counts for the player who moved.
+  // ...and a slide still running ends on its cell now, so that its arrival counts for the
+  // player who moved and not for whoever is on turn when it would have ended.
+  for (const auto& pawn : player.pawns)
+    if (GameObject* object = pawn.get())
+      if (auto* controller = object->GetComponent<LudoPawnController>(); controller && controller->isMoving())
+        controller->finishMoveNow();
   for (const auto& pawn : player.pawns)
     if (GameObject* object = pawn.get())
       if (auto* controller = object->GetComponent<LudoPawnController>(); controller && controller->isMoving()) return false;
