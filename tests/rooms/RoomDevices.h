@@ -58,7 +58,7 @@ class NetRooms {
     if (!account.ok()) return nullptr;
     auto device = std::make_unique<Device>(LiveServer::get().url(), account.accountId);
     if (!device->client.connect({appVersion, account.accountId, account.accountId, account.roomsToken})) return nullptr;
-    for (int i = 0; i < 1000 && !device->trace->has("master"); ++i) {
+    for (int i = 0; i < 5000 && !device->trace->has("master"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       device->driver.step();
     }

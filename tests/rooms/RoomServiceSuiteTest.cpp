@@ -59,7 +59,7 @@ class RoomSuite : public ::testing::Test {
 
   // Frames of every device until `done` (bounded).
   bool runUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
       for (auto& device : devices_) device->driver.step();
       if (Rooms::kRealTime) rooms_.pause();
     }

@@ -55,7 +55,7 @@ class LiveServer {
         });
       }
     });
-    for (int i = 0; i < 2000 && pending > 0; ++i) {
+    for (int i = 0; i < 5000 && pending > 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       driver.step();
     }

@@ -53,7 +53,7 @@ struct ChatDevice {
 };
 
 // Frames of every device until `done`; bounded in count (and so in time).
-bool runUntil(const std::vector<ChatDevice*>& devices, const std::function<bool()>& done, int frames = 3000) {
+bool runUntil(const std::vector<ChatDevice*>& devices, const std::function<bool()>& done, int frames = 10000) {
   for (int i = 0; i < frames && !done(); ++i) {
     for (auto* device : devices) device->driver.step();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

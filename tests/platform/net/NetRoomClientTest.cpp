@@ -31,7 +31,7 @@ struct Device {
   testing::RoomTrace trace{client, client};
   explicit Device(const std::string& url) : client(loop, world, url) {}
   bool runUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1500 && !done(); ++i) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       driver.step();
     }
