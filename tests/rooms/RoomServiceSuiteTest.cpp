@@ -146,6 +146,15 @@ TYPED_TEST(RoomSuite, TheLobbyListsRoomsWithTheirLobbyListedPropertiesOnly) {
   ASSERT_TRUE(this->waitFor(a, "leftLobby"));
   EXPECT_EQ(a.connection().connectionState(), RoomConnectionState::AtMaster);
   EXPECT_TRUE(a.connection().lobbyRooms().empty());
+
+  // Entering a room from the lobby leaves the lobby first.
+  ASSERT_TRUE(a.connection().joinLobby());
+  ASSERT_TRUE(this->waitFor(a, "lobby"));
+  a.trace->clear();
+  ASSERT_TRUE(a.connection().joinRandomRoom({{"m", std::string("ClassicTwoPlayer500")}}, 2));
+  ASSERT_TRUE(this->waitFor(a, "joined"));
+  EXPECT_EQ(a.trace->lines, (std::vector<std::string>{"leftLobby", "joined"}));
+  EXPECT_EQ(a.connection().currentRoom().name, publicName);
 }
 
 TYPED_TEST(RoomSuite, AJoinerByNameReadsThePropertiesPlayersAndMaster) {
