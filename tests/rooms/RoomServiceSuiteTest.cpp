@@ -148,6 +148,7 @@ TYPED_TEST(RoomSuite, TheLobbyListsRoomsWithTheirLobbyListedPropertiesOnly) {
   EXPECT_TRUE(a.connection().lobbyRooms().empty());
 
   // Entering a room from the lobby leaves the lobby first.
+  a.trace->clear();
   ASSERT_TRUE(a.connection().joinLobby());
   ASSERT_TRUE(this->waitFor(a, "lobby"));
   a.trace->clear();
