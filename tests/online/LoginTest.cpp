@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "menus/StartScriptController.h"
+#include "menus/SwitchUser.h"
 #include "online/OnlineDevice.h"
 #include "online/OnlineManager.h"
 #include "online/TextShapes.h"
@@ -259,6 +260,34 @@ TEST(Login, ForgettingTheAccountRemovesThePasswordAndSavesAtOnce) {
   saved << std::ifstream(folder / "prefs.json").rdbuf();
   EXPECT_EQ(saved.str().find("nia@example.org"), std::string::npos) << saved.str();
   std::filesystem::remove_all(folder);
+}
+
+TEST(Login, SwitchingUserFromTheMenuLeavesNothingOfThePreviousUser) {
+  auto accounts = std::make_shared<FakeAccounts>();
+  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
+  OnlineDevice device("phone", accounts);
+  HeadlessDriver driver(*device.world, 0.05);
+  device.start();
+  driver.step();
+  type(*device.world, "LoginEmail", "nia@example.org");
+  type(*device.world, "LoginPassword", "secret1");
+  ASSERT_TRUE(tap(*device.world, "LoginButton"));
+  ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 5.0));
+  const std::string nia = device.online()->accountId;
+  ASSERT_EQ(device.profile.credentials->secrets.count("password"), 1u);
+  {
+    WorldScope scope(*device.world);
+    switchUserFromMenu(*device.world);
+  }
+  driver.run(0.5);
+  EXPECT_TRUE(device.profile.credentials->secrets.empty());
+  EXPECT_FALSE(device.profile.prefs->HasKey("email_account"));
+  EXPECT_FALSE(device.profile.prefs->HasKey("LoggedType"));
+  ASSERT_NE(device.startScreen(), nullptr);
+  EXPECT_TRUE(device.startScreen()->loginScreenShown());
+  ASSERT_TRUE(tap(*device.world, "GuestButton"));
+  ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 5.0));
+  EXPECT_NE(device.online()->accountId, nia);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "menus/StartScriptController.h"
 #include "online/OnlineManager.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/local/LocalRoomClient.h"
+#include "platform/services/local/LocalRoomHub.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
@@ -15,7 +17,8 @@ void registerOnlineScenes() {
   registerGameScene();
 }
 
-OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts> accounts, Profile p, std::uint64_t seed)
+OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts> accounts, Profile p, std::uint64_t seed,
+                           LocalRoomHub* hub)
     : profile(std::move(p)) {
   WorldSettings settings;
   settings.name = name;
@@ -26,12 +29,16 @@ OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts
   s.prefs = profile.prefs;
   s.credentials = profile.credentials;
   s.backend = backend;
+  if (hub) s.rooms = rooms = hub->client(*world);
   registerOnlineScenes();
 }
 
 OnlineDevice::~OnlineDevice() {
   if (world) {
+    // The room client first, while every world still exists: a disconnect tells the others.
+    if (rooms) rooms->disconnect();
     services(*world).rooms.reset();
+    rooms.reset();
     world.reset();
   }
 }

@@ -15,6 +15,8 @@
 namespace quorvana {
 class OnlineManager;
 class StartScriptController;
+class LocalRoomHub;
+class LocalRoomClient;
 }
 
 namespace quorvana::testing {
@@ -45,7 +47,10 @@ struct OnlineDevice {
   std::shared_ptr<FakeBackend> backend;
   Profile profile;
 
-  OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts> accounts, Profile profile = {}, std::uint64_t seed = 1);
+  std::shared_ptr<LocalRoomClient> rooms;  // with a hub
+
+  OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts> accounts, Profile profile = {}, std::uint64_t seed = 1,
+               LocalRoomHub* hub = nullptr);
   ~OnlineDevice();
   // Loads "LoginSplash" (its manager logs in by itself when a login type is stored).
   void start();

@@ -46,13 +46,13 @@ UserData loadedRecord(int coins) {
 TEST(PlayerData, APrizeAndAStakeInFlightTogetherKeepBothAndASecondDevicesChange) {
   LoggedInDevice d(loadedRecord(5000));
   d.device.backend->delay("addCoins", 1.0);
+  d.device.backend->delay("updateUserData", 1.0);
   // The match takes the stake, then pays the prize while the stake is still on its way.
   d.write({{"Coins", std::to_string(d.mine().GetCoins() - 500)}, {"GamesPlayed", "4"}});
   d.write({{"Coins", std::to_string(d.mine().GetCoins() + 900)}, {"TotalEarnings", "900"}});
   EXPECT_EQ(d.mine().GetCoins(), 5400);
   d.driver.run(0.5);
   // Meanwhile the account's other device wins 100 coins.
-  d.stored();
   d.accounts->data[d.account]["Coins"] = std::to_string(std::stoi(d.stored().at("Coins")) + 100);
   ASSERT_TRUE(d.settle());
   EXPECT_EQ(d.stored().at("Coins"), "5500");

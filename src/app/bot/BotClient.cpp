@@ -35,8 +35,9 @@
 namespace quorvana::bot {
 namespace {
 
-// A phase (logging in, matchmaking, one match) that takes longer than this is a hang.
-constexpr double kPhaseBoundSeconds = 1800.0;
+// A phase (logging in, matchmaking, a match without a new turn) that takes longer than this
+// is a hang.
+constexpr double kPhaseBoundSeconds = 600.0;
 
 bool tap(World& world, GameObject* object) {
   Button* button = object ? object->GetComponent<Button>() : nullptr;
@@ -87,6 +88,7 @@ class Bot {
   // What was acted on, by the object that stands for a scene instance.
   ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, finishSeenFor_, reportedFor_;
   double finishSeen_ = 0.0;
+  int lastTurn_ = -1;
   double phaseStarted_ = 0.0;
   double matchStarted_ = 0.0;
   int coinsBefore_ = 0;
@@ -238,6 +240,10 @@ void Bot::onMatchScene() {
   }
   if (!match->setupDone()) return;
   if (!match->FinishWindowActive) {
+    if (match->currentPlayerIndex != lastTurn_) {
+      lastTurn_ = match->currentPlayerIndex;
+      phaseStarted_ = world.time();  // a match that moves on is no hang, however long it runs
+    }
     hands_.play(world, *match);
     return;
   }
