@@ -197,6 +197,8 @@ class OnlineManager : public Component, public RoomConnectionListener {
   // Room helpers.
   void beginRoomWork();  // a new room epoch: cancels the previous room's pending work
   void closeRoom();
+  // The first free slot takes the arriving player and his data is asked for.
+  void seatArrival(const std::string& name);
   void requestOpponentData(int slot, const std::string& id);
   void assignSeat(int slot, const std::string& id, const std::optional<UserData>& data);
   void seatWithDefaults(int slot, const std::string& id);

@@ -254,16 +254,19 @@ void OnlineManager::onJoinedRoom(const RoomState& room) {
   }
   if (roomOwner) return;
   setActive(gm.backButtonMatchPlayers, false);
-  for (const RoomPlayer& player : room.players) {
-    if (player.actorNumber == room.localActorNumber) continue;
-    const int slot = GetFirstFreeSlot();
-    if (!gm.opponentsIDs[static_cast<std::size_t>(slot)].empty()) {
-      log().write("No free seat for " + player.name);
-      continue;
-    }
-    gm.opponentsIDs[static_cast<std::size_t>(slot)] = player.name;
-    requestOpponentData(slot, player.name);
+  for (const RoomPlayer& player : room.players)
+    if (player.actorNumber != room.localActorNumber) seatArrival(player.name);
+}
+
+void OnlineManager::seatArrival(const std::string& name) {
+  GameManager& gm = GameManager::Instance(world());
+  const int slot = GetFirstFreeSlot();
+  if (!gm.opponentsIDs[static_cast<std::size_t>(slot)].empty()) {
+    log().write("No free seat for " + name);
+    return;
   }
+  gm.opponentsIDs[static_cast<std::size_t>(slot)] = name;
+  requestOpponentData(slot, name);
 }
 
 void OnlineManager::onLeftRoom() {
@@ -280,13 +283,7 @@ void OnlineManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
   if (matchRunning()) return;
   if (roomPlayerCount() >= gm.requiredPlayers) closeRoom();
   if (ControlAvatars* seats = screen()) seats->setStartButtonClickable(true);
-  const int slot = GetFirstFreeSlot();
-  if (!gm.opponentsIDs[static_cast<std::size_t>(slot)].empty()) {
-    log().write("No free seat for " + player.name);
-    return;
-  }
-  gm.opponentsIDs[static_cast<std::size_t>(slot)] = player.name;
-  requestOpponentData(slot, player.name);
+  seatArrival(player.name);
 }
 
 void OnlineManager::OnPlayerLeftRoom(const RoomPlayer& player) {

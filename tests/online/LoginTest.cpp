@@ -53,6 +53,18 @@ void guestLogin(OnlineDevice& device, HeadlessDriver& driver) {
   ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
 }
 
+// A device that logged in with this e-mail account before and keeps `storedPassword`.
+Profile emailProfile(const char* storedPassword, bool inClear = false) {
+  Profile phone;
+  phone.prefs->SetString("LoggedType", "EmailAccount");
+  phone.prefs->SetString("email_account", "nia@example.org");
+  if (inClear)
+    phone.prefs->SetString("password", storedPassword);
+  else
+    phone.credentials->set("password", storedPassword);
+  return phone;
+}
+
 TEST(Login, AGuestKeepsHisAccountOnHisDeviceAndANewDeviceMakesANewOne) {
   auto accounts = std::make_shared<FakeAccounts>();
   Profile phone;
@@ -97,10 +109,7 @@ TEST(Login, AGuestKeepsHisAccountOnHisDeviceAndANewDeviceMakesANewOne) {
 TEST(Login, AWrongStoredEmailPasswordShowsTheLoginScreen) {
   auto accounts = std::make_shared<FakeAccounts>();
   accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
-  Profile phone;
-  phone.prefs->SetString("LoggedType", "EmailAccount");
-  phone.prefs->SetString("email_account", "nia@example.org");
-  phone.credentials->set("password", "old-secret");
+  Profile phone = emailProfile("old-secret");
   OnlineDevice device("phone", accounts, phone);
   HeadlessDriver driver(*device.world, 0.05);
   device.start();
@@ -144,10 +153,7 @@ TEST(Login, AnAutomaticLoginThatCannotStartShowsTheLoginScreen) {
 TEST(Login, APasswordFoundInClearIsMovedAndTheLoginGoesOn) {
   auto accounts = std::make_shared<FakeAccounts>();
   accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
-  Profile phone;
-  phone.prefs->SetString("LoggedType", "EmailAccount");
-  phone.prefs->SetString("email_account", "nia@example.org");
-  phone.prefs->SetString("password", "secret1");
+  Profile phone = emailProfile("secret1", /*inClear=*/true);
   OnlineDevice device("phone", accounts, phone);
   HeadlessDriver driver(*device.world, 0.05);
   device.start();
