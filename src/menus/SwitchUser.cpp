@@ -12,7 +12,10 @@ namespace quorvana {
 
 void switchUserFromMenu(World& world) {
   GameManager& gm = GameManager::Instance(world);
-  if (OnlineManager* online = findOnlineManager(world)) online->destroy();
+  if (OnlineManager* online = findOnlineManager(world)) {
+    online->disconnectChat();
+    online->destroy();
+  }
   if (GameObject* social = world.findEvenInactive("FacebookManager"); social && !social->pendingDestroy()) world.destroy(*social);
   if (auto* lost = dynamic_cast<ConnectionLostController*>(gm.connectionLost.get())) lost->destroy();
   gm.avatarMy = Picture{};

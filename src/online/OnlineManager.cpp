@@ -76,7 +76,7 @@ void OnlineManager::Start() {
 }
 
 void OnlineManager::Update() {
-  // The chat client's network work runs here once the chat service is part of the device.
+  // Nothing per frame: the chat client does its network work on the device's I/O thread.
 }
 
 void OnlineManager::OnDestroy() { detachFromServices(); }

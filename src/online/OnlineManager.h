@@ -14,6 +14,7 @@
 //   OnlineManagerSeats.cpp     opponent seats from backend data, the seat list of the start
 //   OnlineManagerBots.cpp      computer players for the empty seats of public rooms
 //   OnlineManagerEvents.cpp    the room-level events (start, computer fill-in, readiness)
+//   OnlineManagerChat.cpp      the chat service's connection and its fresh tokens
 //
 // Work of one room never acts on the next: every room joined or left starts a new room epoch;
 // pending fill-in calls, start calls and computer-seat routines are cancelled then, and
@@ -147,6 +148,10 @@ class OnlineManager : public Component, public RoomConnectionListener {
   Routine AddBot(int i);
   std::string generateBotMoves();
   void extractBotMoves(const std::string& data);
+
+  // ---- chat (OnlineManagerChat.cpp): the registry's chat client, when the device has one
+  void connectChat();
+  void disconnectChat();
 
   // ---- room-level events (OnlineManagerEvents.cpp)
   void OnEvent(int eventcode, const EventContent& content, int senderid);

@@ -393,6 +393,7 @@ void OnlineManager::switchUser() {
     ownDisconnect_ = true;
     room->disconnect();
   }
+  disconnectChat();
   destroy();
   if (GameObject* social = world().findEvenInactive("FacebookManager"); social && !social->pendingDestroy())
     world().destroy(*social);

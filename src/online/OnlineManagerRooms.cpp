@@ -57,6 +57,7 @@ void OnlineManager::GetRoomServiceToken() {
       online->loadRequested_ = true;
       online->getPlayerDataRequest();
     }
+    online->connectChat();
     RoomConnection* room = online->connection();
     if (!room) {
       online->log().write("No room service on this device");
@@ -70,7 +71,6 @@ void OnlineManager::GetRoomServiceToken() {
     online->connectStarted_ = true;
     online->ownDisconnect_ = false;
     if (!room->connect(settings)) online->log().write("Room service connect refused in this state");
-    // The chat service connects here once it is part of the device.
   });
 }
 

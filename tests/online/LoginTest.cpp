@@ -13,6 +13,7 @@
 #include "online/TextShapes.h"
 #include "platform/core/GameObject.h"
 #include "platform/headless/HeadlessDriver.h"
+#include "platform/services/ChatService.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -294,6 +295,47 @@ TEST(Login, SwitchingUserFromTheMenuLeavesNothingOfThePreviousUser) {
   ASSERT_TRUE(tap(*device.world, "GuestButton"));
   ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 5.0));
   EXPECT_NE(device.online()->accountId, nia);
+}
+
+// A chat client that only records how it was asked to connect.
+struct RecordingChat : ChatService {
+  bool connect(ChatConnectSettings s) override {
+    settings = std::move(s);
+    return started = true;
+  }
+  void disconnect() override { started = false; }
+  bool connected() const override { return false; }
+  bool subscribe(const std::vector<std::string>&) override { return false; }
+  bool unsubscribe(const std::vector<std::string>&) override { return false; }
+  bool publish(const std::string&, const std::string&) override { return false; }
+  bool sendPrivateMessage(const std::string&, const std::string&) override { return false; }
+  bool setOnlineStatus(int) override { return false; }
+  void addFriends(const std::vector<std::string>&) override {}
+  void removeFriends(const std::vector<std::string>&) override {}
+  void addListener(ChatListener*) override {}
+  void removeListener(ChatListener*) override {}
+  ChatConnectSettings settings;
+  bool started = false;
+};
+
+TEST(Login, TheChatConnectsWithATokenOfItsOwnAndGetsAFreshOneAfterARefusal) {
+  OnlineDevice device("phone", std::make_shared<FakeAccounts>());
+  auto chat = std::make_shared<RecordingChat>();
+  GameManager::Instance(*device.world).chatClient = chat;
+  HeadlessDriver driver(*device.world, 0.05);
+  guestLogin(device, driver);
+  ASSERT_TRUE(driver.runUntil([&] { return chat->started; }, 2.0));
+  const std::string account = device.online()->accountId;
+  EXPECT_EQ(chat->settings.userId, account);
+  EXPECT_EQ(chat->settings.token, "chat-token-" + account);
+  EXPECT_EQ(chat->settings.appVersion, "1.4");
+  ASSERT_TRUE(chat->settings.refreshToken);
+  std::string fresh;
+  const auto before = std::count(device.backend->calls.begin(), device.backend->calls.end(), "getServiceToken");
+  chat->settings.refreshToken([&](std::string token) { fresh = std::move(token); });
+  driver.run(0.2);
+  EXPECT_EQ(fresh, "chat-token-" + account);
+  EXPECT_EQ(std::count(device.backend->calls.begin(), device.backend->calls.end(), "getServiceToken"), before + 1);
 }
 
 }  // namespace

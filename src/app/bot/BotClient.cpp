@@ -19,6 +19,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/net/NetBackend.h"
+#include "platform/net/NetChatClient.h"
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
 #include "platform/services/DeviceServices.h"
@@ -125,6 +126,7 @@ int Bot::run() {
   s.credentials = std::make_shared<SodiumCredentialStore>(profile, log);
   s.backend = std::make_shared<NetBackend>(*loop, world, options_.server);
   s.rooms = std::make_shared<NetRoomClient>(*loop, world, webSocketUrl(options_.server, "/rooms"));
+  GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop, world, webSocketUrl(options_.server, "/chat"));
 
   registerLoginSplash();
   registerMenuScene();
@@ -159,6 +161,8 @@ int Bot::run() {
   // the world.
   s.rooms.reset();
   s.backend.reset();
+  GameManager::Instance(world).chatClient.reset();
+  if (OnlineManager* online = findOnlineManager(world)) online->chatClient.reset();
   loop.reset();
   world_.reset();
   return exitCode_;
