@@ -181,26 +181,31 @@ TEST_F(BotMatches, AGuestKeepsHisAccountAndItsCoinsOnHisProfile) {
 }
 
 TEST_F(BotMatches, AfterTheServerWasKilledTheBotsLogInAgainAndPlayTheirNextMatch) {
-  BotRun& a = bot("a", {"--variant", "Quick", "--games", "2", "--stake", "100"});
-  BotRun& b = bot("b", {"--variant", "Quick", "--games", "2", "--stake", "200"});
+  // More matches than the test waits for, so both are still playing when the server goes.
+  BotRun& a = bot("a", {"--variant", "Quick", "--games", "100", "--stake", "100"});
+  BotRun& b = bot("b", {"--variant", "Quick", "--games", "100", "--stake", "200"});
   for (int i = 0; i < 60 * 50 && (a.matches().empty() || b.matches().empty()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_FALSE(a.matches().empty()) << a.err();
   ASSERT_FALSE(b.matches().empty()) << b.err();
   const int port = server_->port();
   server_->kill();
+  const std::size_t beforeA = a.matches().size(), beforeB = b.matches().size();
   std::this_thread::sleep_for(std::chrono::seconds(10));
   ASSERT_EQ(server_->start(port), port);
-  finished(a);
-  finished(b);
+  for (int i = 0; i < 90 * 50 && (a.matches().size() <= beforeA || b.matches().size() <= beforeB); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (BotRun* run : {&a, &b}) {
     SCOPED_TRACE(run->name());
+    EXPECT_FALSE(run->wait(0.0)) << "still running: " << run->err();
     const std::string log = run->log();
     EXPECT_NE(log.find("Disconnected from the room service"), std::string::npos);
     EXPECT_GE(timesOf(log, "Logged in as ").size(), 2u) << "back at the login scene, logged in by itself";
     EXPECT_GE(timesOf(log, "Login found no answer, again in ").size(), 2u) << "with growing pauses";
-    EXPECT_EQ(run->matches().size(), 2u);
+    run->kill();
   }
+  EXPECT_GT(a.matches().size(), beforeA) << "its next match after the restart";
+  EXPECT_GT(b.matches().size(), beforeB);
 }
 
 }  // namespace
