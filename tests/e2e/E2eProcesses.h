@@ -139,6 +139,14 @@ class BotRun {
   }
   std::optional<int> wait(double seconds) { return process_.wait(seconds); }
   void kill() { process_.kill(); }
+  // Stops and continues the bot (by its own pid), so a test can hold it still while another
+  // bot starts up, however slow the machine.
+  void pause() {
+    if (process_.running()) ::kill(process_.pid(), SIGSTOP);
+  }
+  void resume() {
+    if (process_.running()) ::kill(process_.pid(), SIGCONT);
+  }
   std::string err() const { return readFile(folder_ / (name_ + ".err")); }
   std::string log() const { return readFile(profile() / "bot.log"); }
   // The JSON lines printed so far.
