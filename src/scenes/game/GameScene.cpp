@@ -70,14 +70,6 @@ std::function<void()> onController(World& world, std::function<void(GameGUIContr
   };
 }
 
-void ensureSharedPictures(World& world) {
-  if (StaticGameVariablesController::find(world)) return;
-  GameObject& holder = world.createObject(StaticGameVariablesController::kObjectName);
-  auto& shared = holder.AddComponent<StaticGameVariablesController>();
-  shared.avatars = builtInAvatars(12);
-  shared.emoji = builtInEmoji(shared.emojiPerPack, shared.packsCount);
-}
-
 void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out, int corner) {
   const std::size_t k = static_cast<std::size_t>(corner);
   const Vec2 at = kFramePlaces[k];

@@ -40,14 +40,6 @@ GameObject& managerButton(World& world, GameObject* parent, const std::string& n
   return object;
 }
 
-void ensureSharedPictures(World& world) {
-  if (StaticGameVariablesController::find(world)) return;
-  GameObject& holder = world.createObject(StaticGameVariablesController::kObjectName);
-  auto& shared = holder.AddComponent<StaticGameVariablesController>();
-  shared.avatars = builtInAvatars(12);
-  shared.emoji = builtInEmoji(shared.emojiPerPack, shared.packsCount);
-}
-
 }  // namespace
 
 LoginSplashObjects buildLoginSplash(World& world) {

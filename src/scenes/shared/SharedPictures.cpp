@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/World.h"
+#include "state/StaticGameVariablesController.h"
+
 namespace quorvana {
 namespace {
 
@@ -76,6 +79,14 @@ std::vector<Picture> builtInEmoji(int perPack, int packs) {
                          false, {}));
     }
   return out;
+}
+
+void ensureSharedPictures(World& world) {
+  if (StaticGameVariablesController::find(world)) return;
+  GameObject& holder = world.createObject(StaticGameVariablesController::kObjectName);
+  auto& shared = holder.AddComponent<StaticGameVariablesController>();
+  shared.avatars = builtInAvatars(12);
+  shared.emoji = builtInEmoji(shared.emojiPerPack, shared.packsCount);
 }
 
 }  // namespace quorvana
