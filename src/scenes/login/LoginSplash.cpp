@@ -11,6 +11,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "scenes/shared/SceneNodes.h"
 #include "scenes/shared/SharedPictures.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
@@ -18,26 +19,9 @@
 namespace quorvana {
 namespace {
 
-GameObject& node(World& world, GameObject* parent, const std::string& name, bool active = true) {
-  GameObject& object = world.createObject(name, parent);
-  object.SetActive(active);
-  return object;
-}
-
-GameObject& textNode(World& world, GameObject* parent, const std::string& name, const std::string& text = {}, bool active = true) {
-  GameObject& object = node(world, parent, name, active);
-  object.AddComponent<Text>().text = text;
-  return object;
-}
-
 // A button that calls `fn` on the device's online manager.
 GameObject& managerButton(World& world, GameObject* parent, const std::string& name, std::function<void(OnlineManager&)> fn) {
-  GameObject& object = node(world, parent, name);
-  World* home = &world;
-  object.AddComponent<Button>().addListener([home, fn] {
-    if (OnlineManager* online = findOnlineManager(*home)) fn(*online);
-  });
-  return object;
+  return controllerButton<OnlineManager>(world, parent, name, &findOnlineManager, std::move(fn));
 }
 
 }  // namespace
@@ -47,36 +31,36 @@ LoginSplashObjects buildLoginSplash(World& world) {
   ensureSharedPictures(world);
   GameManager& gm = GameManager::Instance(world);
 
-  GameObject& canvas = node(world, nullptr, "Canvas");
-  GameObject& splash = node(world, &canvas, "SplashCanvas", false);
-  textNode(world, &splash, "Loading", "Loading...");
-  GameObject& login = node(world, &canvas, "LoginCanvas", false);
+  GameObject& canvas = sceneNode(world, nullptr, "Canvas");
+  GameObject& splash = sceneNode(world, &canvas, "SplashCanvas", false);
+  sceneText(world, &splash, "Loading", "Loading...");
+  GameObject& login = sceneNode(world, &canvas, "LoginCanvas", false);
   out.splashCanvas = splash.handle();
   out.loginCanvas = login.handle();
   out.guestButton = managerButton(world, &login, "GuestButton", [](OnlineManager& m) { m.Login(); }).handle();
 
-  GameObject& form = node(world, &login, "LoginForm");
+  GameObject& form = sceneNode(world, &login, "LoginForm");
   out.loginForm = form.handle();
-  out.loginEmail = textNode(world, &form, "LoginEmail").handle();
-  out.loginPassword = textNode(world, &form, "LoginPassword").handle();
+  out.loginEmail = sceneText(world, &form, "LoginEmail").handle();
+  out.loginPassword = sceneText(world, &form, "LoginPassword").handle();
   out.loginButton = managerButton(world, &form, "LoginButton", [](OnlineManager& m) { m.LoginWithEmailForm(); }).handle();
-  out.loginInvalid = textNode(world, &form, "LoginInvalid", "Wrong e-mail or password", false).handle();
+  out.loginInvalid = sceneText(world, &form, "LoginInvalid", "Wrong e-mail or password", false).handle();
 
-  GameObject& registration = node(world, &login, "RegisterForm");
+  GameObject& registration = sceneNode(world, &login, "RegisterForm");
   out.registerForm = registration.handle();
-  out.registerEmail = textNode(world, &registration, "RegisterEmail").handle();
-  out.registerPassword = textNode(world, &registration, "RegisterPassword").handle();
-  out.registerNickname = textNode(world, &registration, "RegisterNickname").handle();
+  out.registerEmail = sceneText(world, &registration, "RegisterEmail").handle();
+  out.registerPassword = sceneText(world, &registration, "RegisterPassword").handle();
+  out.registerNickname = sceneText(world, &registration, "RegisterNickname").handle();
   out.registerButton =
       managerButton(world, &registration, "RegisterButton", [](OnlineManager& m) { m.RegisterNewAccountWithID(); }).handle();
-  out.registerInvalid = textNode(world, &registration, "RegisterInvalid", {}, false).handle();
+  out.registerInvalid = sceneText(world, &registration, "RegisterInvalid", {}, false).handle();
 
-  GameObject& reset = node(world, &login, "ResetPasswordDialog");
-  out.resetEmail = textNode(world, &reset, "ResetEmail").handle();
+  GameObject& reset = sceneNode(world, &login, "ResetPasswordDialog");
+  out.resetEmail = sceneText(world, &reset, "ResetEmail").handle();
   out.resetButton = managerButton(world, &reset, "ResetButton", [](OnlineManager& m) { m.resetPassword(); }).handle();
-  out.resetInformation = textNode(world, &reset, "ResetInformation", {}, false).handle();
+  out.resetInformation = sceneText(world, &reset, "ResetInformation", {}, false).handle();
 
-  GameObject& start = node(world, nullptr, "StartScript");
+  GameObject& start = sceneNode(world, nullptr, "StartScript");
   auto& script = start.AddComponent<StartScriptController>();
   script.splashCanvas = splash.handle();
   script.LoginCanvas = login.handle();
@@ -84,7 +68,7 @@ LoginSplashObjects buildLoginSplash(World& world) {
   // Long-lived objects: made once, kept across scene loads until the account is switched.
   OnlineManager* online = findOnlineManager(world);
   if (!online) {
-    GameObject& holder = node(world, nullptr, OnlineManager::kObjectName);
+    GameObject& holder = sceneNode(world, nullptr, OnlineManager::kObjectName);
     online = &holder.AddComponent<OnlineManager>();
   }
   out.onlineManager = online->gameObject().handle();
@@ -103,12 +87,12 @@ LoginSplashObjects buildLoginSplash(World& world) {
   if (auto* lost = dynamic_cast<ConnectionLostController*>(gm.connectionLost.get()); lost && !lost->isBeingDestroyed()) {
     out.connectionLost = lost->gameObject().handle();
   } else {
-    GameObject& holder = node(world, nullptr, "ConnectionLost");
+    GameObject& holder = sceneNode(world, nullptr, "ConnectionLost");
     auto& controller = holder.AddComponent<ConnectionLostController>();
-    GameObject& window = node(world, &holder, "ConnectionLostWindow", false);
-    textNode(world, &window, "Message", "Connection lost");
+    GameObject& window = sceneNode(world, &holder, "ConnectionLostWindow", false);
+    sceneText(world, &window, "Message", "Connection lost");
     World* home = &world;
-    node(world, &window, "CloseButton").AddComponent<Button>().addListener([home] {
+    sceneNode(world, &window, "CloseButton").AddComponent<Button>().addListener([home] {
       if (auto* c = dynamic_cast<ConnectionLostController*>(GameManager::Instance(*home).connectionLost.get())) c->closeApp();
     });
     controller.window = window.handle();
@@ -116,10 +100,10 @@ LoginSplashObjects buildLoginSplash(World& world) {
   }
 
   if (!gm.reconnectingWindow) {
-    GameObject& holder = node(world, nullptr, "ReconnectWindow");
+    GameObject& holder = sceneNode(world, nullptr, "ReconnectWindow");
     auto& controller = holder.AddComponent<ReconnectWindowController>();
-    GameObject& window = node(world, &holder, "ReconnectingWindow", false);
-    textNode(world, &window, "Message", "Reconnecting...");
+    GameObject& window = sceneNode(world, &holder, "ReconnectingWindow", false);
+    sceneText(world, &window, "Message", "Reconnecting...");
     controller.window = window.handle();
     out.reconnectWindow = holder.handle();
   } else {

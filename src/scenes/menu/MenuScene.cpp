@@ -11,31 +11,18 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
 
 namespace quorvana {
 namespace {
 
-GameObject& node(World& world, GameObject* parent, const std::string& name, bool active = true) {
-  GameObject& object = world.createObject(name, parent);
-  object.SetActive(active);
-  return object;
-}
-
 Text& label(World& world, GameObject* parent, const std::string& name, const std::string& text) {
-  GameObject& object = node(world, parent, name);
-  auto& t = object.AddComponent<Text>();
-  t.text = text;
-  return t;
+  return *sceneText(world, parent, name, text).GetComponent<Text>();
 }
 
 GameObject& screenButton(World& world, GameObject* parent, const std::string& name, std::function<void(ControlAvatars&)> fn) {
-  GameObject& object = node(world, parent, name);
-  World* home = &world;
-  object.AddComponent<Button>().addListener([home, fn] {
-    if (ControlAvatars* seats = findControlAvatars(*home)) fn(*seats);
-  });
-  return object;
+  return controllerButton<ControlAvatars>(world, parent, name, &findControlAvatars, std::move(fn));
 }
 
 }  // namespace
@@ -44,24 +31,24 @@ MenuSceneObjects buildMenuScene(World& world) {
   MenuSceneObjects out;
   GameManager& gm = GameManager::Instance(world);
 
-  GameObject& menu = node(world, nullptr, "MenuCanvas");
+  GameObject& menu = sceneNode(world, nullptr, "MenuCanvas");
   out.menuCanvas = menu.handle();
   Text& name = label(world, &menu, "PlayerName", gm.nameMy);
   out.playerName = name.gameObject().handle();
-  GameObject& avatar = node(world, &menu, "PlayerAvatar");
+  GameObject& avatar = sceneNode(world, &menu, "PlayerAvatar");
   avatar.AddComponent<Image>().sprite = gm.avatarMy;
   out.playerAvatar = avatar.handle();
   out.coinsText = label(world, &menu, "CoinsText", std::to_string(gm.myPlayerData.GetCoins())).gameObject().handle();
-  out.tablesCanvas = node(world, &menu, "TablesCanvas", false).handle();
+  out.tablesCanvas = sceneNode(world, &menu, "TablesCanvas", false).handle();
 
   // The matchmaking screen: its root stays active so the seat display is awake and registered;
   // the canvas under it is what shows and hides.
-  GameObject& match = node(world, nullptr, "MatchPlayer");
+  GameObject& match = sceneNode(world, nullptr, "MatchPlayer");
   out.matchPlayer = match.handle();
   auto& root = match.AddComponent<SetMyData>();
-  GameObject& canvas = node(world, &match, "MatchPlayersCanvas", false);
+  GameObject& canvas = sceneNode(world, &match, "MatchPlayersCanvas", false);
   out.matchPlayersCanvas = canvas.handle();
-  GameObject& mine = node(world, &canvas, "MyAvatar");
+  GameObject& mine = sceneNode(world, &canvas, "MyAvatar");
   root.avatar = &mine.AddComponent<Image>();
   root.name = &label(world, &canvas, "MyName", gm.nameMy);
   root.matchCanvas = canvas.handle();
@@ -69,33 +56,33 @@ MenuSceneObjects buildMenuScene(World& world) {
   out.backButton = back.handle();
   root.backButton = back.handle();
 
-  GameObject& display = node(world, &match, "ControlAvatars");
+  GameObject& display = sceneNode(world, &match, "ControlAvatars");
   out.seatDisplay = display.handle();
   root.controlAvatars = display.handle();
   auto& seats = display.AddComponent<ControlAvatars>();
-  GameObject& join = node(world, &display, "PlayerJoinSound");
+  GameObject& join = sceneNode(world, &display, "PlayerJoinSound");
   seats.playerJoin = &join.AddComponent<AudioSource>();
   seats.playerJoin->clip = AudioClip{"player-join", 0.2, 660.0f};
-  GameObject& left = node(world, &display, "PlayerLeftSound");
+  GameObject& left = sceneNode(world, &display, "PlayerLeftSound");
   seats.playerLeft = &left.AddComponent<AudioSource>();
   seats.playerLeft->clip = AudioClip{"player-left", 0.2, 330.0f};
   seats.matchPlayersCanvas = canvas.handle();
-  GameObject& failed = node(world, &canvas, "FailedToJoinRoomWindow", false);
+  GameObject& failed = sceneNode(world, &canvas, "FailedToJoinRoomWindow", false);
   label(world, &failed, "Message", "Could not join the room");
   seats.FailedToJoinRoomWindow = out.failedToJoinWindow = failed.handle();
   seats.CancelButton = out.cancelButton =
       screenButton(world, &canvas, "CancelButton", [](ControlAvatars& s) { s.CancelWaitingForPlayer(); }).handle();
   seats.startButtonPrivate = out.startButtonPrivate =
       screenButton(world, &canvas, "StartButtonPrivate", [](ControlAvatars& s) { s.StartGamePrivate(); }).handle();
-  GameObject& code = node(world, &canvas, "RoomID", false);
+  GameObject& code = sceneNode(world, &canvas, "RoomID", false);
   seats.RoomIDObject = out.roomIdBox = code.handle();
   seats.RoomIDText = &label(world, &code, "RoomIDText", {});
   screenButton(world, &code, "ShareButton", [](ControlAvatars& s) { s.ShareCode(); });
   for (int k = 0; k < ControlAvatars::kSeats; ++k) {
-    GameObject& seat = node(world, &canvas, "Seat " + std::to_string(k));
-    GameObject& progress = node(world, &seat, "Progress");
-    GameObject& face = node(world, &seat, "OppoAvatar", false);
-    GameObject& invite = node(world, &seat, "Invite", false);
+    GameObject& seat = sceneNode(world, &canvas, "Seat " + std::to_string(k));
+    GameObject& progress = sceneNode(world, &seat, "Progress");
+    GameObject& face = sceneNode(world, &seat, "OppoAvatar", false);
+    GameObject& invite = sceneNode(world, &seat, "Invite", false);
     invite.AddComponent<Button>();
     const auto i = static_cast<std::size_t>(k);
     out.seatProgress[i] = progress.handle();
@@ -108,8 +95,8 @@ MenuSceneObjects buildMenuScene(World& world) {
   }
   seats.cancelGameButton = out.cancelGameButton =
       screenButton(world, &canvas, "CancelGameButton", [](ControlAvatars& s) { s.cancelMatching(); }).handle();
-  seats.longTimeMessage = node(world, &canvas, "LongTimeMessage", false).handle();
-  seats.messageBubble = node(world, &canvas, "MessageBubble", false).handle();
+  seats.longTimeMessage = sceneNode(world, &canvas, "LongTimeMessage", false).handle();
+  seats.messageBubble = sceneNode(world, &canvas, "MessageBubble", false).handle();
 
   // What the menu's controller gives the registry when it starts.
   gm.matchPlayerObject = match.handle();
