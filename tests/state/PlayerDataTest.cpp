@@ -1,6 +1,8 @@
 // The player data record: readers, the initial map, updates, ownership texts, ticks, avatars.
 #include <gtest/gtest.h>
 
+#include "state/DeviceFixture.h"
+
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/RecordingBackend.h"
@@ -12,12 +14,7 @@
 namespace quorvana {
 namespace {
 
-struct DataDevice : ::testing::Test {
-  World world;
-  WorldScope scope{world};
-  std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>(world, "me");
-  void SetUp() override { services(world).backend = backend; }
-};
+struct DataDevice : quorvana::testing::DeviceFixture {};
 
 TEST_F(DataDevice, ReadersHandleAMissingMapAMissingKeyAndNonNumbers) {
   MyPlayerData none;

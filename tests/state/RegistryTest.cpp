@@ -1,6 +1,8 @@
 // The state registry, seat records and the small shared components.
 #include <gtest/gtest.h>
 
+#include "state/DeviceFixture.h"
+
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/RecordingBackend.h"
@@ -10,12 +12,7 @@
 namespace quorvana {
 namespace {
 
-struct Device : ::testing::Test {
-  World world;
-  WorldScope scope{world};
-  std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>(world, "me");
-  void SetUp() override { services(world).backend = backend; }
-};
+struct Device : quorvana::testing::DeviceFixture {};
 
 TEST_F(Device, TheFirstAccessGivesTheInitialValues) {
   GameManager& registry = GameManager::Instance();
