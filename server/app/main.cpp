@@ -4,7 +4,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QuorvanaVersion.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "server/app/Settings.h"
@@ -57,6 +60,10 @@ bool readKeyFile(const std::filesystem::path& path, std::string& key, std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("quorvana-server " QUORVANA_VERSION_LINE);
+    return 0;
+  }
   app::Settings settings;
   std::string message;
   switch (app::parseSettings(argc, argv, settings, message)) {

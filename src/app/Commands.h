@@ -10,13 +10,11 @@ namespace quorvana {
 
 // `quorvana sim [FILE]`: the rules simulator (docs/sim.md).
 void addSimCommand(CLI::App& app, int& exitCode);
-// No subcommand: a headless match of four computer players, printing its moves as lines.
+// `quorvana --headless`: a match of four computer players, printing its moves as lines.
 void addWatchOptions(CLI::App& app);
 int runWatch();
-const std::string& watchVariant();
-// With a display and no subcommand: the window, the local player against computer players.
+// No subcommand: the game in its window (or --headless: runWatch).
 void addWindowOptions(CLI::App& app);
-bool windowWanted();
-int runWindowMatch(const std::string& variant);
+int runGame();
 
 }  // namespace quorvana

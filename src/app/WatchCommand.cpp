@@ -27,8 +27,6 @@ void addWatchOptions(CLI::App& app) {
   app.add_option("--seed", watchArgs().seed, "Seed of the computer players' dice and delays");
 }
 
-const std::string& watchVariant() { return watchArgs().variant; }
-
 int runWatch() {
   sim::Scenario scenario;
   scenario.variant = *gameModeFromString(watchArgs().variant);

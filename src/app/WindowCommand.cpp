@@ -1,10 +1,15 @@
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
+#include <QuorvanaVersion.h>
+
+#include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include "app/Commands.h"
-#include "app/LocalMatch.h"
+#include "app/device/EmbeddedServer.h"
+#include "app/device/GameDevice.h"
+#include "platform/core/World.h"
 #include "platform/sdl/SdlDriver.h"
 
 namespace quorvana {
@@ -12,10 +17,13 @@ namespace {
 
 struct WindowArgs {
   bool headless = false;
-  int players = 4;
+  std::string server;
+  std::string profile;
   std::string screenshot;
   double screenshotAfter = 2.0;
   double quitAfter = 0.0;
+  double timeScale = 1.0;
+  bool mute = false;
 };
 
 WindowArgs& windowArgs() {
@@ -23,45 +31,63 @@ WindowArgs& windowArgs() {
   return args;
 }
 
-bool haveDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
-
 }  // namespace
 
 void addWindowOptions(CLI::App& app) {
-  app.add_flag("--headless", windowArgs().headless, "Print a computer match as lines instead of opening the window");
-  app.add_option("--players", windowArgs().players, "Players at the table in the window: 2 or 4")->check(CLI::IsMember({2, 4}));
-  app.add_option("--screenshot", windowArgs().screenshot, "Write a PNG of the window after a few seconds");
-  app.add_option("--screenshot-after", windowArgs().screenshotAfter, "Seconds before the screenshot is taken");
-  app.add_option("--quit-after", windowArgs().quitAfter, "Close the window after this many seconds");
+  WindowArgs& a = windowArgs();
+  app.add_flag("--headless", a.headless, "Print a match of four computer players as lines instead of opening the window");
+  app.add_option("--server", a.server, "Address of a running quorvana-server (default: its services in this process)");
+  app.add_option("--profile", a.profile, "This device's folder of preferences and credentials (default: the data folder's \"profile\")");
+  app.add_option("--screenshot", a.screenshot, "Write a PNG of the window after a few seconds (allowed without a real display)");
+  app.add_option("--screenshot-after", a.screenshotAfter, "Seconds before the screenshot is taken")->check(CLI::NonNegativeNumber);
+  app.add_option("--quit-after", a.quitAfter, "Close the window after this many seconds")->check(CLI::NonNegativeNumber);
+  app.add_option("--time-scale", a.timeScale, "How many times faster than the wall clock the game runs (tests)")
+      ->check(CLI::Range(0.1, 100.0));
+  app.add_flag("--mute", a.mute, "No sound");
 }
 
-bool windowWanted() { return !windowArgs().headless && haveDisplay(); }
+int runGame() {
+  const WindowArgs& a = windowArgs();
+  if (a.headless) return runWatch();
+  const std::filesystem::path data = defaultDataFolder();
+  std::optional<EmbeddedServer> embedded;
+  std::string server = a.server;
+  if (server.empty()) {
+    embedded.emplace();
+    std::string error;
+    if (!embedded->start(data / "server", error)) {
+      std::cerr << "quorvana: cannot start the game's services: " << error << "\n";
+      return 1;
+    }
+    server = embedded->url();
+    std::cout << "quorvana: services at " << server << " (another window may join with --server " << server << ")"
+              << std::endl;
+  }
+  DeviceConfig config;
+  config.name = "quorvana";
+  config.profile = a.profile.empty() ? data / "profile" : std::filesystem::path(a.profile);
+  config.server = server;
+  GameDevice device(config);
+  device.start();
 
-int runWindowMatch(const std::string& variant) {
-  LocalMatchOptions options;
-  options.mode = gameModeFromString(variant).value_or(MyGameMode::Classic);
-  options.step = 1.0 / 60.0;
-  std::vector<MatchSeat> seats{MatchSeat{false}};
-  for (int i = 1; i < windowArgs().players; ++i) seats.push_back(MatchSeat{true});
-  LocalMatch match(seats, options);
-  match.start();
   WindowOptions window;
-  window.screenshot = windowArgs().screenshot;
-  window.screenshotAfter = windowArgs().screenshotAfter;
-  window.quitAfter = windowArgs().quitAfter;
+  window.screenshot = a.screenshot;
+  window.screenshotAfter = a.screenshotAfter;
+  window.quitAfter = a.quitAfter;
+  window.sound = !a.mute;
+  window.allowVirtualDisplay = !a.screenshot.empty();
+  World& world = device.world();
+  const double scale = a.timeScale;
+  const double step = std::min(0.1, scale / 60.0);
   double pending = 0.0;
-  window.advance = [&](double delta) {
-    pending += delta;
-    while (pending >= options.step) {
-      match.step();
-      pending -= options.step;
+  window.advance = [&world, scale, step, &pending](double seconds) {
+    pending += seconds * scale;
+    while (pending >= step) {
+      world.frame(step);
+      pending -= step;
     }
   };
-  return runWindow(*match.device(0).world, window);
+  return runWindow(world, window);
 }
 
 }  // namespace quorvana

@@ -65,7 +65,9 @@ void ControlAvatars::reset() {
     case MyGameType::TwoPlayer: gm.requiredPlayers = 2; break;
     case MyGameType::FourPlayer: gm.requiredPlayers = StaticStrings::isFourPlayerModeEnabled ? 4 : 2; break;
     case MyGameType::Tournament: gm.requiredPlayers = 2; break;
-    case MyGameType::Private: break;
+    // A private room holds up to four: keeping the last game's two would shut invited
+    // friends out.
+    case MyGameType::Private: gm.requiredPlayers = 4; break;
   }
   setActive(RoomIDObject, false);
   if (privateOfMine()) {

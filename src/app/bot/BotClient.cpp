@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/bot/BotPlayer.h"
+#include "app/device/GameDevice.h"
 #include "match/GameGUIController.h"
 #include "menus/ConnectionLostController.h"
 #include "menus/StartScriptController.h"
@@ -18,13 +19,7 @@
 #include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/net/NetBackend.h"
-#include "platform/net/NetChatClient.h"
-#include "platform/net/NetLoop.h"
-#include "platform/net/NetRoomClient.h"
 #include "platform/services/DeviceServices.h"
-#include "platform/services/FilePrefs.h"
-#include "platform/services/SodiumCredentialStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "scenes/game/GameScene.h"
@@ -82,7 +77,8 @@ class Bot {
   BotOptions options_;
   std::ostream& out_;
   std::ostream& err_;
-  std::unique_ptr<World> world_;
+  std::unique_ptr<GameDevice> device_;
+  World* world_ = nullptr;
   BotPlayer hands_;
   int exitCode_ = -1;
   int gamesDone_ = 0;
@@ -106,32 +102,14 @@ int Bot::run() {
     err_ << "quorvana bot: cannot use the profile folder " << profile << "\n";
     return 2;
   }
-  std::random_device source;
-  WorldSettings settings;
-  settings.name = "bot";
-  settings.seed = (static_cast<std::uint64_t>(source()) << 32) | source();
-  settings.profileDir = profile.string();
-  world_ = std::make_unique<World>(settings);
-  World& world = *world_;
-  auto logFile = std::make_shared<std::ofstream>(profile / "bot.log", std::ios::app);
-  world.log().setSink([logFile, &world](std::string_view line) {
-    *logFile << std::fixed << world.time() << " " << line << "\n" << std::flush;
-  });
-  world.log().setMaxLines(2000);
-
-  auto loop = std::make_unique<NetLoop>();
-  DeviceServices& s = services(world);
-  auto log = [&world](std::string line) { world.log().write(std::move(line)); };
-  s.prefs = std::make_shared<FilePrefs>(profile / FilePrefs::kFileName, log);
-  s.credentials = std::make_shared<SodiumCredentialStore>(profile, log);
-  s.backend = std::make_shared<NetBackend>(*loop, world, options_.server);
-  s.rooms = std::make_shared<NetRoomClient>(*loop, world, webSocketUrl(options_.server, "/rooms"));
-  GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop, world, webSocketUrl(options_.server, "/chat"));
-
-  registerLoginSplash();
-  registerMenuScene();
-  registerGameScene();
-  world.loadSceneNow(kLoginSceneName);
+  DeviceConfig config;
+  config.name = "bot";
+  config.profile = profile;
+  config.server = options_.server;
+  device_ = std::make_unique<GameDevice>(config);
+  World& world = device_->world();
+  world_ = &world;
+  device_->start();
 
   const double frame = step();
   const auto wallStart = std::chrono::steady_clock::now();
@@ -157,14 +135,8 @@ int Bot::run() {
     const auto due = wallStart + std::chrono::duration<double>(world.time() / options_.timeScale);
     std::this_thread::sleep_until(due);
   }
-  // The clients go first, then the I/O thread (whose last replies still find the world), then
-  // the world.
-  s.rooms.reset();
-  s.backend.reset();
-  GameManager::Instance(world).chatClient.reset();
-  if (OnlineManager* online = findOnlineManager(world)) online->chatClient.reset();
-  loop.reset();
-  world_.reset();
+  world_ = nullptr;
+  device_.reset();
   return exitCode_;
 }
 
@@ -195,6 +167,7 @@ void Bot::onLoginScene() {
   // An e-mail login the backend refused: the account is made once.
   if (!options_.email.empty() && shown(world, "LoginInvalid") && registeredFor_ != instance) {
     registeredFor_ = instance;
+    tap(world, world.find("ShowRegisterButton"));  // the registration form, as a person opens it
     type(world, "RegisterEmail", options_.email);
     type(world, "RegisterPassword", options_.password);
     type(world, "RegisterNickname", "Bot");

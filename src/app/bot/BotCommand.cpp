@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <QuorvanaVersion.h>
+
 #include <iostream>
 
 #include "app/bot/BotClient.h"
@@ -11,6 +13,7 @@ namespace quorvana {
 
 int runBotCommand(int argc, char** argv) {
   CLI::App app{"A headless client that logs in, matchmakes and plays as a human would", "quorvana bot"};
+  app.set_version_flag("--version", "quorvana bot " QUORVANA_VERSION_LINE);
   bot::BotOptions options;
   std::string type = "two";
   std::string variant = "Classic";
@@ -27,6 +30,8 @@ int runBotCommand(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     std::cerr << "quorvana bot: " << error.what() << "\n";
     return 2;

@@ -5,256 +5,23 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cmath>
+#include <functional>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <vector>
+#include <string_view>
 
 #include "platform/core/AudioSource.h"
 #include "platform/core/World.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "platform/sdl/SdlPainter.h"
+#include "platform/sdl/TonePlayer.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/Layout.h"
 
 namespace quorvana {
 namespace {
 
-constexpr float kReferenceWidth = 720.0f;
-constexpr float kReferenceHeight = 1280.0f;
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-struct ScreenRect {
-  float x, y, w, h;  // top-left corner and size in window pixels
-  bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
-};
-
-SDL_Color toSdl(Color c) {
-  auto channel = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-}
-
-// Pictures without pixels are drawn from their name: round ones as discs, the rest as boxes.
-bool isRound(const std::string& name) {
-  for (const char* word : {"pawn", "ring", "avatar", "timer", "circle", "dot"})
-    if (name.find(word) != std::string::npos) return true;
-  return false;
-}
-
-class Painter {
- public:
-  Painter(SDL_Renderer* renderer, float scale, float originX, float originY)
-      : renderer_(renderer), scale_(scale), originX_(originX), originY_(originY) {}
-  ~Painter() {
-    for (auto& [key, texture] : texts_) SDL_DestroyTexture(texture.texture);
-    for (auto& [key, texture] : pictures_) SDL_DestroyTexture(texture.texture);
-    for (auto& [size, font] : fonts_) TTF_CloseFont(font);
-  }
-
-  void setView(float scale, float originX, float originY) {
-    scale_ = scale;
-    originX_ = originX;
-    originY_ = originY;
-  }
-
-  // Draws the tree and collects the buttons that can be tapped, topmost last.
-  void draw(const World& world, std::vector<std::pair<ScreenRect, Button*>>& buttons) {
-    const ScreenRect canvas{originX_, originY_, kReferenceWidth * scale_, kReferenceHeight * scale_};
-    for (const auto& root : world.roots()) drawObject(*root, canvas, scale_, buttons);
-  }
-
- private:
-  struct PictureTexture {
-    SDL_Texture* texture;
-    std::shared_ptr<const std::vector<std::uint32_t>> keepAlive;  // the key stays valid while cached
-  };
-  struct TextTexture {
-    SDL_Texture* texture;
-    int w, h;
-    int lastUsed;
-  };
-
-  void drawObject(const GameObject& object, const ScreenRect& parent, float parentScale,
-                  std::vector<std::pair<ScreenRect, Button*>>& buttons) {
-    if (!object.activeSelf()) return;
-    const float sx = parentScale * object.localScale.x;
-    const float sy = parentScale * object.localScale.y;
-    const float anchorX = parent.x + parent.w * object.anchor.x;
-    const float anchorY = parent.y + parent.h * (1.0f - object.anchor.y);  // y grows upwards in the scene
-    const float cx = anchorX + object.anchoredPosition.x * parentScale;
-    const float cy = anchorY - object.anchoredPosition.y * parentScale;
-    const ScreenRect rect{cx - object.size.x * sx / 2, cy - object.size.y * sy / 2, object.size.x * sx, object.size.y * sy};
-
-    if (const auto* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled()) drawImage(*image, rect);
-    if (const auto* text = object.GetComponent<Text>(); text && text->isActiveAndEnabled()) drawText(*text, rect, sy);
-    if (auto* button = object.GetComponent<Button>(); button && button->interactable && button->isActiveAndEnabled())
-      buttons.emplace_back(rect, button);
-    for (const auto& child : object.children()) drawObject(*child, rect, std::min(sx, sy), buttons);
-  }
-
-  void drawImage(const Image& image, const ScreenRect& r) {
-    const SDL_Color c = toSdl(image.color);
-    if (c.a == 0 || r.w <= 0 || r.h <= 0) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    if (image.sprite.pixels) {
-      drawPixels(image.sprite, c, r);
-      return;
-    }
-    const float fill = image.fillMethod == FillMethod::None ? 1.0f : std::clamp(image.fillAmount, 0.0f, 1.0f);
-    if (image.fillMethod == FillMethod::Radial || isRound(image.sprite.name)) {
-      disc(r, c, fill, image.fillMethod == FillMethod::Radial);
-      return;
-    }
-    SDL_FRect box{r.x, r.y, image.fillMethod == FillMethod::Horizontal ? r.w * fill : r.w, r.h};
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(renderer_, &box);
-    // A darker edge keeps neighbouring cells apart.
-    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c.r * 0.6), static_cast<Uint8>(c.g * 0.6), static_cast<Uint8>(c.b * 0.6), c.a);
-    SDL_RenderDrawRectF(renderer_, &box);
-  }
-
-  // A filled disc, or for rings (`ring`) a band, covering `fill` of the turn clockwise from the top.
-  void disc(const ScreenRect& r, SDL_Color c, float fill, bool ring) {
-    const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-    const float outer = std::min(r.w, r.h) / 2, inner = ring ? outer * 0.82f : 0.0f;
-    const int steps = 48;
-    const int used = std::max(1, static_cast<int>(std::ceil(steps * fill)));
-    std::vector<SDL_Vertex> vertices;
-    auto point = [&](float radius, float turn) {
-      const float angle = -static_cast<float>(M_PI) / 2 + turn * 2 * static_cast<float>(M_PI);
-      return SDL_Vertex{{cx + radius * std::cos(angle), cy + radius * std::sin(angle)}, c, {0, 0}};
-    };
-    for (int i = 0; i < used; ++i) {
-      const float a = fill * static_cast<float>(i) / used, b = fill * static_cast<float>(i + 1) / used;
-      if (inner <= 0) {
-        vertices.push_back({{cx, cy}, c, {0, 0}});
-        vertices.push_back(point(outer, a));
-        vertices.push_back(point(outer, b));
-      } else {
-        vertices.push_back(point(inner, a));
-        vertices.push_back(point(outer, a));
-        vertices.push_back(point(outer, b));
-        vertices.push_back(point(inner, a));
-        vertices.push_back(point(outer, b));
-        vertices.push_back(point(inner, b));
-      }
-    }
-    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
-  }
-
-  // A picture with pixels, tinted by the image's colour; its texture is made once.
-  void drawPixels(const Picture& picture, SDL_Color tint, const ScreenRect& r) {
-    const auto* key = picture.pixels.get();
-    auto it = pictures_.find(key);
-    if (it == pictures_.end()) {
-      if (picture.width <= 0 || picture.height <= 0 ||
-          picture.pixels->size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
-        return;
-      SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
-      if (!texture) return;
-      SDL_UpdateTexture(texture, nullptr, picture.pixels->data(), picture.width * 4);
-      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-      it = pictures_.emplace(key, PictureTexture{texture, picture.pixels}).first;
-    }
-    SDL_SetTextureColorMod(it->second.texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(it->second.texture, tint.a);
-    const SDL_FRect target{r.x, r.y, r.w, r.h};
-    SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &target);
-  }
-
-  void drawText(const Text& text, const ScreenRect& r, float scale) {
-    if (text.text.empty()) return;
-    const int pixelSize = std::max(6, static_cast<int>(std::lround(text.fontSize * scale)));
-    TTF_Font* font = fontFor(pixelSize, text.bold);
-    if (!font) return;
-    const SDL_Color c = toSdl(text.color);
-    const std::string key = text.text + '\x1f' + std::to_string(pixelSize) + (text.bold ? "b" : "") + '\x1f' +
-                            std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
-    auto it = texts_.find(key);
-    if (it == texts_.end()) {
-      SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.text.c_str(), c, static_cast<Uint32>(std::max(1.0f, r.w)));
-      if (!surface) return;
-      SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-      it = texts_.emplace(key, TextTexture{texture, surface->w, surface->h, frame_}).first;
-      SDL_FreeSurface(surface);
-    }
-    it->second.lastUsed = frame_;
-    float x = r.x;
-    if (text.align == TextAlign::Center) x = r.x + (r.w - it->second.w) / 2;
-    if (text.align == TextAlign::Right) x = r.x + r.w - it->second.w;
-    const SDL_FRect target{x, r.y + (r.h - it->second.h) / 2, static_cast<float>(it->second.w), static_cast<float>(it->second.h)};
-    SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &target);
-  }
-
-  TTF_Font* fontFor(int size, bool bold) {
-    const int key = size * 2 + (bold ? 1 : 0);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(bold ? kBoldFontPath : kFontPath, size);
-    if (!font) std::fprintf(stderr, "window: font not found: %s\n", TTF_GetError());
-    fonts_[key] = font;
-    return font;
-  }
-
- public:
-  // Drops text textures not drawn for a while, so changing texts do not grow memory.
-  void endFrame() {
-    ++frame_;
-    if (frame_ % 120 != 0) return;
-    for (auto it = texts_.begin(); it != texts_.end();) {
-      if (frame_ - it->second.lastUsed > 120) {
-        SDL_DestroyTexture(it->second.texture);
-        it = texts_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
- private:
-  SDL_Renderer* renderer_;
-  float scale_, originX_, originY_;
-  std::map<int, TTF_Font*> fonts_;
-  std::map<std::string, TextTexture> texts_;
-  std::map<const void*, PictureTexture> pictures_;
-  int frame_ = 0;
-};
-
-// Plays generated tones for the game's sounds (one short sine burst per play).
-class TonePlayer {
- public:
-  TonePlayer() {
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
-  }
-  ~TonePlayer() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-  }
-  void play(const AudioClip& clip, bool loop) {
-    if (device_ == 0 || loop) return;  // background loops stay silent: a plain tone would grate
-    if (SDL_GetQueuedAudioSize(device_) > static_cast<Uint32>(spec_.freq) * sizeof(float)) return;
-    const int samples = static_cast<int>(std::min(clip.seconds, 1.0) * spec_.freq);
-    std::vector<float> wave(static_cast<std::size_t>(samples));
-    for (int i = 0; i < samples; ++i) {
-      const float t = static_cast<float>(i) / static_cast<float>(spec_.freq);
-      const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(samples);
-      wave[static_cast<std::size_t>(i)] = 0.2f * fade * std::sin(2.0f * static_cast<float>(M_PI) * clip.frequency * t);
-    }
-    SDL_QueueAudio(device_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(float)));
-  }
-
- private:
-  SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
-};
-
-bool saveScreenshot(SDL_Renderer* renderer, int width, int height, const std::string& path) {
+bool saveScreenshot(SDL_Renderer* renderer, const std::string& path) {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return false;
   const bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0;
@@ -263,11 +30,133 @@ bool saveScreenshot(SDL_Renderer* renderer, int width, int height, const std::st
   return saved;
 }
 
+// The default window: portrait, as tall as 90 % of the usable screen allows (never taller
+// than the reference canvas).
+void defaultSize(int& width, int& height) {
+  SDL_Rect usable{0, 0, 720, 1280};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  height = std::min(static_cast<int>(kReferenceHeight), static_cast<int>(usable.h * 0.9));
+  height = std::max(height, 320);
+  width = static_cast<int>(static_cast<float>(height) * kReferenceWidth / kReferenceHeight);
+  if (width > usable.w) {
+    width = usable.w;
+    height = static_cast<int>(static_cast<float>(width) * kReferenceHeight / kReferenceWidth);
+  }
+}
+
+Key keyOf(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_1:
+    case SDLK_KP_1: return Key::Digit1;
+    case SDLK_2:
+    case SDLK_KP_2: return Key::Digit2;
+    case SDLK_3:
+    case SDLK_KP_3: return Key::Digit3;
+    case SDLK_4:
+    case SDLK_KP_4: return Key::Digit4;
+    default: return Key::Other;
+  }
+}
+
+bool virtualVideoDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view name = driver ? driver : "";
+  return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+class Window final : public WindowProbe {
+ public:
+  Window(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+
+  void updateView() {
+    SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+    int logicalW = 0, logicalH = 0;
+    SDL_GetWindowSize(window_, &logicalW, &logicalH);
+    pixelsPerPoint_ = logicalW > 0 ? static_cast<float>(width_) / static_cast<float>(logicalW) : 1.0f;
+    view_.scale = std::min(static_cast<float>(width_) / kReferenceWidth, static_cast<float>(height_) / kReferenceHeight);
+    view_.originX = (static_cast<float>(width_) - kReferenceWidth * view_.scale) / 2;
+    view_.originY = (static_cast<float>(height_) - kReferenceHeight * view_.scale) / 2;
+  }
+  const CanvasView& view() const { return view_; }
+  // A mouse position (window points) on the canvas.
+  Vec2 toCanvas(int x, int y) const {
+    return {(static_cast<float>(x) * pixelsPerPoint_ - view_.originX) / view_.scale,
+            (static_cast<float>(y) * pixelsPerPoint_ - view_.originY) / view_.scale};
+  }
+
+  Vec2 toWindow(Vec2 p) const override {
+    return {(view_.originX + p.x * view_.scale) / pixelsPerPoint_, (view_.originY + p.y * view_.scale) / pixelsPerPoint_};
+  }
+  void click(Vec2 at) override {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.button.windowID = SDL_GetWindowID(window_);
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      event.button.clicks = 1;
+      event.button.x = static_cast<int>(at.x);
+      event.button.y = static_cast<int>(at.y);
+      SDL_PushEvent(&event);
+    }
+  }
+  void key(int keycode) override {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(window_);
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = keycode;
+    SDL_PushEvent(&event);
+  }
+  void type(const std::string& text) override {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(window_);
+    const std::size_t n = std::min(text.size(), sizeof(event.text.text) - 1);
+    std::copy_n(text.begin(), n, event.text.text);
+    event.text.text[n] = 0;
+    SDL_PushEvent(&event);
+  }
+  bool screenshot(const std::string& path) override {
+    if (repaint) repaint();  // what was presented may be gone from the back buffer
+    return saveScreenshot(renderer_, path);
+  }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  double seconds() const override { return elapsed; }
+
+  double elapsed = 0.0;
+  std::function<void()> repaint;
+
+ private:
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  CanvasView view_;
+  int width_ = 0, height_ = 0;
+  float pixelsPerPoint_ = 1.0f;
+};
+
 }  // namespace
 
 int runWindow(World& world, const WindowOptions& options) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | (options.sound ? SDL_INIT_AUDIO : 0)) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "window: cannot start the display: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (virtualVideoDriver() && !options.allowVirtualDisplay) {
+    std::fprintf(stderr, "window: no real display (SDL chose its \"%s\" video driver); set DISPLAY, or use --headless or --screenshot\n",
+                 SDL_GetCurrentVideoDriver());
+    SDL_Quit();
     return 1;
   }
   if (TTF_Init() != 0) {
@@ -276,9 +165,11 @@ int runWindow(World& world, const WindowOptions& options) {
     return 1;
   }
   IMG_Init(IMG_INIT_PNG);
-  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                        options.height, SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
+  int width = options.width, height = options.height;
+  if (width <= 0 || height <= 0) defaultSize(width, height);
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
   if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     std::fprintf(stderr, "window: cannot open a window: %s\n", SDL_GetError());
@@ -288,56 +179,68 @@ int runWindow(World& world, const WindowOptions& options) {
     return 1;
   }
   {
-    Painter painter(renderer, 1.0f, 0.0f, 0.0f);
-    TonePlayer tones;
-    if (options.sound) world.single<AudioJournal>().output = [&tones](const AudioClip& clip, bool loop) { tones.play(clip, loop); };
+    Window probe(window, renderer);
+    SdlPainter painter(renderer);
+    probe.repaint = [&] { painter.draw(world, probe.view()); };
+    TonePlayer tones(options.sound, world);
+    if (tones.open()) world.single<AudioJournal>().output = [&tones](const AudioClip& clip, bool loop) { tones.play(clip, loop); };
 
+    SDL_StartTextInput();
     bool running = true;
     bool shotTaken = options.screenshot.empty();
+    bool redraw = true;
+    std::uint64_t shown = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    double elapsed = 0.0;
-    std::vector<std::pair<ScreenRect, Button*>> buttons;
     while (running) {
-      int w = 0, h = 0;
-      SDL_GetRendererOutputSize(renderer, &w, &h);
-      const float scale = std::min(static_cast<float>(w) / kReferenceWidth, static_cast<float>(h) / kReferenceHeight);
-      painter.setView(scale, (static_cast<float>(w) - kReferenceWidth * scale) / 2, (static_cast<float>(h) - kReferenceHeight * scale) / 2);
-
+      probe.updateView();
       SDL_Event event;
       while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) running = false;
-        if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
-          // The topmost button under the pointer takes the tap.
-          for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
-            if (it->first.contains(static_cast<float>(event.button.x), static_cast<float>(event.button.y))) {
-              WorldScope scope(world);
-              if (it->second->click()) break;
-            }
-          }
+        switch (event.type) {
+          case SDL_QUIT:
+            running = false;
+            break;
+          case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) postTap(world, probe.toCanvas(event.button.x, event.button.y));
+            break;
+          case SDL_KEYDOWN:
+            if (const Key key = keyOf(event.key.keysym.sym); key != Key::Other) postKey(world, key);
+            break;
+          case SDL_TEXTINPUT:
+            postText(world, event.text.text);
+            break;
+          case SDL_WINDOWEVENT:
+            redraw = true;
+            break;
+          default:
+            break;
         }
       }
       const Uint64 now = SDL_GetPerformanceCounter();
       const double delta = std::min(0.1, static_cast<double>(now - last) / frequency);  // a stall never jumps the game far
       last = now;
-      elapsed += delta;
+      probe.elapsed += delta;
       if (options.advance)
         options.advance(delta);
       else
         world.frame(delta);
 
-      SDL_SetRenderDrawColor(renderer, 24, 32, 48, 255);
-      SDL_RenderClear(renderer);
-      buttons.clear();
-      painter.draw(world, buttons);
-      painter.endFrame();
-      if (!shotTaken && elapsed >= options.screenshotAfter) {
-        shotTaken = true;
-        if (!saveScreenshot(renderer, w, h, options.screenshot))
-          std::fprintf(stderr, "window: screenshot not written: %s\n", SDL_GetError());
+      const std::uint64_t look = painter.fingerprint(world);
+      const bool changed = redraw || look != shown;
+      if (changed) {
+        painter.draw(world, probe.view());
+        shown = look;
+        redraw = false;
       }
-      SDL_RenderPresent(renderer);
-      if (options.quitAfter > 0 && elapsed >= options.quitAfter) running = false;
+      if (!shotTaken && probe.elapsed >= options.screenshotAfter) {
+        shotTaken = true;
+        if (!probe.screenshot(options.screenshot)) std::fprintf(stderr, "window: screenshot not written: %s\n", SDL_GetError());
+      }
+      if (changed) SDL_RenderPresent(renderer);
+      if (options.steer && !options.steer(probe)) running = false;
+      if (options.quitAfter > 0 && probe.elapsed >= options.quitAfter) running = false;
+      // Nothing moving: wake for input or for the world's next timers a little later.
+      if (running) SDL_WaitEventTimeout(nullptr, changed ? 15 : 40);
     }
     world.single<AudioJournal>().output = nullptr;
   }

@@ -16,6 +16,8 @@ class Text : public Cloneable<Text> {
   Color color{0.1f, 0.1f, 0.1f, 1.0f};
   TextAlign align = TextAlign::Center;
   bool bold = false;
+  bool masked = false;      // drawn as dots (passwords)
+  std::string placeholder;  // drawn faintly while the text is empty
 };
 
 }  // namespace quorvana

@@ -11,6 +11,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "scenes/shared/SharedPictures.h"
 #include "state/GameManager.h"
@@ -32,33 +33,94 @@ LoginSplashObjects buildLoginSplash(World& world) {
   GameManager& gm = GameManager::Instance(world);
 
   GameObject& canvas = sceneNode(world, nullptr, "Canvas");
+  look::fullScreen(canvas, look::kBackground);
+  look::label(world, &canvas, "GameTitle", "QUORVANA", {0, 520}, {700, 110}, 76, look::kPrimary, true);
+  look::label(world, &canvas, "Tagline", "A board game for two or four", {0, 455}, {700, 50}, 28, look::kMuted);
   GameObject& splash = sceneNode(world, &canvas, "SplashCanvas", false);
-  sceneText(world, &splash, "Loading", "Loading...");
+  look::place(splash, {0, 0}, {720, 1280});
+  look::place(sceneText(world, &splash, "Loading", "Loading..."), {0, 0}, {600, 80});
+  look::write(*splash.findChild("Loading"), {}, 40, look::kInk, true);
   GameObject& login = sceneNode(world, &canvas, "LoginCanvas", false);
+  look::place(login, {0, 0}, {720, 1280});
   out.splashCanvas = splash.handle();
   out.loginCanvas = login.handle();
-  out.guestButton = managerButton(world, &login, "GuestButton", [](OnlineManager& m) { m.Login(); }).handle();
+  GameObject& guest = managerButton(world, &login, "GuestButton", [](OnlineManager& m) { m.Login(); });
+  look::place(guest, {0, 330}, {520, 100});
+  look::paint(guest, "button", look::kGo);
+  look::caption(world, guest, "PLAY AS GUEST", 34);
+  out.guestButton = guest.handle();
 
+  // The e-mail forms: one shows at a time, the link under it switches.
   GameObject& form = sceneNode(world, &login, "LoginForm");
+  look::place(form, {0, -60}, {600, 520});
+  look::paint(form, "panel", look::kPanel);
+  look::label(world, &form, "Heading", "Log in with e-mail", {0, 205}, {560, 50}, 30, look::kInk, true);
   out.loginForm = form.handle();
-  out.loginEmail = sceneText(world, &form, "LoginEmail").handle();
-  out.loginPassword = sceneText(world, &form, "LoginPassword").handle();
-  out.loginButton = managerButton(world, &form, "LoginButton", [](OnlineManager& m) { m.LoginWithEmailForm(); }).handle();
-  out.loginInvalid = sceneText(world, &form, "LoginInvalid", "Wrong e-mail or password", false).handle();
+  GameObject& loginEmail = sceneText(world, &form, "LoginEmail");
+  look::field(loginEmail, {0, 115}, {520, 76}, "E-mail");
+  out.loginEmail = loginEmail.handle();
+  GameObject& loginPassword = sceneText(world, &form, "LoginPassword");
+  look::field(loginPassword, {0, 25}, {520, 76}, "Password", true);
+  out.loginPassword = loginPassword.handle();
+  GameObject& loginButton = managerButton(world, &form, "LoginButton", [](OnlineManager& m) { m.LoginWithEmailForm(); });
+  look::place(loginButton, {0, -75}, {520, 86});
+  look::paint(loginButton, "button", look::kPrimary);
+  look::caption(world, loginButton, "LOG IN");
+  out.loginButton = loginButton.handle();
+  GameObject& loginInvalid = sceneText(world, &form, "LoginInvalid", "Wrong e-mail or password", false);
+  look::place(loginInvalid, {0, -150}, {540, 40});
+  look::write(loginInvalid, {}, 24, look::kWarn);
+  out.loginInvalid = loginInvalid.handle();
 
-  GameObject& registration = sceneNode(world, &login, "RegisterForm");
+  GameObject& registration = sceneNode(world, &login, "RegisterForm", false);
+  look::place(registration, {0, -90}, {600, 600});
+  look::paint(registration, "panel", look::kPanel);
+  look::label(world, &registration, "Heading", "New account", {0, 250}, {560, 50}, 30, look::kInk, true);
   out.registerForm = registration.handle();
-  out.registerEmail = sceneText(world, &registration, "RegisterEmail").handle();
-  out.registerPassword = sceneText(world, &registration, "RegisterPassword").handle();
-  out.registerNickname = sceneText(world, &registration, "RegisterNickname").handle();
-  out.registerButton =
-      managerButton(world, &registration, "RegisterButton", [](OnlineManager& m) { m.RegisterNewAccountWithID(); }).handle();
-  out.registerInvalid = sceneText(world, &registration, "RegisterInvalid", {}, false).handle();
+  GameObject& registerEmail = sceneText(world, &registration, "RegisterEmail");
+  look::field(registerEmail, {0, 165}, {520, 76}, "E-mail");
+  out.registerEmail = registerEmail.handle();
+  GameObject& registerPassword = sceneText(world, &registration, "RegisterPassword");
+  look::field(registerPassword, {0, 75}, {520, 76}, "Password (6 or more)", true);
+  out.registerPassword = registerPassword.handle();
+  GameObject& registerNickname = sceneText(world, &registration, "RegisterNickname");
+  look::field(registerNickname, {0, -15}, {520, 76}, "Nickname");
+  out.registerNickname = registerNickname.handle();
+  GameObject& registerButton =
+      managerButton(world, &registration, "RegisterButton", [](OnlineManager& m) { m.RegisterNewAccountWithID(); });
+  look::place(registerButton, {0, -115}, {520, 86});
+  look::paint(registerButton, "button", look::kGo);
+  look::caption(world, registerButton, "CREATE ACCOUNT");
+  out.registerButton = registerButton.handle();
+  GameObject& registerInvalid = sceneText(world, &registration, "RegisterInvalid", {}, false);
+  look::place(registerInvalid, {0, -190}, {540, 60});
+  look::write(registerInvalid, {}, 22, look::kWarn);
+  out.registerInvalid = registerInvalid.handle();
+
+  const ObjectHandle loginHandle = form.handle(), registerHandle = registration.handle();
+  auto switchForms = [loginHandle, registerHandle](bool toRegister) {
+    if (GameObject* f = loginHandle.get()) f->SetActive(!toRegister);
+    if (GameObject* r = registerHandle.get()) r->SetActive(toRegister);
+  };
+  look::button(world, &login, "ShowRegisterButton", "", {-150, -470}, {280, 60}, look::kPanel, [switchForms] { switchForms(true); });
+  look::caption(world, *login.findChild("ShowRegisterButton"), "New account", 24, look::kPrimary);
+  look::button(world, &login, "ShowLoginButton", "", {150, -470}, {280, 60}, look::kPanel, [switchForms] { switchForms(false); });
+  look::caption(world, *login.findChild("ShowLoginButton"), "I have one", 24, look::kPrimary);
 
   GameObject& reset = sceneNode(world, &login, "ResetPasswordDialog");
-  out.resetEmail = sceneText(world, &reset, "ResetEmail").handle();
-  out.resetButton = managerButton(world, &reset, "ResetButton", [](OnlineManager& m) { m.resetPassword(); }).handle();
-  out.resetInformation = sceneText(world, &reset, "ResetInformation", {}, false).handle();
+  look::place(reset, {0, -560}, {600, 110});
+  GameObject& resetEmail = sceneText(world, &reset, "ResetEmail");
+  look::field(resetEmail, {-95, 0}, {400, 70}, "E-mail for a new password");
+  out.resetEmail = resetEmail.handle();
+  GameObject& resetButton = managerButton(world, &reset, "ResetButton", [](OnlineManager& m) { m.resetPassword(); });
+  look::place(resetButton, {205, 0}, {180, 70});
+  look::paint(resetButton, "button", look::kMuted);
+  look::caption(world, resetButton, "RESET", 24);
+  out.resetButton = resetButton.handle();
+  GameObject& resetInformation = sceneText(world, &reset, "ResetInformation", {}, false);
+  look::place(resetInformation, {0, -60}, {600, 40});
+  look::write(resetInformation, {}, 20, look::kMuted);
+  out.resetInformation = resetInformation.handle();
 
   GameObject& start = sceneNode(world, nullptr, "StartScript");
   auto& script = start.AddComponent<StartScriptController>();
@@ -90,9 +152,16 @@ LoginSplashObjects buildLoginSplash(World& world) {
     GameObject& holder = sceneNode(world, nullptr, "ConnectionLost");
     auto& controller = holder.AddComponent<ConnectionLostController>();
     GameObject& window = sceneNode(world, &holder, "ConnectionLostWindow", false);
-    sceneText(world, &window, "Message", "Connection lost");
+    look::fullScreen(window, {0.05f, 0.07f, 0.12f, 0.6f});
+    GameObject& box = look::place(sceneNode(world, &window, "Box"), {0, 0}, {560, 320});
+    look::paint(box, "window", look::kPanel);
+    look::place(sceneText(world, &box, "Message", "Connection lost"), {0, 70}, {520, 60});
+    look::write(*box.findChild("Message"), {}, 34, look::kInk, true);
     World* home = &world;
-    sceneNode(world, &window, "CloseButton").AddComponent<Button>().addListener([home] {
+    GameObject& close = look::place(sceneNode(world, &box, "CloseButton"), {0, -70}, {300, 80});
+    look::paint(close, "button", look::kWarn);
+    look::caption(world, close, "CLOSE");
+    close.AddComponent<Button>().addListener([home] {
       if (auto* c = dynamic_cast<ConnectionLostController*>(GameManager::Instance(*home).connectionLost.get())) c->closeApp();
     });
     controller.window = window.handle();
@@ -103,7 +172,10 @@ LoginSplashObjects buildLoginSplash(World& world) {
     GameObject& holder = sceneNode(world, nullptr, "ReconnectWindow");
     auto& controller = holder.AddComponent<ReconnectWindowController>();
     GameObject& window = sceneNode(world, &holder, "ReconnectingWindow", false);
-    sceneText(world, &window, "Message", "Reconnecting...");
+    look::place(window, {0, -560}, {460, 80});
+    look::paint(window, "bubble", {0.1f, 0.12f, 0.18f, 0.85f});
+    look::place(sceneText(world, &window, "Message", "Reconnecting..."), {0, 0}, {440, 60});
+    look::write(*window.findChild("Message"), {}, 28, look::kWhite);
     controller.window = window.handle();
     out.reconnectWindow = holder.handle();
   } else {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "menus/ControlAvatars.h"
+#include "menus/GameConfigrationController.h"
+#include "menus/InitMenuScript.h"
 #include "menus/SetMyData.h"
 #include "online/OnlineManager.h"
 #include "platform/core/AudioSource.h"
@@ -11,18 +13,119 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
+#include "state/StaticStrings.h"
 
 namespace quorvana {
 namespace {
 
-Text& label(World& world, GameObject* parent, const std::string& name, const std::string& text) {
-  return *sceneText(world, parent, name, text).GetComponent<Text>();
-}
-
 GameObject& screenButton(World& world, GameObject* parent, const std::string& name, std::function<void(ControlAvatars&)> fn) {
   return controllerButton<ControlAvatars>(world, parent, name, &findControlAvatars, std::move(fn));
+}
+
+GameObject& menuButton(World& world, GameObject* parent, const std::string& name, const std::string& text, Vec2 at, Vec2 size,
+                       Color color, std::function<void(InitMenuScript&)> fn) {
+  GameObject& object = controllerButton<InitMenuScript>(world, parent, name, &findMenu, std::move(fn));
+  look::place(object, at, size);
+  look::paint(object, "button", color);
+  look::caption(world, object, text, size.y >= 90 ? 34 : 26);
+  return object;
+}
+
+GameConfigrationController* findConfiguration(World& world) { return world.findComponent<GameConfigrationController>(); }
+
+GameObject& configButton(World& world, GameObject* parent, const std::string& name, const std::string& text, Vec2 at, Vec2 size,
+                         Color color, std::function<void(GameConfigrationController&)> fn) {
+  GameObject& object = controllerButton<GameConfigrationController>(world, parent, name, &findConfiguration, std::move(fn));
+  look::place(object, at, size);
+  look::paint(object, "button", color);
+  look::caption(world, object, text, 30);
+  return object;
+}
+
+// A dimmed full-screen layer with a white window in the middle.
+GameObject& overlay(World& world, GameObject* parent, const std::string& name, Vec2 windowSize, GameObject*& window) {
+  GameObject& layer = sceneNode(world, parent, name, false);
+  look::fullScreen(layer, {0.05f, 0.07f, 0.12f, 0.55f});
+  window = &look::place(sceneNode(world, &layer, "Window"), {0, 0}, windowSize);
+  look::paint(*window, "window", look::kPanel);
+  return layer;
+}
+
+void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& menu) {
+  GameObject* window = nullptr;
+  GameObject& screen = overlay(world, &screenRoot, "GameConfigurationScreen", {640, 900}, window);
+  auto& config = screen.AddComponent<GameConfigrationController>();
+  menu.GameConfigurationScreen = screen.handle();
+  config.TitleText = &look::write(look::label(world, window, "TitleText", "Two Players", {0, 390}, {600, 70}, 40), {}, 40,
+                                  look::kInk, true);
+  look::label(world, window, "VariantHeading", "Rules", {0, 310}, {600, 44}, 26, look::kMuted);
+  static const char* kVariantNames[] = {"Classic", "Quick", "Master", "Arrow"};
+  GameObject& row = look::place(sceneNode(world, window, "Toggles"), {0, 200}, {600, 170});
+  for (int i = 0; i < 4; ++i) {
+    const float x = -225.0f + 150.0f * static_cast<float>(i);
+    GameObject& toggleObject = look::place(sceneNode(world, &row, std::string("Toggle") + kVariantNames[i]), {x, 0}, {136, 120});
+    look::paint(toggleObject, "toggle", look::kField);
+    GameObject& mark = look::place(sceneNode(world, &toggleObject, "Checkmark", false), {0, 0}, {136, 120});
+    look::paint(mark, "toggle", look::kPrimary);
+    GameObject& name = look::label(world, &toggleObject, "Label", kVariantNames[i], {0, 0}, {136, 50}, 24, look::kInk, true);
+    (void)name;
+    auto& toggle = toggleObject.AddComponent<Toggle>();
+    toggle.group = 1;
+    toggle.checkmark = mark.handle();
+    Ref<Toggle> ref(&toggle);
+    toggleObject.AddComponent<Button>().addListener([ref] {
+      if (Toggle* t = ref.get()) t->setIsOn(true);
+    });
+    config.Toggles.push_back(toggleObject.handle());
+  }
+  look::label(world, window, "StakeHeading", "Stake", {0, 60}, {600, 44}, 26, look::kMuted);
+  GameObject& minus = configButton(world, window, "MinusButton", "-", {-200, -40}, {110, 100}, look::kPrimary,
+                                   [](GameConfigrationController& c) { c.DecreaseBid(); });
+  GameObject& plus = configButton(world, window, "PlusButton", "+", {200, -40}, {110, 100}, look::kPrimary,
+                                  [](GameConfigrationController& c) { c.IncreaseBid(); });
+  config.MinusButton = minus.handle();
+  config.PlusButton = plus.handle();
+  GameObject& bid = look::label(world, window, "BidText", "50", {0, -40}, {260, 100}, 52, look::kInk, true);
+  config.bidText = bid.GetComponent<Text>();
+  configButton(world, window, "StartGameButton", "START", {0, -230}, {440, 110}, look::kGo,
+               [](GameConfigrationController& c) { c.startGame(); });
+  configButton(world, window, "CloseButton", "CLOSE", {0, -370}, {300, 80}, look::kMuted,
+               [](GameConfigrationController& c) { c.HideThisScreen(); });
+  GameObject& join = sceneNode(world, window, "PrivateRoomJoin", false);
+  look::place(join, {0, -120}, {600, 40});
+  look::write(join, "Friends join with the room's code", 22, look::kMuted);
+  config.privateRoomJoin = join.handle();
+}
+
+void buildTables(World& world, GameObject& screenRoot, InitMenuScript& menu, GameObject*& tables) {
+  tables = &sceneNode(world, &screenRoot, "TablesCanvas", false);
+  look::place(*tables, {0, 0}, {720, 1280});
+  look::label(world, tables, "Heading", "Choose a table", {0, 380}, {640, 70}, 40, look::kInk, true);
+  struct Table {
+    const char* name;
+    const char* text;
+    int players, fee;
+    float y;
+  };
+  static const Table kTables[] = {{"Table2", "2 PLAYERS  ·  50", 2, 50, 220},
+                                  {"Table4", "4 PLAYERS  ·  100", 4, 100, 80},
+                                  {"Table2High", "2 PLAYERS  ·  500", 2, 500, -60}};
+  for (const Table& t : kTables) {
+    GameObject& object = look::place(sceneNode(world, tables, t.name), {0, t.y}, {540, 110});
+    look::paint(object, "button", t.players == 4 ? look::kPrimary : look::kGo);
+    look::caption(world, object, t.text, 32);
+    object.AddComponent<Button>();
+    auto& table = object.AddComponent<SelectedTabluButtonClicked>();
+    table.tableNumber = t.players;
+    table.fee = t.fee;
+  }
+  menuButton(world, tables, "BackToMenuButton", "BACK", {0, -260}, {300, 80}, look::kMuted,
+             [](InitMenuScript& m) { m.backToMenuFromTableSelect(); });
+  menu.tablesCanvas = tables->handle();
 }
 
 }  // namespace
@@ -31,30 +134,93 @@ MenuSceneObjects buildMenuScene(World& world) {
   MenuSceneObjects out;
   GameManager& gm = GameManager::Instance(world);
 
-  GameObject& menu = sceneNode(world, nullptr, "MenuCanvas");
-  out.menuCanvas = menu.handle();
-  Text& name = label(world, &menu, "PlayerName", gm.nameMy);
-  out.playerName = name.gameObject().handle();
-  GameObject& avatar = sceneNode(world, &menu, "PlayerAvatar");
+  GameObject& screenRoot = sceneNode(world, nullptr, "MenuScreen");
+  look::fullScreen(screenRoot, look::kBackground);
+  auto& menu = screenRoot.AddComponent<InitMenuScript>();
+
+  // The top bar: who plays and his coins.
+  GameObject& bar = look::place(sceneNode(world, &screenRoot, "TopBar"), {0, 570}, {700, 120});
+  look::paint(bar, "panel", look::kPanel);
+  GameObject& avatar = look::place(sceneNode(world, &bar, "PlayerAvatar"), {-285, 0}, {96, 96});
   avatar.AddComponent<Image>().sprite = gm.avatarMy;
+  if (gm.avatarMy.empty()) avatar.GetComponent<Image>()->sprite.name = "avatar-default";
   out.playerAvatar = avatar.handle();
-  out.coinsText = label(world, &menu, "CoinsText", std::to_string(gm.myPlayerData.GetCoins())).gameObject().handle();
-  out.tablesCanvas = sceneNode(world, &menu, "TablesCanvas", false).handle();
+  menu.playerAvatar = avatar.GetComponent<Image>();
+  GameObject& nameObject = look::label(world, &bar, "PlayerName", gm.nameMy, {-60, 0}, {320, 60}, 28, look::kInk, true);
+  nameObject.GetComponent<Text>()->align = TextAlign::Left;
+  menu.playerName = nameObject.GetComponent<Text>();
+  out.playerName = nameObject.handle();
+  GameObject& purse = look::place(sceneNode(world, &bar, "Coins"), {230, 0}, {220, 70});
+  look::paint(purse, "panel", look::kField);
+  look::paint(look::place(sceneNode(world, &purse, "CoinIcon"), {-80, 0}, {50, 50}), "coin-dot", look::kGold);
+  GameObject& coins = look::label(world, &purse, "CoinsText", std::to_string(gm.myPlayerData.GetCoins()), {25, 0}, {150, 60}, 30,
+                                  look::kInk, true);
+  auto& counter = coins.AddComponent<UpdateCoinsFrameValue>();
+  counter.label = coins.GetComponent<Text>();
+  out.coinsText = coins.handle();
+  menu.coinsTextObject = coins.handle();
+
+  GameObject& title = look::label(world, &screenRoot, "GameTitle", "QUORVANA", {0, 400}, {700, 110}, 76, look::kPrimary, true);
+  menu.gameTitle = title.handle();
+
+  GameObject& menuCanvas = sceneNode(world, &screenRoot, "MenuCanvas");
+  look::place(menuCanvas, {0, 0}, {720, 1280});
+  out.menuCanvas = menuCanvas.handle();
+  menu.menuCanvas = menuCanvas.handle();
+  menuButton(world, &menuCanvas, "TwoPlayerButton", "2 PLAYERS", {0, 220}, {540, 120}, look::kGo,
+             [](InitMenuScript& m) { m.ShowGameConfiguration(0); });
+  GameObject& four = menuButton(world, &menuCanvas, "FourPlayerButton", "4 PLAYERS", {0, 75}, {540, 120}, look::kPrimary,
+                                [](InitMenuScript& m) { m.ShowGameConfiguration(1); });
+  menu.FourPlayerMenuButton = four.handle();
+  menuButton(world, &menuCanvas, "QuickGameButton", "QUICK GAME", {0, -70}, {540, 120}, {0.55f, 0.3f, 0.85f, 1.0f},
+             [](InitMenuScript& m) { m.startQuickGame(); });
+  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -215}, {540, 120}, {0.93f, 0.5f, 0.1f, 1.0f},
+             [](InitMenuScript& m) { m.playOffline(); });
+  if (World::hasScene("DiceRoll"))
+    menuButton(world, &menuCanvas, "DiceRollButton", "DICE ROLL", {-140, -360}, {260, 90}, look::kMuted,
+               [](InitMenuScript& m) { m.OpenDiceRoll(); });
+  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {World::hasScene("DiceRoll") ? 140.0f : 0.0f, -360}, {260, 90},
+             look::kMuted, [](InitMenuScript& m) { m.switchUser(); });
+
+  GameObject* tables = nullptr;
+  buildTables(world, screenRoot, menu, tables);
+  out.tablesCanvas = tables->handle();
+  buildConfiguration(world, screenRoot, menu);
+
+  GameObject* dialogWindow = nullptr;
+  GameObject& dialog = overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
+  look::label(world, dialogWindow, "Message", "Not enough coins for this stake", {0, 70}, {500, 120}, 32, look::kInk, true);
+  GameObject& ok = look::button(world, dialogWindow, "OkButton", "OK", {0, -100}, {260, 90}, look::kPrimary, {});
+  const ObjectHandle dialogHandle = dialog.handle();
+  ok.GetComponent<Button>()->addListener([dialogHandle] {
+    if (GameObject* d = dialogHandle.get()) d->SetActive(false);
+  });
+  menu.dialog = dialog.handle();
 
   // The matchmaking screen: its root stays active so the seat display is awake and registered;
   // the canvas under it is what shows and hides.
   GameObject& match = sceneNode(world, nullptr, "MatchPlayer");
   out.matchPlayer = match.handle();
+  menu.matchPlayer = match.handle();
   auto& root = match.AddComponent<SetMyData>();
   GameObject& canvas = sceneNode(world, &match, "MatchPlayersCanvas", false);
+  look::fullScreen(canvas, look::kBackground);
   out.matchPlayersCanvas = canvas.handle();
-  GameObject& mine = sceneNode(world, &canvas, "MyAvatar");
+  menu.MatchPlayersCanvas = canvas.handle();
+  look::label(world, &canvas, "Heading", "Finding players...", {0, 480}, {680, 70}, 40, look::kInk, true);
+  GameObject& mine = look::place(sceneNode(world, &canvas, "MyAvatar"), {0, 250}, {180, 180});
   root.avatar = &mine.AddComponent<Image>();
-  root.name = &label(world, &canvas, "MyName", gm.nameMy);
+  root.avatar->sprite = gm.avatarMy;
+  if (gm.avatarMy.empty()) root.avatar->sprite.name = "avatar-default";
+  root.name = &look::write(look::label(world, &canvas, "MyName", gm.nameMy, {0, 125}, {500, 50}, 30), {}, 30, look::kInk, true);
   root.matchCanvas = canvas.handle();
   GameObject& back = screenButton(world, &canvas, "BackButton", [](ControlAvatars& s) { s.CancelWaitingForPlayer(); });
+  look::place(back, {-250, 560}, {180, 80});
+  look::paint(back, "button", look::kMuted);
+  look::caption(world, back, "BACK", 26);
   out.backButton = back.handle();
   root.backButton = back.handle();
+  menu.backButtonMatchPlayers = back.handle();
 
   GameObject& display = sceneNode(world, &match, "ControlAvatars");
   out.seatDisplay = display.handle();
@@ -67,22 +233,41 @@ MenuSceneObjects buildMenuScene(World& world) {
   seats.playerLeft = &left.AddComponent<AudioSource>();
   seats.playerLeft->clip = AudioClip{"player-left", 0.2, 330.0f};
   seats.matchPlayersCanvas = canvas.handle();
-  GameObject& failed = sceneNode(world, &canvas, "FailedToJoinRoomWindow", false);
-  label(world, &failed, "Message", "Could not join the room");
+  GameObject* failedWindow = nullptr;
+  GameObject& failed = overlay(world, &canvas, "FailedToJoinRoomWindow", {560, 300}, failedWindow);
+  look::label(world, failedWindow, "Message", "Could not join the room", {0, 40}, {500, 80}, 32, look::kInk, true);
   seats.FailedToJoinRoomWindow = out.failedToJoinWindow = failed.handle();
-  seats.CancelButton = out.cancelButton =
-      screenButton(world, &canvas, "CancelButton", [](ControlAvatars& s) { s.CancelWaitingForPlayer(); }).handle();
-  seats.startButtonPrivate = out.startButtonPrivate =
-      screenButton(world, &canvas, "StartButtonPrivate", [](ControlAvatars& s) { s.StartGamePrivate(); }).handle();
+  GameObject& cancel = screenButton(world, &canvas, "CancelButton", [](ControlAvatars& s) { s.CancelWaitingForPlayer(); });
+  look::place(cancel, {0, -470}, {400, 90});
+  look::paint(cancel, "button", look::kWarn);
+  look::caption(world, cancel, "LEAVE ROOM");
+  seats.CancelButton = out.cancelButton = cancel.handle();
+  GameObject& start = screenButton(world, &canvas, "StartButtonPrivate", [](ControlAvatars& s) { s.StartGamePrivate(); });
+  look::place(start, {0, -350}, {400, 100});
+  look::paint(start, "button", look::kGo);
+  look::caption(world, start, "START");
+  seats.startButtonPrivate = out.startButtonPrivate = start.handle();
   GameObject& code = sceneNode(world, &canvas, "RoomID", false);
+  look::place(code, {0, 380}, {460, 80});
+  look::paint(code, "panel", look::kPanel);
   seats.RoomIDObject = out.roomIdBox = code.handle();
-  seats.RoomIDText = &label(world, &code, "RoomIDText", {});
-  screenButton(world, &code, "ShareButton", [](ControlAvatars& s) { s.ShareCode(); });
+  seats.RoomIDText = &look::write(look::label(world, &code, "RoomIDText", {}, {-60, 0}, {300, 70}, 34), {}, 34, look::kInk, true);
+  GameObject& share = screenButton(world, &code, "ShareButton", [](ControlAvatars& s) { s.ShareCode(); });
+  look::place(share, {160, 0}, {120, 60});
+  look::paint(share, "button", look::kPrimary);
+  look::caption(world, share, "SHARE", 22);
   for (int k = 0; k < ControlAvatars::kSeats; ++k) {
-    GameObject& seat = sceneNode(world, &canvas, "Seat " + std::to_string(k));
-    GameObject& progress = sceneNode(world, &seat, "Progress");
-    GameObject& face = sceneNode(world, &seat, "OppoAvatar", false);
-    GameObject& invite = sceneNode(world, &seat, "Invite", false);
+    const float x = -230.0f + 230.0f * static_cast<float>(k);
+    GameObject& seat = look::place(sceneNode(world, &canvas, "Seat " + std::to_string(k)), {x, -80}, {200, 240});
+    look::paint(seat, "panel", look::kPanel);
+    GameObject& progress = look::place(sceneNode(world, &seat, "Progress"), {0, 10}, {110, 110});
+    look::paint(progress, "timer-ring", look::kPrimary).fillMethod = FillMethod::Radial;
+    progress.GetComponent<Image>()->fillAmount = 0.7f;
+    look::label(world, &progress, "Waiting", "...", {0, 0}, {100, 40}, 26, look::kMuted, true);
+    GameObject& face = look::place(sceneNode(world, &seat, "OppoAvatar", false), {0, 10}, {150, 150});
+    GameObject& invite = look::place(sceneNode(world, &seat, "Invite", false), {0, -85}, {160, 50});
+    look::paint(invite, "button", look::kGo);
+    look::caption(world, invite, "INVITE", 20);
     invite.AddComponent<Button>();
     const auto i = static_cast<std::size_t>(k);
     out.seatProgress[i] = progress.handle();
@@ -90,22 +275,30 @@ MenuSceneObjects buildMenuScene(World& world) {
     out.seatInvites[i] = invite.handle();
     seats.OppoProgressBar.push_back(progress.handle());
     seats.OppoAvatar.push_back(face.handle());
-    seats.OppoAvatarImage.emplace_back(&face.AddComponent<Image>());
+    auto& picture = face.AddComponent<Image>();
+    picture.sprite.name = "avatar-default";
+    seats.OppoAvatarImage.emplace_back(&picture);
     seats.InviteToJoinButtons.push_back(invite.handle());
   }
-  seats.cancelGameButton = out.cancelGameButton =
-      screenButton(world, &canvas, "CancelGameButton", [](ControlAvatars& s) { s.cancelMatching(); }).handle();
-  seats.longTimeMessage = sceneNode(world, &canvas, "LongTimeMessage", false).handle();
+  GameObject& cancelGame = screenButton(world, &canvas, "CancelGameButton", [](ControlAvatars& s) { s.cancelMatching(); });
+  look::place(cancelGame, {0, -580}, {300, 70});
+  look::paint(cancelGame, "button", look::kMuted);
+  look::caption(world, cancelGame, "CANCEL", 24);
+  seats.cancelGameButton = out.cancelGameButton = cancelGame.handle();
+  seats.longTimeMessage = look::label(world, &canvas, "LongTimeMessage", "This takes a while...", {0, -250}, {600, 50}, 26, look::kMuted).handle();
+  seats.longTimeMessage.get()->SetActive(false);
   seats.messageBubble = sceneNode(world, &canvas, "MessageBubble", false).handle();
 
-  // What the menu's controller gives the registry when it starts.
+  // What the menu's controller gives the registry when it starts (set now as well, for the
+  // online manager's first look before that).
   gm.matchPlayerObject = match.handle();
   gm.backButtonMatchPlayers = back.handle();
   gm.MatchPlayersCanvas = canvas.handle();
   gm.myAvatarObject = avatar.handle();
-  gm.myNameObject = name.gameObject().handle();
+  gm.myNameObject = nameObject.handle();
   gm.coinsTextMenu = out.coinsText;
   gm.tablesCanvas = out.tablesCanvas;
+  gm.dialog = dialog.handle();
   return out;
 }
 

@@ -1,0 +1,58 @@
+#include "app/device/EmbeddedServer.h"
+
+#include "server/backend/BackendApi.h"
+#include "server/backend/ServiceTokens.h"
+#include "server/net/Log.h"
+#include "server/net/Server.h"
+
+namespace quorvana {
+
+struct EmbeddedServer::Impl {
+  std::unique_ptr<server::ServiceTokens> tokens;
+  std::unique_ptr<server::BackendApi> backend;
+  std::unique_ptr<server::net::Server> server;
+};
+
+EmbeddedServer::EmbeddedServer() : impl_(std::make_unique<Impl>()) {}
+
+EmbeddedServer::~EmbeddedServer() {
+  if (impl_->server) impl_->server->stop();
+  impl_->server.reset();
+  impl_->backend.reset();
+}
+
+bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dataFolder, ec);
+  if (ec || !std::filesystem::is_directory(dataFolder)) {
+    error = "cannot use " + dataFolder.string() + " as the server's data folder";
+    return false;
+  }
+  std::filesystem::permissions(dataFolder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  // The game's window is the player's; the server's own log lines would only clutter the
+  // terminal.
+  server::net::setLogLevel(server::net::LogLevel::Warn);
+  const std::string key = server::ServiceTokens::loadOrCreateKey(dataFolder, error);
+  if (key.empty()) return false;
+  impl_->tokens = std::make_unique<server::ServiceTokens>(key);
+  server::BackendSettings settings;
+  settings.dataDir = dataFolder;
+  settings.dbUrl = "sqlite:";
+  settings.tokenKey = key;
+  settings.hashingThreads = 1;
+  impl_->backend = server::openBackend(settings, error);
+  if (!impl_->backend) return false;
+  server::net::ServerConfig config;
+  config.host = "127.0.0.1";
+  config.port = 0;
+  config.ioThreads = 1;
+  config.workerThreads = 2;
+  impl_->server = std::make_unique<server::net::Server>(config, impl_->backend.get(), impl_->tokens.get());
+  return impl_->server->start(error);
+}
+
+std::string EmbeddedServer::url() const {
+  return impl_->server ? "http://127.0.0.1:" + std::to_string(impl_->server->port()) : std::string();
+}
+
+}  // namespace quorvana

@@ -1,0 +1,29 @@
+#pragma once
+// quorvana-server's services (backend, rooms, chat) inside the game's own process, on a free
+// loopback port, with their SQLite file in a data folder of the player's. A player who starts
+// the game without naming a server logs in and plays at once.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace quorvana {
+
+class EmbeddedServer {
+ public:
+  EmbeddedServer();
+  ~EmbeddedServer();  // bounded clean stop
+  EmbeddedServer(const EmbeddedServer&) = delete;
+  EmbeddedServer& operator=(const EmbeddedServer&) = delete;
+
+  // Opens the store in `dataFolder` (created when missing) and listens on 127.0.0.1 at a free
+  // port. False and a one-line reason in `error` when it cannot.
+  bool start(const std::filesystem::path& dataFolder, std::string& error);
+  // "http://127.0.0.1:PORT" once started.
+  std::string url() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvana

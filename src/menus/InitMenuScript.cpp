@@ -1,0 +1,182 @@
+#include "menus/InitMenuScript.h"
+
+#include <algorithm>
+
+#include "menus/SwitchUser.h"
+#include "online/OnlineManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/ui/Button.h"
+#include "state/GameManager.h"
+#include "state/StaticStrings.h"
+
+namespace quorvana {
+namespace {
+
+void show(const ObjectHandle& handle, bool active) {
+  if (GameObject* object = handle.get()) object->SetActive(active);
+}
+
+struct MenuInstance {
+  Ref<InitMenuScript> menu;
+};
+
+}  // namespace
+
+InitMenuScript* findMenu(World& world) { return world.single<MenuInstance>().menu.get(); }
+
+void InitMenuScript::Awake() { world().single<MenuInstance>().menu = Ref<InitMenuScript>(this); }
+
+void InitMenuScript::Start() {
+  GameManager& gm = GameManager::Instance(world());
+  if (!StaticStrings::isFourPlayerModeEnabled) show(FourPlayerMenuButton, false);
+  gm.dialog = dialog;
+  gm.tablesCanvas = tablesCanvas;
+  gm.matchPlayerObject = matchPlayer;
+  gm.backButtonMatchPlayers = backButtonMatchPlayers;
+  if (Text* name = playerName.get()) name->text = gm.nameMy;
+  gm.MatchPlayersCanvas = MatchPlayersCanvas;
+  if (Image* avatar = playerAvatar.get(); avatar && !gm.avatarMy.empty()) avatar->sprite = gm.avatarMy;
+  if (playerAvatar) gm.myAvatarObject = playerAvatar->gameObject().handle();
+  if (playerName) gm.myNameObject = playerName->gameObject().handle();
+  gm.coinsTextMenu = coinsTextObject;
+  gm.initMenuScript = Ref<Component>(this);
+}
+
+void InitMenuScript::ShowGameConfiguration(int index) {
+  GameManager& gm = GameManager::Instance(world());
+  switch (index) {
+    case 0: gm.type = MyGameType::TwoPlayer; gm.gamemode = 2; break;
+    case 1: gm.type = MyGameType::FourPlayer; gm.gamemode = 4; break;
+    case 2: gm.type = MyGameType::Private; gm.gamemode = 5; break;
+    case 3: gm.type = MyGameType::Tournament; break;
+    default: break;
+  }
+  show(GameConfigurationScreen, true);
+}
+
+void InitMenuScript::showSelectTableScene(bool) {
+  GameManager& gm = GameManager::Instance(world());
+  show(TheMillButton, !gm.offlineMode);
+  show(menuCanvas, false);
+  show(gameTitle, false);
+  show(tablesCanvas, true);
+}
+
+void InitMenuScript::backToMenuFromTableSelect() {
+  GameManager::Instance(world()).offlineMode = false;
+  show(tablesCanvas, false);
+  show(menuCanvas, true);
+  show(gameTitle, true);
+}
+
+void InitMenuScript::playOffline() {
+  GameManager& gm = GameManager::Instance(world());
+  gm.offlineMode = true;
+  gm.roomOwner = true;
+  showSelectTableScene(false);
+}
+
+void InitMenuScript::showNotEnoughCoins() {
+  if (GameObject* d = GameManager::Instance(world()).dialog.get()) d->SetActive(true);
+}
+
+bool sanitiseQuickGame(World& world) {
+  GameManager& gm = GameManager::Instance(world);
+  const auto& stakes = StaticStrings::bidValues;
+  if (std::find(stakes.begin(), stakes.end(), gm.payoutCoins) == stakes.end()) gm.payoutCoins = stakes.front();
+  if (gm.gamemode == 0) {
+    gm.gamemode = 2;
+    gm.type = MyGameType::TwoPlayer;
+  }
+  return gm.myPlayerData.GetCoins() >= gm.payoutCoins;
+}
+
+void InitMenuScript::startQuickGame() {
+  // The quick game plays for an offered stake the player can pay, as the table buttons do.
+  if (!sanitiseQuickGame(world())) {
+    showNotEnoughCoins();
+    return;
+  }
+  if (OnlineManager* online = findOnlineManager(world())) online->startRandomGame();
+}
+
+void InitMenuScript::startQuickGameTableNumer(int tableNumber, int fee) {
+  GameManager& gm = GameManager::Instance(world());
+  gm.payoutCoins = fee;
+  gm.tableNumber = tableNumber;
+  startQuickGame();
+}
+
+void InitMenuScript::switchUser() { switchUserFromMenu(world()); }
+
+void InitMenuScript::OpenDiceRoll() {
+  if (World::hasScene("DiceRoll")) world().loadScene("DiceRoll");
+}
+
+void SelectedTabluButtonClicked::Start() {
+  if (auto* button = gameObject().GetComponent<Button>()) {
+    button->removeAllListeners();
+    Ref<SelectedTabluButtonClicked> self(this);
+    button->addListener([self] {
+      if (SelectedTabluButtonClicked* table = self.get()) table->startGame();
+    });
+  }
+}
+
+void SelectedTabluButtonClicked::startGame() {
+  GameManager& gm = GameManager::Instance(world());
+  gm.GameScene = "GameScene";
+  gm.requiredPlayers = tableNumber;
+  log().write("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(gm.myPlayerData.GetCoins()));
+  if (gm.myPlayerData.GetCoins() < fee) {
+    if (GameObject* d = gm.dialog.get()) d->SetActive(true);
+    return;
+  }
+  if (!gm.offlineMode) {
+    gm.tableNumber = tableNumber;
+    gm.payoutCoins = fee;
+    gm.type = tableNumber == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
+    gm.gamemode = tableNumber == 4 ? 4 : 2;
+    if (OnlineManager* online = findOnlineManager(world())) online->startRandomGame();
+    return;
+  }
+  gm.payoutCoins = fee;
+  gm.type = tableNumber == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
+  if (!gm.gameSceneStarted) {
+    world().loadScene(gm.GameScene);
+    gm.gameSceneStarted = true;
+  }
+}
+
+void UpdateCoinsFrameValue::Start() {
+  Ref<UpdateCoinsFrameValue> self(this);
+  Invoke("refresh", 0.2, [self] {
+    if (UpdateCoinsFrameValue* c = self.get()) c->refresh();
+  });
+}
+
+void UpdateCoinsFrameValue::refresh() {
+  const int coins = GameManager::Instance(world()).myPlayerData.GetCoins();
+  if (coins != currentValue) {
+    currentValue = coins;
+    if (Text* text = label.get()) text->text = format(coins);
+  }
+  Ref<UpdateCoinsFrameValue> self(this);
+  Invoke("refresh", 0.2, [self] {
+    if (UpdateCoinsFrameValue* c = self.get()) c->refresh();
+  });
+}
+
+std::string UpdateCoinsFrameValue::format(int coins) {
+  if (coins == 0) return "0";
+  std::string digits = std::to_string(coins < 0 ? -static_cast<long long>(coins) : coins);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return coins < 0 ? "-" + out : out;
+}
+
+}  // namespace quorvana

@@ -1,0 +1,66 @@
+#pragma once
+// The menu's controller on "MenuCanvas": game types, the table selection (online or offline),
+// the quick game, switching user and the DiceRoll scene. It fills the registry's handles to
+// the menu's objects when it starts.
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace quorvana {
+
+class InitMenuScript : public Component {
+ public:
+  ObjectHandle menuCanvas, tablesCanvas, gameTitle, dialog, GameConfigurationScreen, matchPlayer, backButtonMatchPlayers,
+      MatchPlayersCanvas, FourPlayerMenuButton, TheMillButton, coinsTextObject;
+  Ref<Text> playerName;
+  Ref<Image> playerAvatar;
+
+  void Awake() override;
+  void Start() override;
+
+  // 0 two players, 1 four players, 2 private, 3 tournament; then the configuration screen.
+  void ShowGameConfiguration(int index);
+  void showSelectTableScene(bool challengeFriend);
+  void backToMenuFromTableSelect();
+  void playOffline();
+  // A random online game for the registry's type and stake (see sanitiseQuickGame).
+  void startQuickGame();
+  void startQuickGameTableNumer(int tableNumber, int fee);
+  void switchUser();
+  void OpenDiceRoll();
+  // Shows the not-enough-coins dialog.
+  void showNotEnoughCoins();
+};
+
+// The quick game's stake and table: a stake that is not one of the offered ones becomes the
+// lowest, a game mode number of 0 (no type chosen yet) two players. True when the player's
+// coins cover the stake.
+bool sanitiseQuickGame(World& world);
+
+// The live menu controller of `world`, or nullptr.
+InitMenuScript* findMenu(World& world);
+
+// On each table button: its player count and fee. Offline it loads the match scene at once;
+// online it starts a random game for that stake.
+class SelectedTabluButtonClicked : public Component {
+ public:
+  int tableNumber = 2;
+  int fee = 50;
+  void Start() override;
+  void startGame();
+};
+
+// The menu's coin counter: every 0.2 s, shows the coin count when it changed, with its
+// thousands separated by a blank ("1 500").
+class UpdateCoinsFrameValue : public Component {
+ public:
+  int currentValue = -1;
+  Ref<Text> label;
+  void Start() override;
+  void refresh();
+  static std::string format(int coins);
+};
+
+}  // namespace quorvana
