@@ -7,6 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Text.h"
@@ -84,14 +85,20 @@ void SdlPainter::draw(const World& world, const CanvasView& view) {
   SDL_RenderFillRectF(renderer_, &canvas);
   forEachPlaced(world, [&](const GameObject& object, const UiRect& r, float scale) {
     const SDL_FRect rect{view.originX + r.x * view.scale, view.originY + r.y * view.scale, r.w * view.scale, r.h * view.scale};
-    if (const auto* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled()) drawImage(*image, rect, object.name());
+    if (const auto* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled()) {
+      // A button that cannot be tapped shows at half opacity.
+      const auto* button = object.GetComponent<Button>();
+      drawImage(*image, rect, button && !button->interactable && image->sprite.name == "button" ? 0.45f : 1.0f);
+    }
     if (const auto* text = object.GetComponent<Text>(); text && text->isActiveAndEnabled()) drawText(*text, rect, scale * view.scale);
   });
   dropStaleTexts();
 }
 
-void SdlPainter::drawImage(const Image& image, const SDL_FRect& r, const std::string&) {
-  const SDL_Color c = toSdl(image.color);
+void SdlPainter::drawImage(const Image& image, const SDL_FRect& r, float opacity) {
+  Color color = image.color;
+  color.a *= opacity;
+  const SDL_Color c = toSdl(color);
   if (c.a == 0 || r.w <= 0 || r.h <= 0) return;
   if (image.sprite.pixels) {
     drawPixels(image.sprite, c, r);

@@ -49,7 +49,7 @@ class SdlPainter {
     int lastUsed;
   };
 
-  void drawImage(const Image& image, const SDL_FRect& r, const std::string& objectName);
+  void drawImage(const Image& image, const SDL_FRect& r, float opacity);
   void drawShape(const std::string& name, SDL_Color c, const SDL_FRect& r, float fill, bool radial);
   void disc(const SDL_FRect& r, SDL_Color c, float fill, float innerShare);
   void polygon(const std::vector<SDL_FPoint>& points, SDL_Color c);

@@ -46,6 +46,27 @@ class Canvas {
       for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x)
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) set(x, y, color);
   }
+  // A five-pointed star centred on a cell (safe cells).
+  void star(float col, float row, float radius, Color color) {
+    const float cx = (col + 0.5f) * static_cast<float>(cell_), cy = (row + 0.5f) * static_cast<float>(cell_);
+    const float outer = radius * static_cast<float>(cell_), inner = outer * 0.42f;
+    std::array<Vec2, 10> points{};
+    for (int i = 0; i < 10; ++i) {
+      const float angle = -1.5707963f + static_cast<float>(i) * 0.6283185f;
+      const float r = i % 2 == 0 ? outer : inner;
+      points[static_cast<std::size_t>(i)] = {cx + r * std::cos(angle), cy + r * std::sin(angle)};
+    }
+    for (int y = static_cast<int>(cy - outer); y <= static_cast<int>(cy + outer); ++y)
+      for (int x = static_cast<int>(cx - outer); x <= static_cast<int>(cx + outer); ++x) {
+        const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        bool inside = false;
+        for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+          const Vec2 a = points[i], b = points[j];
+          if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        }
+        if (inside) set(x, y, color);
+      }
+  }
   void set(int x, int y, Color color) {
     if (x >= 0 && y >= 0 && x < size_ && y < size_) pixels_[static_cast<std::size_t>(y * size_ + x)] = rgba(color);
   }
@@ -87,7 +108,7 @@ Picture paintBoard(int pixelsPerCell) {
     const GridPoint at = ringCell(r);
     const bool start = r % 13 == 0;
     canvas.fillCell(static_cast<int>(at.col), static_cast<int>(at.row), start ? cornerColor(r / 13) : white, true);
-    if (isSafeRingCell(r) && !start) canvas.disc(at.col, at.row, 0.28f, Color{0.6f, 0.6f, 0.6f, 1.0f});
+    if (isSafeRingCell(r)) canvas.star(at.col, at.row, 0.4f, start ? white : Color{0.55f, 0.58f, 0.66f, 1.0f});
   }
   for (int q = 0; q < kCorners; ++q)
     for (int k = 0; k < kHomeColumnCells; ++k) {

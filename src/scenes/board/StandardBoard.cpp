@@ -36,6 +36,7 @@ Ref<LudoPathObjectController> makeCell(World& world, GameObject& board, const st
                                        bool safe, bool arrow) {
   GameObject& object = picture(world, board, name, "cell", {kCellUnits, kCellUnits});
   object.anchoredPosition = boardPosition(at);
+  object.GetComponent<Image>()->raycastTarget = false;  // the board picture shows the cells; taps go to pawns
   auto& cell = object.AddComponent<LudoPathObjectController>();
   cell.isProtectedPlace = safe;
   cell.isOnArrow = arrow;
@@ -58,9 +59,10 @@ GameObject& makePawn(World& world, GameObject& board, int corner, int index,
   auto& pawn = object.AddComponent<LudoPawnController>();
   pawn.index = index;
   pawn.path = route;
-  GameObject& top = picture(world, object, "PawnTop", "pawn-top", {kCellUnits, kCellUnits},
+  // The tops carry the corner's mark, so pawns differ by shape as well as colour.
+  GameObject& top = picture(world, object, "PawnTop", "pawn-top-" + std::to_string(corner), {kCellUnits, kCellUnits},
                             cornerColor(corner));
-  GameObject& pair = picture(world, object, "PawnTopMultiple", "pawn-top-double", {kCellUnits, kCellUnits},
+  GameObject& pair = picture(world, object, "PawnTopMultiple", "pawn-top-double-" + std::to_string(corner), {kCellUnits, kCellUnits},
                              cornerColor(corner));
   pair.SetActive(false);
   GameObject& ring = picture(world, object, "Highlight", "tap-ring", {kCellUnits * 1.4f, kCellUnits * 1.4f});

@@ -24,8 +24,8 @@ constexpr int kCorners = 4;
 constexpr int kResultRows = 4;
 
 // Avatar frames sit outside the board's corners: 0 bottom-left, 1 top-left, 2 top-right,
-// 3 bottom-right, as the board's corners.
-constexpr std::array<Vec2, kCorners> kFramePlaces{{{-260, -440}, {-260, 440}, {260, 440}, {260, -440}}};
+// 3 bottom-right, as the board's corners, beside (not over) the corner's dice.
+constexpr std::array<Vec2, kCorners> kFramePlaces{{{-140, -440}, {-140, 440}, {140, 440}, {140, -440}}};
 
 GameObject& node(World& world, GameObject* parent, const std::string& name, Vec2 at = {}, Vec2 size = {100, 100}) {
   GameObject& object = world.createObject(name, parent);

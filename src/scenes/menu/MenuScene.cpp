@@ -31,7 +31,7 @@ GameObject& menuButton(World& world, GameObject* parent, const std::string& name
   GameObject& object = controllerButton<InitMenuScript>(world, parent, name, &findMenu, std::move(fn));
   look::place(object, at, size);
   look::paint(object, "button", color);
-  look::caption(world, object, text, size.y >= 90 ? 34 : 26);
+  look::caption(world, object, text, size.y >= 90 ? 34 : 22);
   return object;
 }
 
@@ -177,9 +177,9 @@ MenuSceneObjects buildMenuScene(World& world) {
   menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -215}, {540, 120}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
   if (World::hasScene("DiceRoll"))
-    menuButton(world, &menuCanvas, "DiceRollButton", "DICE ROLL", {-140, -360}, {260, 90}, look::kMuted,
+    menuButton(world, &menuCanvas, "DiceRollButton", "DICE ROLL", {-140, -360}, {260, 80}, look::kMuted,
                [](InitMenuScript& m) { m.OpenDiceRoll(); });
-  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {World::hasScene("DiceRoll") ? 140.0f : 0.0f, -360}, {260, 90},
+  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {World::hasScene("DiceRoll") ? 140.0f : 0.0f, -360}, {260, 80},
              look::kMuted, [](InitMenuScript& m) { m.switchUser(); });
 
   GameObject* tables = nullptr;

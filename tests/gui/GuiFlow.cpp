@@ -1,0 +1,373 @@
+// Plays the game as a person does, through the real window and the game's own services in
+// this process: every step is a click at a screen position (found from the object tree's
+// layout) or typed text. `gui_flow SCENARIO OUTDIR`, run under a virtual X display:
+//   guest2   a guest logs in, configures a two-player Classic game, matchmakes, plays the
+//            whole match against a computer player and sees the results with his prize
+//   guest4   the same at a four-player table
+//   email    registers an e-mail account through the drawn form, then logs in with it
+// Each step's screenshot is saved in OUTDIR and checked against what must be on it. Exit 0
+// when every check passed.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "app/device/EmbeddedServer.h"
+#include "app/device/GameDevice.h"
+#include "board/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "menus/InitMenuScript.h"
+#include "online/OnlineManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/sdl/SdlDriver.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Text.h"
+#include "scenes/board/BoardArt.h"
+#include "scenes/board/BoardGeometry.h"
+#include "state/GameManager.h"
+#include "state/PlayerObject.h"
+
+using namespace quorvana;
+
+namespace {
+
+struct Shot {
+  SDL_Surface* surface = nullptr;
+  explicit Shot(const std::string& path) {
+    if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
+      surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(loaded);
+    }
+  }
+  ~Shot() {
+    if (surface) SDL_FreeSurface(surface);
+  }
+  // Mean distance of the pixels around `at` (window pixels) from `color`.
+  bool near(Vec2 at, Color color, int radius = 3) const {
+    if (!surface) return false;
+    long total = 0, count = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const int x = static_cast<int>(at.x) + dx, y = static_cast<int>(at.y) + dy;
+        if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) continue;
+        const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
+        total += std::abs(p[0] - static_cast<int>(color.r * 255)) + std::abs(p[1] - static_cast<int>(color.g * 255)) +
+                 std::abs(p[2] - static_cast<int>(color.b * 255));
+        ++count;
+      }
+    return count > 0 && total / count < 60;
+  }
+  // Share of dark pixels in a canvas rectangle shown at window rectangle `r`.
+  double darkShare(Vec2 topLeft, Vec2 bottomRight) const {
+    if (!surface) return 0;
+    long dark = 0, all = 0;
+    for (int y = static_cast<int>(topLeft.y); y < static_cast<int>(bottomRight.y); ++y)
+      for (int x = static_cast<int>(topLeft.x); x < static_cast<int>(bottomRight.x); ++x) {
+        if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) continue;
+        const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
+        dark += p[0] + p[1] + p[2] < 150;
+        ++all;
+      }
+    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+  }
+};
+
+class Flow {
+ public:
+  Flow(std::string scenario, std::filesystem::path out) : scenario_(std::move(scenario)), out_(std::move(out)) {}
+  int run();
+
+ private:
+  bool steer(WindowProbe& probe);
+  bool shown(const char* name) const {
+    GameObject* o = world_->findEvenInactive(name);
+    return o && o->activeInHierarchy();
+  }
+  bool clickObject(WindowProbe& probe, GameObject* object) {
+    if (!object || !object->activeInHierarchy()) return false;
+    const Vec2 at = rectOf(*object).center();
+    probe.click(probe.toWindow(at));
+    return true;
+  }
+  bool clickNamed(WindowProbe& probe, const char* name) { return clickObject(probe, world_->find(name)); }
+  std::string snap(WindowProbe& probe, const std::string& name) {
+    const std::string path = (out_ / (scenario_ + "-" + name + ".png")).string();
+    if (!probe.screenshot(path)) fail("screenshot " + name + " not written");
+    return path;
+  }
+  void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok) failed_ = true;
+  }
+  void fail(const std::string& what) { check(false, what); }
+  bool waitBetweenClicks(WindowProbe& probe) {
+    if (probe.seconds() < nextAction_) return false;
+    nextAction_ = probe.seconds() + 0.25;
+    return true;
+  }
+  void playMatch(WindowProbe& probe, GameGUIController& match);
+  void checkMatchShot(WindowProbe& probe, const std::string& path, GameGUIController& match);
+
+  std::string scenario_;
+  std::filesystem::path out_;
+  World* world_ = nullptr;
+  std::string stage_ = "login";
+  double nextAction_ = 0;
+  double stageSince_ = 0;
+  bool failed_ = false;
+  bool done_ = false;
+  bool midShot_ = false;
+  int turnsPlayed_ = 0;
+  std::string email_;
+};
+
+int Flow::run() {
+  std::filesystem::create_directories(out_);
+  const auto data = out_ / (scenario_ + "-data");
+  std::filesystem::remove_all(data);
+  EmbeddedServer server;
+  std::string error;
+  if (!server.start(data / "server", error)) {
+    std::fprintf(stderr, "gui_flow: server: %s\n", error.c_str());
+    return 1;
+  }
+  DeviceConfig config;
+  config.name = "gui";
+  config.profile = data / "profile";
+  config.server = server.url();
+  GameDevice device(config);
+  world_ = &device.world();
+  device.start();
+  std::random_device random;
+  email_ = "player" + std::to_string(random() % 1000000) + "@example.org";
+
+  WindowOptions window;
+  window.width = 405;  // a 1280 × 720 screen's 90 % height, portrait
+  window.height = 720;
+  window.sound = false;
+  const double scale = scenario_ == "guest4" ? 25.0 : 20.0;
+  double pending = 0;
+  window.advance = [&](double seconds) {
+    pending += seconds * scale;
+    while (pending >= 0.1) {
+      world_->frame(0.1);
+      pending -= 0.1;
+    }
+  };
+  window.steer = [this](WindowProbe& probe) { return steer(probe); };
+  if (runWindow(*world_, window) != 0) return 1;
+  if (!done_) fail("the flow did not finish (stuck at " + stage_ + ")");
+  return failed_ ? 1 : 0;
+}
+
+bool Flow::steer(WindowProbe& probe) {
+  if (probe.seconds() > 240) return false;
+  World& world = *world_;
+  GameManager& gm = GameManager::Instance(world);
+  if (stage_ == "login") {
+    if (!shown("GuestButton") || !waitBetweenClicks(probe)) return true;
+    const std::string path = snap(probe, "login");
+    Shot shot(path);
+    check(shot.near(probe.toWindow(rectOf(*world.find("GuestButton")).center() + Vec2{-200, 0}), {0.12f, 0.62f, 0.32f, 1}),
+          "login: the guest button is drawn where it is tapped");
+    if (scenario_ == "email") {
+      clickNamed(probe, "ShowRegisterButton");
+      stage_ = "register";
+    } else {
+      clickNamed(probe, "GuestButton");
+      stage_ = "menu";
+    }
+    return true;
+  }
+  if (stage_ == "register") {
+    if (!shown("RegisterEmail") || !waitBetweenClicks(probe)) return true;
+    static int step = 0;
+    switch (step++) {
+      case 0: clickNamed(probe, "RegisterEmail"); break;
+      case 1: probe.type(email_); break;
+      case 2: clickNamed(probe, "RegisterPassword"); break;
+      case 3: probe.type("secret123"); break;
+      case 4: clickNamed(probe, "RegisterNickname"); break;
+      case 5: probe.type("Reggie"); break;
+      case 6: {
+        snap(probe, "register");
+        auto text = [&](const char* n) { return world.findEvenInactive(n)->GetComponent<Text>()->text; };
+        check(text("RegisterEmail") == email_ && text("RegisterPassword") == "secret123", "register: typed texts reached the fields");
+        clickNamed(probe, "RegisterButton");
+        stage_ = "menu";
+        break;
+      }
+    }
+    return true;
+  }
+  if (stage_ == "menu") {
+    OnlineManager* online = findOnlineManager(world);
+    if (world.sceneName() != "MenuScene" || !shown("TwoPlayerButton") || !online || !online->recordLoaded()) return true;
+    if (!waitBetweenClicks(probe)) return true;
+    const std::string path = snap(probe, "menu");
+    GameObject* coins = world.find("CoinsText");
+    const std::string expected = UpdateCoinsFrameValue::format(gm.myPlayerData.GetCoins());
+    check(coins && coins->GetComponent<Text>()->text == expected, "menu: the coin counter shows " + expected);
+    check(world.find("PlayerName") && !world.find("PlayerName")->GetComponent<Text>()->text.empty(), "menu: the player's name is shown");
+    if (scenario_ == "email") {
+      if (stage_ == "menu" && email_ != "done") {
+        // Log out and in again with the new account through the login form.
+        email_ += "";
+        clickNamed(probe, "SwitchUserButton");
+        stage_ = "relogin";
+      }
+      return true;
+    }
+    clickNamed(probe, scenario_ == "guest4" ? "FourPlayerButton" : "TwoPlayerButton");
+    stage_ = "config";
+    return true;
+  }
+  if (stage_ == "relogin") {
+    if (!shown("LoginEmail") || !waitBetweenClicks(probe)) return true;
+    static int step = 0;
+    switch (step++) {
+      case 0: clickNamed(probe, "LoginEmail"); break;
+      case 1: probe.type(email_); break;
+      case 2: clickNamed(probe, "LoginPassword"); break;
+      case 3: probe.type("secret123"); break;
+      case 4:
+        snap(probe, "login-form");
+        clickNamed(probe, "LoginButton");
+        stage_ = "relogged";
+        break;
+    }
+    return true;
+  }
+  if (stage_ == "relogged") {
+    OnlineManager* online = findOnlineManager(world);
+    if (world.sceneName() != "MenuScene" || !online || !online->recordLoaded() || !shown("TwoPlayerButton")) return true;
+    check(gm.nameMy == "Reggie", "e-mail login: the account's nickname is back (" + gm.nameMy + ")");
+    snap(probe, "menu-after-login");
+    done_ = true;
+    return false;
+  }
+  if (stage_ == "config") {
+    if (!shown("StartGameButton") || !waitBetweenClicks(probe)) return true;
+    clickNamed(probe, "ToggleClassic");
+    snap(probe, "configuration");
+    check(gm.mode == MyGameMode::Classic && gm.payoutCoins == 50, "configuration: Classic for 50 coins");
+    clickNamed(probe, "StartGameButton");
+    stage_ = "matchmaking";
+    return true;
+  }
+  if (stage_ == "matchmaking") {
+    if (world.sceneName() == "GameScene") {
+      stage_ = "match";
+      return true;
+    }
+    if (shown("MatchPlayersCanvas") && probe.seconds() > nextAction_ && !midShot_) {
+      midShot_ = true;
+      snap(probe, "matchmaking");
+      check(shown("MyName") && world.find("MyName")->GetComponent<Text>()->text == gm.nameMy, "matchmaking: own name on the screen");
+    }
+    return true;
+  }
+  if (stage_ == "match") {
+    GameGUIController* match = findMatchController(world);
+    if (!match || !match->setupDone()) return true;
+    if (match->FinishWindowActive) {
+      stage_ = "results";
+      nextAction_ = probe.seconds() + 1.0;
+      return true;
+    }
+    playMatch(probe, *match);
+    return true;
+  }
+  if (stage_ == "results") {
+    if (probe.seconds() < nextAction_) return true;
+    GameGUIController* match = findMatchController(world);
+    const std::string path = snap(probe, "results");
+    check(match && shown("GameFinishWindow"), "results: the window is shown");
+    bool prizeShown = false;
+    if (GameObject* window = world.find("GameFinishWindow"))
+      for (const char* row : {"Row 0", "Row 1"})
+        if (GameObject* line = window->findDescendant(row))
+          if (GameObject* amount = line->findDescendant("Amount"); amount && amount->activeInHierarchy())
+            prizeShown = prizeShown || std::atoi(amount->GetComponent<Text>()->text.c_str()) > 0;
+    check(prizeShown, "results: a prize is shown");
+    check(turnsPlayed_ > 3, "match: the player rolled by clicking " + std::to_string(turnsPlayed_) + " times");
+    done_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
+  if (match.myIndex < 0 || match.myIndex >= static_cast<int>(match.playerObjects.size())) return;
+  const PlayerObject& me = *match.playerObjects[static_cast<std::size_t>(match.myIndex)];
+  if (!waitBetweenClicks(probe)) return;
+  GameObject* dice = me.dice.get();
+  if (dice && dice->activeInHierarchy() && dice->GetComponent<Button>()->interactable) {
+    if (!midShot_ || turnsPlayed_ == 4) {
+      midShot_ = true;
+      const std::string path = snap(probe, "match");
+      checkMatchShot(probe, path, match);
+    }
+    ++turnsPlayed_;
+    clickObject(probe, dice);
+    return;
+  }
+  for (const auto& handle : me.pawns) {
+    GameObject* pawnObject = handle.get();
+    auto* pawn = pawnObject ? pawnObject->GetComponent<LudoPawnController>() : nullptr;
+    GameObject* ring = pawn ? pawn->highlight.get() : nullptr;
+    if (ring && ring->activeSelf() && pawnObject->GetComponent<Button>()->interactable) {
+      clickObject(probe, pawnObject);
+      return;
+    }
+  }
+}
+
+void Flow::checkMatchShot(WindowProbe& probe, const std::string& path, GameGUIController&) {
+  Shot shot(path);
+  GameObject* board = world_->find("LudoBoard");
+  if (!board) {
+    fail("match: no board");
+    return;
+  }
+  const UiRect r = rectOf(*board);
+  // The yards' outer bands, one cell in from each corner of the board picture.
+  const float cell = r.w / 15.0f;
+  const Vec2 corners[4] = {{r.x + cell * 0.5f, r.y + r.h - cell * 0.5f}, {r.x + cell * 0.5f, r.y + cell * 0.5f},
+                           {r.x + r.w - cell * 0.5f, r.y + cell * 0.5f}, {r.x + r.w - cell * 0.5f, r.y + r.h - cell * 0.5f}};
+  int found = 0;
+  for (const Vec2& corner : corners)
+    for (int c = 0; c < 4; ++c)
+      if (shot.near(probe.toWindow(corner), board::cornerColor(c), 2)) {
+        ++found;
+        break;
+      }
+  check(found == 4, "match: four yard colours at the board's corners (" + std::to_string(found) + ")");
+  GameObject* face = nullptr;
+  for (GameObject* d = world_->find("Dice 0"); d; d = nullptr) face = d;
+  if (face) {
+    const UiRect dr = rectOf(*face);
+    const double dark = shot.darkShare(probe.toWindow({dr.x, dr.y}), probe.toWindow({dr.x + dr.w, dr.y + dr.h}));
+    check(dark > 0.03 && dark < 0.6, "match: the dice shows pips");
+  } else {
+    fail("match: no dice");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: gui_flow guest2|guest4|email OUTDIR\n");
+    return 2;
+  }
+  Flow flow(argv[1], argv[2]);
+  return flow.run();
+}
