@@ -8,6 +8,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "state/GameManager.h"
+#include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
 
 namespace quorvana {
@@ -90,6 +91,16 @@ bool sanitiseQuickGame(World& world) {
     gm.type = MyGameType::TwoPlayer;
   }
   return gm.myPlayerData.GetCoins() >= gm.payoutCoins;
+}
+
+void enterMenuOffline(World& world) {
+  GameManager& gm = GameManager::Instance(world);
+  OnlineManager* online = findOnlineManager(world);
+  if (!online || !online->recordLoaded()) gm.myPlayerData = MyPlayerData::fromUserData(MyPlayerData::InitialUserData(false), true);
+  if (gm.nameMy.empty()) gm.nameMy = "You";
+  gm.offlineMode = true;
+  world.log().write("Offline menu");
+  world.loadScene("MenuScene");
 }
 
 void InitMenuScript::startQuickGame() {

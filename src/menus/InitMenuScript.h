@@ -39,6 +39,10 @@ class InitMenuScript : public Component {
 // coins cover the stake.
 bool sanitiseQuickGame(World& world);
 
+// The login screen's offline button: the menu without an account, for offline tables only
+// (a device that cannot reach any server still plays).
+void enterMenuOffline(World& world);
+
 // The live menu controller of `world`, or nullptr.
 InitMenuScript* findMenu(World& world);
 

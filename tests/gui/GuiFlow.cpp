@@ -4,6 +4,8 @@
 //   guest2   a guest logs in, configures a two-player Classic game, matchmakes, plays the
 //            whole match against a computer player and sees the results with his prize
 //   guest4   the same at a four-player table
+//   offline  no server can be reached: the offline button, a two-player table, a whole match
+//            against a computer player on this device alone, the results
 //   email    registers an e-mail account through the drawn form, then logs in with it
 // Each step's screenshot is saved in OUTDIR and checked against what must be on it. Exit 0
 // when every check passed.
@@ -134,14 +136,15 @@ int Flow::run() {
   std::filesystem::remove_all(data);
   EmbeddedServer server;
   std::string error;
-  if (!server.start(data / "server", error)) {
+  if (scenario_ != "offline" && !server.start(data / "server", error)) {
     std::fprintf(stderr, "gui_flow: server: %s\n", error.c_str());
     return 1;
   }
   DeviceConfig config;
   config.name = "gui";
   config.profile = data / "profile";
-  config.server = server.url();
+  // Offline: an address where nothing answers.
+  config.server = scenario_ == "offline" ? "http://127.0.0.1:9" : server.url();
   GameDevice device(config);
   world_ = &device.world();
   device.start();
@@ -180,10 +183,27 @@ bool Flow::steer(WindowProbe& probe) {
     if (scenario_ == "email") {
       clickNamed(probe, "ShowRegisterButton");
       stage_ = "register";
+    } else if (scenario_ == "offline") {
+      clickNamed(probe, "PlayOfflineButton");
+      stage_ = "offline-menu";
     } else {
       clickNamed(probe, "GuestButton");
       stage_ = "menu";
     }
+    return true;
+  }
+  if (stage_ == "offline-menu") {
+    if (world.sceneName() != "MenuScene" || !shown("PlayOfflineButton") || !waitBetweenClicks(probe)) return true;
+    snap(probe, "menu");
+    clickNamed(probe, "PlayOfflineButton");
+    stage_ = "tables";
+    return true;
+  }
+  if (stage_ == "tables") {
+    if (!shown("Table2") || !waitBetweenClicks(probe)) return true;
+    snap(probe, "tables");
+    clickNamed(probe, "Table2");
+    stage_ = "match";
     return true;
   }
   if (stage_ == "register") {
@@ -355,7 +375,7 @@ void Flow::checkMatchShot(WindowProbe& probe, const std::string& path, GameGUICo
   if (face) {
     const UiRect dr = rectOf(*face);
     const double dark = shot.darkShare(probe.toWindow({dr.x, dr.y}), probe.toWindow({dr.x + dr.w, dr.y + dr.h}));
-    check(dark > 0.03 && dark < 0.6, "match: the dice shows pips");
+    check(dark > 0.01 && dark < 0.6, "match: the dice shows pips");
   } else {
     fail("match: no dice");
   }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/device/OfflineTable.h"
 #include "online/OnlineManager.h"
 #include "platform/core/World.h"
 #include "platform/net/NetBackend.h"
@@ -35,8 +36,15 @@ std::filesystem::path defaultDataFolder() {
 
 void registerDeviceScenes(const GameSceneOptions& match) {
   registerLoginSplash();
-  registerMenuScene();
-  registerGameScene(match);
+  // An offline match brings its own room; the menu gives the device's room service back.
+  World::registerScene(kMenuSceneName, [](World& world) {
+    endOfflineMatch(world);
+    buildMenuScene(world);
+  });
+  World::registerScene(kGameSceneName, [match](World& world) {
+    prepareOfflineMatch(world);
+    buildGameScene(world, match);
+  });
 }
 
 GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "menus/ConnectionLostController.h"
+#include "menus/InitMenuScript.h"
 #include "menus/ReconnectWindowController.h"
 #include "menus/StartScriptController.h"
 #include "online/OnlineManager.h"
@@ -52,7 +53,7 @@ LoginSplashObjects buildLoginSplash(World& world) {
 
   // The e-mail forms: one shows at a time, the link under it switches.
   GameObject& form = sceneNode(world, &login, "LoginForm");
-  look::place(form, {0, -60}, {600, 520});
+  look::place(form, {0, -95}, {600, 520});
   look::paint(form, "panel", look::kPanel);
   look::label(world, &form, "Heading", "Log in with e-mail", {0, 205}, {560, 50}, 30, look::kInk, true);
   out.loginForm = form.handle();
@@ -73,7 +74,7 @@ LoginSplashObjects buildLoginSplash(World& world) {
   out.loginInvalid = loginInvalid.handle();
 
   GameObject& registration = sceneNode(world, &login, "RegisterForm", false);
-  look::place(registration, {0, -90}, {600, 600});
+  look::place(registration, {0, -125}, {600, 600});
   look::paint(registration, "panel", look::kPanel);
   look::label(world, &registration, "Heading", "New account", {0, 250}, {560, 50}, 30, look::kInk, true);
   out.registerForm = registration.handle();
@@ -106,6 +107,10 @@ LoginSplashObjects buildLoginSplash(World& world) {
   look::caption(world, *login.findChild("ShowRegisterButton"), "New account", 24, look::kPrimary);
   look::button(world, &login, "ShowLoginButton", "", {150, -470}, {280, 60}, look::kPanel, [switchForms] { switchForms(false); });
   look::caption(world, *login.findChild("ShowLoginButton"), "I have one", 24, look::kPrimary);
+
+  World* home = &world;
+  look::button(world, &login, "PlayOfflineButton", "PLAY OFFLINE", {0, 225}, {520, 80}, {0.93f, 0.5f, 0.1f, 1.0f},
+               [home] { enterMenuOffline(*home); });
 
   GameObject& reset = sceneNode(world, &login, "ResetPasswordDialog");
   look::place(reset, {0, -560}, {600, 110});
@@ -157,7 +162,6 @@ LoginSplashObjects buildLoginSplash(World& world) {
     look::paint(box, "window", look::kPanel);
     look::place(sceneText(world, &box, "Message", "Connection lost"), {0, 70}, {520, 60});
     look::write(*box.findChild("Message"), {}, 34, look::kInk, true);
-    World* home = &world;
     GameObject& close = look::place(sceneNode(world, &box, "CloseButton"), {0, -70}, {300, 80});
     look::paint(close, "button", look::kWarn);
     look::caption(world, close, "CLOSE");
