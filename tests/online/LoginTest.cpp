@@ -214,6 +214,7 @@ TEST(Login, RegistrationChecksItsInputFirst) {
     HeadlessDriver driver(*device.world, 0.05);
     device.start();
     driver.step();
+    ASSERT_TRUE(tap(*device.world, "ShowRegisterButton"));  // the form shows on the login screen's link
     type(*device.world, "RegisterEmail", c.email);
     type(*device.world, "RegisterPassword", c.password);
     type(*device.world, "RegisterNickname", c.nickname);

@@ -71,7 +71,8 @@ inline GameObject& button(World& world, GameObject* parent, const std::string& n
   GameObject& object = world.createObject(name, parent);
   place(object, at, size);
   paint(object, "button", color);
-  object.AddComponent<Button>().addListener(std::move(onTap));
+  auto& tappable = object.AddComponent<Button>();
+  if (onTap) tappable.addListener(std::move(onTap));
   if (!text.empty()) caption(world, object, text);
   return object;
 }

@@ -1,0 +1,123 @@
+// The menu's quick game and table buttons, the configuration screen's stake and the
+// matchmaking screen's reset, on the built menu scene of a headless device.
+#include <gtest/gtest.h>
+
+#include "menus/ControlAvatars.h"
+#include "menus/GameConfigrationController.h"
+#include "menus/InitMenuScript.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/ui/Layout.h"
+#include "scenes/menu/MenuScene.h"
+#include "state/GameManager.h"
+#include "state/MyPlayerData.h"
+
+namespace quorvana {
+namespace {
+
+struct MenuDevice {
+  World world;
+  GameManager& gm = GameManager::Instance(world);
+  explicit MenuDevice(int coins) {
+    WorldScope scope(world);
+    UserData record = MyPlayerData::InitialUserData(false);
+    record[MyPlayerData::CoinsKey] = std::to_string(coins);
+    gm.myPlayerData = MyPlayerData::fromUserData(record, true);
+    registerMenuScene();
+    world.loadSceneNow(kMenuSceneName);
+    world.frame(0.1);
+  }
+  bool dialogShown() { return gm.dialog.get() && gm.dialog->activeInHierarchy(); }
+  // A tap where the named object is drawn, delivered at the next frame.
+  void tap(const char* name) {
+    GameObject* object = world.find(name);
+    ASSERT_NE(object, nullptr) << name;
+    postTap(world, rectOf(*object).center());
+    world.frame(0.1);
+  }
+};
+
+TEST(QuickGame, PlaysForAnOfferedStakeAndTwoPlayersWhenNothingWasChosen) {
+  struct Case {
+    int payout, gamemode, coins;
+    int wantPayout, wantGamemode;
+    bool dialog;
+  };
+  const Case cases[] = {
+      {15000000, 0, 5000, 50, 2, false},  // a fresh process: the lowest stake, two players
+      {400, 4, 5000, 400, 4, false},      // an offered stake stays
+      {401, 4, 5000, 50, 4, false},
+      {1500, 2, 1499, 1500, 2, true},     // fewer coins than the stake: the dialog
+      {-5, 0, 0, 50, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.payout) + " / " + std::to_string(c.gamemode) + " / " + std::to_string(c.coins));
+    MenuDevice device(c.coins);
+    device.gm.payoutCoins = c.payout;
+    device.gm.gamemode = c.gamemode;
+    device.tap("QuickGameButton");
+    EXPECT_EQ(device.gm.payoutCoins, c.wantPayout);
+    EXPECT_EQ(device.gm.gamemode, c.wantGamemode);
+    EXPECT_EQ(device.dialogShown(), c.dialog);
+  }
+}
+
+TEST(Tables, AFeeAboveTheCoinsOpensTheDialog) {
+  MenuDevice device(499);
+  device.tap("PlayOfflineButton");
+  ASSERT_TRUE(device.gm.offlineMode);
+  device.tap("Table2High");  // fee 500
+  EXPECT_TRUE(device.dialogShown());
+  EXPECT_FALSE(device.gm.gameSceneStarted);
+}
+
+TEST(Configuration, OpensAtTheLowestStakeAndPlusStopsAtTheLast) {
+  MenuDevice device(5000);
+  device.tap("TwoPlayerButton");
+  auto* screen = device.world.findComponent<GameConfigrationController>();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(device.gm.payoutCoins, 50);
+  for (int i = 0; i < 8; ++i) device.tap("PlusButton");
+  EXPECT_EQ(device.gm.payoutCoins, 1500);
+  EXPECT_EQ(screen->bidText->text, "1500");
+  device.tap("ToggleMaster");
+  EXPECT_EQ(device.gm.mode, MyGameMode::Master);
+}
+
+TEST(Overlay, BlocksTheButtonsUnderIt) {
+  MenuDevice device(100);
+  device.gm.payoutCoins = 1500;
+  device.gm.gamemode = 2;
+  device.tap("QuickGameButton");
+  ASSERT_TRUE(device.dialogShown());
+  GameObject* two = device.world.find("TwoPlayerButton");
+  postTap(device.world, rectOf(*two).center());  // under the dialog's dimmed layer
+  device.world.frame(0.1);
+  EXPECT_FALSE(device.world.findEvenInactive("GameConfigurationScreen")->activeSelf());
+  device.tap("OkButton");
+  EXPECT_FALSE(device.dialogShown());
+  device.tap("TwoPlayerButton");  // with the dialog gone the button takes the tap
+  EXPECT_TRUE(device.world.findEvenInactive("GameConfigurationScreen")->activeSelf());
+}
+
+TEST(MatchmakingScreen, ResetGivesAPrivateRoomRoomForFour) {
+  MenuDevice device(5000);
+  device.gm.type = MyGameType::TwoPlayer;
+  ControlAvatars* seats = findControlAvatars(device.world);
+  ASSERT_NE(seats, nullptr);
+  seats->reset();
+  EXPECT_EQ(device.gm.requiredPlayers, 2);
+  device.gm.type = MyGameType::Private;  // the last game's two must not shut friends out
+  seats->reset();
+  EXPECT_EQ(device.gm.requiredPlayers, 4);
+}
+
+TEST(CoinCounter, GroupsThousandsWithABlank) {
+  EXPECT_EQ(UpdateCoinsFrameValue::format(0), "0");
+  EXPECT_EQ(UpdateCoinsFrameValue::format(999), "999");
+  EXPECT_EQ(UpdateCoinsFrameValue::format(1500), "1 500");
+  EXPECT_EQ(UpdateCoinsFrameValue::format(15000000), "15 000 000");
+}
+
+}  // namespace
+}  // namespace quorvana
