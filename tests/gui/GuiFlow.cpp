@@ -127,6 +127,7 @@ class Flow {
   bool done_ = false;
   bool midShot_ = false;
   int turnsPlayed_ = 0;
+  int escapeChecks_ = 0;
   std::string email_;
 };
 
@@ -328,15 +329,35 @@ void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
   if (match.myIndex < 0 || match.myIndex >= static_cast<int>(match.playerObjects.size())) return;
   const PlayerObject& me = *match.playerObjects[static_cast<std::size_t>(match.myIndex)];
   if (!waitBetweenClicks(probe)) return;
+  // Escape opens the leave dialog over the board and closes it again.
+  if (escapeChecks_ == 1 || escapeChecks_ == 3) {
+    probe.key(SDLK_ESCAPE);
+    ++escapeChecks_;
+    return;
+  }
+  if (escapeChecks_ == 2) {
+    check(shown("LeaveDialog"), "match: Escape opens the leave dialog");
+    ++escapeChecks_;
+    return;
+  }
+  if (escapeChecks_ == 4) {
+    check(!shown("LeaveDialog"), "match: Escape closes it again");
+    ++escapeChecks_;
+  }
   GameObject* dice = me.dice.get();
   if (dice && dice->activeInHierarchy() && dice->GetComponent<Button>()->interactable) {
     if (!midShot_ || turnsPlayed_ == 4) {
       midShot_ = true;
       const std::string path = snap(probe, "match");
       checkMatchShot(probe, path, match);
+      escapeChecks_ = 1;
     }
     ++turnsPlayed_;
-    clickObject(probe, dice);
+    // Every other roll and pick from the keyboard in the two-player game.
+    if (scenario_ == "guest2" && turnsPlayed_ % 2 == 0)
+      probe.key(SDLK_SPACE);
+    else
+      clickObject(probe, dice);
     return;
   }
   for (const auto& handle : me.pawns) {
@@ -344,7 +365,10 @@ void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
     auto* pawn = pawnObject ? pawnObject->GetComponent<LudoPawnController>() : nullptr;
     GameObject* ring = pawn ? pawn->highlight.get() : nullptr;
     if (ring && ring->activeSelf() && pawnObject->GetComponent<Button>()->interactable) {
-      clickObject(probe, pawnObject);
+      if (scenario_ == "guest2" && turnsPlayed_ % 2 == 0)
+        probe.key(SDLK_RETURN);
+      else
+        clickObject(probe, pawnObject);
       return;
     }
   }

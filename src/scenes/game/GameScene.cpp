@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/game/KeyboardPlay.h"
 #include "scenes/shared/SharedPictures.h"
 #include "state/StaticGameVariablesController.h"
 
@@ -321,6 +322,28 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
     if (std::string(name) == "AddedFriendWindow") gui.addedFriendWindow = object.handle();
   }
   buildChat(world, root, gui, out);
+
+  // The leave dialog (Escape), drawn over everything, and the keyboard's player.
+  GameObject& dialog = node(world, &root, "LeaveDialog", {}, {720, 1280});
+  picture(dialog, "screen", {0.05f, 0.07f, 0.12f, 0.55f});
+  GameObject& box = node(world, &dialog, "Window", {}, {560, 320});
+  picture(box, "window");
+  Text& question = label(world, &box, "Message", "Leave the match?", {0, 70}, 34);
+  question.bold = true;
+  question.gameObject().size = {520, 60};
+  GameObject& yes = node(world, &box, "LeaveYesButton", {-130, -70}, {220, 80});
+  picture(yes, "button", {0.86f, 0.22f, 0.2f, 1.0f});
+  label(world, &yes, "Label", "LEAVE", {}, 28).color = {1, 1, 1, 1};
+  button(yes, onController(world, [](GameGUIController& g) { g.LeaveGame(false); }));
+  GameObject& no = node(world, &box, "LeaveNoButton", {130, -70}, {220, 80});
+  picture(no, "button", {0.13f, 0.45f, 0.87f, 1.0f});
+  label(world, &no, "Label", "STAY", {}, 28).color = {1, 1, 1, 1};
+  const ObjectHandle dialogHandle = dialog.handle();
+  button(no, [dialogHandle] {
+    if (GameObject* d = dialogHandle.get()) d->SetActive(false);
+  });
+  dialog.SetActive(false);
+  root.AddComponent<KeyboardPlay>().leaveDialog = dialog.handle();
   return out;
 }
 

@@ -1,0 +1,99 @@
+#include "scenes/game/KeyboardPlay.h"
+
+#include <vector>
+
+#include "board/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/ui/Button.h"
+#include "scenes/game/GameScene.h"
+#include "state/PlayerObject.h"
+
+namespace quorvana {
+namespace {
+
+Button* tappable(GameObject* object) {
+  if (!object || !object->activeInHierarchy()) return nullptr;
+  auto* button = object->GetComponent<Button>();
+  return button && button->interactable ? button : nullptr;
+}
+
+// The player's pawns that wait for a tap now.
+std::vector<int> highlighted(const PlayerObject& me) {
+  std::vector<int> out;
+  for (std::size_t k = 0; k < me.pawns.size(); ++k) {
+    GameObject* object = me.pawns[k].get();
+    auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+    GameObject* ring = pawn ? pawn->highlight.get() : nullptr;
+    if (ring && ring->activeSelf() && tappable(object)) out.push_back(static_cast<int>(k));
+  }
+  return out;
+}
+
+const PlayerObject* mySeat(World& world) {
+  GameGUIController* match = findMatchController(world);
+  if (!match || !match->setupDone() || match->FinishWindowActive) return nullptr;
+  if (match->myIndex < 0 || match->myIndex >= static_cast<int>(match->playerObjects.size())) return nullptr;
+  return match->playerObjects[static_cast<std::size_t>(match->myIndex)].get();
+}
+
+}  // namespace
+
+void KeyboardPlay::Start() {
+  Ref<KeyboardPlay> self(this);
+  listenToKeys(world(), gameObject().handle(), [self](Key key) {
+    if (KeyboardPlay* keys = self.get()) keys->press(key);
+  });
+}
+
+void KeyboardPlay::press(Key key) {
+  if (key == Key::Escape) {
+    if (GameObject* dialog = leaveDialog.get()) dialog->SetActive(!dialog->activeSelf());
+    return;
+  }
+  const PlayerObject* me = mySeat(world());
+  if (!me) return;
+  if (key == Key::Space) {
+    if (Button* dice = tappable(me->dice.get())) dice->click();
+    return;
+  }
+  const auto movable = highlighted(*me);
+  if (movable.empty()) return;
+  auto tapPawn = [&](int k) {
+    if (Button* pawn = tappable(me->pawns[static_cast<std::size_t>(k)].get())) pawn->click();
+  };
+  switch (key) {
+    case Key::Digit1:
+    case Key::Digit2:
+    case Key::Digit3:
+    case Key::Digit4: {
+      const int k = static_cast<int>(key) - static_cast<int>(Key::Digit1);
+      for (int m : movable)
+        if (m == k) tapPawn(k);
+      return;
+    }
+    case Key::Left:
+    case Key::Right:
+    case Key::Up:
+    case Key::Down: {
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < movable.size(); ++i)
+        if (movable[i] == picked_) at = i;
+      const bool forward = key == Key::Right || key == Key::Down;
+      if (picked_ < 0) at = forward ? movable.size() - 1 : 0;
+      at = forward ? (at + 1) % movable.size() : (at + movable.size() - 1) % movable.size();
+      picked_ = movable[at];
+      return;
+    }
+    case Key::Enter: {
+      const int k = picked_ >= 0 ? picked_ : movable.front();
+      for (int m : movable)
+        if (m == k) tapPawn(k);
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace quorvana
