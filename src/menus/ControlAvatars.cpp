@@ -52,6 +52,7 @@ bool ControlAvatars::privateOfMine() const {
 void ControlAvatars::reset() {
   GameManager& gm = GameManager::Instance(world());
   setStartButtonClickable(false);
+  setActive(startButtonPrivate, privateOfMine());  // only the host of a private room starts by hand
   if (auto rooms = services(world()).rooms) {
     if (privateOfMine()) {
       log().write("Timeout infinity");

@@ -88,6 +88,7 @@ void SdlPainter::draw(const World& world, const CanvasView& view) {
     if (const auto* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled()) {
       // A button that cannot be tapped shows at half opacity.
       const auto* button = object.GetComponent<Button>();
+      rotation_ = object.rotation;
       drawImage(*image, rect, button && !button->interactable && image->sprite.name == "button" ? 0.45f : 1.0f);
     }
     if (const auto* text = object.GetComponent<Text>(); text && text->isActiveAndEnabled()) drawText(*text, rect, scale * view.scale);
@@ -153,11 +154,13 @@ void SdlPainter::drawShape(const std::string& name, SDL_Color c, const SDL_FRect
     }
     return;
   }
-  if (has(name, "board-arrow")) {  // an arrow along the ring, pointing the walking direction
-    polygon({{r.x + r.w * 0.15f, cy - r.h * 0.12f}, {r.x + r.w * 0.55f, cy - r.h * 0.12f}, {r.x + r.w * 0.55f, r.y + r.h * 0.2f},
-             {r.x + r.w * 0.9f, cy}, {r.x + r.w * 0.55f, r.y + r.h * 0.8f}, {r.x + r.w * 0.55f, cy + r.h * 0.12f},
-             {r.x + r.w * 0.15f, cy + r.h * 0.12f}},
-            c.a == 255 && c.r == 255 && c.g == 255 && c.b == 255 ? SDL_Color{30, 30, 30, 220} : c);
+  if (has(name, "board-arrow")) {  // an arrow along the ring, turned to the walking direction
+    const float turn = rotation_ * kPi / 180.0f, cosT = std::cos(turn), sinT = std::sin(turn);
+    std::vector<SDL_FPoint> points;
+    for (const SDL_FPoint& p : std::initializer_list<SDL_FPoint>{
+             {-0.42f, -0.14f}, {0.05f, -0.14f}, {0.05f, -0.36f}, {0.45f, 0.0f}, {0.05f, 0.36f}, {0.05f, 0.14f}, {-0.42f, 0.14f}})
+      points.push_back({cx + (p.x * cosT + p.y * sinT) * r.w, cy + (-p.x * sinT + p.y * cosT) * r.h});
+    polygon(points, c.r == 255 && c.g == 255 && c.b == 255 ? SDL_Color{40, 44, 60, 230} : c);
     return;
   }
   if (has(name, "home-lock")) {  // a padlock

@@ -64,6 +64,7 @@ class SdlPainter {
   std::map<std::string, TextTexture> texts_;
   std::map<const void*, PictureTexture> pictures_;
   int frame_ = 0;
+  float rotation_ = 0.0f;  // of the object being drawn (degrees, counter-clockwise)
   bool fontWarned_ = false;
 };
 

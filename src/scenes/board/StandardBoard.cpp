@@ -2,6 +2,7 @@
 
 #include "scenes/board/BoardArt.h"
 
+#include <cmath>
 #include <string>
 
 #include "board/DiceController2.h"
@@ -160,6 +161,9 @@ StandardBoard buildStandardBoard(World& world, GameObject* parent, const Standar
   for (int r : kArrowRingCells) {
     GameObject& arrow = picture(world, board, "BoardArrow " + std::to_string(r), "board-arrow", {kCellUnits, kCellUnits});
     arrow.anchoredPosition = boardPosition(ringCell(r));
+    // Pointing the way pawns come in (grid rows grow downwards, rotation is counter-clockwise).
+    const GridPoint from = ringCell((r + kRingCells - 1) % kRingCells), to = ringCell(r);
+    arrow.rotation = std::atan2(-(to.row - from.row), to.col - from.col) * 57.29578f;
     arrow.SetActive(false);
     out.arrows.push_back(arrow.handle());
   }

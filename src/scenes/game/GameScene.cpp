@@ -99,6 +99,7 @@ void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameScen
   out.frames[k] = frame.handle();
 
   GameObject& ring = node(world, &root, "Timer " + std::to_string(corner), at, {140, 170});
+  ring.setSiblingIndex(frame.siblingIndex());  // drawn behind the frame, so the name stays readable
   auto& ringImage = picture(ring, "timer-ring", {0.2f, 0.8f, 0.2f, 1.0f});
   ringImage.fillMethod = FillMethod::Radial;
   auto& timer = ring.AddComponent<UpdatePlayerTimer>();
