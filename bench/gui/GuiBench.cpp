@@ -2,9 +2,11 @@
 // display): four seats, all sixteen pawns on the board, the turn ring running, every chat
 // bubble up. Prints the game's CPU per frame (World::frame and the tree's drawing, median and
 // p99 over the frames) and the whole process's CPU share while the match runs. With
+// `--idle-menu` it logs a guest in through the window (the game's services in this process)
+// and prints the process's CPU share while the menu sits idle. With
 // `--screenshots DIR` it writes the pictures of a match in progress for the docs instead:
 // a joint in Master and the arrows in Arrow.
-//   gui_bench [--seconds S] [--screenshots DIR]
+//   gui_bench [--seconds S] [--screenshots DIR | --idle-menu]
 #include <SDL.h>
 #include <sys/resource.h>
 
@@ -12,10 +14,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "app/LocalMatch.h"
+#include "app/device/EmbeddedServer.h"
+#include "app/device/GameDevice.h"
+#include "online/OnlineManager.h"
+#include "platform/ui/Layout.h"
 #include "match/GameGUIController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -86,6 +94,54 @@ int screenshots(const std::string& dir) {
   return 0;
 }
 
+int idleMenu(double seconds) {
+  const auto data = std::filesystem::temp_directory_path() / ("gui-bench-" + std::to_string(getpid()));
+  EmbeddedServer server;
+  std::string error;
+  if (!server.start(data / "server", error)) {
+    std::fprintf(stderr, "gui_bench: %s\n", error.c_str());
+    return 1;
+  }
+  DeviceConfig config;
+  config.name = "bench";
+  config.profile = data / "profile";
+  config.server = server.url();
+  GameDevice device(config);
+  device.start();
+  World& world = device.world();
+  bool tapped = false;
+  double menuSince = -1, cpuStart = 0, result = -1;
+  WindowOptions window;
+  window.width = 405;
+  window.height = 720;
+  window.sound = false;
+  window.steer = [&](WindowProbe& probe) {
+    if (!tapped) {
+      if (GameObject* guest = world.find("GuestButton")) {
+        probe.click(probe.toWindow(rectOf(*guest).center()));
+        tapped = true;
+      }
+      return probe.seconds() < 30;
+    }
+    OnlineManager* online = findOnlineManager(world);
+    if (menuSince < 0) {
+      if (world.sceneName() == "MenuScene" && online && online->recordLoaded()) menuSince = probe.seconds();
+      return probe.seconds() < 30;
+    }
+    if (cpuStart == 0 && probe.seconds() > menuSince + 2) cpuStart = cpuSeconds() + 1e-9;
+    if (cpuStart > 0 && probe.seconds() > menuSince + 2 + seconds) {
+      result = 100.0 * (cpuSeconds() - cpuStart) / seconds;
+      return false;
+    }
+    return true;
+  };
+  const int code = runWindow(world, window);
+  std::filesystem::remove_all(data);
+  if (code != 0 || result < 0) return 1;
+  std::printf("process CPU idle on the menu (services in process): %.2f %% of a core over %.0f s\n", result, seconds);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +151,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
     if (std::strcmp(argv[i], "--screenshots") == 0) shots = argv[i + 1];
   }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--idle-menu") == 0) return idleMenu(seconds);
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   if (!shots.empty()) return screenshots(shots);
 
