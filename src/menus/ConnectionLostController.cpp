@@ -8,13 +8,18 @@ namespace quorvana {
 
 void ConnectionLostController::Start() {
   world().dontDestroyOnLoad(gameObject());
-  GameManager::Instance(world()).connectionLost = Ref<Component>(this);
+  GameManager::Instance(world()).connectionLost = this;
   // The device has no reachability report: a lost network shows up as failed requests.
 }
 
 void ConnectionLostController::OnDestroy() {
   GameManager& gm = GameManager::Instance(world());
-  if (gm.connectionLost.get() == this) gm.connectionLost.reset();
+  if (gm.connectionLost.get() == static_cast<ConnectionLostView*>(this)) gm.connectionLost.reset();
+}
+
+ConnectionLostController* findConnectionLost(World& world) {
+  // Only a ConnectionLostController registers itself there.
+  return static_cast<ConnectionLostController*>(GameManager::Instance(world).connectionLost.get());
 }
 
 void ConnectionLostController::showDialog() {

@@ -29,19 +29,19 @@ void play(const Ref<AudioSource>& sound) {
 }  // namespace
 
 ControlAvatars* findControlAvatars(World& world) {
-  Component* screen = GameManager::Instance(world).controlAvatars.get();
-  return screen ? dynamic_cast<ControlAvatars*>(screen) : nullptr;
+  // Only a ControlAvatars registers itself there.
+  return static_cast<ControlAvatars*>(GameManager::Instance(world).controlAvatars.get());
 }
 
 void ControlAvatars::Awake() {
-  GameManager::Instance(world()).controlAvatars = Ref<Component>(this);
+  GameManager::Instance(world()).controlAvatars = this;
   audioSources.clear();
   for (AudioSource* source : gameObject().GetComponentsInChildren<AudioSource>()) audioSources.emplace_back(source);
 }
 
 void ControlAvatars::OnDestroy() {
   GameManager& gm = GameManager::Instance(world());
-  if (gm.controlAvatars.get() == this) gm.controlAvatars.reset();
+  if (gm.controlAvatars.get() == static_cast<SeatsView*>(this)) gm.controlAvatars.reset();
 }
 
 bool ControlAvatars::privateOfMine() const {

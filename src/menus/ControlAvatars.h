@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "platform/core/AudioSource.h"
+#include "online/OnlineScreens.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace quorvana {
 
-class ControlAvatars : public Component {
+class ControlAvatars : public Component, public SeatsView {
  public:
   static constexpr int kSeats = 3;
   static constexpr const char* leavegameapi = "/api/leavelevel";
@@ -40,15 +41,15 @@ class ControlAvatars : public Component {
 
   // ---- called by the online manager and the screen's root
   void reset();
-  void updateRoomID(const std::string& id);
-  void setCancelButton();
-  void PlayerJoined(int index, const std::string& playerId);
-  void PlayerDisconnected(int index);
-  void ShowJoinFailed(const std::string& message);
-  void setStartButtonClickable(bool clickable);
+  void updateRoomID(const std::string& id) override;
+  void setCancelButton() override;
+  void PlayerJoined(int index, const std::string& playerId) override;
+  void PlayerDisconnected(int index) override;
+  void ShowJoinFailed(const std::string& message) override;
+  void setStartButtonClickable(bool clickable) override;
   bool startButtonClickable() const;
   // A new room: no slot is counted yet.
-  void clearCountedSeats() { counted_.fill(false); }
+  void clearCountedSeats() override { counted_.fill(false); }
   bool seatCounted(int index) const { return index >= 0 && index < kSeats && counted_[static_cast<std::size_t>(index)]; }
 
   // ---- the screen's buttons

@@ -122,7 +122,7 @@ void InitMenuScript::startQuickGameTableNumer(int tableNumber, int fee) {
 void InitMenuScript::switchUser() { switchUserFromMenu(world()); }
 
 void InitMenuScript::OpenDiceRoll() {
-  if (World::hasScene("DiceRoll")) world().loadScene("DiceRoll");
+  if (world().canLoadScene("DiceRoll")) world().loadScene("DiceRoll");
 }
 
 void SelectedTabluButtonClicked::Start() {

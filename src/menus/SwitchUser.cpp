@@ -17,7 +17,7 @@ void switchUserFromMenu(World& world) {
     online->destroy();
   }
   if (GameObject* social = world.findEvenInactive("FacebookManager"); social && !social->pendingDestroy()) world.destroy(*social);
-  if (auto* lost = dynamic_cast<ConnectionLostController*>(gm.connectionLost.get())) lost->destroy();
+  if (auto* lost = findConnectionLost(world)) lost->destroy();
   gm.avatarMy = Picture{};
   if (auto* room = dynamic_cast<RoomConnection*>(services(world).rooms.get());
       room && room->connectionState() != RoomConnectionState::Disconnected)

@@ -2,7 +2,7 @@
 // files of this class).
 #include "online/OnlineManager.h"
 
-#include "menus/ControlAvatars.h"
+#include "online/OnlineScreens.h"
 #include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -14,8 +14,7 @@
 namespace quorvana {
 
 OnlineManager* findOnlineManager(World& world) {
-  Component* manager = GameManager::Instance(world).onlineManager.get();
-  if (auto* online = manager ? dynamic_cast<OnlineManager*>(manager) : nullptr; online && !online->isBeingDestroyed())
+  if (OnlineManager* online = GameManager::Instance(world).onlineManager.get(); online && !online->isBeingDestroyed())
     return online;
   GameObject* object = world.findEvenInactive(OnlineManager::kObjectName);
   auto* online = object ? object->GetComponent<OnlineManager>() : nullptr;
@@ -30,7 +29,7 @@ BackendService* OnlineManager::backend() const { return services(world()).backen
 
 CredentialStore* OnlineManager::credentials() const { return services(world()).credentials.get(); }
 
-ControlAvatars* OnlineManager::screen() const { return findControlAvatars(world()); }
+SeatsView* OnlineManager::screen() const { return GameManager::Instance(world()).controlAvatars.get(); }
 
 int OnlineManager::roomPlayerCount() const {
   RoomConnection* room = connection();
@@ -64,7 +63,7 @@ void OnlineManager::Awake() {
 void OnlineManager::Start() {
   GameManager& gm = GameManager::Instance(world());
   if (RoomService* service = rooms()) service->setKeepAliveInBackground(StaticStrings::disconnectTimeoutLong);
-  gm.onlineManager = Ref<Component>(this);
+  gm.onlineManager = this;
   if (GameObject* social = world().findEvenInactive("FacebookManager"))
     if (!social->components().empty()) fbManager = Ref<Component>(social->components().front().get());
   facebookFriendsMenu = gm.facebookFriendsMenu;

@@ -36,9 +36,7 @@
 namespace quorvana {
 
 class ChatService;
-class ControlAvatars;
-class SetMyData;
-class StartScriptController;
+class SeatsView;
 class Text;
 class CredentialStore;
 
@@ -174,7 +172,7 @@ class OnlineManager : public Component, public RoomConnectionListener {
   // ---- reading the manager (tests, the bot)
   std::uint64_t roomEpoch() const { return roomEpoch_; }
   // The matchmaking screen's seat display, when it exists.
-  ControlAvatars* screen() const;
+  SeatsView* screen() const;
   RoomConnection* connection() const;
   RoomService* rooms() const;
   // The room's player count (humans), 0 when in none.

@@ -6,7 +6,7 @@
 // A computer seat is written only into a slot that is still empty, only for the room it was
 // planned in (the routines stop when a room is joined or left), never while the shared moves
 // are missing, and never once the match scene is loading: a running match keeps its seats.
-#include "menus/ControlAvatars.h"
+#include "online/OnlineScreens.h"
 #include "online/BotMoves.h"
 #include "online/OnlineManager.h"
 #include "platform/core/World.h"
@@ -74,7 +74,7 @@ Routine OnlineManager::AddBot(int i) {
   gm.opponentsAvatars[slot] = builtIn(count >= 2 ? random().between(0, count - 2) : 0);
   gm.opponentsIDs[slot] = "_BOT" + std::to_string(i);
   gm.opponentsNames[slot] = "Guest" + std::to_string(random().between(100000, 999998));
-  if (ControlAvatars* seats = screen()) seats->PlayerJoined(i, gm.opponentsIDs[slot]);
+  if (SeatsView* seats = screen()) seats->PlayerJoined(i, gm.opponentsIDs[slot]);
 }
 
 std::string OnlineManager::generateBotMoves() {

@@ -4,8 +4,7 @@
 // the account id, the record is written, the loading screen shows and the room service's token
 // is asked for. A login that found no answer is tried again (1 s, doubling to 30 s), so a
 // restarted server is reached again; a refused automatic login shows the login screen.
-#include "menus/ConnectionLostController.h"
-#include "menus/StartScriptController.h"
+#include "online/OnlineScreens.h"
 #include "online/EmailPattern.h"
 #include "online/GuestIdentity.h"
 #include "online/OnlineManager.h"
@@ -93,16 +92,14 @@ void OnlineManager::fallBackToLoginScreen() {
   Prefs& local = prefs(world());
   local.DeleteKey(kLoggedType);
   local.Save();
-  if (StartScriptController* start = world().findComponent<StartScriptController>())
+  if (LoginScreenView* start = world().findComponent<LoginScreenView>())
     start->showLoginScreen();
   else
     log().write("Login screen not found");
 }
 
 void OnlineManager::showConnectionLost() {
-  Component* window = GameManager::Instance(world()).connectionLost.get();
-  if (auto* lost = window ? dynamic_cast<ConnectionLostController*>(window) : nullptr)
-    lost->showDialog();
+  if (ConnectionLostView* lost = GameManager::Instance(world()).connectionLost.get()) lost->showDialog();
 }
 
 void OnlineManager::loginFailed(LoginKind kind, bool automatic, const BackendResult& result, std::function<void()> retry) {
@@ -146,7 +143,7 @@ void OnlineManager::setDisplayNameToAccount() {
 
 void OnlineManager::showLoadingCanvas() {
   setActive(loginCanvas, false);
-  if (StartScriptController* start = world().findComponent<StartScriptController>()) start->showSplash();
+  if (LoginScreenView* start = world().findComponent<LoginScreenView>()) start->showSplash();
 }
 
 // ---------------------------------------------------------------- guest
@@ -397,7 +394,7 @@ void OnlineManager::switchUser() {
   destroy();
   if (GameObject* social = world().findEvenInactive("FacebookManager"); social && !social->pendingDestroy())
     world().destroy(*social);
-  if (auto* lost = dynamic_cast<ConnectionLostController*>(gm.connectionLost.get())) lost->destroy();
+  if (ConnectionLostView* lost = gm.connectionLost.get()) lost->destroy();
   gm.avatarMy = Picture{};
   gm.logged = false;
   gm.resetAllData();

@@ -3,8 +3,7 @@
 // the master client's hand-over and the start of the match.
 #include <algorithm>
 
-#include "menus/ControlAvatars.h"
-#include "menus/SetMyData.h"
+#include "online/OnlineScreens.h"
 #include "online/OnlineManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -106,7 +105,7 @@ void OnlineManager::onDisconnected(const RoomDisconnect& cause) {
 void OnlineManager::startRandomGame() {
   GameManager& gm = GameManager::Instance(world());
   if (GameObject* root = gm.matchPlayerObject.get())
-    if (auto* screenRoot = root->GetComponent<SetMyData>()) {
+    if (auto* screenRoot = root->GetComponent<MatchmakingScreenView>()) {
       screenRoot->MatchPlayer();
       screenRoot->setBackButton(true);
     }
@@ -180,7 +179,7 @@ void OnlineManager::onCreateRoomFailed(const RoomFailure& failure) {
 void OnlineManager::onJoinRoomFailed(const RoomFailure& failure) {
   log().write("Join room failed: " + failure.code + " " + failure.reason);
   if (GameManager::Instance(world()).type == MyGameType::Private) {
-    if (ControlAvatars* seats = screen()) seats->ShowJoinFailed(failure.reason);
+    if (SeatsView* seats = screen()) seats->ShowJoinFailed(failure.reason);
     return;
   }
   retryRandomGameLater();
@@ -202,7 +201,7 @@ void OnlineManager::beginRoomWork() {
   for (std::uint64_t id : botRoutines_) StopCoroutine(id);
   botRoutines_.clear();
   seen_.clear();
-  if (ControlAvatars* seats = screen()) seats->clearCountedSeats();
+  if (SeatsView* seats = screen()) seats->clearCountedSeats();
 }
 
 void OnlineManager::closeRoom() {
@@ -218,7 +217,7 @@ void OnlineManager::onCreatedRoom(const RoomState& room) {
   roomOwner = true;
   gm.roomOwner = true;
   gm.currentPlayersCount = 1;
-  if (ControlAvatars* seats = screen()) seats->updateRoomID(room.name);
+  if (SeatsView* seats = screen()) seats->updateRoomID(room.name);
 }
 
 void OnlineManager::onJoinedRoom(const RoomState& room) {
@@ -244,7 +243,7 @@ void OnlineManager::onJoinedRoom(const RoomState& room) {
   }
   gm.avatarOpponent = Picture{};
   gm.currentPlayersCount = 1;
-  if (ControlAvatars* seats = screen()) seats->setCancelButton();
+  if (SeatsView* seats = screen()) seats->setCancelButton();
   const int count = static_cast<int>(room.players.size());
   if (count == 1) {
     gm.roomOwner = true;
@@ -282,7 +281,7 @@ void OnlineManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
   CancelInvoke("StartGameWithBots");
   if (matchRunning()) return;
   if (roomPlayerCount() >= gm.requiredPlayers) closeRoom();
-  if (ControlAvatars* seats = screen()) seats->setStartButtonClickable(true);
+  if (SeatsView* seats = screen()) seats->setStartButtonClickable(true);
   seatArrival(player.name);
 }
 
@@ -291,7 +290,7 @@ void OnlineManager::OnPlayerLeftRoom(const RoomPlayer& player) {
   gm.opponentDisconnected = true;
   // Once the match is starting its seats are fixed: the match marks a player who left as gone.
   if (matchRunning()) return;
-  ControlAvatars* seats = screen();
+  SeatsView* seats = screen();
   if (seats) seats->setStartButtonClickable(roomPlayerCount() > 1);
   const auto it = std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), player.name);
   if (it != gm.opponentsIDs.end()) {
@@ -312,7 +311,7 @@ void OnlineManager::onMasterClientSwitched(const RoomPlayer& master) {
   GameManager& gm = GameManager::Instance(world());
   if (screen() && gm.type == MyGameType::Private && !matchRunning()) {
     leaveRoom();
-    if (ControlAvatars* seats = screen()) seats->ShowJoinFailed("Room closed");
+    if (SeatsView* seats = screen()) seats->ShowJoinFailed("Room closed");
     return;
   }
   if (RoomService* service = rooms(); service && master.name == service->localPlayerName()) WaitForNewPlayer();

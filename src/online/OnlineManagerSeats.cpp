@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-#include "menus/ControlAvatars.h"
+#include "online/OnlineScreens.h"
 #include "online/OnlineManager.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
@@ -147,7 +147,7 @@ void OnlineManager::seatWithDefaults(int slot, const std::string& id) {
 void OnlineManager::joinedSeat(int slot, const std::string& id) {
   GameManager& gm = GameManager::Instance(world());
   rememberOpponent(id, gm.opponentsNames[static_cast<std::size_t>(slot)], gm.opponentsAvatars[static_cast<std::size_t>(slot)]);
-  if (ControlAvatars* seats = screen()) seats->PlayerJoined(slot, id);
+  if (SeatsView* seats = screen()) seats->PlayerJoined(slot, id);
 }
 
 void OnlineManager::rememberOpponent(const std::string& id, const std::string& name, const Picture& avatar) {

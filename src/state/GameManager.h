@@ -17,6 +17,10 @@
 
 namespace quorvana {
 
+class SeatsView;
+class OnlineManager;
+class ConnectionLostView;
+
 class World;
 class ChatService;
 
@@ -103,8 +107,12 @@ class GameManager {
   bool readyToAnimateCoins = false;
 
   // ---- handles to long-lived controllers and screen objects (weak; stored by their owners)
-  Ref<Component> initMenuScript, onlineManager, facebookManager, facebookFriendsMenu, controlAvatars, adsController,
-      interstitialAds, IAPControl, connectionLost, gameControllerScript;
+  Ref<Component> initMenuScript, facebookManager, facebookFriendsMenu, adsController, interstitialAds, IAPControl,
+      gameControllerScript;
+  // Typed: the online manager drives these through its own views of them.
+  Ref<OnlineManager> onlineManager;
+  InterfaceRef<SeatsView> controlAvatars;
+  InterfaceRef<ConnectionLostView> connectionLost;
   ObjectHandle myAvatarObject, myNameObject, tablesCanvas, matchPlayerObject, backButtonMatchPlayers, MatchPlayersCanvas,
       reconnectingWindow, FacebookLinkButton, dialog, invitationDialog, friendButtonMenu, smallMenu, coinsTextMenu,
       coinsTextShop;

@@ -122,7 +122,7 @@ int Bot::run() {
       onMenuScene();
     else if (scene == kGameSceneName)
       onMatchScene();
-    if (auto* lost = dynamic_cast<ConnectionLostController*>(GameManager::Instance(world).connectionLost.get());
+    if (auto* lost = findConnectionLost(world);
         lost && lost->quitRequested) {
       err_ << "quorvana bot: the application was closed\n";
       exitCode_ = 1;
@@ -145,7 +145,7 @@ void Bot::onLoginScene() {
   auto* start = world.findComponent<StartScriptController>();
   if (!start) return;
   const ObjectHandle instance = start->gameObject().handle();
-  if (auto* lost = dynamic_cast<ConnectionLostController*>(GameManager::Instance(world).connectionLost.get());
+  if (auto* lost = findConnectionLost(world);
       lost && lost->dialogShown()) {
     err_ << "quorvana bot: the login was refused\n";
     exitCode_ = 1;

@@ -34,16 +34,16 @@ std::filesystem::path defaultDataFolder() {
   return std::filesystem::temp_directory_path() / "quorvana";
 }
 
-void registerDeviceScenes(const GameSceneOptions& match) {
-  registerLoginSplash();
+void addDeviceScenes(World& world, const GameSceneOptions& match) {
+  world.addScene(kLoginSceneName, [](World& w) { buildLoginSplash(w); });
   // An offline match brings its own room; the menu gives the device's room service back.
-  World::registerScene(kMenuSceneName, [](World& world) {
-    endOfflineMatch(world);
-    buildMenuScene(world);
+  world.addScene(kMenuSceneName, [](World& w) {
+    endOfflineMatch(w);
+    buildMenuScene(w);
   });
-  World::registerScene(kGameSceneName, [match](World& world) {
-    prepareOfflineMatch(world);
-    buildGameScene(world, match);
+  world.addScene(kGameSceneName, [match](World& w) {
+    prepareOfflineMatch(w);
+    buildGameScene(w, match);
   });
 }
 
@@ -79,7 +79,7 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
     s.rooms = std::make_shared<NetRoomClient>(*loop_, world, webSocketUrl(config_.server, "/rooms"));
     GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop_, world, webSocketUrl(config_.server, "/chat"));
   }
-  registerDeviceScenes(config_.match);
+  addDeviceScenes(world, config_.match);
 }
 
 GameDevice::~GameDevice() {

@@ -49,8 +49,9 @@ class GameDevice {
   std::unique_ptr<World> world_;
 };
 
-// Registers every scene a device can load (idempotent).
-void registerDeviceScenes(const GameSceneOptions& match = {});
+// Gives `world` its own builders of every scene a device loads (login, menu, match with the
+// offline table).
+void addDeviceScenes(World& world, const GameSceneOptions& match = {});
 
 // The game's own data folder: $XDG_DATA_HOME/quorvana, else ~/.local/share/quorvana.
 std::filesystem::path defaultDataFolder();

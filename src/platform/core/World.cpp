@@ -71,6 +71,7 @@ ObjectHandle::ObjectHandle(const GameObject* object) {
 World::World(WorldSettings settings) : settings_(std::move(settings)), random_(settings_.seed) {}
 
 World::~World() {
+  mailbox_->close();  // late replies from other threads are dropped from now on
   WorldScope scope(*this);
   while (!roots_.empty()) destroyNow(*roots_.back());
   for (auto& entry : routines_)
@@ -93,8 +94,7 @@ WorldScope::WorldScope(World& world) : previous_(g_current) { g_current = &world
 WorldScope::~WorldScope() { g_current = previous_; }
 
 void World::post(std::function<void()> call) {
-  std::lock_guard lock(postedMutex_);
-  posted_.push_back(std::move(call));
+  mailbox_->post(std::move(call));
 }
 
 // ---------------------------------------------------------------- objects
@@ -330,6 +330,10 @@ void World::registerScene(std::string name, SceneBuilder builder) { sceneBuilder
 
 bool World::hasScene(std::string_view name) { return sceneBuilders().find(name) != sceneBuilders().end(); }
 
+void World::addScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+bool World::canLoadScene(std::string_view name) const { return scenes_.find(name) != scenes_.end() || hasScene(name); }
+
 void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 World::BuildScope::BuildScope(World& world) : world_(world) { ++world_.buildDepth_; }
@@ -343,8 +347,12 @@ World::BuildScope::~BuildScope() {
 }
 
 void World::loadSceneNow(const std::string& name) {
-  auto it = sceneBuilders().find(name);
-  if (it == sceneBuilders().end()) {
+  SceneBuilder builder;
+  if (auto own = scenes_.find(name); own != scenes_.end())
+    builder = own->second;  // copied: a builder may register scenes
+  else if (auto shared = sceneBuilders().find(name); shared != sceneBuilders().end())
+    builder = shared->second;
+  if (!builder) {
     log_.write("Scene not found: " + name);
     return;
   }
@@ -356,7 +364,6 @@ void World::loadSceneNow(const std::string& name) {
     if (GameObject* object = handle.get()) destroyNow(*object);
   flushDestroyQueue();
   sceneName_ = name;
-  SceneBuilder builder = it->second;  // a builder may register scenes
   BuildScope build(*this);
   builder(*this);
 }
@@ -386,12 +393,7 @@ void World::frame(double deltaSeconds) {
 }
 
 void World::deliverPosted() {
-  std::vector<std::function<void()>> calls;
-  {
-    std::lock_guard lock(postedMutex_);
-    calls.swap(posted_);
-  }
-  for (auto& call : calls) call();
+  for (auto& call : mailbox_->take()) call();
 }
 
 void World::startPending() {

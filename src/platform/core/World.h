@@ -26,6 +26,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Mailbox.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Tween.h"
@@ -74,7 +75,11 @@ class World {
 
   // ---- scenes
   using SceneBuilder = std::function<void(World&)>;
-  // Registers a builder for every world of the process.
+  // A builder of this world's own: it wins over the process's default of that name.
+  void addScene(std::string name, SceneBuilder builder);
+  // True when this world can load the scene (its own builder or the process's default).
+  bool canLoadScene(std::string_view name) const;
+  // A default builder for every world of the process that has none of its own.
   static void registerScene(std::string name, SceneBuilder builder);
   static bool hasScene(std::string_view name);
   // Replaces the scene at the end of this frame.
@@ -109,6 +114,8 @@ class World {
   Log& log() { return log_; }
   // Thread-safe: `call` runs at the start of the next frame, on the world's thread.
   void post(std::function<void()> call);
+  // The same for threads that may outlive the world: they keep this weak handle.
+  std::weak_ptr<Mailbox> mailbox() const { return mailbox_; }
 
   // A per-world singleton of type T, made on first use (the state registry, static fields of
   // components such as a first-instance handle, service clients).
@@ -220,6 +227,7 @@ class World {
   TweenId tweenSeq_ = 0;
   int buildDepth_ = 0;
   std::vector<GameObject*> builtDuringScope_;
+  std::map<std::string, SceneBuilder, std::less<>> scenes_;  // this world's own builders
   std::string sceneName_;
   std::string pendingScene_;
   double time_ = 0.0;
@@ -227,8 +235,7 @@ class World {
   std::int64_t frameCount_ = 0;
   Random random_;
   Log log_;
-  std::mutex postedMutex_;
-  std::vector<std::function<void()>> posted_;
+  std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
   std::unordered_map<std::type_index, std::shared_ptr<void>> singles_;
 };
 

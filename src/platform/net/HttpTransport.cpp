@@ -21,9 +21,9 @@ constexpr std::size_t kMaxReplyBytes = 8u << 20;
 
 struct Exchange : std::enable_shared_from_this<Exchange> {
   Exchange(NetLoop& loop, World& w, std::shared_ptr<std::atomic<bool>> l, HttpCall c, std::function<void(const HttpReply&)> d)
-      : world(w), live(std::move(l)), call(std::move(c)), done(std::move(d)), resolver(loop.context()), stream(loop.context()) {}
+      : mailbox(w.mailbox()), live(std::move(l)), call(std::move(c)), done(std::move(d)), resolver(loop.context()), stream(loop.context()) {}
 
-  World& world;
+  std::weak_ptr<Mailbox> mailbox;  // held weakly: a reply after the world is gone is dropped
   std::shared_ptr<std::atomic<bool>> live;
   HttpCall call;
   std::function<void(const HttpReply&)> done;
@@ -45,7 +45,7 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream.close();
-    world.post([flag = live, cb = std::move(done), reply = std::move(reply)] {
+    postTo(mailbox, [flag = live, cb = std::move(done), reply = std::move(reply)] {
       if (flag->load() && cb) cb(reply);
     });
   }

@@ -19,10 +19,10 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::Session> {
-  Session(NetLoop& l, World& w, Handlers h) : loop(l), world(w), handlers(std::move(h)), resolver(l.context()), ws(l.context()) {}
+  Session(NetLoop& l, World& w, Handlers h) : loop(l), mailbox(w.mailbox()), handlers(std::move(h)), resolver(l.context()), ws(l.context()) {}
 
   NetLoop& loop;
-  World& world;
+  std::weak_ptr<Mailbox> mailbox;  // held weakly: a message after the world is gone is dropped
   Handlers handlers;
   // Cleared on the main thread by close() or the client's end: posted callbacks check it.
   std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(true);
@@ -40,7 +40,7 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
   // Hands a callback to the main thread unless the client is gone by then.
   template <class Fn>
   void deliver(Fn fn) {
-    world.post([flag = live, fn = std::move(fn)]() mutable {
+    postTo(mailbox, [flag = live, fn = std::move(fn)]() mutable {
       if (flag->load()) fn();
     });
   }

@@ -151,7 +151,7 @@ LoginSplashObjects buildLoginSplash(World& world) {
   online->resetPasswordEmail = out.resetEmail;
   online->resetPasswordInformationText = out.resetInformation;
 
-  if (auto* lost = dynamic_cast<ConnectionLostController*>(gm.connectionLost.get()); lost && !lost->isBeingDestroyed()) {
+  if (auto* lost = findConnectionLost(world); lost && !lost->isBeingDestroyed()) {
     out.connectionLost = lost->gameObject().handle();
   } else {
     GameObject& holder = sceneNode(world, nullptr, "ConnectionLost");
@@ -166,7 +166,7 @@ LoginSplashObjects buildLoginSplash(World& world) {
     look::paint(close, "button", look::kWarn);
     look::caption(world, close, "CLOSE");
     close.AddComponent<Button>().addListener([home] {
-      if (auto* c = dynamic_cast<ConnectionLostController*>(GameManager::Instance(*home).connectionLost.get())) c->closeApp();
+      if (auto* c = findConnectionLost(*home)) c->closeApp();
     });
     controller.window = window.handle();
     out.connectionLost = holder.handle();

@@ -176,10 +176,10 @@ MenuSceneObjects buildMenuScene(World& world) {
              [](InitMenuScript& m) { m.startQuickGame(); });
   menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -215}, {540, 120}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
-  if (World::hasScene("DiceRoll"))
+  if (world.canLoadScene("DiceRoll"))
     menuButton(world, &menuCanvas, "DiceRollButton", "DICE ROLL", {-140, -360}, {260, 80}, look::kMuted,
                [](InitMenuScript& m) { m.OpenDiceRoll(); });
-  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {World::hasScene("DiceRoll") ? 140.0f : 0.0f, -360}, {260, 80},
+  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {world.canLoadScene("DiceRoll") ? 140.0f : 0.0f, -360}, {260, 80},
              look::kMuted, [](InitMenuScript& m) { m.switchUser(); });
 
   GameObject* tables = nullptr;

@@ -1,0 +1,55 @@
+#pragma once
+// The screens the online manager drives, as it sees them: small interfaces of its own that the
+// menu components implement, so online needs no menu header. It reaches the seat display and
+// the connection-lost window through the registry, the matchmaking screen's root through the
+// registry's `matchPlayerObject`, and the start-up screen in the scene.
+#include <string>
+
+namespace quorvana {
+
+// The matchmaking screen's seat display.
+class SeatsView {
+ public:
+  virtual void PlayerJoined(int index, const std::string& playerId) = 0;
+  virtual void PlayerDisconnected(int index) = 0;
+  virtual void ShowJoinFailed(const std::string& message) = 0;
+  virtual void clearCountedSeats() = 0;
+  virtual void updateRoomID(const std::string& id) = 0;
+  virtual void setCancelButton() = 0;
+  virtual void setStartButtonClickable(bool clickable) = 0;
+
+ protected:
+  ~SeatsView() = default;
+};
+
+// The matchmaking screen's root: shows and prepares the screen.
+class MatchmakingScreenView {
+ public:
+  virtual void MatchPlayer() = 0;
+  virtual void setBackButton(bool show) = 0;
+
+ protected:
+  ~MatchmakingScreenView() = default;
+};
+
+// The start-up screen: the splash while logging in, the login screens otherwise.
+class LoginScreenView {
+ public:
+  virtual void showLoginScreen() = 0;
+  virtual void showSplash() = 0;
+
+ protected:
+  ~LoginScreenView() = default;
+};
+
+// The connection-lost window.
+class ConnectionLostView {
+ public:
+  virtual void showDialog() = 0;
+  virtual void destroy() = 0;
+
+ protected:
+  ~ConnectionLostView() = default;
+};
+
+}  // namespace quorvana
