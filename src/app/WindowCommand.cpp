@@ -68,7 +68,6 @@ int runGame() {
   config.profile = a.profile.empty() ? data / "profile" : std::filesystem::path(a.profile);
   config.server = server;
   GameDevice device(config);
-  device.start();
 
   WindowOptions window;
   window.screenshot = a.screenshot;
@@ -80,7 +79,13 @@ int runGame() {
   const double scale = a.timeScale;
   const double step = std::min(0.1, scale / 60.0);
   double pending = 0.0;
-  window.advance = [&world, scale, step, &pending](double seconds) {
+  bool started = false;
+  window.advance = [&device, &world, &started, scale, step, &pending](double seconds) {
+    // The first scene loads once the window (and its sound) is up, so its music is heard.
+    if (!started) {
+      started = true;
+      device.start();
+    }
     pending += seconds * scale;
     while (pending >= step) {
       world.frame(step);

@@ -1,6 +1,7 @@
 #include "menus/ControlAvatars.h"
 
 #include "online/OnlineManager.h"
+#include "platform/core/DeviceShell.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
@@ -203,8 +204,8 @@ void ControlAvatars::ShareCode() {
   const std::string text = std::string(StaticStrings::SharePrivateLinkMessage) + " " + code + "\n\n" +
                            StaticStrings::SharePrivateLinkMessage2 + " " +
                            serviceSetting("STORE_PAGE", "https://store.example/details?id=") + StaticStrings::AndroidPackageName;
-  // The platform's share sheet is not part of this build.
   log().write("Share via: " + text);
+  world().single<DeviceShell>().share("Share via", text);
 }
 
 void ControlAvatars::hideLongTimeMessage() { setActive(longTimeMessage, false); }

@@ -5,6 +5,7 @@
 #include "menus/ControlAvatars.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
+#include "platform/core/DeviceShell.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Layout.h"
@@ -110,6 +111,18 @@ TEST(MatchmakingScreen, ResetGivesAPrivateRoomRoomForFour) {
   device.gm.type = MyGameType::Private;  // the last game's two must not shut friends out
   seats->reset();
   EXPECT_EQ(device.gm.requiredPlayers, 4);
+}
+
+TEST(MatchmakingScreen, SharingTheCodeGoesToTheDevicesShareSheet) {
+  MenuDevice device(5000);
+  ControlAvatars* seats = findControlAvatars(device.world);
+  ASSERT_NE(seats, nullptr);
+  WorldScope scope(device.world);
+  seats->updateRoomID("4821");
+  seats->ShareCode();
+  const auto& shared = device.world.single<DeviceShell>().shared;
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_NE(shared[0].find(" 4821\n\n"), std::string::npos);
 }
 
 TEST(CoinCounter, GroupsThousandsWithABlank) {

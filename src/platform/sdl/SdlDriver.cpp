@@ -5,11 +5,14 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <cstdio>
 #include <string_view>
 
 #include "platform/core/AudioSource.h"
+#include "platform/core/DeviceShell.h"
+#include "platform/core/Vibration.h"
 #include "platform/core/World.h"
 #include "platform/sdl/SdlPainter.h"
 #include "platform/sdl/TonePlayer.h"
@@ -184,6 +187,17 @@ int runWindow(World& world, const WindowOptions& options) {
     probe.repaint = [&] { painter.draw(world, probe.view()); };
     TonePlayer tones(options.sound, world);
     if (tones.open()) world.single<AudioJournal>().output = [&tones](const AudioClip& clip, bool loop) { tones.play(clip, loop); };
+    // A vibration is a short shake of the picture; a share goes to the clipboard with a notice.
+    double shakeUntil = -1.0;
+    world.single<Vibration>().output = [&] { shakeUntil = probe.elapsed + 0.35; };
+    DeviceShell& shell = world.single<DeviceShell>();
+    shell.openOutput = [&world](const std::string& url) {
+      if (SDL_OpenURL(url.c_str()) != 0) world.log().write(std::string("Cannot open ") + url + ": " + SDL_GetError());
+    };
+    shell.shareOutput = [&painter, &probe](const std::string&, const std::string& text) {
+      SDL_SetClipboardText(text.c_str());
+      painter.notify("Copied to the clipboard", probe.elapsed + 2.5);
+    };
 
     SDL_StartTextInput();
     bool running = true;
@@ -225,10 +239,14 @@ int runWindow(World& world, const WindowOptions& options) {
       else
         world.frame(delta);
 
+      const bool shaking = probe.elapsed < shakeUntil;
+      painter.setTime(probe.elapsed);
       const std::uint64_t look = painter.fingerprint(world);
-      const bool changed = redraw || look != shown;
+      const bool changed = redraw || look != shown || shaking || painter.noticeChanged();
       if (changed) {
-        painter.draw(world, probe.view());
+        CanvasView view = probe.view();
+        if (shaking) view.originX += static_cast<float>(std::sin(probe.elapsed * 70.0) * 6.0 * (shakeUntil - probe.elapsed) / 0.35);
+        painter.draw(world, view);
         shown = look;
         redraw = false;
       }
@@ -243,6 +261,9 @@ int runWindow(World& world, const WindowOptions& options) {
       if (running) SDL_WaitEventTimeout(nullptr, changed ? 15 : 40);
     }
     world.single<AudioJournal>().output = nullptr;
+    world.single<Vibration>().output = nullptr;
+    shell.openOutput = nullptr;
+    shell.shareOutput = nullptr;
   }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

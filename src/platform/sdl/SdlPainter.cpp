@@ -93,6 +93,16 @@ void SdlPainter::draw(const World& world, const CanvasView& view) {
     }
     if (const auto* text = object.GetComponent<Text>(); text && text->isActiveAndEnabled()) drawText(*text, rect, scale * view.scale);
   });
+  noticeDrawn_ = now_ < noticeUntil_;
+  if (noticeDrawn_) {
+    const SDL_FRect box{view.originX + 110 * view.scale, view.originY + 1110 * view.scale, 500 * view.scale, 70 * view.scale};
+    roundedBox(box, {20, 24, 34, 225}, 16 * view.scale);
+    Text line;
+    line.text = notice_;
+    line.fontSize = 26;
+    line.color = {1, 1, 1, 1};
+    drawText(line, box, view.scale);
+  }
   dropStaleTexts();
 }
 

@@ -37,6 +37,14 @@ class SdlPainter {
   void draw(const World& world, const CanvasView& view);
   // Changes whenever something drawn changes (placement, picture, colour, fill, text).
   std::uint64_t fingerprint(const World& world) const;
+  // A short notice drawn over the bottom of the canvas until `until` (window seconds).
+  void notify(std::string text, double until) {
+    notice_ = std::move(text);
+    noticeUntil_ = until;
+  }
+  void setTime(double seconds) { now_ = seconds; }
+  // True when the notice appeared or went since the last drawing.
+  bool noticeChanged() const { return (now_ < noticeUntil_) != noticeDrawn_; }
 
  private:
   struct PictureTexture {
@@ -64,7 +72,10 @@ class SdlPainter {
   std::map<std::string, TextTexture> texts_;
   std::map<const void*, PictureTexture> pictures_;
   int frame_ = 0;
-  float rotation_ = 0.0f;  // of the object being drawn (degrees, counter-clockwise)
+  float rotation_ = 0.0f;
+  std::string notice_;
+  double noticeUntil_ = -1.0, now_ = 0.0;
+  bool noticeDrawn_ = false;  // of the object being drawn (degrees, counter-clockwise)
   bool fontWarned_ = false;
 };
 

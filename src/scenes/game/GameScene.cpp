@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/game/KeyboardPlay.h"
 #include "scenes/shared/SharedPictures.h"
+#include "state/SharedComponents.h"
 #include "state/StaticGameVariablesController.h"
 
 namespace quorvana {
@@ -323,6 +324,9 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
     if (std::string(name) == "AddedFriendWindow") gui.addedFriendWindow = object.handle();
   }
   buildChat(world, root, gui, out);
+
+  // The room owner's start-up signal (event 198).
+  node(world, &root, "GameInit").AddComponent<GameInitScript>();
 
   // The leave dialog (Escape), drawn over everything, and the keyboard's player.
   GameObject& dialog = node(world, &root, "LeaveDialog", {}, {720, 1280});

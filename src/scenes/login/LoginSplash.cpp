@@ -15,7 +15,9 @@
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "scenes/shared/SharedPictures.h"
+#include "platform/core/AudioSource.h"
 #include "state/GameManager.h"
+#include "state/SharedComponents.h"
 #include "state/StaticGameVariablesController.h"
 
 namespace quorvana {
@@ -126,6 +128,12 @@ LoginSplashObjects buildLoginSplash(World& world) {
   look::place(resetInformation, {0, -60}, {600, 40});
   look::write(resetInformation, {}, 20, look::kMuted);
   out.resetInformation = resetInformation.handle();
+
+  // The background music: kept across scenes by its DDOL (a later copy removes itself).
+  GameObject& music = sceneNode(world, nullptr, "BackgroundMusic");
+  music.AddComponent<DDOL>();
+  music.AddComponent<AudioSource>();
+  music.AddComponent<SoundManager>().backgroundClip = AudioClip{"background-music", 8.0, 392.0f};
 
   GameObject& start = sceneNode(world, nullptr, "StartScript");
   auto& script = start.AddComponent<StartScriptController>();
