@@ -7,6 +7,9 @@
 //   offline  no server can be reached: the offline button, a two-player table, a whole match
 //            against a computer player on this device alone, the results
 //   email    registers an e-mail account through the drawn form, then logs in with it
+//   pair     as guest2, against another window: `gui_flow pair OUTDIR NAME SERVER_URL` (the
+//            two-windows test starts two at once on one server); the finishing order goes to
+//            OUTDIR/NAME.order for the test to compare
 // Each step's screenshot is saved in OUTDIR and checked against what must be on it. Exit 0
 // when every check passed.
 #include <SDL.h>
@@ -83,7 +86,8 @@ struct Shot {
 
 class Flow {
  public:
-  Flow(std::string scenario, std::filesystem::path out) : scenario_(std::move(scenario)), out_(std::move(out)) {}
+  Flow(std::string scenario, std::filesystem::path out, std::string name, std::string server)
+      : scenario_(std::move(scenario)), out_(std::move(out)), name_(std::move(name)), server_(std::move(server)) {}
   int run();
 
  private:
@@ -100,7 +104,7 @@ class Flow {
   }
   bool clickNamed(WindowProbe& probe, const char* name) { return clickObject(probe, world_->find(name)); }
   std::string snap(WindowProbe& probe, const std::string& name) {
-    const std::string path = (out_ / (scenario_ + "-" + name + ".png")).string();
+    const std::string path = (out_ / (scenario_ + (pair() ? "-" + name_ : std::string()) + "-" + name + ".png")).string();
     if (!probe.screenshot(path)) fail("screenshot " + name + " not written");
     return path;
   }
@@ -128,16 +132,20 @@ class Flow {
   bool midShot_ = false;
   int turnsPlayed_ = 0;
   int escapeChecks_ = 0;
+  double menuSeen_ = -1;
   std::string email_;
+  std::string name_ = "gui";  // pair: this window's name
+  std::string server_;        // pair: the shared server
+  bool pair() const { return scenario_ == "pair"; }
 };
 
 int Flow::run() {
   std::filesystem::create_directories(out_);
-  const auto data = out_ / (scenario_ + "-data");
+  const auto data = out_ / (scenario_ + "-" + name_ + "-data");
   std::filesystem::remove_all(data);
   EmbeddedServer server;
   std::string error;
-  if (scenario_ != "offline" && !server.start(data / "server", error)) {
+  if (scenario_ != "offline" && !pair() && !server.start(data / "server", error)) {
     std::fprintf(stderr, "gui_flow: server: %s\n", error.c_str());
     return 1;
   }
@@ -145,7 +153,7 @@ int Flow::run() {
   config.name = "gui";
   config.profile = data / "profile";
   // Offline: an address where nothing answers.
-  config.server = scenario_ == "offline" ? "http://127.0.0.1:9" : server.url();
+  config.server = scenario_ == "offline" ? "http://127.0.0.1:9" : pair() ? server_ : server.url();
   GameDevice device(config);
   world_ = &device.world();
   device.start();
@@ -159,7 +167,10 @@ int Flow::run() {
   const double scale = scenario_ == "guest4" ? 25.0 : 20.0;
   double pending = 0;
   window.advance = [&](double seconds) {
-    pending += seconds * scale;
+    // Two windows meet in real time (the fill-in waits 5 s for a second person); their match
+    // runs faster on both alike.
+    const bool realTime = pair() && world_->sceneName() != "GameScene";
+    pending += seconds * (realTime ? 1.0 : pair() ? 8.0 : scale);
     while (pending >= 0.1) {
       world_->frame(0.1);
       pending -= 0.1;
@@ -231,10 +242,13 @@ bool Flow::steer(WindowProbe& probe) {
   if (stage_ == "menu") {
     OnlineManager* online = findOnlineManager(world);
     if (world.sceneName() != "MenuScene" || !shown("TwoPlayerButton") || !online || !online->recordLoaded()) return true;
-    if (!waitBetweenClicks(probe)) return true;
-    const std::string path = snap(probe, "menu");
     GameObject* coins = world.find("CoinsText");
     const std::string expected = UpdateCoinsFrameValue::format(gm.myPlayerData.GetCoins());
+    // The counter looks at the coins every 0.2 s of game time.
+    if (menuSeen_ < 0) menuSeen_ = world.time();
+    if (coins && coins->GetComponent<Text>()->text != expected && world.time() - menuSeen_ < 1.0) return true;
+    if (!waitBetweenClicks(probe)) return true;
+    const std::string path = snap(probe, "menu");
     check(coins && coins->GetComponent<Text>()->text == expected, "menu: the coin counter shows " + expected);
     check(world.find("PlayerName") && !world.find("PlayerName")->GetComponent<Text>()->text.empty(), "menu: the player's name is shown");
     if (scenario_ == "email") {
@@ -247,6 +261,7 @@ bool Flow::steer(WindowProbe& probe) {
       return true;
     }
     clickNamed(probe, scenario_ == "guest4" ? "FourPlayerButton" : "TwoPlayerButton");
+    nextAction_ = probe.seconds() + 0.25;
     stage_ = "config";
     return true;
   }
@@ -319,6 +334,16 @@ bool Flow::steer(WindowProbe& probe) {
             prizeShown = prizeShown || std::atoi(amount->GetComponent<Text>()->text.c_str()) > 0;
     check(prizeShown, "results: a prize is shown");
     check(turnsPlayed_ > 3, "match: the player rolled by clicking " + std::to_string(turnsPlayed_) + " times");
+    if (pair() && match) {
+      FILE* file = std::fopen((out_ / (name_ + ".order")).string().c_str(), "w");
+      bool humanOpponent = false;
+      for (const auto& seat : match->playerObjects) humanOpponent = humanOpponent || (!seat->isBot && seat->id != match->playerObjects[static_cast<std::size_t>(match->myIndex)]->id);
+      if (file) {
+        for (const auto& seat : match->playersFinished) std::fprintf(file, "%s\n", seat->id.c_str());
+        std::fclose(file);
+      }
+      check(humanOpponent, "pair: the opponent is the other window's player, not a computer");
+    }
     done_ = true;
     return false;
   }
@@ -408,10 +433,10 @@ void Flow::checkMatchShot(WindowProbe& probe, const std::string& path, GameGUICo
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: gui_flow guest2|guest4|email OUTDIR\n");
+  if (argc < 3 || (std::string(argv[1]) == "pair" && argc < 5)) {
+    std::fprintf(stderr, "usage: gui_flow guest2|guest4|email|offline OUTDIR | gui_flow pair OUTDIR NAME SERVER_URL\n");
     return 2;
   }
-  Flow flow(argv[1], argv[2]);
+  Flow flow(argv[1], argv[2], argc > 3 ? argv[3] : "gui", argc > 4 ? argv[4] : "");
   return flow.run();
 }
