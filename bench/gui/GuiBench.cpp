@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   match.runUntil([&] { return match.controller(match.device(0)) && match.controller(match.device(0))->setupDone(); }, 10);
   spread(match, true);
   World& world = *match.device(0).world;
-  std::vector<double> gameMs, loopMs;
+  std::vector<double> gameMs, loopMs, drawMs;
   using Clock = std::chrono::steady_clock;
   Clock::time_point loopStart = Clock::now();
   double cpuStart = 0, wallStart = 0;
@@ -182,11 +182,13 @@ int main(int argc, char** argv) {
   window.steer = [&](WindowProbe& probe) {
     const auto now = Clock::now();
     loopMs.push_back(std::chrono::duration<double, std::milli>(now - loopStart).count());
+    if (probe.lastDrawMilliseconds() > 0) drawMs.push_back(probe.lastDrawMilliseconds());
     loopStart = now;
     if (!measuring && probe.seconds() > 1.0) {  // after the first textures are made
       measuring = true;
       gameMs.clear();
       loopMs.clear();
+      drawMs.clear();
       cpuStart = cpuSeconds();
       wallStart = probe.seconds();
     }
@@ -198,6 +200,8 @@ int main(int argc, char** argv) {
   std::printf("busy match frames: %zu over %.1f s (wall %.1f s from %.1f)\n", gameMs.size(), seconds, wall, wallStart);
   std::printf("game code per frame (World::frame of the match): median %.3f ms, p99 %.3f ms\n", percentile(gameMs, 0.5),
               percentile(gameMs, 0.99));
+  std::printf("drawing the tree (software renderer, %zu drawn frames): median %.3f ms, p99 %.3f ms\n", drawMs.size(),
+              percentile(drawMs, 0.5), percentile(drawMs, 0.99));
   std::printf("whole loop turn (game + drawing + presenting + waiting): median %.3f ms, p99 %.3f ms\n",
               percentile(loopMs, 0.5), percentile(loopMs, 0.99));
   std::printf("process CPU during the match: %.1f %% of a core\n", 100.0 * cpu / wall);

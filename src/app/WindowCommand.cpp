@@ -3,6 +3,7 @@
 #include <QuorvanaVersion.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -49,6 +50,13 @@ void addWindowOptions(CLI::App& app) {
 int runGame() {
   const WindowArgs& a = windowArgs();
   if (a.headless) return runWatch();
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (a.screenshot.empty() && !(x && *x) && !(wayland && *wayland)) {
+    std::cerr << "quorvana: no display (DISPLAY and WAYLAND_DISPLAY are empty); use --headless for a match in text, "
+                 "or --screenshot FILE\n";
+    return 1;
+  }
   const std::filesystem::path data = defaultDataFolder();
   std::optional<EmbeddedServer> embedded;
   std::string server = a.server;

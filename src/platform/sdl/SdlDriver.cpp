@@ -137,8 +137,10 @@ class Window final : public WindowProbe {
   int width() const override { return width_; }
   int height() const override { return height_; }
   double seconds() const override { return elapsed; }
+  double lastDrawMilliseconds() const override { return drawMs; }
 
   double elapsed = 0.0;
+  double drawMs = 0.0;
   std::function<void()> repaint;
 
  private:
@@ -246,7 +248,9 @@ int runWindow(World& world, const WindowOptions& options) {
       if (changed) {
         CanvasView view = probe.view();
         if (shaking) view.originX += static_cast<float>(std::sin(probe.elapsed * 70.0) * 6.0 * (shakeUntil - probe.elapsed) / 0.35);
+        const Uint64 drawStart = SDL_GetPerformanceCounter();
         painter.draw(world, view);
+        probe.drawMs = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - drawStart) / frequency;
         shown = look;
         redraw = false;
       }
@@ -255,6 +259,7 @@ int runWindow(World& world, const WindowOptions& options) {
         if (!probe.screenshot(options.screenshot)) std::fprintf(stderr, "window: screenshot not written: %s\n", SDL_GetError());
       }
       if (changed) SDL_RenderPresent(renderer);
+      if (!changed) probe.drawMs = 0.0;
       if (options.steer && !options.steer(probe)) running = false;
       if (options.quitAfter > 0 && probe.elapsed >= options.quitAfter) running = false;
       // Nothing moving: wake for input or for the world's next timers a little later.

@@ -29,6 +29,8 @@ class WindowProbe {
   virtual int width() const = 0;
   virtual int height() const = 0;
   virtual double seconds() const = 0;  // since the window opened
+  // CPU time of the last drawing of the tree (0 when the last turn drew nothing).
+  virtual double lastDrawMilliseconds() const = 0;
 };
 
 struct WindowOptions {
