@@ -1,6 +1,7 @@
 #include "online/OnlineDevice.h"
 
 #include "menus/StartScriptController.h"
+#include "app/device/GameDevice.h"
 #include "online/OnlineManager.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/local/LocalRoomClient.h"
@@ -20,17 +21,20 @@ void registerOnlineScenes() {
 OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts> accounts, Profile p, std::uint64_t seed,
                            LocalRoomHub* hub)
     : profile(std::move(p)) {
-  WorldSettings settings;
-  settings.name = name;
-  settings.seed = seed;
-  world = std::make_unique<World>(settings);
-  backend = std::make_shared<FakeBackend>(*world, std::move(accounts));
-  DeviceServices& s = services(*world);
-  s.prefs = profile.prefs;
-  s.credentials = profile.credentials;
-  s.backend = backend;
-  if (hub) s.rooms = rooms = hub->client(*world);
   registerOnlineScenes();
+  DeviceConfig config;
+  config.name = name;
+  config.seed = seed;
+  config.standIns = [this, accounts = std::move(accounts), hub](World& w) {
+    backend = std::make_shared<FakeBackend>(w, accounts);
+    DeviceServices& s = services(w);
+    s.prefs = profile.prefs;
+    s.credentials = profile.credentials;
+    s.backend = backend;
+    if (hub) s.rooms = rooms = hub->client(w);
+  };
+  device = std::make_unique<GameDevice>(std::move(config));
+  world = &device->world();
 }
 
 OnlineDevice::~OnlineDevice() {
@@ -39,7 +43,8 @@ OnlineDevice::~OnlineDevice() {
     if (rooms) rooms->disconnect();
     services(*world).rooms.reset();
     rooms.reset();
-    world.reset();
+    world = nullptr;
+    device.reset();
   }
 }
 

@@ -14,6 +14,7 @@
 
 namespace quorvana {
 class OnlineManager;
+class GameDevice;
 class StartScriptController;
 class LocalRoomHub;
 class LocalRoomClient;
@@ -43,7 +44,8 @@ struct Profile {
 };
 
 struct OnlineDevice {
-  std::unique_ptr<World> world;
+  std::unique_ptr<GameDevice> device;  // built by the game's composition root with stand-in services
+  World* world = nullptr;
   std::shared_ptr<FakeBackend> backend;
   Profile profile;
 

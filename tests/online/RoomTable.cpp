@@ -15,7 +15,7 @@ RoomTable::RoomTable(int count) {
   std::vector<World*> worlds;
   for (int i = 0; i < count; ++i) {
     devices_.push_back(std::make_unique<OnlineDevice>("device" + std::to_string(i), accounts_, Profile{}, 100 + i, hub_.get()));
-    worlds.push_back(devices_.back()->world.get());
+    worlds.push_back(devices_.back()->world);
   }
   driver_ = std::make_unique<HeadlessDriver>(worlds, 0.05);
   for (auto& d : devices_) {

@@ -69,11 +69,13 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
 
   DeviceServices& s = services(world);
   auto log = [&world](std::string line) { world.log().write(std::move(line)); };
-  if (!config_.profile.empty()) {
+  if (config_.standIns) {
+    config_.standIns(world);
+  } else if (!config_.profile.empty()) {
     s.prefs = std::make_shared<FilePrefs>(config_.profile / FilePrefs::kFileName, log);
     s.credentials = std::make_shared<SodiumCredentialStore>(config_.profile, log);
   }
-  if (!config_.server.empty()) {
+  if (!config_.standIns && !config_.server.empty()) {
     loop_ = std::make_unique<NetLoop>();
     s.backend = std::make_shared<NetBackend>(*loop_, world, config_.server);
     s.rooms = std::make_shared<NetRoomClient>(*loop_, world, webSocketUrl(config_.server, "/rooms"));

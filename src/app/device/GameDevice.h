@@ -24,6 +24,9 @@ struct DeviceConfig {
   // The services' address ("http://host:port"); empty: no network services at all (only
   // offline play works).
   std::string server;
+  // Stand-in services (tests): when set, called to fill the device's services instead of
+  // making the preferences file, credential store and network clients.
+  std::function<void(World& world)> standIns;
   // Where the device's log lines go besides its in-memory log; empty: PROFILE/NAME.log.
   std::function<void(std::string_view line)> logSink;
   GameSceneOptions match;
