@@ -11,7 +11,7 @@ constexpr float kNear = 0.1f;
 float edge(float ax, float ay, float bx, float by, float px, float py) { return (bx - ax) * (py - ay) - (by - ay) * (px - ax); }
 
 std::uint32_t pack(Rgb c) {
-  auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  auto channel = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   return channel(c.r) | channel(c.g) << 8 | channel(c.b) << 16 | 0xFFu << 24;
 }
 
@@ -96,6 +96,12 @@ void Raster::triangle(const Vertex& a, const Vertex& b, const Vertex& c, const S
       color_[index] = surface.shade(f);
     }
   }
+}
+
+void Raster::restore(const Layer& layer) {
+  if (layer.color.size() != color_.size() || layer.invDepth.size() != invDepth_.size()) return;
+  std::copy(layer.color.begin(), layer.color.end(), color_.begin());
+  std::copy(layer.invDepth.begin(), layer.invDepth.end(), invDepth_.begin());
 }
 
 void Raster::quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d, const Surface& surface) {

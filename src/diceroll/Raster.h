@@ -58,6 +58,14 @@ class Raster {
   // Two triangles a-b-c and a-c-d.
   void quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d, const Surface& surface);
 
+  // What is drawn so far, to start later pictures from (the parts of a scene that never move).
+  struct Layer {
+    std::vector<Rgb> color;
+    std::vector<float> invDepth;
+  };
+  Layer keep() const { return Layer{color_, invDepth_}; }
+  void restore(const Layer& layer);
+
   // The picture as packed RGBA (red in the low byte), each output pixel the mean of a
   // `factor` × `factor` block (factor 1: as drawn).
   std::vector<std::uint32_t> pixels(int factor = 1) const;

@@ -164,15 +164,42 @@ TablePainter::TablePainter(DiceTableSpec table, int width, int height, int super
 Camera TablePainter::camera() { return Camera{{0.0f, 25.0f, 20.0f}, {0.0f, 0.0f, 1.0f}, 0.78f}; }
 
 TablePicture TablePainter::paint(const std::vector<Pose>& dice) {
-  raster_.clear(Rgb{0.13f, 0.14f, 0.19f}, Rgb{0.04f, 0.04f, 0.06f});
-  drawTable(dice);
+  if (!haveBare_) {
+    raster_.clear(Rgb{0.13f, 0.14f, 0.19f}, Rgb{0.04f, 0.04f, 0.06f});
+    drawTable();
+    bare_ = raster_.keep();
+    haveBare_ = true;
+  } else {
+    raster_.restore(bare_);
+  }
+  for (const Pose& die : dice) drawFeltUnder(die, dice);
   for (const Pose& die : dice) drawDie(die);
   return TablePicture{width_, height_, raster_.pixels(supersample_)};
 }
 
-void TablePainter::drawTable(const std::vector<Pose>& dice) {
-  const float w = table_.halfWidth, d = table_.halfDepth, t = table_.rimThickness, h = table_.rimHeight;
+void TablePainter::drawFeltUnder(const Pose& die, const std::vector<Pose>& dice) {
+  const float h = table_.dieHalf;
+  const V3 c = die.position;
+  // The shadow falls away from the lamp by the die's height; the dark patch (see FeltSurface)
+  // fades out within about three half-edges of the point under the die.
+  const float sx = c.x - c.y * kToLamp.x / kToLamp.y, sz = c.z - c.y * kToLamp.z / kToLamp.y;
+  const float reach = 1.8f * h, patch = 3.2f * h;
+  float x0 = std::min(sx - reach, c.x - patch), x1 = std::max(sx + reach, c.x + patch);
+  float z0 = std::min(sz - reach, c.z - patch), z1 = std::max(sz + reach, c.z + patch);
+  x0 = std::max(x0, -table_.halfWidth);
+  x1 = std::min(x1, table_.halfWidth);
+  z0 = std::max(z0, -table_.halfDepth);
+  z1 = std::min(z1, table_.halfDepth);
+  if (x0 >= x1 || z0 >= z1) return;
   const FeltSurface felt(table_, dice);
+  const float lift = 1e-3f;  // just over the bare felt, so it wins the depth test there only
+  raster_.quad(Vertex{{x0, lift, z1}}, Vertex{{x1, lift, z1}}, Vertex{{x1, lift, z0}}, Vertex{{x0, lift, z0}}, felt);
+}
+
+void TablePainter::drawTable() {
+  const float w = table_.halfWidth, d = table_.halfDepth, t = table_.rimThickness, h = table_.rimHeight;
+  const std::vector<Pose> noDice;
+  const FeltSurface felt(table_, noDice);
   const WoodSurface rim(1.0f), body(0.7f);
   const Vertex corners[4] = {{{-w, 0, d}, 0, 0}, {{w, 0, d}, 1, 0}, {{w, 0, -d}, 1, 1}, {{-w, 0, -d}, 0, 1}};
   raster_.quad(corners[0], corners[1], corners[2], corners[3], felt);

@@ -28,12 +28,16 @@ class TablePainter {
   static Camera camera();
 
  private:
-  void drawTable(const std::vector<Pose>& dice);
+  void drawTable();
+  // Paints the felt again where `die` darkens it (its shadow and the patch under it).
+  void drawFeltUnder(const Pose& die, const std::vector<Pose>& dice);
   void drawDie(const Pose& pose);
 
   DiceTableSpec table_;
   int width_, height_, supersample_;
   Raster raster_;
+  Raster::Layer bare_;  // the table without dice, painted once
+  bool haveBare_ = false;
 };
 
 }  // namespace quorvana::diceroll

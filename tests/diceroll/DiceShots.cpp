@@ -1,5 +1,6 @@
-// Writes pictures of one seeded throw: `diceroll_shots DIR [seed]` makes DIR/diceroll-rolling.png
-// (the dice in mid-roll) and DIR/diceroll-rest.png (every die read). Exit 0 when both are written.
+// Writes pictures of one seeded throw: `diceroll_shots DIR [seed] [steps]` makes
+// DIR/diceroll-rolling.png (the dice after `steps` physics steps, in mid-roll) and
+// DIR/diceroll-rest.png (every die read). Exit 0 when both are written.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,16 +30,17 @@ bool save(TablePainter& painter, const DiceThrower& thrower, const std::string& 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: diceroll_shots DIR [seed]\n");
+    std::fprintf(stderr, "usage: diceroll_shots DIR [seed] [steps]\n");
     return 2;
   }
   const std::string dir = argv[1];
   const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 3;
+  const int rollingSteps = argc > 3 ? std::atoi(argv[3]) : 80;
   DiceThrower thrower(seed);
   thrower.addDie(9.0f);
   thrower.addDie(12.0f);
   TablePainter painter(thrower.settings().table, 540, 720, 3);
-  for (int n = 0; n < 60; ++n) thrower.step();
+  for (int n = 0; n < rollingSteps; ++n) thrower.step();
   if (!save(painter, thrower, dir + "/diceroll-rolling.png")) return 1;
   if (!thrower.runUntilSettled(60 * 120)) return 1;
   if (!save(painter, thrower, dir + "/diceroll-rest.png")) return 1;
