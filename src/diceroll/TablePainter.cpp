@@ -165,7 +165,7 @@ Camera TablePainter::camera() { return Camera{{0.0f, 25.0f, 20.0f}, {0.0f, 0.0f,
 
 TablePicture TablePainter::paint(const std::vector<Pose>& dice) {
   if (!haveBare_) {
-    raster_.clear(Rgb{0.13f, 0.14f, 0.19f}, Rgb{0.04f, 0.04f, 0.06f});
+    raster_.clear(Rgb{0.06f, 0.06f, 0.09f}, Rgb{0.06f, 0.06f, 0.09f});  // the screen's own background
     drawTable();
     bare_ = raster_.keep();
     haveBare_ = true;
