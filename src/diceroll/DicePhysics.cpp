@@ -122,20 +122,4 @@ DieMotion DicePhysics::motion(int index) const {
           ours(body.getAngularVelocity())};
 }
 
-bool DicePhysics::touching(int index, int other) const {
-  const auto& b = *bodies_;
-  const btCollisionObject* first = b.dice[static_cast<std::size_t>(index)].get();
-  const btCollisionObject* second = b.dice[static_cast<std::size_t>(other)].get();
-  auto& dispatcher = const_cast<btCollisionDispatcher&>(b.dispatcher);
-  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
-    const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-    const bool pair = (manifold->getBody0() == first && manifold->getBody1() == second) ||
-                      (manifold->getBody0() == second && manifold->getBody1() == first);
-    if (!pair) continue;
-    for (int c = 0; c < manifold->getNumContacts(); ++c)
-      if (manifold->getContactPoint(c).getDistance() < 0.05f) return true;
-  }
-  return false;
-}
-
 }  // namespace quorvana::diceroll

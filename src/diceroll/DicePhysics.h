@@ -46,8 +46,6 @@ class DicePhysics {
   void step();
 
   DieMotion motion(int index) const;
-  // True when die `index` touches die `other` at this step.
-  bool touching(int index, int other) const;
 
  private:
   struct Bodies;

@@ -100,12 +100,8 @@ void DiceThrower::judge(int index) {
   }
   if (++restingFor_[i] < settings_.restSteps || die.status == DieStatus::Read) return;
   const std::vector<int> faces = facesInZone(die.motion.pose, table);
-  bool onAnother = false;
-  for (int other = 0; other < static_cast<int>(dice_.size()); ++other)
-    if (other != index && physics_.touching(index, other) &&
-        dice_[static_cast<std::size_t>(other)].motion.pose.position.y < die.motion.pose.position.y - table.dieHalf / 2)
-      onAnother = true;
-  if (faces.size() != 1 || onAnother) {
+  // Anything but exactly one face down: on an edge, on another die, tipped against the rim.
+  if (faces.size() != 1) {
     throwAgain(index);
     return;
   }
