@@ -34,24 +34,25 @@ float grain(int x, int z) {
   return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65536.0f;
 }
 
-// True when the ray from `from` towards the lamp passes through the die at `pose`.
-bool shadowedBy(V3 from, const Pose& pose, float half) {
+// How far the ray from `from` towards the lamp runs inside the die at `pose` (0: it misses).
+// Rays that only graze a corner or an edge run a short way, which softens the shadow's rim.
+float pathThrough(V3 from, const Pose& pose, float half) {
   const Quat back{pose.rotation.w, -pose.rotation.x, -pose.rotation.y, -pose.rotation.z};
   const V3 o = rotate(back, from - pose.position), d = rotate(back, kToLamp);
   float enter = 0.0f, leave = 1e9f;
   const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
   for (int axis = 0; axis < 3; ++axis) {
     if (std::fabs(ds[axis]) < 1e-6f) {
-      if (std::fabs(os[axis]) > half) return false;
+      if (std::fabs(os[axis]) > half) return 0.0f;
       continue;
     }
     float t0 = (-half - os[axis]) / ds[axis], t1 = (half - os[axis]) / ds[axis];
     if (t0 > t1) std::swap(t0, t1);
     enter = std::max(enter, t0);
     leave = std::min(leave, t1);
-    if (enter > leave) return false;
+    if (enter > leave) return 0.0f;
   }
-  return true;
+  return leave - enter;
 }
 
 class FeltSurface : public Surface {
@@ -65,7 +66,7 @@ class FeltSurface : public Surface {
     base = base * (0.72f + 0.28f * smoothstep(0.0f, 2.2f, toRim));
     float shadow = 1.0f;
     for (const Pose& die : dice_) {
-      if (shadowedBy(f.position, die, table_.dieHalf)) shadow = 0.35f;
+      shadow = std::min(shadow, 1.0f - 0.65f * smoothstep(0.0f, 0.6f * table_.dieHalf, pathThrough(f.position, die, table_.dieHalf)));
       // A soft dark patch right under a die that lies on (or near) the felt.
       const float dx = f.position.x - die.position.x, dz = f.position.z - die.position.z;
       const float nearness = std::clamp(1.6f - die.position.y / (3.0f * table_.dieHalf), 0.0f, 1.0f);
