@@ -140,7 +140,7 @@ TEST(DiceThrow, EachDieIsReadOnItsOwnAndTheThrowSettlesOnlyWhenAllAreRead) {
   EXPECT_EQ(thrower.sum(), thrower.dice()[0].value + thrower.dice()[1].value);
 }
 
-TEST(DiceThrow, ADieRestingOnAnotherOrOffTheTableIsThrownAgain) {
+TEST(DiceThrow, ADieRestingOnAnotherOffTheTableOrNeverRestingIsThrownAgain) {
   const DiceTableSpec table;
   {
     DiceThrower thrower = twoDiceThrow(11);
@@ -158,6 +158,15 @@ TEST(DiceThrow, ADieRestingOnAnotherOrOffTheTableIsThrownAgain) {
     EXPECT_EQ(thrower.dice()[1].throws, 2);
     EXPECT_FALSE(offTable(thrower.dice()[1].motion.pose, table));
     ASSERT_TRUE(thrower.runUntilSettled(kMaxSteps));
+  }
+  {
+    DiceThrowSettings impatient;
+    impatient.maxRollSteps = 30;  // far less than a fall from the launch height takes
+    DiceThrower thrower(13, impatient);
+    thrower.addDie(12.0f);
+    for (int n = 0; n < 31; ++n) thrower.step();
+    EXPECT_EQ(thrower.dice()[0].throws, 2);
+    EXPECT_EQ(thrower.rethrows(), 1);
   }
 }
 
