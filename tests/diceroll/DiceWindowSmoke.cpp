@@ -13,21 +13,21 @@
 
 namespace {
 
-// Share of the picture's pixels that look like the table's felt (green well above red and blue).
-double feltShare(SDL_Surface* surface) {
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+// Share of points on a grid over the picture that look like the table's felt (green well
+// above red and blue).
+double feltShare(SDL_Surface* shot) {
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGBA32, 0);
   if (!rgba) return 0.0;
-  long hits = 0;
-  for (int y = 0; y < rgba->h; ++y) {
-    const auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
-    for (int x = 0; x < rgba->w; ++x) {
-      const Uint8* p = row + x * 4;
-      if (p[1] > 50 && p[1] > p[0] * 2 && p[1] > p[2] + 20) ++hits;
-    }
-  }
-  const double share = static_cast<double>(hits) / (static_cast<double>(rgba->w) * rgba->h);
+  auto felt = [rgba](int x, int y) {
+    const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    return p[1] > 50 && p[1] > p[0] * 2 && p[1] > p[2] + 20;
+  };
+  constexpr int kGrid = 64;
+  int hits = 0;
+  for (int gy = 0; gy < kGrid; ++gy)
+    for (int gx = 0; gx < kGrid; ++gx) hits += felt(gx * rgba->w / kGrid, gy * rgba->h / kGrid) ? 1 : 0;
   SDL_FreeSurface(rgba);
-  return share;
+  return static_cast<double>(hits) / (kGrid * kGrid);
 }
 
 }  // namespace
@@ -42,12 +42,8 @@ int main(int argc, char** argv) {
   registerDiceRollScene();
   World world(WorldSettings{"dice", 3});
   world.loadSceneNow(kDiceRollSceneName);
-  WindowOptions window;
-  window.title = "Quorvana dice";
-  window.screenshot = argv[1];
-  window.screenshotAfter = seconds;
-  window.quitAfter = seconds + 0.2;
-  window.sound = false;
+  const WindowOptions window{
+      .title = "Quorvana dice", .screenshot = argv[1], .screenshotAfter = seconds, .quitAfter = seconds + 0.2, .sound = false};
   if (runWindow(world, window) != 0) return 1;
 
   SDL_Surface* shot = IMG_Load(argv[1]);
