@@ -73,6 +73,15 @@ void Raster::triangle(const Vertex& a, const Vertex& b, const Vertex& c, const S
     uOver[i] = v[i]->u * p[i].invDepth;
     vOver[i] = v[i]->v * p[i].invDepth;
   }
+  // The directions of u and v on the triangle, from its edges and their pattern steps.
+  const V3 e1 = b.position - a.position, e2 = c.position - a.position;
+  const float du1 = b.u - a.u, dv1 = b.v - a.v, du2 = c.u - a.u, dv2 = c.v - a.v;
+  const float det = du1 * dv2 - du2 * dv1;
+  V3 alongU, alongV;
+  if (std::fabs(det) > 1e-12f) {
+    alongU = normalized((e1 * dv2 - e2 * dv1) * (1.0f / det));
+    alongV = normalized((e2 * du1 - e1 * du2) * (1.0f / det));
+  }
   const float inv = 1.0f / area;
   for (int y = y0; y <= y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f;
@@ -92,6 +101,8 @@ void Raster::triangle(const Vertex& a, const Vertex& b, const Vertex& c, const S
       f.u = (uOver[0] * w0 + uOver[1] * w1 + uOver[2] * w2) * z;
       f.v = (vOver[0] * w0 + vOver[1] * w1 + vOver[2] * w2) * z;
       f.normal = normal;
+      f.alongU = alongU;
+      f.alongV = alongV;
       f.toEye = normalized(camera_.eye - f.position);
       color_[index] = surface.shade(f);
     }

@@ -28,6 +28,8 @@ struct Fragment {
   V3 position;   // on the surface, world units
   V3 normal;     // the triangle's outward normal
   V3 toEye;      // unit vector from the point to the camera
+  V3 alongU;     // unit direction in which u grows on the triangle (v likewise)
+  V3 alongV;
   float u = 0.0f, v = 0.0f;
 };
 

@@ -117,10 +117,15 @@ class DieFaceSurface : public Surface {
       const float d = std::hypot(f.u - centre[0], f.v - centre[1]);
       ink = std::max(ink, 1.0f - smoothstep(radius - 0.02f, radius + 0.01f, d));
     }
-    // Darker towards the rim of the face, as the rounded edges of a real die turn away.
-    const float toEdge = std::min({f.u, 1.0f - f.u, f.v, 1.0f - f.v});
-    const Rgb base = mix(ivory, pip, ink) * (0.68f + 0.32f * smoothstep(0.0f, 0.12f, toEdge));
-    return lit(base, f, 1.0f, 0.32f * (1.0f - ink), 36.0f);
+    // The edges are rounded: within `round` of a border the surface turns towards the
+    // neighbouring face, up to 45 degrees at the border itself.
+    constexpr float round = 0.12f;
+    Fragment bent = f;
+    const float tu = f.u < round ? -(round - f.u) / round : f.u > 1.0f - round ? (f.u - 1.0f + round) / round : 0.0f;
+    const float tv = f.v < round ? -(round - f.v) / round : f.v > 1.0f - round ? (f.v - 1.0f + round) / round : 0.0f;
+    bent.normal = normalized(f.normal + f.alongU * tu + f.alongV * tv);
+    const Rgb base = mix(ivory, pip, ink) * (0.85f + 0.15f * smoothstep(0.0f, round, std::min({f.u, 1.0f - f.u, f.v, 1.0f - f.v})));
+    return lit(base, bent, 1.0f, 0.32f * (1.0f - ink), 36.0f);
   }
 
  private:
