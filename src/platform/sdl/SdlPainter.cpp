@@ -285,6 +285,7 @@ void SdlPainter::drawPixels(const Picture& picture, SDL_Color tint, const SDL_FR
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     it = pictures_.emplace(key, PictureTexture{texture, picture.pixels}).first;
   }
+  it->second.lastUsed = frame_;
   SDL_SetTextureColorMod(it->second.texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(it->second.texture, tint.a);
   SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &r);
@@ -342,6 +343,12 @@ TTF_Font* SdlPainter::fontFor(int size, bool bold) {
 
 // Drops text textures not drawn for a while, so changing texts do not grow memory.
 void SdlPainter::dropStaleTexts() {
+  // A picture painted anew for every frame (the dice table) leaves its old textures here.
+  std::erase_if(pictures_, [this](auto& entry) {
+    if (frame_ - entry.second.lastUsed < 1) return false;
+    SDL_DestroyTexture(entry.second.texture);
+    return true;
+  });
   ++frame_;
   if (frame_ % 120 != 0) return;
   for (auto it = texts_.begin(); it != texts_.end();) {

@@ -50,6 +50,7 @@ class SdlPainter {
   struct PictureTexture {
     SDL_Texture* texture;
     std::shared_ptr<const std::vector<std::uint32_t>> keepAlive;  // the key stays valid while cached
+    int lastUsed = 0;
   };
   struct TextTexture {
     SDL_Texture* texture;

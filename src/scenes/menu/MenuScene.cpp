@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "scenes/diceroll/DiceRollScene.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
@@ -176,11 +177,10 @@ MenuSceneObjects buildMenuScene(World& world) {
              [](InitMenuScript& m) { m.startQuickGame(); });
   menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -215}, {540, 120}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
-  if (world.canLoadScene("DiceRoll"))
-    menuButton(world, &menuCanvas, "DiceRollButton", "DICE ROLL", {-140, -360}, {260, 80}, look::kMuted,
-               [](InitMenuScript& m) { m.OpenDiceRoll(); });
-  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {world.canLoadScene("DiceRoll") ? 140.0f : 0.0f, -360}, {260, 80},
-             look::kMuted, [](InitMenuScript& m) { m.switchUser(); });
+  // The dice screen's button (it registers the scene when nobody has yet).
+  look::place(addDiceRollButton(world, &menuCanvas), {-140, -360}, {260, 80});
+  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {140, -360}, {260, 80}, look::kMuted,
+             [](InitMenuScript& m) { m.switchUser(); });
 
   GameObject* tables = nullptr;
   buildTables(world, screenRoot, menu, tables);
