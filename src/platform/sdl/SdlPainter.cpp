@@ -62,7 +62,7 @@ std::uint64_t SdlPainter::fingerprint(const World& world) const {
   std::uint64_t hash = 1469598103934665603ull;
   forEachPlaced(world, [&](const GameObject& object, const UiRect& r, float) {
     mixIn(hash, reinterpret_cast<std::uintptr_t>(&object));
-    for (float v : {r.x, r.y, r.w, r.h}) mixIn(hash, bitsOf(v));
+    for (float v : {r.x, r.y, r.w, r.h, object.rotation}) mixIn(hash, bitsOf(v));
     if (const auto* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled()) {
       mixIn(hash, reinterpret_cast<std::uintptr_t>(image->sprite.pixels.get()));
       mixIn(hash, std::hash<std::string>{}(image->sprite.name));
@@ -288,7 +288,10 @@ void SdlPainter::drawPixels(const Picture& picture, SDL_Color tint, const SDL_FR
   it->second.lastUsed = frame_;
   SDL_SetTextureColorMod(it->second.texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(it->second.texture, tint.a);
-  SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &r);
+  if (rotation_ != 0.0f)
+    SDL_RenderCopyExF(renderer_, it->second.texture, nullptr, &r, -rotation_, nullptr, SDL_FLIP_NONE);  // SDL turns clockwise
+  else
+    SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &r);
 }
 
 void SdlPainter::drawText(const Text& text, const SDL_FRect& r, float scale) {

@@ -1,6 +1,7 @@
 #include "scenes/board/StandardBoard.h"
 
 #include "scenes/board/BoardArt.h"
+#include "scenes/board/RollingFace.h"
 
 #include <cmath>
 #include <string>
@@ -100,6 +101,7 @@ GameObject& makeDice(World& world, GameObject& board, int corner, const Standard
   face.GetComponent<Image>()->sprite = dice.diceValueSprites[0];
   GameObject& anim = picture(world, object, "DiceAnim", "dice-rolling", {30, 30});
   anim.GetComponent<Image>()->sprite = paintDiceFace(0);
+  anim.AddComponent<RollingFace>().faces = dice.diceValueSprites;
   auto& reporter = anim.AddComponent<DiceController2>();
   reporter.mainDice = object.handle();
   Ref<DiceController2> reporterRef(&reporter);
