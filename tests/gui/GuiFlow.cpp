@@ -252,12 +252,9 @@ bool Flow::steer(WindowProbe& probe) {
     check(coins && coins->GetComponent<Text>()->text == expected, "menu: the coin counter shows " + expected);
     check(world.find("PlayerName") && !world.find("PlayerName")->GetComponent<Text>()->text.empty(), "menu: the player's name is shown");
     if (scenario_ == "email") {
-      if (stage_ == "menu" && email_ != "done") {
-        // Log out and in again with the new account through the login form.
-        email_ += "";
-        clickNamed(probe, "SwitchUserButton");
-        stage_ = "relogin";
-      }
+      // Log out and in again with the new account through the login form.
+      clickNamed(probe, "SwitchUserButton");
+      stage_ = "relogin";
       return true;
     }
     clickNamed(probe, scenario_ == "guest4" ? "FourPlayerButton" : "TwoPlayerButton");
@@ -419,9 +416,7 @@ void Flow::checkMatchShot(WindowProbe& probe, const std::string& path, GameGUICo
         break;
       }
   check(found == 4, "match: four yard colours at the board's corners (" + std::to_string(found) + ")");
-  GameObject* face = nullptr;
-  for (GameObject* d = world_->find("Dice 0"); d; d = nullptr) face = d;
-  if (face) {
+  if (GameObject* face = world_->find("Dice 0")) {
     const UiRect dr = rectOf(*face);
     const double dark = shot.darkShare(probe.toWindow({dr.x, dr.y}), probe.toWindow({dr.x + dr.w, dr.y + dr.h}));
     check(dark > 0.01 && dark < 0.6, "match: the dice shows pips");
