@@ -12,6 +12,7 @@ std::string_view errorKindName(ErrorKind kind) {
     case ErrorKind::BadHttp: return "bad_http";
     case ErrorKind::SlowConsumer: return "slow_consumer";
     case ErrorKind::Timeout: return "timeout";
+    case ErrorKind::RateLimited: return "rate_limited";
     case ErrorKind::Overloaded: return "overloaded";
     case ErrorKind::BackendFailure: return "backend_failure";
     case ErrorKind::Count: break;

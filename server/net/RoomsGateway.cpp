@@ -13,6 +13,7 @@
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
 #include "server/net/RoomsWire.h"
+#include "server/net/SenderBudget.h"
 #include "server/rooms/Room.h"
 
 namespace quorvana::server::net {
@@ -51,6 +52,18 @@ struct QueuedEvent {
   int code;
   EventContent content;
 };
+
+// A joinRandomOrCreate request, kept for another try when a promised seat was lost.
+struct SeatSearch {
+  Properties expected;
+  int maxPlayers = 0;
+  RoomOptions options;
+  int attempt = 0;
+};
+
+// A promised seat can be lost only to a room emptied at that moment or one that holds the
+// account already; after this many tries the search reports NoMatch.
+constexpr int kSeatAttempts = 3;
 
 }  // namespace
 
@@ -95,9 +108,14 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
   }
 
   // After a join, leave or change: publish the room's state or remove it once empty.
-  void afterChange(RoomHost& host) {
+  // `seated`: a join that settles a seat the lobby promised.
+  void afterChange(RoomHost& host, bool seated = false) {
     if (!host.room.empty()) {
-      lobby.publish(host.appVersion, host.room.listing());
+      if (seated) {
+        lobby.publishSeated(host.appVersion, host.room.listing());
+      } else {
+        lobby.publish(host.appVersion, host.room.listing());
+      }
       return;
     }
     host.gone = true;
@@ -107,6 +125,27 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
       metrics.setRooms(static_cast<std::int64_t>(rooms.size()));
     }
     lobby.release(host.appVersion, host.room.name());
+  }
+
+  // Promises a seat (Lobby::promiseSeat) and finds its room, building it when the lobby
+  // claimed a new one. The rooms' lock is held around both, so a room the lobby lists as
+  // promised is always found here. Null when the room is being removed.
+  std::shared_ptr<RoomHost> promiseSeat(const std::string& version, const SeatSearch& search, bool& created) {
+    const RoomListing fresh = Room("", search.options, limits).listing();
+    std::lock_guard lock(roomsMutex);
+    auto seat = lobby.promiseSeat(version, search.expected, search.maxPlayers, fresh, generatedRoomName);
+    created = seat.created;
+    RoomKey key{version, seat.name};
+    if (created) {
+      auto host = std::make_shared<RoomHost>(asio::make_strand(io), seat.name, search.options, limits, version);
+      rooms[key] = host;
+      metrics.setRooms(static_cast<std::int64_t>(rooms.size()));
+      return host;
+    }
+    auto it = rooms.find(key);
+    if (it != rooms.end()) return it->second;
+    lobby.withdrawSeat(version, seat.name);
+    return nullptr;
   }
 
   std::shared_ptr<RoomHost> findRoom(const std::string& version, const std::string& name) {
@@ -159,22 +198,31 @@ namespace {
 class RoomsClient final : public ConnectionHandler {
  public:
   RoomsClient(std::shared_ptr<RoomsGateway::State> state, std::shared_ptr<Connection> connection)
-      : state_(std::move(state)), connection_(connection), peer_(connection->id()) {}
+      : state_(std::move(state)), connection_(connection), peer_(connection->id()), budget_(state_->config) {}
 
   void onMessage(std::string_view text) override {
-    forEachLine(text, [&](std::string_view line) { handle(line); });
-    flushEvents();
+    forEachLine(text, [&](std::string_view line) {
+      if (!budget_.flooding()) handle(line);
+    });
+    flushEvents();  // the events accepted before a flood was found still go out, in order
+    budget_.endOfMessage(connection().get(), state_->metrics);
+    // A flooder leaves its room at once, not when its close handshake ends.
+    if (budget_.flooding()) leaveAll();
   }
 
   void onClosed() override {
     closed_ = true;
-    if (inLobby_) state_->leaveLobby(identity_.appVersion, peer_);
-    inLobby_ = false;
-    if (room_) leaveRoom(std::move(room_), nullptr);
+    leaveAll();
   }
 
  private:
   std::shared_ptr<Connection> connection() const { return connection_.lock(); }
+
+  void leaveAll() {
+    if (inLobby_) state_->leaveLobby(identity_.appVersion, peer_);
+    inLobby_ = false;
+    if (room_) leaveRoom(std::move(room_), nullptr);
+  }
 
   void reply(std::string text) {
     if (auto c = connection()) c->send(makeFrame(std::move(text)));
@@ -205,6 +253,7 @@ class RoomsClient final : public ConnectionHandler {
     }
     const std::string& op = type->get_ref<const std::string&>();
     if (op == "raiseEvent") {
+      if (authenticated_ && !budget_.admit(connection().get(), state_->metrics, op, line.size())) return;
       queueEvent(message);
       return;
     }
@@ -221,6 +270,8 @@ class RoomsClient final : public ConnectionHandler {
       reply(R"({"type":"lobbyLeft"})");
     } else if (op == "createRoom" || op == "joinRoom" || op == "joinRandom") {
       enter(op, message);
+    } else if (op == "joinRandomOrCreate") {
+      joinRandomOrCreate(message);
     } else if (op == "leaveRoom") {
       if (!room_) return refuse(op, RoomError::NotInRoom);
       leaveRoom(std::move(room_), connection());
@@ -322,23 +373,76 @@ class RoomsClient final : public ConnectionHandler {
       if (auto it = message.find("expected"); it != message.end() && !readProperties(*it, expected, why)) {
         return badMessage(op, why);
       }
-      std::optional<int> maxPlayers;
-      if (auto it = message.find("maxPlayers"); it != message.end()) {
-        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
-            it->get<std::int64_t>() > state_->limits.maxPlayersCap) {
-          return badMessage(op, "maxPlayers must be 0 (any) or a room size");
-        }
-        maxPlayers = static_cast<int>(it->get<std::int64_t>());
-      }
+      int maxPlayers = 0;
+      if (!readMaxPlayers(message, maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
       std::vector<std::shared_ptr<RoomHost>> candidates;
-      for (const auto& name :
-           state_->lobby.findRandom(identity_.appVersion, expected, maxPlayers.value_or(0), kRandomCandidates)) {
+      for (const auto& name : state_->lobby.findRandom(identity_.appVersion, expected, maxPlayers, kRandomCandidates)) {
         if (auto host = state_->findRoom(identity_.appVersion, name)) candidates.push_back(std::move(host));
       }
       if (candidates.empty()) return refuse(op, RoomError::NoMatch);
       beginJoin();
       tryJoin(op, std::move(candidates), 0);
     }
+  }
+
+  bool readMaxPlayers(const json& message, int& maxPlayers) const {
+    auto it = message.find("maxPlayers");
+    if (it == message.end()) return true;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+        it->get<std::int64_t>() > state_->limits.maxPlayersCap) {
+      return false;
+    }
+    maxPlayers = static_cast<int>(it->get<std::int64_t>());
+    return true;
+  }
+
+  void joinRandomOrCreate(const json& message) {
+    static constexpr std::string_view op = "joinRandomOrCreate";
+    if (room_ || pending_) return refuse(op, RoomError::AlreadyInRoom);
+    SeatSearch search;
+    std::string why;
+    if (auto it = message.find("expected"); it != message.end() && !readProperties(*it, search.expected, why)) {
+      return badMessage(op, why);
+    }
+    if (search.expected.size() > state_->limits.maxProperties) return refuse(op, RoomError::BadOptions);
+    if (!readMaxPlayers(message, search.maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
+    if (auto it = message.find("options"); it != message.end() && !readOptions(*it, search.options, why)) {
+      return badMessage(op, why);
+    }
+    if (auto error = validateOptions(search.options, state_->limits); error != RoomError::None) return refuse(op, error);
+    beginJoin();
+    takeSeat(std::move(search));
+  }
+
+  // Promises a seat and takes it on the room's strand; a lost seat tries again.
+  void takeSeat(SeatSearch search) {
+    auto connection = this->connection();
+    if (!connection) return;
+    bool created = false;
+    auto host = state_->promiseSeat(identity_.appVersion, search, created);
+    if (!host) return seatLost(std::move(search));
+    asio::post(host->strand, [state = state_, host, connection, created, search = std::move(search), peer = peer_,
+                              user = identity_.userName, self = this]() mutable {
+      Outbox out;
+      RoomError error = host->gone ? RoomError::NotFound : host->room.join(peer, user, out, created);
+      if (error == RoomError::None) {
+        host->members.emplace_back(peer, connection);
+        state->deliver(*host, out);
+        state->afterChange(*host, /*seated=*/true);
+        connection->post([self, host, connection] { self->entered(host); });
+        return;
+      }
+      state->lobby.withdrawSeat(host->appVersion, host->room.name());
+      connection->post([self, search = std::move(search), connection]() mutable {
+        if (!self->closed_) self->seatLost(std::move(search));
+      });
+    });
+  }
+
+  void seatLost(SeatSearch search) {
+    if (++search.attempt < kSeatAttempts) return takeSeat(std::move(search));
+    pending_ = false;
+    refuse("joinRandomOrCreate", RoomError::NoMatch);
   }
 
   void beginJoin() {
@@ -410,7 +514,7 @@ class RoomsClient final : public ConnectionHandler {
   // The room strand accepted us. A connection that closed meanwhile leaves at once.
   void entered(const std::shared_ptr<RoomHost>& host) {
     pending_ = false;
-    if (closed_) {
+    if (closed_ || budget_.flooding()) {
       leaveRoom(host, nullptr);
       return;
     }
@@ -458,6 +562,7 @@ class RoomsClient final : public ConnectionHandler {
   bool closed_ = false;
   std::shared_ptr<RoomHost> room_;
   std::vector<QueuedEvent> events_;
+  SenderBudget budget_;
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ struct Server::Impl {
         work(asio::make_work_guard(io)),
         workers(config.workerThreads, config.workerQueueMax),
         rooms(io, config, metrics, tokens, lobby),
-        chat(metrics, tokens, presence),
+        chat(config, metrics, tokens, presence),
         context{config, metrics, tracker, workers, backend, &rooms, &chat} {}
 
   ServerConfig config;

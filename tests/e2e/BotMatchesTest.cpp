@@ -57,18 +57,6 @@ class BotMatches : public ::testing::Test {
     server_.reset();
     if (!HasFailure()) std::filesystem::remove_all(folder_);
   }
-  // Starts a second bot for the room `first` has just made, holding `first` still until the
-  // second is in the room: on a slow machine its start-up would otherwise outlast the first's
-  // 5 s wait (a fraction of a second of wall time at these time scales). Once it continues,
-  // `first` takes the newcomer's arrival before its clock catches up, as after any stall.
-  BotRun& joiner(BotRun& first, const std::string& name, std::vector<std::string> args, const char* timeScale) {
-    first.pause();
-    BotRun& second = bot(name, std::move(args), timeScale);
-    const bool joined = logShows(second, "Joined room ", 60.0);
-    first.resume();
-    EXPECT_TRUE(joined) << second.err();
-    return second;
-  }
   // Bots that must meet run slower, so the second arrives within the first's 5 s wait.
   BotRun& bot(const std::string& name, std::vector<std::string> args, const char* timeScale = "50") {
     bots_.push_back(std::make_unique<BotRun>(folder_, name));
@@ -106,10 +94,10 @@ class BotMatches : public ::testing::Test {
 };
 
 TEST_F(BotMatches, BotsOfOneStakeMeetAndBotsOfAnotherStakeNever) {
+  // Started at the same moment, nobody held back: the one who searches second joins the
+  // room the first made in the same step.
   BotRun& first = bot("first", {"--variant", "Quick", "--stake", "100"}, "12");
-  ASSERT_TRUE(logShows(first, "Join random failed")) << first.err();  // it is making the room
-  ASSERT_TRUE(logShows(first, "Joined room ")) << first.err();
-  BotRun& second = joiner(first, "second", {"--variant", "Quick", "--stake", "100"}, "12");
+  BotRun& second = bot("second", {"--variant", "Quick", "--stake", "100"}, "12");
   BotRun& other = bot("other", {"--variant", "Quick", "--stake", "200"});
   finished(first);
   finished(second);
@@ -158,9 +146,7 @@ TEST_F(BotMatches, ABotAloneGetsComputerPlayersOnTheTimeline) {
 
 TEST_F(BotMatches, TwoBotsOfAFourPlayerRoomHoldTheSameComputers) {
   BotRun& first = bot("first", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
-  ASSERT_TRUE(logShows(first, "Join random failed")) << first.err();
-  ASSERT_TRUE(logShows(first, "Joined room ")) << first.err();
-  BotRun& second = joiner(first, "second", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
+  BotRun& second = bot("second", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
   finished(first);
   finished(second);
   ASSERT_EQ(first.matches().size(), 1u);

@@ -82,6 +82,7 @@ TEST(Limits, AClientThatStopsReadingIsClosed1008AndTheOthersGoOn) {
   config.sendQueueMax = 64 * 1024;
   config.idleTimeout = 20s;  // only the send queue may end the slow client here
   config.closeTimeout = 10s;
+  config.messageRate = config.messageBurst = 1e6;  // nor the sender's budget
   TestServer server(config);
   auto slow = server.roomsClient("slow", false);
   auto sender = server.roomsClient("sender", false);
@@ -130,6 +131,79 @@ TEST(Limits, AClientThatStopsReadingIsClosed1008AndTheOthersGoOn) {
   EXPECT_EQ(received.load(), kEvents);
   EXPECT_TRUE(inOrder.load());
   EXPECT_TRUE(sawLeave.load());
+}
+
+// The sender pays: a client that floods its room is refused past its budget and then closed
+// with 1008, while a room-mate that does not read for 3 s stays, and both room-mates get the
+// same events (those accepted), once each and in order, then see the flooder leave.
+TEST(Limits, AFlooderIsClosedBeforeItsRoomMatesWhoKeepEveryEventInOrder) {
+  auto config = TestServer::shortTimeouts();
+  config.idleTimeout = 20s;   // the pausing room-mate answers no ping while it pauses
+  config.closeTimeout = config.handshakeTimeout = 10s;  // nor does the flooder answer its close
+                                                        // before the test reads
+  TestServer server(config);  // the default message budget and send queue
+  auto flooder = server.roomsClient("flooder", false);
+  auto pausing = server.roomsClient("pausing", false);
+  auto reading = server.roomsClient("reading", false);
+  flooder->send(json{{"type", "createRoom"}, {"name", "flood"}});
+  ASSERT_FALSE(flooder->waitFor("joined").is_null());
+  for (auto* client : {pausing.get(), reading.get()}) {
+    client->send(json{{"type", "joinRoom"}, {"name", "flood"}});
+    ASSERT_FALSE(client->waitFor("joined").is_null());
+  }
+  ASSERT_FALSE(flooder->waitFor("playerEntered").is_null());
+  ASSERT_FALSE(flooder->waitFor("playerEntered").is_null());
+
+  // 450 events of about 1 KiB (two tokens each), 15 to a message, as fast as the socket
+  // takes them: more than the default budget lets through and refuses before the sender is
+  // closed.
+  const std::string payload(1000, 'f');
+  std::thread flood([&] {
+    for (int batch = 0; batch < 30; ++batch) {
+      std::string frame;
+      for (int i = batch * 15; i < (batch + 1) * 15; ++i)
+        frame += json{{"type", "raiseEvent"}, {"code", 50}, {"content", std::to_string(i) + payload}}.dump() + "\n";
+      flooder->send(frame);
+    }
+  });
+  // The numbers of the events one room-mate got until the flooder left; false when one came
+  // twice or out of order, or the room-mate was closed.
+  auto readAll = [&](TestClient& client, std::vector<int>& numbers) {
+    for (;;) {
+      auto message = client.next(10s);
+      if (!message) return false;
+      if ((*message)["type"] == "playerLeft") return (*message)["player"]["name"] == "flooder";
+      if ((*message)["type"] != "event") continue;
+      const std::string content = (*message)["content"];
+      if (content.size() <= payload.size()) return false;
+      const int number = std::stoi(content.substr(0, content.size() - payload.size()));
+      if (!numbers.empty() && number <= numbers.back()) return false;
+      numbers.push_back(number);
+    }
+  };
+  std::vector<int> readNumbers, pausedNumbers;
+  bool readOk = false;
+  std::thread reader([&] { readOk = readAll(*reading, readNumbers); });
+  std::this_thread::sleep_for(3s);  // "pausing" reads nothing meanwhile
+  EXPECT_TRUE(eventually([&] { return server.server->metrics().errors(ErrorKind::RateLimited) == 1; }, 10s));
+  EXPECT_TRUE(readAll(*pausing, pausedNumbers)) << "each accepted event once and in order, then the flooder's leave";
+  reader.join();
+  flood.join();
+  EXPECT_TRUE(readOk);
+  ASSERT_FALSE(readNumbers.empty());
+  EXPECT_EQ(readNumbers.front(), 0) << "the burst goes through";
+  EXPECT_LT(readNumbers.size(), 450u) << "the flood does not";
+  EXPECT_EQ(pausedNumbers, readNumbers);
+  EXPECT_EQ(server.server->metrics().eventsRelayed(), 2u * readNumbers.size());
+  EXPECT_EQ(server.server->metrics().errors(ErrorKind::SlowConsumer), 0u) << "no room-mate was closed";
+  int refusals = 0;
+  while (auto message = flooder->next(10s)) refusals += (*message)["code"] == "RateLimited";
+  EXPECT_GT(refusals, 0);
+  EXPECT_EQ(flooder->closeCode(10s), 1008);
+  // The room-mates are still connected and in the room.
+  pausing->send(json{{"type", "setProperties"}, {"properties", {{"k", 1}}}});
+  EXPECT_FALSE(pausing->waitFor("propertiesChanged").is_null());
+  EXPECT_FALSE(reading->waitFor("propertiesChanged").is_null());
 }
 
 TEST(Limits, DribblingAndSilentConnectionsAreClosedByTheirTimeouts) {

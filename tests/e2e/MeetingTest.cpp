@@ -1,0 +1,121 @@
+// End to end: players who search at the same moment meet. Twenty `quorvana bot` processes
+// are started within the same 100 ms against a real quorvana-server, none held back; each
+// round ends once every bot has its match scene loaded, when the rooms and seats are known.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "e2e/BotLog.h"
+#include "e2e/E2eProcesses.h"
+
+namespace quorvana::testing {
+namespace {
+
+constexpr int kBots = 20;
+constexpr int kRounds = 5;
+constexpr double kRoundBound = 90.0;  // wall seconds for every bot of a round to reach its match
+// Twice the wall clock: the room's 5 s wait for players is 2.5 s of wall time, more than the
+// start-up of twenty processes takes on a slow machine, so a bot left alone is a fault.
+const char* const kTimeScale = "2";
+
+struct Seated {
+  std::string room;
+  int seatsFilled = 0;  // opponents the matchmaking screen seated
+  bool noFreeSeat = false;
+};
+
+class Meeting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log");
+    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
+  }
+  void TearDown() override {
+    server_.reset();
+    if (!HasFailure()) std::filesystem::remove_all(folder_);
+  }
+
+  // Starts one bot per entry of `stakes` at once, waits until each has loaded its match and
+  // ends them; what each saw, by bot.
+  std::vector<Seated> round(int number, const char* type, const std::vector<int>& stakes) {
+    std::vector<std::unique_ptr<BotRun>> bots;
+    for (std::size_t i = 0; i < stakes.size(); ++i)
+      bots.push_back(std::make_unique<BotRun>(folder_, "r" + std::to_string(number) + "-" + type + "-" + std::to_string(i)));
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < bots.size(); ++i) {
+      bots[i]->start(server_->url(), {"--variant", "Quick", "--type", type, "--stake", std::to_string(stakes[i]),
+                                      "--time-scale", kTimeScale});
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+    const auto deadline = started + std::chrono::duration<double>(kRoundBound);
+    auto loaded = [](BotRun& bot) { return bot.log().find("Load game scene") != std::string::npos; };
+    for (auto& bot : bots) {
+      while (!loaded(*bot) && std::chrono::steady_clock::now() < deadline && !bot->wait(0.0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::vector<Seated> seen;
+    for (auto& bot : bots) {
+      const std::string log = bot->log();
+      EXPECT_TRUE(loaded(*bot)) << bot->name() << " never reached its match\n" << bot->err() << log.substr(0, 4000);
+      Seated seat;
+      const auto rooms = valuesAfter(log, "Joined room ");
+      if (!rooms.empty()) seat.room = rooms.back();
+      seat.seatsFilled = static_cast<int>(timesOfLine(log, "PLAYJOINED").size());
+      seat.noFreeSeat = log.find("No free seat") != std::string::npos;
+      seen.push_back(seat);
+      bot->kill();
+    }
+    return seen;
+  }
+
+  // Every room holds `size` bots of one stake, and every bot seated only those others.
+  static void expectFullHumanRooms(const std::vector<Seated>& seen, const std::vector<int>& stakes, int size) {
+    std::map<std::string, std::vector<std::size_t>> rooms;
+    for (std::size_t i = 0; i < seen.size(); ++i) rooms[seen[i].room].push_back(i);
+    EXPECT_EQ(rooms.size(), seen.size() / static_cast<std::size_t>(size));
+    for (const auto& [room, members] : rooms) {
+      SCOPED_TRACE("room " + room);
+      EXPECT_FALSE(room.empty());
+      EXPECT_EQ(members.size(), static_cast<std::size_t>(size)) << "a room of humans only, and full";
+      std::set<int> roomStakes;
+      for (std::size_t i : members) {
+        roomStakes.insert(stakes[i]);
+        EXPECT_EQ(seen[i].seatsFilled, size - 1) << "bot " << i << ": every opponent seat filled, by humans only";
+        EXPECT_FALSE(seen[i].noFreeSeat) << "bot " << i;
+      }
+      EXPECT_EQ(roomStakes.size(), 1u) << "two stakes never share a room";
+    }
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<ServerRun> server_;
+};
+
+TEST_F(Meeting, TwentyBotsStartedTogetherEndInTenTwoHumanRoomsRoundAfterRound) {
+  const std::vector<int> stakes(kBots, 100);
+  for (int r = 0; r < kRounds; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    expectFullHumanRooms(round(r, "two", stakes), stakes, 2);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(Meeting, TwentyBotsStartedTogetherEndInFiveFourHumanRoomsRoundAfterRound) {
+  const std::vector<int> stakes(kBots, 100);
+  for (int r = 0; r < kRounds; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    expectFullHumanRooms(round(r, "four", stakes), stakes, 4);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(Meeting, TwoStakesSearchingTogetherNeverShareARoom) {
+  std::vector<int> stakes;
+  for (int i = 0; i < kBots; ++i) stakes.push_back(i % 2 == 0 ? 100 : 200);
+  expectFullHumanRooms(round(0, "two", stakes), stakes, 2);
+}
+
+}  // namespace
+}  // namespace quorvana::testing
