@@ -1,5 +1,7 @@
 #include "server/net/Metrics.h"
 
+#include "server/net/ProcessFigures.h"
+
 namespace quorvana::server::net {
 
 std::string_view errorKindName(ErrorKind kind) {
@@ -52,6 +54,10 @@ std::string Metrics::render() const {
     labels += "\"}";
     line("quorvana_errors_total", labels, errors_[i].load());
   }
+  requestLatency_.render(text, "quorvana_request_seconds", "Time from an HTTP request read to its answer written.");
+  relayLatency_.render(text, "quorvana_relay_seconds",
+                       "Time from a room event's arrival to its deliveries queued to every recipient.");
+  renderProcessFigures(text);
   return text;
 }
 

@@ -1,6 +1,9 @@
 #include "server/net/RoomsGateway.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <mutex>
 
 #include <boost/asio/io_context.hpp>
@@ -39,6 +42,7 @@ struct RoomHost {
   std::string appVersion;
   std::vector<std::pair<PeerId, std::shared_ptr<Connection>>> members;
   bool gone = false;  // emptied and removed: late joins find nothing
+  std::optional<std::chrono::steady_clock::time_point> matchStarted;
 
   std::shared_ptr<Connection> member(PeerId peer) const {
     for (const auto& [id, connection] : members) {
@@ -60,6 +64,19 @@ struct SeatSearch {
   RoomOptions options;
   int attempt = 0;
 };
+
+// The game's events that start a match in a room (a private and a public start). The room
+// service relays them like any other; it only notes them for its log.
+constexpr int kMatchStartCodes[] = {171, 174};
+
+bool startsMatch(int code) {
+  return std::find(std::begin(kMatchStartCodes), std::end(kMatchStartCodes), code) != std::end(kMatchStartCodes);
+}
+
+void logRoomOpened(const RoomHost& host) {
+  logLine(LogLevel::Info, "room_created",
+          {{"room", host.room.name()}, {"version", host.appVersion}, {"max_players", std::to_string(host.room.listing().maxPlayers)}});
+}
 
 // A promised seat can be lost only to a room emptied at that moment or one that holds the
 // account already; after this many tries the search reports NoMatch.
@@ -119,6 +136,11 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
       return;
     }
     host.gone = true;
+    if (host.matchStarted) {
+      const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *host.matchStarted).count();
+      logLine(LogLevel::Info, "match_ended", {{"room", host.room.name()}, {"seconds", std::to_string(static_cast<long long>(seconds))}});
+    }
+    logLine(LogLevel::Info, "room_closed", {{"room", host.room.name()}, {"version", host.appVersion}});
     {
       std::lock_guard lock(roomsMutex);
       rooms.erase(RoomKey{host.appVersion, host.room.name()});
@@ -140,6 +162,7 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
       auto host = std::make_shared<RoomHost>(asio::make_strand(io), seat.name, search.options, limits, version);
       rooms[key] = host;
       metrics.setRooms(static_cast<std::int64_t>(rooms.size()));
+      logRoomOpened(*host);
       return host;
     }
     auto it = rooms.find(key);
@@ -331,13 +354,20 @@ class RoomsClient final : public ConnectionHandler {
       events_.clear();
       return;
     }
-    asio::post(room_->strand, [state = state_, host = room_, peer = peer_, events = std::move(events_)]() {
+    asio::post(room_->strand, [state = state_, host = room_, peer = peer_, events = std::move(events_),
+                               arrived = std::chrono::steady_clock::now()]() {
       Outbox out;
       for (const auto& event : events) {
         // Membership is checked by the room: a peer still joining or already gone is refused.
         if (host->room.raiseEvent(peer, event.code, event.content, out) != RoomError::None) continue;
+        if (!host->matchStarted && startsMatch(event.code)) {
+          host->matchStarted = std::chrono::steady_clock::now();
+          logLine(LogLevel::Info, "match_started",
+                  {{"room", host->room.name()}, {"players", std::to_string(host->room.playerCount())}});
+        }
       }
       state->deliver(*host, out);
+      state->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived);
     });
     events_.clear();
   }
@@ -465,6 +495,7 @@ class RoomsClient final : public ConnectionHandler {
       state_->rooms[RoomKey{identity_.appVersion, name}] = host;
       state_->metrics.setRooms(static_cast<std::int64_t>(state_->rooms.size()));
     }
+    logRoomOpened(*host);
     beginJoin();
     auto connection = this->connection();
     asio::post(host->strand, [state = state_, host, connection, peer = peer_, user = identity_.userName, self = this]() {

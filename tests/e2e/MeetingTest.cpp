@@ -115,6 +115,29 @@ TEST_F(Meeting, TwoStakesSearchingTogetherNeverShareARoom) {
   std::vector<int> stakes;
   for (int i = 0; i < kBots; ++i) stakes.push_back(i % 2 == 0 ? 100 : 200);
   expectFullHumanRooms(round(0, "two", stakes), stakes, 2);
+
+  // The server told its operator about it, in its one structured log: every line with a
+  // time, a level and an event; each login with its account and method; rooms made, matches
+  // started, and once the bots were gone, matches ended and rooms closed.
+  auto count = [&](const std::string& text) {
+    const std::string log = readFile(folder_ / "server.log");
+    std::size_t found = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    return found;
+  };
+  for (int i = 0; i < 250 && count("event=room_closed") < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(count("event=login "), static_cast<std::size_t>(kBots));
+  EXPECT_EQ(count("method=custom"), static_cast<std::size_t>(kBots));
+  EXPECT_EQ(count("event=room_created "), 10u);
+  EXPECT_EQ(count("event=match_started "), 10u);
+  EXPECT_EQ(count("event=match_ended "), 10u);
+  EXPECT_EQ(count("event=room_closed "), 10u);
+  std::istringstream lines(readFile(folder_ / "server.log"));
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.rfind("ts=", 0), 0u) << line;
+    EXPECT_NE(line.find(" level="), std::string::npos) << line;
+    EXPECT_NE(line.find(" event="), std::string::npos) << line;
+  }
 }
 
 }  // namespace
