@@ -108,8 +108,15 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 
+  bool version = false;
+  cli.add_flag("--version", version, "print the version and exit");
+
   try {
     cli.parse(argc, argv);
+    if (version) {
+      message = std::string("quorvana-server ") + QUORVANA_VERSION + "\n";
+      return ParseOutcome::Help;
+    }
     // The data folder is known now, so its config file fills what neither the command line
     // nor the environment set.
     std::vector<std::pair<std::string, std::string>> entries;

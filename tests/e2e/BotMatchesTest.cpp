@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include "e2e/BotLog.h"
 #include "e2e/E2eProcesses.h"
 #include "platform/core/World.h"
@@ -206,6 +208,36 @@ TEST_F(BotMatches, AfterTheServerWasKilledTheBotsLogInAgainAndPlayTheirNextMatch
   }
   EXPECT_GT(a.matches().size(), beforeA) << "its next match after the restart";
   EXPECT_GT(b.matches().size(), beforeB);
+}
+
+// A bot started against an address where no server runs says so on standard error at once,
+// with the address and the cause, keeps trying, and gives up with 3 after its bound.
+TEST(BotAlone, AnUnreachableServerIsToldRetriedAndGivenUpOn) {
+  const auto folder = testFolder("unreachable");
+  int port = 0;
+  {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    port = probe.local_endpoint().port();  // free once the probe closes
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  BotRun run(folder, "lonely");
+  const auto started = std::chrono::steady_clock::now();
+  run.start(url, {"--give-up-after", "4", "--time-scale", "4"});
+  bool told = false;
+  for (int i = 0; i < 500 && !told; ++i) {
+    told = run.err().find("cannot reach " + url + ": ") != std::string::npos;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(told) << "nothing said within 10 s: " << run.err();
+  const auto code = run.wait(60.0);
+  ASSERT_TRUE(code) << "still running a minute later: " << run.err();
+  EXPECT_EQ(*code, 3);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << "it kept trying until its bound";
+  EXPECT_NE(run.err().find("giving up: " + url + " unreachable for 4 s: "), std::string::npos) << run.err();
+  EXPECT_NE(run.err().find("refused"), std::string::npos) << "the cause: " << run.err();
+  EXPECT_GE(timesOf(run.log(), "Login found no answer, again in ").size(), 2u) << "it retried";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // round ends once every bot has its match scene loaded, when the rooms and seats are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -109,6 +110,68 @@ TEST_F(Meeting, TwentyBotsStartedTogetherEndInFiveFourHumanRoomsRoundAfterRound)
     expectFullHumanRooms(round(r, "four", stakes), stakes, 4);
     if (HasFailure()) return;
   }
+}
+
+// Seconds of the day of a log line's "ts=2026-12-24T13:02:16.454Z".
+double timeOfDay(const std::string& line) {
+  const auto at = line.find("ts=");
+  if (at == std::string::npos || line.size() < at + 26) return -1;
+  return std::stoi(line.substr(at + 14, 2)) * 3600.0 + std::stoi(line.substr(at + 17, 2)) * 60.0 + std::stod(line.substr(at + 20, 6));
+}
+
+// The server goes away under twenty bots in their matches and comes back on the same address:
+// their logins spread out (the retry pauses are drawn at random) and they all meet again in
+// rooms of two humans.
+TEST_F(Meeting, AfterARestartTwentyBotsComeBackSpreadOutAndMeetAgain) {
+  std::vector<std::unique_ptr<BotRun>> bots;
+  for (int i = 0; i < kBots; ++i) {
+    bots.push_back(std::make_unique<BotRun>(folder_, "restart-" + std::to_string(i)));
+    bots.back()->start(server_->url(), {"--variant", "Quick", "--stake", "100", "--games", "100", "--time-scale", "1"});
+  }
+  auto loads = [](BotRun& bot) { return timesOf(bot.log(), "Load game scene").size(); };
+  auto waitAll = [&](std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRoundBound);
+    for (auto& bot : bots) {
+      while (loads(*bot) < count && std::chrono::steady_clock::now() < deadline && !bot->wait(0.0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (loads(*bot) < count) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(waitAll(1)) << "the first matches did not start";
+  const int port = server_->port();
+  server_->kill();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(server_->start(port), port);
+  const bool again = waitAll(2);
+  std::vector<Seated> seen;
+  for (auto& bot : bots) {
+    std::string log = bot->log();
+    const auto last = log.rfind(" Joined room ");
+    Seated seat;
+    if (last != std::string::npos) {
+      const std::string after = log.substr(last);
+      const auto rooms = valuesAfter(after, "Joined room ");
+      seat.room = rooms.empty() ? std::string() : rooms.front();
+      seat.seatsFilled = static_cast<int>(timesOfLine(after, "PLAYJOINED").size());
+      seat.noFreeSeat = after.find("No free seat") != std::string::npos;
+    }
+    seen.push_back(seat);
+    bot->kill();
+  }
+  ASSERT_TRUE(again) << "not every bot started a match after the restart";
+  expectFullHumanRooms(seen, std::vector<int>(kBots, 100), 2);
+
+  const std::string log = readFile(folder_ / "server.log");
+  const auto restarted = log.rfind("event=listening");
+  ASSERT_NE(restarted, std::string::npos);
+  std::vector<double> logins;
+  std::istringstream lines(log.substr(restarted));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("event=login ") != std::string::npos) logins.push_back(timeOfDay(line));
+  ASSERT_EQ(logins.size(), static_cast<std::size_t>(kBots));
+  const auto [first, last] = std::minmax_element(logins.begin(), logins.end());
+  EXPECT_GE(*last - *first, 1.0) << "the logins after the restart came within one second";
 }
 
 TEST_F(Meeting, TwoStakesSearchingTogetherNeverShareARoom) {
