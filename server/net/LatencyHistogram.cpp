@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "server/net/PrometheusText.h"
+
 namespace quorvana::server::net {
 
 void LatencyHistogram::observe(std::chrono::steady_clock::duration elapsed) {
@@ -23,13 +25,7 @@ void LatencyHistogram::render(std::string& text, std::string_view name, std::str
     text += value;
     text += '\n';
   };
-  text += "# HELP ";
-  text += name;
-  text += ' ';
-  text += help;
-  text += "\n# TYPE ";
-  text += name;
-  text += " histogram\n";
+  appendHelpAndType(text, name, "histogram", help);
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i < kBounds.size(); ++i) {
     cumulative += buckets_[i].load(std::memory_order_relaxed);

@@ -8,20 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/net/PrometheusText.h"
+
 namespace quorvana::server::net {
 
 namespace {
 
 void figure(std::string& text, const char* name, const char* type, const char* help, const std::string& value) {
-  text += "# HELP ";
-  text += name;
-  text += ' ';
-  text += help;
-  text += "\n# TYPE ";
-  text += name;
-  text += ' ';
-  text += type;
-  text += '\n';
+  appendHelpAndType(text, name, type, help);
   text += name;
   text += ' ';
   text += value;

@@ -47,17 +47,11 @@ std::string displayNameOf(const std::string& serverUrl, const std::string& accou
   return name;
 }
 
-class BotMatches : public ::testing::Test {
+class BotMatches : public ServerTest {
  protected:
-  void SetUp() override {
-    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log");
-    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
-  }
   void TearDown() override {
     bots_.clear();
-    server_.reset();
-    if (!HasFailure()) std::filesystem::remove_all(folder_);
+    ServerTest::TearDown();
   }
   // Bots that must meet run slower, so the second arrives within the first's 5 s wait.
   BotRun& bot(const std::string& name, std::vector<std::string> args, const char* timeScale = "50") {
@@ -90,8 +84,6 @@ class BotMatches : public ::testing::Test {
     return static_cast<int>(std::count_if(ids.begin(), ids.end(), [](const std::string& id) { return id.find("_BOT") != std::string::npos; }));
   }
 
-  std::filesystem::path folder_;
-  std::unique_ptr<ServerRun> server_;
   std::vector<std::unique_ptr<BotRun>> bots_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -22,22 +23,28 @@ const char* const kTimeScale = "2";
 
 struct Seated {
   std::string room;
-  int seatsFilled = 0;  // opponents the matchmaking screen seated
+  // The seats the master client started the match with ("master;id0;id1;id2"), as this bot
+  // read them; empty on the master itself.
+  std::string seats;
   bool noFreeSeat = false;
 };
 
-class Meeting : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log");
-    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
-  }
-  void TearDown() override {
-    server_.reset();
-    if (!HasFailure()) std::filesystem::remove_all(folder_);
-  }
+// What a bot's log says of its last room: the room, the seats it started with.
+Seated seatedFrom(const std::string& log) {
+  Seated seat;
+  const auto last = log.rfind(" Joined room ");
+  if (last == std::string::npos) return seat;
+  const std::string after = log.substr(last);
+  const auto rooms = valuesAfter(after, "Joined room ");
+  if (!rooms.empty()) seat.room = rooms.front();
+  const auto seats = valuesAfter(after, "Seats from the master client: ");
+  if (!seats.empty()) seat.seats = seats.back();
+  seat.noFreeSeat = after.find("No free seat") != std::string::npos;
+  return seat;
+}
 
+class Meeting : public ServerTest {
+ protected:
   // Starts one bot per entry of `stakes` at once, waits until each has loaded its match and
   // ends them; what each saw, by bot.
   std::vector<Seated> round(int number, const char* type, const std::vector<int>& stakes) {
@@ -49,7 +56,9 @@ class Meeting : public ::testing::Test {
       bots[i]->start(server_->url(), {"--variant", "Quick", "--type", type, "--stake", std::to_string(stakes[i]),
                                       "--time-scale", kTimeScale});
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+    // Started within about 100 ms (more on a loaded machine, which only makes meeting harder).
+    const double spread = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (spread > 0.1) std::cout << "round " << number << ": the bots took " << spread << " s to start\n";
     const auto deadline = started + std::chrono::duration<double>(kRoundBound);
     auto loaded = [](BotRun& bot) { return bot.log().find("Load game scene") != std::string::npos; };
     for (auto& bot : bots) {
@@ -60,18 +69,15 @@ class Meeting : public ::testing::Test {
     for (auto& bot : bots) {
       const std::string log = bot->log();
       EXPECT_TRUE(loaded(*bot)) << bot->name() << " never reached its match\n" << bot->err() << log.substr(0, 4000);
-      Seated seat;
-      const auto rooms = valuesAfter(log, "Joined room ");
-      if (!rooms.empty()) seat.room = rooms.back();
-      seat.seatsFilled = static_cast<int>(timesOfLine(log, "PLAYJOINED").size());
-      seat.noFreeSeat = log.find("No free seat") != std::string::npos;
-      seen.push_back(seat);
-      bot->kill();
+      seen.push_back(seatedFrom(log));
     }
+    // Only once every log is read: a bot whose opponent went would look for a room again.
+    for (auto& bot : bots) bot->kill();
     return seen;
   }
 
-  // Every room holds `size` bots of one stake, and every bot seated only those others.
+  // Every room holds `size` bots of one stake, and its match started with those only: every
+  // member but the master read a seat list without a computer player.
   static void expectFullHumanRooms(const std::vector<Seated>& seen, const std::vector<int>& stakes, int size) {
     std::map<std::string, std::vector<std::size_t>> rooms;
     for (std::size_t i = 0; i < seen.size(); ++i) rooms[seen[i].room].push_back(i);
@@ -81,17 +87,18 @@ class Meeting : public ::testing::Test {
       EXPECT_FALSE(room.empty());
       EXPECT_EQ(members.size(), static_cast<std::size_t>(size)) << "a room of humans only, and full";
       std::set<int> roomStakes;
+      std::size_t masters = 0;
       for (std::size_t i : members) {
         roomStakes.insert(stakes[i]);
-        EXPECT_EQ(seen[i].seatsFilled, size - 1) << "bot " << i << ": every opponent seat filled, by humans only";
+        masters += seen[i].seats.empty();
+        EXPECT_EQ(seen[i].seats.find("_BOT"), std::string::npos) << "bot " << i << " started with " << seen[i].seats;
         EXPECT_FALSE(seen[i].noFreeSeat) << "bot " << i;
       }
+      EXPECT_EQ(masters, 1u) << "one master started the match, the others read its seats";
       EXPECT_EQ(roomStakes.size(), 1u) << "two stakes never share a room";
     }
   }
 
-  std::filesystem::path folder_;
-  std::unique_ptr<ServerRun> server_;
 };
 
 TEST_F(Meeting, TwentyBotsStartedTogetherEndInTenTwoHumanRoomsRoundAfterRound) {
@@ -141,24 +148,13 @@ TEST_F(Meeting, AfterARestartTwentyBotsComeBackSpreadOutAndMeetAgain) {
   ASSERT_TRUE(waitAll(1)) << "the first matches did not start";
   const int port = server_->port();
   server_->kill();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // down as long as a service manager's restart takes
   ASSERT_EQ(server_->start(port), port);
   const bool again = waitAll(2);
+  // Every log is read before any bot ends: a bot whose opponent went would look for a room again.
   std::vector<Seated> seen;
-  for (auto& bot : bots) {
-    std::string log = bot->log();
-    const auto last = log.rfind(" Joined room ");
-    Seated seat;
-    if (last != std::string::npos) {
-      const std::string after = log.substr(last);
-      const auto rooms = valuesAfter(after, "Joined room ");
-      seat.room = rooms.empty() ? std::string() : rooms.front();
-      seat.seatsFilled = static_cast<int>(timesOfLine(after, "PLAYJOINED").size());
-      seat.noFreeSeat = after.find("No free seat") != std::string::npos;
-    }
-    seen.push_back(seat);
-    bot->kill();
-  }
+  for (auto& bot : bots) seen.push_back(seatedFrom(bot->log()));
+  for (auto& bot : bots) bot->kill();
   ASSERT_TRUE(again) << "not every bot started a match after the restart";
   expectFullHumanRooms(seen, std::vector<int>(kBots, 100), 2);
 
