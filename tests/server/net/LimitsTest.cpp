@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/TestClient.h"
+#include "server/net/MessageBudget.h"
 #include "server/backend/BackendApi.h"
 
 namespace quorvana::testing {
@@ -204,6 +205,78 @@ TEST(Limits, AFlooderIsClosedBeforeItsRoomMatesWhoKeepEveryEventInOrder) {
   pausing->send(json{{"type", "setProperties"}, {"properties", {{"k", 1}}}});
   EXPECT_FALSE(pausing->waitFor("propertiesChanged").is_null());
   EXPECT_FALSE(reading->waitFor("propertiesChanged").is_null());
+}
+
+// The budget's arithmetic on a clock of its own: the burst goes through, a message costs one
+// more per whole KiB, tokens come back at the rate, refusals past a burst's worth close, and
+// a sender that paused until its bucket was full again is forgiven its refusals.
+TEST(MessageBudget, RefusesPastTheBurstRefillsAtTheRateAndClosesAPersistentSender) {
+  using server::net::MessageBudget;
+  using V = MessageBudget::Verdict;
+  const auto t0 = MessageBudget::Clock::time_point{};
+  auto at = [&](double seconds) {
+    return t0 + std::chrono::duration_cast<MessageBudget::Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  MessageBudget budget(10.0, 4.0, t0);  // 10 tokens a second, at most 4
+  EXPECT_EQ(budget.take(100, at(0)), V::Accept);
+  EXPECT_EQ(budget.take(1500, at(0)), V::Accept) << "1 + one whole KiB: two tokens";
+  EXPECT_EQ(budget.take(0, at(0)), V::Accept);
+  EXPECT_EQ(budget.take(0, at(0)), V::Refuse) << "the burst is spent";
+  EXPECT_EQ(budget.take(0, at(0.1)), V::Accept) << "one token back after a tenth of a second";
+  EXPECT_EQ(budget.take(0, at(0.1)), V::Refuse);
+  EXPECT_EQ(budget.take(0, at(0.1)), V::Refuse);
+  EXPECT_EQ(budget.take(2048, at(0.1)), V::Close) << "four tokens refused since the bucket was full";
+
+  MessageBudget paused(10.0, 4.0, t0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(paused.take(0, at(0)), V::Accept);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(paused.take(0, at(0)), V::Refuse);
+  EXPECT_EQ(paused.take(0, at(1.0)), V::Accept) << "full again after a pause";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(paused.take(0, at(1.0)), V::Accept);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(paused.take(0, at(1.0)), V::Refuse) << "earlier refusals were forgiven";
+  EXPECT_EQ(paused.take(0, at(1.0)), V::Close);
+}
+
+// Chat messages have the same budget: a flooding publisher is refused, then closed with 1008;
+// the subscriber stays and got what was accepted, in order.
+TEST(Limits, AChatFlooderIsClosedAndTheSubscriberStays) {
+  auto config = TestServer::shortTimeouts();
+  config.messageRate = 50;
+  config.messageBurst = 20;
+  config.closeTimeout = config.handshakeTimeout = 10s;
+  TestServer server(config);
+  auto flooder = std::make_unique<TestClient>(server.port(), "/chat");
+  auto listener = std::make_unique<TestClient>(server.port(), "/chat");
+  ASSERT_TRUE(flooder->authenticate("flooder", server.chatToken("flooder")));
+  ASSERT_TRUE(listener->authenticate("listener", server.chatToken("listener")));
+  for (auto* client : {flooder.get(), listener.get()}) {
+    client->send(json{{"type", "subscribe"}, {"channels", {"c"}}});
+    ASSERT_FALSE(client->waitFor("subscribed").is_null());
+  }
+  std::string frame;
+  for (int i = 0; i < 60; ++i) frame += json{{"type", "publish"}, {"channel", "c"}, {"message", std::to_string(i)}}.dump() + "\n";
+  flooder->send(frame);
+  int refusals = 0;
+  std::vector<int> echoed;
+  while (auto message = flooder->next(5s)) {
+    if ((*message)["type"] == "error") refusals += (*message)["code"] == "RateLimited";
+    if ((*message)["type"] == "channelMessage") echoed.push_back(std::stoi((*message)["message"].get<std::string>()));
+  }
+  EXPECT_EQ(flooder->closeCode(5s), 1008);
+  EXPECT_EQ(refusals, 1) << "one refusal per incoming message";
+  std::vector<int> burst(20);
+  for (int i = 0; i < 20; ++i) burst[i] = i;
+  EXPECT_EQ(echoed, burst) << "the burst, in order, and nothing after the flood was found";
+  EXPECT_EQ(server.server->metrics().errors(ErrorKind::RateLimited), 1u);
+  // The subscriber got the same, and its own message comes next: nothing else was relayed.
+  listener->send(json{{"type", "publish"}, {"channel", "c"}, {"message", "still here"}});
+  std::vector<int> heard;
+  for (;;) {
+    auto message = listener->waitFor("channelMessage");
+    ASSERT_FALSE(message.is_null()) << "the subscriber was closed";
+    if (message["message"] == "still here") break;
+    heard.push_back(std::stoi(message["message"].get<std::string>()));
+  }
+  EXPECT_EQ(heard, burst);
 }
 
 TEST(Limits, DribblingAndSilentConnectionsAreClosedByTheirTimeouts) {
