@@ -16,10 +16,6 @@ for _ in $(seq 100); do
 done
 xvfb-run -a -s "-screen 0 1280x720x24" "$flow" pair "$out" first "http://127.0.0.1:$port" >"$out/first.out" 2>&1 &
 first=$!
-# The second player looks for a game while the first one's room waits for him. (Two searches
-# starting in the very same instant can each open a room of their own; the room service's
-# join-or-create is what meets them.)
-sleep 2
 xvfb-run -a -s "-screen 0 1280x720x24" "$flow" pair "$out" second "http://127.0.0.1:$port" >"$out/second.out" 2>&1 &
 second=$!
 status=0
