@@ -18,6 +18,7 @@ class Backend final : public BackendApi {
  public:
   explicit Backend(std::unique_ptr<BackendParts> parts);
   HttpResponse handle(const HttpRequest& request) override;
+  std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
 
  private:
   struct Route {
@@ -25,12 +26,12 @@ class Backend final : public BackendApi {
     std::function<nlohmann::json(const BackendCall&)> run;
   };
   HttpResponse dispatch(const HttpRequest& request);
-  std::string sessionAccount(const HttpRequest& request);
+  TokenClaims sessionOf(const HttpRequest& request);
 
   std::unique_ptr<BackendParts> parts_;
   AccountEndpoints accounts_;
   PlayerDataEndpoints playerData_;
-  SocialStandIn social_;
+  std::unique_ptr<SocialStandIn> social_;  // null unless the stand-in runs
   std::map<std::string, Route, std::less<>> routes_;
 };
 

@@ -4,7 +4,9 @@
 // library, no database header here, so the net layer compiles against it cheaply.
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,10 @@ class BackendApi {
  public:
   virtual ~BackendApi() = default;
   virtual HttpResponse handle(const HttpRequest& request) = 0;  // paths /backend/... and /social/...
+  // The account's token generation: a room or chat token naming another one was revoked.
+  // nullopt when there is no such account. Fast enough for an I/O thread (cached). A backend
+  // without accounts of its own issues every token with generation 0.
+  virtual std::optional<std::int64_t> tokenGeneration(const std::string& /*accountId*/) { return 0; }
 };
 
 struct BackendSettings {
@@ -42,6 +48,10 @@ struct BackendSettings {
   std::string smtpUrl;     // empty: recovery mail goes to the Maildir outbox dataDir/outbox
   std::string mailFrom;
   int hashingThreads = 2;  // bounded concurrency of argon2id
+  // The social-network stand-in hands out access tokens for its test users without any
+  // password, so it is for the game's own embedded server and for tests only. Off: /social/...
+  // answers 404 and social logins are refused.
+  bool socialStandIn = false;
 };
 
 // Opens the store and builds the backend; nullptr and a one-line reason in `error` on failure.

@@ -1,4 +1,5 @@
 #include <curl/curl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -25,8 +26,17 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   }
   auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error);
   if (!store) return nullptr;
-  auto socialUsers = SocialDirectory::loadUsers(settings.dataDir / "social-users.json", error);
-  if (!socialUsers) return nullptr;
+  std::unique_ptr<SocialDirectory> social;
+  if (settings.socialStandIn) {
+    auto socialUsers = SocialDirectory::loadUsers(settings.dataDir / "social-users.json", error);
+    if (!socialUsers) return nullptr;
+    // A key of this run only: the stand-in's tokens die with it, and no other server (nor this
+    // one restarted without the stand-in) accepts them.
+    std::string runKey(32, '\0');
+    randombytes_buf(runKey.data(), runKey.size());
+    social = std::make_unique<SocialDirectory>(std::move(*socialUsers), std::move(runKey));
+    backendLog("the social-network stand-in is on: its test users log in without a password");
+  }
 
   std::unique_ptr<Mailer> mailer;
   if (settings.smtpUrl.empty()) {
@@ -43,7 +53,7 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   }
   backendLog(std::string("ready; recovery mail goes ") + (settings.smtpUrl.empty() ? "to the outbox folder" : "by SMTP"));
   return std::make_unique<Backend>(std::make_unique<BackendParts>(std::move(store), settings.tokenKey,
-                                                                  settings.hashingThreads, std::move(*socialUsers),
+                                                                  settings.hashingThreads, std::move(social),
                                                                   std::move(mailer), from));
 }
 

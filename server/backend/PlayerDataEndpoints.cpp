@@ -108,10 +108,10 @@ nlohmann::json PlayerDataEndpoints::listFriends(const BackendCall& call) {
     listed.insert(f.accountId);
     list.push_back({{"accountId", f.accountId}, {"displayName", f.displayName}, {"social", false}});
   }
-  if (call.body.boolean("includeSocial", false)) {
+  if (call.body.boolean("includeSocial", false) && parts_.social) {
     // Players whose linked social users are friends of the caller's linked social user.
     const auto socialUser = parts_.store->socialUserOf(call.accountId);
-    const SocialUser* user = socialUser ? parts_.social.user(*socialUser) : nullptr;
+    const SocialUser* user = socialUser ? parts_.social->user(*socialUser) : nullptr;
     if (user) {
       for (const auto& id : parts_.store->accountsOfSocialUsers(user->friends)) {
         const auto account = listed.insert(id).second ? parts_.store->account(id) : std::nullopt;
@@ -147,7 +147,7 @@ nlohmann::json PlayerDataEndpoints::serviceToken(const BackendCall& call) {
   const auto service = call.body.string("service", 16);
   if (service != "rooms" && service != "chat") badField("service", "must be \"rooms\" or \"chat\"");
   return {{"service", service},
-          {"token", parts_.tokens.issue(service, call.accountId, kServiceTokenLifetime)},
+          {"token", parts_.tokens.issue(service, call.accountId, kServiceTokenLifetime, call.generation)},
           {"expiresIn", kServiceTokenLifetime.count()}};
 }
 

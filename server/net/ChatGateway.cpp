@@ -37,10 +37,10 @@ std::string writeChatNotice(const ChatNotice& notice) {
 }  // namespace
 
 struct ChatGateway::State {
-  State(Metrics& m, const ServiceTokens* t, Presence& p) : metrics(m), tokens(t), hub(p) {}
+  State(Metrics& m, TokenCheck t, Presence& p) : metrics(m), tokens(t), hub(p) {}
 
   Metrics& metrics;
-  const ServiceTokens* tokens;
+  TokenCheck tokens;
   ChatHub hub;
   std::mutex mutex;
   std::unordered_map<ClientId, std::weak_ptr<Connection>> connections;
@@ -176,7 +176,7 @@ class ChatClient final : public ConnectionHandler {
 
 }  // namespace
 
-ChatGateway::ChatGateway(Metrics& metrics, const ServiceTokens* tokens, Presence& presence)
+ChatGateway::ChatGateway(Metrics& metrics, TokenCheck tokens, Presence& presence)
     : state_(std::make_shared<State>(metrics, tokens, presence)) {}
 
 ChatGateway::~ChatGateway() = default;

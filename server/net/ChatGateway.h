@@ -5,19 +5,17 @@
 #include <memory>
 
 #include "server/chat/Presence.h"
+#include "server/net/ClientAuth.h"
 #include "server/net/Connection.h"
 #include "server/net/Metrics.h"
 
-namespace quorvana::server {
-class ServiceTokens;
-}
 
 namespace quorvana::server::net {
 
 class ChatGateway final : public WsEndpoint {
  public:
   // `tokens` checks the "chat" tokens; nullptr refuses every client.
-  ChatGateway(Metrics& metrics, const ServiceTokens* tokens, chat::Presence& presence);
+  ChatGateway(Metrics& metrics, TokenCheck tokens, chat::Presence& presence);
   ~ChatGateway() override;
 
   std::unique_ptr<ConnectionHandler> open(std::shared_ptr<Connection> connection) override;

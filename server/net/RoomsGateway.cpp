@@ -55,13 +55,13 @@ struct QueuedEvent {
 }  // namespace
 
 struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
-  State(asio::io_context& i, const ServerConfig& c, Metrics& m, const ServiceTokens* t, Lobby& l, RoomLimits lim)
+  State(asio::io_context& i, const ServerConfig& c, Metrics& m, TokenCheck t, Lobby& l, RoomLimits lim)
       : io(i), config(c), metrics(m), tokens(t), lobby(l), limits(lim), lobbyTimer(asio::make_strand(i)) {}
 
   asio::io_context& io;
   const ServerConfig& config;
   Metrics& metrics;
-  const ServiceTokens* tokens;
+  TokenCheck tokens;
   Lobby& lobby;
   RoomLimits limits;
 
@@ -463,7 +463,7 @@ class RoomsClient final : public ConnectionHandler {
 }  // namespace
 
 RoomsGateway::RoomsGateway(asio::io_context& io, const ServerConfig& config, Metrics& metrics,
-                           const ServiceTokens* tokens, Lobby& lobby, RoomLimits limits)
+                           TokenCheck tokens, Lobby& lobby, RoomLimits limits)
     : state_(std::make_shared<State>(io, config, metrics, tokens, lobby, limits)) {}
 
 RoomsGateway::~RoomsGateway() = default;

@@ -28,8 +28,8 @@ struct Server::Impl {
         io(config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
         work(asio::make_work_guard(io)),
         workers(config.workerThreads, config.workerQueueMax),
-        rooms(io, config, metrics, tokens, lobby),
-        chat(metrics, tokens, presence),
+        rooms(io, config, metrics, TokenCheck{tokens, backend}, lobby),
+        chat(metrics, TokenCheck{tokens, backend}, presence),
         context{config, metrics, tracker, workers, backend, &rooms, &chat} {}
 
   ServerConfig config;

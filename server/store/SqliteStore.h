@@ -26,6 +26,14 @@ class SqliteStore final : public Store {
   std::optional<std::string> passwordHashOf(const std::string& accountId) override;
   bool replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
                            const std::string& newHash) override;
+  std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
+  std::optional<std::int64_t> revokeSessions(const std::string& accountId, bool alsoDevices) override;
+  void saveDeviceToken(const std::string& accountId, const std::string& deviceId, const std::string& tokenDigest,
+                       std::int64_t expiresAt) override;
+  std::optional<std::string> accountForDeviceToken(const std::string& tokenDigest, std::int64_t now) override;
+  std::vector<DeviceRecord> devices(const std::string& accountId) override;
+  bool removeDevice(const std::string& accountId, const std::string& deviceId) override;
+  bool holdsAccounts() override;
   AccountLookup accountForSocialUser(const std::string& socialUserId, bool create,
                                      const std::string& newAccountId) override;
   LinkOutcome linkSocialUser(const std::string& socialUserId, const std::string& accountId, bool force) override;
@@ -36,8 +44,8 @@ class SqliteStore final : public Store {
 
   std::vector<UserDataEntry> userData(const std::string& accountId, bool includePrivate,
                                       const std::vector<std::string>& keys) override;
-  bool updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
-                      std::size_t maxKeys) override;
+  DataUpdateResult updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                                  std::size_t maxKeys, const std::vector<ExpectedVersion>& expected) override;
   IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
                                    std::int64_t minValue, std::int64_t maxValue) override;
 
@@ -52,6 +60,8 @@ class SqliteStore final : public Store {
   SqliteStore() = default;
 
   // A mapping "outside identity -> account" shared by custom ids and social users.
+  // Raises the generation (and drops device tokens) inside the caller's write transaction.
+  static std::optional<std::int64_t> revokeIn(Connection& connection, const std::string& accountId, bool alsoDevices);
   AccountLookup accountForIdentity(const char* findSql, const char* insertSql, const std::string& identity,
                                    bool create, const std::string& newAccountId);
 

@@ -32,6 +32,7 @@ class BackendFixture : public ::testing::Test {
     settings_.dbUrl = "sqlite:";
     settings_.tokenKey = key_;
     settings_.mailFrom = "no-reply@quorvana.test";
+    settings_.socialStandIn = true;
     std::string error;
     backend_ = openBackend(settings_, error);
     if (!backend_) ADD_FAILURE() << error;
