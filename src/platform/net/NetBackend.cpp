@@ -68,6 +68,7 @@ void NetBackend::login(const std::string& path, std::string body, LoginDone done
       login.accountId = text(reply.body, "accountId");
       login.newlyCreated = reply.body.value("newlyCreated", false);
       login.socialUserId = text(reply.body, "socialUserId");
+      login.deviceToken = text(reply.body, "deviceToken");
       const std::string token = text(reply.body, "sessionToken");
       if (login.accountId.empty() || token.empty()) {
         result = {false, "login reply without account or session", "bad_reply"};
@@ -80,9 +81,22 @@ void NetBackend::login(const std::string& path, std::string body, LoginDone done
   });
 }
 
-void NetBackend::logout() {
-  session_.clear();
+void NetBackend::logout(std::function<void(BackendResult)> done) {
+  json body = json::object();
+  if (!deviceId_.empty()) body["deviceId"] = deviceId_;
+  const bool loggedIn = !session_.empty();
+  if (loggedIn) {
+    call("/backend/logout", body.dump(), [done](BackendResult result, const Reply&) {
+      if (done) done(result);
+    });
+  }
+  session_.clear();  // the call above already carries it
   account_.clear();
+  if (!loggedIn && done) done(BackendResult{true, {}, {}, false});
+}
+
+void NetBackend::loginWithDeviceToken(const std::string& deviceToken, LoginDone done) {
+  login("/backend/login/device", json{{"deviceToken", deviceToken}}.dump(), std::move(done));
 }
 
 void NetBackend::getUserData(const std::string& accountId, std::function<void(BackendResult, std::optional<UserData>)> done) {
@@ -110,11 +124,15 @@ void NetBackend::loginWithCustomId(const std::string& customId, bool createAccou
 }
 
 void NetBackend::loginWithEmail(const std::string& email, const std::string& password, LoginDone done) {
-  login("/backend/login/email", json{{"email", email}, {"password", password}}.dump(), std::move(done));
+  json body{{"email", email}, {"password", password}};
+  if (!deviceId_.empty()) body["deviceId"] = deviceId_;
+  login("/backend/login/email", body.dump(), std::move(done));
 }
 
 void NetBackend::registerUser(const std::string& email, const std::string& password, LoginDone done) {
-  login("/backend/register", json{{"email", email}, {"password", password}}.dump(), std::move(done));
+  json body{{"email", email}, {"password", password}};
+  if (!deviceId_.empty()) body["deviceId"] = deviceId_;
+  login("/backend/register", body.dump(), std::move(done));
 }
 
 void NetBackend::loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) {

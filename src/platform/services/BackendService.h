@@ -23,6 +23,9 @@ struct LoginResult {
   std::string accountId;
   bool newlyCreated = false;
   std::string socialUserId;  // for the social-network login
+  // E-mail logins and registrations of a device that named itself (setDeviceId): the token
+  // that logs this device in later without the password. A secret: kept sealed, never logged.
+  std::string deviceToken;
 };
 
 struct FriendEntry {
@@ -43,6 +46,14 @@ class BackendService {
   using LoginDone = std::function<void(BackendResult, LoginResult)>;
   virtual void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done);
   virtual void loginWithEmail(const std::string& email, const std::string& password, LoginDone done);
+  // The automatic login of an e-mail account: the device token an earlier login answered.
+  // Refused with the code "invalid_device_token" once the account's sessions were revoked.
+  virtual void loginWithDeviceToken(const std::string& deviceToken, LoginDone done);
+  // Names this device (a random id of its own, not a secret) in later e-mail logins.
+  virtual void setDeviceId(const std::string& /*deviceId*/) {}
+  // Ends the session on the server: every session of the account and this device's device
+  // token are void afterwards. The backend forgets the session whatever the answer.
+  virtual void logout(std::function<void(BackendResult)> done);
   virtual void registerUser(const std::string& email, const std::string& password, LoginDone done);
   virtual void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done);
   virtual void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done);
