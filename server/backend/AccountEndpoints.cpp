@@ -14,6 +14,8 @@ constexpr std::size_t kMaxTokenBytes = 1024;
 constexpr std::size_t kMaxDeviceIdBytes = 128;
 
 const ApiError kBusy{503, "busy", "The server is busy; try again in a moment", {{"Retry-After", "2"}}};
+const ApiError kTooManyAtOnce{429, "too_many_attempts", "This account is already logging in; try again in a moment",
+                              {{"Retry-After", "1"}}};
 
 std::string readEmail(const BackendCall& call) {
   const auto email = normalizeEmail(call.body.string("email", kMaxEmailBytes));
@@ -116,6 +118,8 @@ nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
   const auto password = call.body.string("password", kMaxPasswordBytes);
   const std::string key = "email:" + email;
   checkAttempts(parts_.failedLoginsPerAccount, key, parts_.failedLoginsPerAddress, call.request.remoteAddress);
+  const TurnsPerKey::Turn turn(parts_.hashTurns, key);
+  if (!turn.held()) throw kTooManyAtOnce;
   const auto credential = parts_.store->emailCredential(email);
   // An unknown address is checked against a decoy hash so it answers as slowly as a wrong password.
   const auto check = parts_.hasher.verify(credential ? credential->passwordHash : "", password);
@@ -132,6 +136,8 @@ nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
   const std::string email = readEmail(call);
   const std::string password = readNewPassword(call);
   checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
+  const TurnsPerKey::Turn turn(parts_.hashTurns, "email:" + email);
+  if (!turn.held()) throw kTooManyAtOnce;
   const auto hash = parts_.hasher.hash(password);
   if (!hash) throw kBusy;
   const std::string accountId = newAccountId();
@@ -275,6 +281,8 @@ nlohmann::json AccountEndpoints::changePassword(const BackendCall& call) {
   }
   const std::string key = "account:" + call.accountId;
   checkAttempts(parts_.failedLoginsPerAccount, key, parts_.failedLoginsPerAddress, call.request.remoteAddress);
+  const TurnsPerKey::Turn turn(parts_.hashTurns, key);
+  if (!turn.held()) throw kTooManyAtOnce;
   const auto stored = parts_.store->passwordHashOf(call.accountId);
   if (!stored) throw ApiError{409, "no_password", "This account logs in without a password", {}};
   const auto check = parts_.hasher.verify(*stored, current);

@@ -61,6 +61,11 @@ HttpResponse Backend::handle(const HttpRequest& request) {
   }
 }
 
+bool Backend::hashesPassword(const std::string& path) const {
+  return path == "/backend/login/email" || path == "/backend/register" || path == "/backend/recovery/reset" ||
+         path == "/backend/password/change";
+}
+
 std::optional<std::int64_t> Backend::tokenGeneration(const std::string& accountId) {
   try {
     return parts_->generations.current(accountId);

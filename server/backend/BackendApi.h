@@ -39,6 +39,9 @@ class BackendApi {
   // nullopt when there is no such account. Fast enough for an I/O thread (cached). A backend
   // without accounts of its own issues every token with generation 0.
   virtual std::optional<std::int64_t> tokenGeneration(const std::string& /*accountId*/) { return 0; }
+  // Whether calls of `path` hash a password (tens of milliseconds of CPU and 64 MiB): the net
+  // layer runs them apart from every other request.
+  virtual bool hashesPassword(const std::string& /*path*/) const { return false; }
 };
 
 struct BackendSettings {

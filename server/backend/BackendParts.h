@@ -14,6 +14,7 @@
 #include "server/backend/PasswordHasher.h"
 #include "server/backend/ServiceTokens.h"
 #include "server/backend/TokenGenerations.h"
+#include "server/backend/TurnsPerKey.h"
 #include "server/social/SocialDirectory.h"
 #include "server/store/Store.h"
 
@@ -54,6 +55,8 @@ struct BackendParts {
   // Recovery mails, sent or not: 3 per address and e-mail, 10 per network address, per hour.
   AttemptLimiter recoveriesPerEmail{3, std::chrono::hours(1)};
   AttemptLimiter recoveriesPerAddress{10, std::chrono::hours(1)};
+  // Password hashes of one account run one at a time, with at most 3 more waiting.
+  TurnsPerKey hashTurns{3, std::chrono::seconds(5)};
 };
 
 // One call as an endpoint sees it: the request, its parsed body and, for calls that need a

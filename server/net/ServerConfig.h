@@ -30,6 +30,10 @@ struct ServerConfig {
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503
+  // Requests that hash a password (logins, registration, password changes) run on a pool of
+  // their own, so a burst of them never holds up data, token and room requests.
+  int hashWorkerThreads = 4;
+  std::size_t hashQueueMax = 512;
 };
 
 }  // namespace quorvana::server::net
