@@ -14,6 +14,7 @@ std::string_view errorKindName(ErrorKind kind) {
     case ErrorKind::Timeout: return "timeout";
     case ErrorKind::Overloaded: return "overloaded";
     case ErrorKind::BackendFailure: return "backend_failure";
+    case ErrorKind::CodeGuessing: return "code_guessing";
     case ErrorKind::Count: break;
   }
   return "unknown";

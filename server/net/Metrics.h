@@ -22,6 +22,7 @@ enum class ErrorKind {
   Timeout,         // handshake, request, authentication or ping timeout
   Overloaded,      // backend queue full or connection limit reached
   BackendFailure,  // the backend threw or is missing
+  CodeGuessing,    // joins by name failed so often that a pause began
   Count
 };
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/net/ClientAuth.h"
+#include "server/net/FailedJoinThrottle.h"
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
 #include "server/net/RoomsWire.h"
@@ -62,6 +63,7 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
   const ServerConfig& config;
   Metrics& metrics;
   TokenCheck tokens;
+  FailedJoinThrottle failedJoinsPerAccount;
   Lobby& lobby;
   RoomLimits limits;
 
@@ -183,6 +185,22 @@ class RoomsClient final : public ConnectionHandler {
   void refuse(std::string_view op, RoomError error) {
     state_->metrics.error(ErrorKind::Refused);
     reply(writeRoomError(op, error));
+  }
+
+  // Joins by name guess private-room codes when they fail: past a few a second they pause.
+  std::chrono::milliseconds joinPause() {
+    return std::max(failedJoins_.wait("connection"), state_->failedJoinsPerAccount.wait(identity_.userName));
+  }
+
+  void joinByNameFailed(std::string_view op, RoomError error) {
+    const bool connectionPaused = failedJoins_.failed("connection");
+    const bool accountPaused = state_->failedJoinsPerAccount.failed(identity_.userName);
+    if (connectionPaused || accountPaused) {
+      state_->metrics.error(ErrorKind::CodeGuessing);
+      logLine(LogLevel::Warn, "room_code_guessing",
+              {{"user", identity_.userName}, {"pause_ms", std::to_string(joinPause().count())}});
+    }
+    refuse(op, error);
   }
 
   void badMessage(std::string_view op, std::string_view why) {
@@ -311,9 +329,19 @@ class RoomsClient final : public ConnectionHandler {
       auto it = message.find("name");
       if (it == message.end() || !it->is_string()) return badMessage(op, "joinRoom needs the text name");
       const std::string& name = it->get_ref<const std::string&>();
-      if (!validName(name, state_->limits)) return refuse(op, RoomError::BadName);
+      if (const auto pause = joinPause(); pause.count() > 0) {
+        state_->metrics.error(ErrorKind::Refused);
+        return reply(json{{"type", "error"},
+                          {"op", op},
+                          {"code", "TooManyAttempts"},
+                          {"reason", "too many joins of rooms that do not exist; wait " +
+                                         std::to_string(pause.count()) + " ms"},
+                          {"retryAfterMs", pause.count()}}
+                         .dump());
+      }
+      if (!validName(name, state_->limits)) return joinByNameFailed(op, RoomError::BadName);
       auto host = state_->findRoom(identity_.appVersion, name);
-      if (!host) return refuse(op, RoomError::NotFound);
+      if (!host) return joinByNameFailed(op, RoomError::NotFound);
       beginJoin();
       tryJoin(op, {std::move(host)}, 0);
     } else {
@@ -451,6 +479,7 @@ class RoomsClient final : public ConnectionHandler {
   std::shared_ptr<RoomsGateway::State> state_;
   std::weak_ptr<Connection> connection_;
   PeerId peer_;
+  FailedJoinThrottle failedJoins_{1};  // this connection's own
   ClientIdentity identity_;
   bool authenticated_ = false;
   bool inLobby_ = false;
