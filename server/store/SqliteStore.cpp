@@ -269,7 +269,80 @@ class SqliteStore::Lease {
   std::unique_ptr<Connection> connection_;
 };
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file, std::string& error) {
+namespace {
+
+// PRAGMA quick_check: "ok", or what is wrong (first line only).
+std::string quickCheck(SqliteStore::Connection& connection) {
+  try {
+    Statement check = connection.prepare("PRAGMA quick_check(1)");
+    return check.step() ? check.text(0) : std::string("no answer");
+  } catch (const StoreError& e) {
+    return e.what();
+  }
+}
+
+std::int64_t schemaVersion(SqliteStore::Connection& connection) {
+  Statement query = connection.prepare("PRAGMA user_version");
+  return query.step() ? query.integer(0) : 0;
+}
+
+// Checks the file through a read-only connection before anything writes to it, so a damaged
+// or empty file is left exactly as it was found. True when the store may open it.
+bool preflight(const std::filesystem::path& file, bool heldAccounts, const std::string& refusal,
+               const std::string& restore, std::string& error) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  SqliteStore::Connection connection(db);  // closes db on every path
+  const std::string named = heldAccounts ? refusal : "refusing to start: the database " + file.string();
+  if (rc != SQLITE_OK) {
+    error = named + " cannot be opened (" + (db ? sqlite3_errmsg(db) : "out of memory") + ")" + restore;
+    return false;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (const std::string check = quickCheck(connection); check != "ok") {
+    error = named + " is damaged (quick_check: " + check.substr(0, 200) + ")" + restore;
+    return false;
+  }
+  try {
+    if (heldAccounts && schemaVersion(connection) == 0) {
+      error = refusal + " is empty" + restore;
+      return false;
+    }
+  } catch (const StoreError& e) {
+    error = named + " cannot be read (" + e.what() + ")" + restore;
+    return false;
+  }
+  return true;
+}
+
+bool writeMarker(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  static constexpr char kText[] =
+      "This data folder holds Quorvana accounts. While this file exists, quorvana-server refuses to\n"
+      "start on a database that is missing, empty or damaged instead of starting empty.\n";
+  const bool ok = ::write(fd, kText, sizeof kText - 1) == static_cast<ssize_t>(sizeof kText - 1) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+void SqliteStore::accountMade() {
+  if (markerFile_.empty() || markerWritten_.exchange(true)) return;
+  if (!writeMarker(markerFile_)) markerWritten_ = false;  // tried again with the next account
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file, std::string& error,
+                                               const std::filesystem::path& markerFile) {
+  std::error_code ec;
+  const bool heldAccounts = !markerFile.empty() && std::filesystem::exists(markerFile, ec);
+  const std::string refusal = "refusing to start: this data folder held accounts (" + markerFile.string() +
+                              ") but the database " + file.string();
+  const std::string restore = "; restore it from a backup, or remove the marker file to start with no accounts";
+  if (heldAccounts && !std::filesystem::exists(file, ec)) {
+    error = refusal + " is missing" + restore;
+    return nullptr;
+  }
   // Create the file owner-only before SQLite does: it holds password hashes. The WAL and
   // shared-memory files inherit these permissions.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -278,12 +351,28 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     return nullptr;
   }
   ::close(fd);
+  if (!preflight(file, heldAccounts, refusal, restore, error)) return nullptr;
   std::unique_ptr<SqliteStore> store(new SqliteStore());
   for (int i = 0; i < kPoolSize; ++i) {
     auto connection = openConnection(file, error);
-    if (!connection) return nullptr;
+    if (!connection) {
+      if (heldAccounts) error = refusal + " cannot be opened (" + error + ")" + restore;
+      return nullptr;
+    }
     if (i == 0 && !migrate(*connection, error)) return nullptr;
     store->idle_.push_back(std::move(connection));
+  }
+  store->markerFile_ = markerFile;
+  try {
+    const bool holds = store->holdsAccounts();
+    if (heldAccounts && !holds) {
+      error = refusal + " holds no account" + restore;
+      return nullptr;
+    }
+    if (holds) store->accountMade();  // a folder from before the marker existed
+  } catch (const StoreError& e) {
+    error = "cannot read the database " + file.string() + ": " + e.what();
+    return nullptr;
   }
   return store;
 }
@@ -317,6 +406,7 @@ AccountLookup SqliteStore::accountForIdentity(const char* findSql, const char* i
       .run();
   connection->prepare(insertSql).bind(1, identity).bind(2, newAccountId).run();
   transaction.commit();
+  accountMade();
   return {newAccountId, true};
 }
 
@@ -353,6 +443,7 @@ bool SqliteStore::createEmailAccount(const std::string& accountId, const std::st
       .bind(3, passwordHash)
       .run();
   transaction.commit();
+  accountMade();
   return true;
 }
 

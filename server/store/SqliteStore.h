@@ -4,6 +4,7 @@
 // pool of connections lets readers run beside the single writer; every write runs in
 // BEGIN IMMEDIATE, so writers queue on the busy timeout instead of failing mid-transaction.
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,8 +16,11 @@ namespace quorvana::server {
 
 class SqliteStore final : public Store {
  public:
-  // Opens (creating when missing, with owner-only permissions) and migrates the database file.
-  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string& error);
+  // Opens (creating when missing, with owner-only permissions), checks and migrates the
+  // database file. `markerFile` (may be empty) is written with the first account; while it
+  // exists, a database that is missing, empty or fails its quick check is refused.
+  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string& error,
+                                           const std::filesystem::path& markerFile = {});
   ~SqliteStore() override;
 
   AccountLookup accountForCustomId(const std::string& customId, bool create, const std::string& newAccountId) override;
@@ -68,6 +72,11 @@ class SqliteStore final : public Store {
   std::mutex poolMutex_;
   std::condition_variable poolReturned_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::filesystem::path markerFile_;
+  std::atomic<bool> markerWritten_{false};
+
+  // Called after a transaction that made an account: the folder holds accounts from now on.
+  void accountMade();
 };
 
 }  // namespace quorvana::server

@@ -177,4 +177,7 @@ class Store {
 // and a one-line reason in `error` on failure.
 std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error);
 
+// The marker file in the data folder written with the first account.
+constexpr const char* kAccountsMarker = "holds-accounts";
+
 }  // namespace quorvana::server
