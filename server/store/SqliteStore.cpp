@@ -715,6 +715,11 @@ DataUpdateResult SqliteStore::updateUserData(const std::string& accountId, const
       return result;  // rolled back
     }
   }
+  for (const auto& entry : entries) {
+    Statement find = connection->prepare("SELECT version FROM user_data WHERE account_id = ?1 AND key = ?2");
+    find.bind(1, accountId).bind(2, entry.key);
+    if (find.step()) result.versions.emplace_back(entry.key, find.integer(0));
+  }
   transaction.commit();
   return result;
 }

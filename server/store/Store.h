@@ -64,6 +64,7 @@ enum class DataUpdate { Written, LimitReached, Conflict };
 struct DataUpdateResult {
   DataUpdate outcome = DataUpdate::Written;
   std::vector<std::string> conflicts;  // keys whose version was not the expected one
+  std::vector<std::pair<std::string, std::int64_t>> versions;  // Written: each written key's new version
   explicit operator bool() const { return outcome == DataUpdate::Written; }
 };
 
