@@ -119,6 +119,34 @@ void NetBackend::updateUserData(const UserData& changes, std::function<void(Back
        });
 }
 
+void NetBackend::getOwnDataVersions(const std::vector<std::string>& keys,
+                                    std::function<void(BackendResult, VersionedData)> done) {
+  call("/backend/userData/get", json{{"keys", keys}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    VersionedData data;
+    auto entries = reply.body.is_object() ? reply.body.find("data") : reply.body.end();
+    if (result.ok && entries != reply.body.end() && entries->is_object()) {
+      for (const auto& [key, record] : entries->items()) {
+        if (!record.is_object() || !record.contains("value") || !record["value"].is_string()) continue;
+        const auto version = record.find("version");
+        if (version == record.end() || !version->is_number_integer() || version->get<long long>() < 1) {
+          result = {false, "data reply without a version for " + key, "bad_reply"};
+          break;
+        }
+        data[key] = {record["value"].get<std::string>(), version->get<long long>()};
+      }
+    }
+    done(result, result.ok ? std::move(data) : VersionedData{});
+  });
+}
+
+void NetBackend::updateUserDataIf(const UserData& changes, const ExpectedVersions& expected,
+                                  std::function<void(BackendResult)> done) {
+  call("/backend/userData/update", json{{"data", changes}, {"permission", "public"}, {"expectedVersions", expected}}.dump(),
+       [done = std::move(done)](BackendResult result, const Reply&) {
+         if (done) done(result);
+       });
+}
+
 void NetBackend::loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done) {
   login("/backend/login/custom", json{{"customId", customId}, {"createAccount", createAccount}}.dump(), std::move(done));
 }

@@ -17,6 +17,9 @@ class NetBackend : public BackendService {
 
   void getUserData(const std::string& accountId, std::function<void(BackendResult, std::optional<UserData>)> done) override;
   void updateUserData(const UserData& changes, std::function<void(BackendResult)> done) override;
+  void getOwnDataVersions(const std::vector<std::string>& keys, std::function<void(BackendResult, VersionedData)> done) override;
+  void updateUserDataIf(const UserData& changes, const ExpectedVersions& expected,
+                        std::function<void(BackendResult)> done) override;
   void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done) override;
   void loginWithEmail(const std::string& email, const std::string& password, LoginDone done) override;
   void registerUser(const std::string& email, const std::string& password, LoginDone done) override;

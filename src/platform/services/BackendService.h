@@ -12,6 +12,14 @@ namespace quorvana {
 
 using UserData = std::map<std::string, std::string>;
 
+// A key's value with its version: every write of the key raises it; 0 means no such key.
+struct VersionedValue {
+  std::string value;
+  long long version = 0;
+};
+using VersionedData = std::map<std::string, VersionedValue>;
+using ExpectedVersions = std::map<std::string, long long>;
+
 struct BackendResult {
   bool ok = false;
   std::string error;      // the service's message when !ok
@@ -42,6 +50,13 @@ class BackendService {
                            std::function<void(BackendResult, std::optional<UserData>)> done) = 0;
   // Writes `changes` into the logged-in account's data with public read permission.
   virtual void updateUserData(const UserData& changes, std::function<void(BackendResult)> done) = 0;
+  // A read-modify-write: the logged-in account's `keys` with their versions (absent keys have
+  // version 0), then a write that goes through only while every key of `expected` still has
+  // that version; otherwise it is refused with the code "version_conflict" and nothing is
+  // written, and the caller reads again.
+  virtual void getOwnDataVersions(const std::vector<std::string>& keys, std::function<void(BackendResult, VersionedData)> done);
+  virtual void updateUserDataIf(const UserData& changes, const ExpectedVersions& expected,
+                                std::function<void(BackendResult)> done);
 
   using LoginDone = std::function<void(BackendResult, LoginResult)>;
   virtual void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done);
