@@ -148,36 +148,36 @@ nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
   return sessionReply(accountId, true, &call);
 }
 
-SocialGrant AccountEndpoints::socialGrant(const BackendCall& call) {
+std::string AccountEndpoints::socialUser(const BackendCall& call) {
   const auto token = call.body.string("accessToken", kMaxTokenBytes);
   if (!parts_.social) {
     throw ApiError{403, "social_login_unavailable", "This server accepts no social-network logins", {}};
   }
-  auto grant = parts_.social->verifyAccessToken(token);
-  if (!grant) {
+  auto user = parts_.social->userOfAccessToken(token);
+  if (!user) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{401, "invalid_access_token", "The social-network access token is expired or not genuine", {}};
   }
-  return *grant;
+  return *user;
 }
 
 nlohmann::json AccountEndpoints::loginSocial(const BackendCall& call) {
   checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
-  const auto grant = socialGrant(call);
-  const auto lookup = parts_.store->accountForSocialUser(grant.userId, call.body.boolean("createAccount", false),
+  const auto userId = socialUser(call);
+  const auto lookup = parts_.store->accountForSocialUser(userId, call.body.boolean("createAccount", false),
                                                          newAccountId());
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account is linked to this social user", {}};
   auto reply = sessionReply(*lookup.accountId, lookup.created);
-  reply["socialUserId"] = grant.userId;
+  reply["socialUserId"] = userId;
   return reply;
 }
 
 nlohmann::json AccountEndpoints::linkSocial(const BackendCall& call) {
   checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
-  const auto grant = socialGrant(call);
+  const auto userId = socialUser(call);
   const bool force = call.body.boolean("forceLink", false);
-  const auto previous = parts_.store->accountForSocialUser(grant.userId, false, "").accountId;
-  switch (parts_.store->linkSocialUser(grant.userId, call.accountId, force)) {
+  const auto previous = parts_.store->accountForSocialUser(userId, false, "").accountId;
+  switch (parts_.store->linkSocialUser(userId, call.accountId, force)) {
     case LinkOutcome::TakenByOther:
       throw ApiError{409, "link_taken",
                      "This social account is linked to another player; send forceLink to take it over", {}};
@@ -191,7 +191,7 @@ nlohmann::json AccountEndpoints::linkSocial(const BackendCall& call) {
     backendLog("social user linked to " + call.accountId + ", taken over from " + *previous);
   }
   return {{"accountId", call.accountId},
-          {"socialUserId", grant.userId},
+          {"socialUserId", userId},
           {"linked", true},
           {"takenOver", previous.has_value() && *previous != call.accountId}};
 }

@@ -37,7 +37,8 @@ class AccountEndpoints {
   void checkAttempts(AttemptLimiter& perKey, const std::string& key, AttemptLimiter& perAddress,
                      const std::string& address) const;
   void recordFailure(const std::string& key, const std::string& address);
-  SocialGrant socialGrant(const BackendCall& call);
+  // The social user of the body's access token, checked by the social network.
+  std::string socialUser(const BackendCall& call);
   std::string recoveryFingerprint(const std::string& passwordHash) const;
 
   BackendParts& parts_;

@@ -1,7 +1,7 @@
 #include "server/backend/Backend.h"
 
 #include "server/backend/BackendLog.h"
-#include "server/backend/BearerToken.h"
+#include "server/common/BearerToken.h"
 
 namespace quorvana::server {
 
@@ -9,11 +9,6 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
     : parts_(std::move(parts)),
       accounts_(*parts_),
       playerData_(*parts_) {
-  if (parts_->social) {
-    social_ = std::make_unique<SocialStandIn>(*parts_->social, [store = parts_->store.get()](const std::string& id) {
-      return store->accountForSocialUser(id, false, "").accountId.has_value();
-    });
-  }
   const auto open = [](auto* endpoints, auto method) {
     return Route{false, [endpoints, method](const BackendCall& call) { return (endpoints->*method)(call); }};
   };
@@ -90,8 +85,8 @@ TokenClaims Backend::sessionOf(const HttpRequest& request) {
 
 HttpResponse Backend::dispatch(const HttpRequest& request) {
   if (request.path.starts_with("/social/")) {
-    if (!social_) throw ApiError{404, "not_found", "This server runs no social-network stand-in", {}};
-    return social_->handle(request);
+    if (!parts_->social) throw ApiError{404, "not_found", "This server runs no social-network stand-in", {}};
+    return parts_->social->handle(request);
   }
   const auto route = routes_.find(request.path);
   if (route == routes_.end()) {

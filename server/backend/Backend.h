@@ -10,7 +10,6 @@
 #include "server/backend/AccountEndpoints.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/PlayerDataEndpoints.h"
-#include "server/social/SocialStandIn.h"
 
 namespace quorvana::server {
 
@@ -32,7 +31,6 @@ class Backend final : public BackendApi {
   std::unique_ptr<BackendParts> parts_;
   AccountEndpoints accounts_;
   PlayerDataEndpoints playerData_;
-  std::unique_ptr<SocialStandIn> social_;  // null unless the stand-in runs
   std::map<std::string, Route, std::less<>> routes_;
 };
 

@@ -8,26 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "server/common/HttpExchange.h"
 #include <utility>
 #include <vector>
 
 namespace quorvana::server {
-
-struct HttpRequest {
-  std::string method;          // "GET", "POST", ...
-  std::string path;            // e.g. "/backend/login/custom" (no query)
-  std::string query;           // text after '?', may be empty
-  std::string body;            // at most 256 KiB; the net layer refuses bigger with 413
-  std::string authorization;   // value of the Authorization header, may be empty
-  std::string remoteAddress;   // peer IP text, for per-address throttling
-};
-
-struct HttpResponse {
-  int status = 200;
-  std::string body;
-  std::string contentType = "application/json";
-  std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Retry-After","30"}
-};
 
 // The backend and the social stand-in behind one entry point. handle() may block (password
 // hashing, database), is thread-safe, and must be called off the I/O threads.
@@ -57,7 +43,8 @@ struct BackendSettings {
   bool socialStandIn = false;
 };
 
-// Opens the store and builds the backend; nullptr and a one-line reason in `error` on failure.
+// Opens the store and builds the backend (with the stand-in when asked for); nullptr and a
+// one-line reason in `error` on failure. Defined in server/services, which wires the two.
 std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::string& error);
 
 }  // namespace quorvana::server

@@ -9,13 +9,13 @@
 
 #include "server/backend/AttemptLimiter.h"
 #include "server/backend/BackendApi.h"
-#include "server/backend/JsonRequest.h"
+#include "server/common/JsonRequest.h"
 #include "server/backend/Mailer.h"
 #include "server/backend/PasswordHasher.h"
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
+#include "server/common/SocialNetwork.h"
 #include "server/backend/TokenGenerations.h"
 #include "server/backend/TurnsPerKey.h"
-#include "server/social/SocialDirectory.h"
 #include "server/store/Store.h"
 
 namespace quorvana::server {
@@ -33,7 +33,7 @@ constexpr std::int64_t kMaxCoinChange = 1000000000;
 
 struct BackendParts {
   BackendParts(std::unique_ptr<Store> storeIn, const std::string& tokenKey, int hashingThreads,
-               std::unique_ptr<SocialDirectory> socialIn, std::unique_ptr<Mailer> mailerIn, std::string mailFromIn)
+               std::unique_ptr<SocialNetwork> socialIn, std::unique_ptr<Mailer> mailerIn, std::string mailFromIn)
       : store(std::move(storeIn)),
         generations(*store),
         tokens(tokenKey),
@@ -46,7 +46,7 @@ struct BackendParts {
   TokenGenerations generations;
   ServiceTokens tokens;
   PasswordHasher hasher;
-  std::unique_ptr<SocialDirectory> social;  // null unless the stand-in runs
+  std::unique_ptr<SocialNetwork> social;  // null unless the stand-in runs
   std::unique_ptr<Mailer> mailer;
   std::string mailFrom;
   // Failed logins: 5 per account and 20 per address within 5 minutes.

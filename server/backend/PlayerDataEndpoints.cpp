@@ -137,9 +137,8 @@ nlohmann::json PlayerDataEndpoints::listFriends(const BackendCall& call) {
   if (call.body.boolean("includeSocial", false) && parts_.social) {
     // Players whose linked social users are friends of the caller's linked social user.
     const auto socialUser = parts_.store->socialUserOf(call.accountId);
-    const SocialUser* user = socialUser ? parts_.social->user(*socialUser) : nullptr;
-    if (user) {
-      for (const auto& id : parts_.store->accountsOfSocialUsers(user->friends)) {
+    if (socialUser) {
+      for (const auto& id : parts_.store->accountsOfSocialUsers(parts_.social->friendsOf(*socialUser))) {
         const auto account = listed.insert(id).second ? parts_.store->account(id) : std::nullopt;
         if (account) list.push_back({{"accountId", id}, {"displayName", account->displayName}, {"social", true}});
       }

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/backend/BackendApi.h"
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 #include "server/rooms/Room.h"
 
 namespace quorvana::server::net {

@@ -70,6 +70,18 @@ Profile emailProfile(const char* storedPassword, bool inClear = false) {
   return phone;
 }
 
+// The program starts again on `phone`: nia's account logs in by its device token, no password.
+void expectLoginByDeviceAfterRestart(const std::shared_ptr<FakeAccounts>& accounts, const Profile& phone) {
+  OnlineDevice restarted("phone", accounts, phone);
+  HeadlessDriver driver(*restarted.world, 0.05);
+  restarted.start();
+  ASSERT_TRUE(driver.runUntil([&] { return restarted.online() && restarted.online()->recordLoaded(); }, 10.0));
+  EXPECT_EQ(restarted.online()->accountId, accounts->emails["nia@example.org"].account);
+  const auto& calls = restarted.backend->calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "loginWithDeviceToken"), calls.end());
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "loginWithEmail"), calls.end()) << "no password to send";
+}
+
 TEST(Login, AGuestKeepsHisAccountOnHisDeviceAndANewDeviceMakesANewOne) {
   auto accounts = std::make_shared<FakeAccounts>();
   Profile phone;
@@ -171,14 +183,7 @@ TEST(Login, APasswordKeptByAnEarlierVersionIsTradedOnceForADeviceTokenAndRemoved
       EXPECT_EQ(phone.credentials->secrets.count("password"), 0u);
       EXPECT_EQ(phone.credentials->secrets.count("device_token"), 1u);
     }
-    OnlineDevice restarted("phone", accounts, phone);
-    HeadlessDriver driver(*restarted.world, 0.05);
-    restarted.start();
-    ASSERT_TRUE(driver.runUntil([&] { return restarted.online() && restarted.online()->recordLoaded(); }, 10.0));
-    EXPECT_EQ(restarted.online()->accountId, accounts->emails["nia@example.org"].account);
-    const auto& calls = restarted.backend->calls;
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "loginWithDeviceToken"), calls.end());
-    EXPECT_EQ(std::find(calls.begin(), calls.end(), "loginWithEmail"), calls.end()) << "no password to send";
+    expectLoginByDeviceAfterRestart(accounts, phone);
   }
 }
 
@@ -390,13 +395,7 @@ TEST(Login, AfterAnEmailLoginNoFileOfTheProfileHoldsThePasswordAndTheNextStartSt
   }
   EXPECT_GE(opened, 1) << "the search opens what the profile seals (its device token)";
 
-  OnlineDevice restarted("phone", accounts, profileOnDisk());
-  HeadlessDriver driver(*restarted.world, 0.05);
-  restarted.start();
-  ASSERT_TRUE(driver.runUntil([&] { return restarted.online() && restarted.online()->recordLoaded(); }, 10.0));
-  EXPECT_EQ(restarted.online()->accountId, accounts->emails["nia@example.org"].account);
-  const auto& calls = restarted.backend->calls;
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "loginWithDeviceToken"), calls.end());
+  expectLoginByDeviceAfterRestart(accounts, profileOnDisk());
   std::filesystem::remove_all(folder);
 }
 

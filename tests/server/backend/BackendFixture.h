@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/backend/BackendApi.h"
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server::testing {

@@ -1,5 +1,7 @@
+// Builds the backend with its store, mailer and (when asked for) the social-network stand-in:
+// the one place that knows both the backend and the stand-in.
+
 #include <curl/curl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -8,6 +10,7 @@
 #include "server/backend/BackendLog.h"
 #include "server/backend/MaildirOutbox.h"
 #include "server/backend/SmtpMailer.h"
+#include "server/social/SocialStandIn.h"
 
 namespace quorvana::server {
 
@@ -26,15 +29,14 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   }
   auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error);
   if (!store) return nullptr;
-  std::unique_ptr<SocialDirectory> social;
+  std::unique_ptr<SocialNetwork> social;
   if (settings.socialStandIn) {
-    auto socialUsers = SocialDirectory::loadUsers(settings.dataDir / "social-users.json", error);
-    if (!socialUsers) return nullptr;
-    // A key of this run only: the stand-in's tokens die with it, and no other server (nor this
-    // one restarted without the stand-in) accepts them.
-    std::string runKey(32, '\0');
-    randombytes_buf(runKey.data(), runKey.size());
-    social = std::make_unique<SocialDirectory>(std::move(*socialUsers), std::move(runKey));
+    // Friends who already play are not invitable. The store outlives the stand-in: both belong
+    // to the backend, which drops the stand-in first.
+    social = SocialStandIn::open(settings.dataDir, [store = store.get()](const std::string& id) {
+      return store->accountForSocialUser(id, false, "").accountId.has_value();
+    }, error);
+    if (!social) return nullptr;
     backendLog("the social-network stand-in is on: its test users log in without a password");
   }
 

@@ -1,4 +1,4 @@
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 
 #include <sodium.h>
 
