@@ -52,10 +52,20 @@ void NetBackend::call(const std::string& path, std::string body, std::function<v
   request.body = std::move(body);
   request.contentType = "application/json";
   if (!session_.empty()) request.headers.emplace_back("Authorization", "Bearer " + session_);
-  http_.send(std::move(request), [done = std::move(done)](const HttpReply& http) {
+  // The transport drops replies once this backend is gone, so `this` is safe here.
+  http_.send(std::move(request), [this, sent = session_, done = std::move(done)](const HttpReply& http) {
     Reply reply{json::parse(http.body, nullptr, false)};
     if (reply.body.is_discarded()) reply.body = json();
     BackendResult result = resultOf(http, reply.body);
+    if (!sent.empty() && http.status == 401 && result.code == "unauthorized") {
+      // Revoked elsewhere: worth asking again once logged in again, which the game is told to do.
+      result.transport = true;
+      result.code = "session_ended";
+      if (session_ == sent) {
+        session_.clear();
+        if (sessionEnded_) sessionEnded_();
+      }
+    }
     done(result, reply);
   });
 }

@@ -26,6 +26,7 @@ class NetBackend : public BackendService {
   void loginWithDeviceToken(const std::string& deviceToken, LoginDone done) override;
   void setDeviceId(const std::string& deviceId) override { deviceId_ = deviceId; }
   void logout(std::function<void(BackendResult)> done) override;
+  void onSessionEnded(std::function<void()> handler) override { sessionEnded_ = std::move(handler); }
   void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) override;
   void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done) override;
   void sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) override;
@@ -48,6 +49,7 @@ class NetBackend : public BackendService {
   std::string session_;
   std::string account_;
   std::string deviceId_;
+  std::function<void()> sessionEnded_;
 };
 
 }  // namespace quorvana

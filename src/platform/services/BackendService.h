@@ -69,6 +69,10 @@ class BackendService {
   // Ends the session on the server: every session of the account and this device's device
   // token are void afterwards. The backend forgets the session whatever the answer.
   virtual void logout(std::function<void(BackendResult)> done);
+  // `handler` runs (on the main thread) when the server refuses the session a call carried:
+  // it was revoked by a logout on another device, a password change or a reset. That call
+  // answers a failure worth retrying (code "session_ended") once the game has logged in again.
+  virtual void onSessionEnded(std::function<void()> /*handler*/) {}
   virtual void registerUser(const std::string& email, const std::string& password, LoginDone done);
   virtual void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done);
   virtual void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done);
