@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "server/backend/BackendLog.h"
+#include "server/log/Log.h"
 #include "server/backend/InputRules.h"
 
 namespace quorvana::server {
@@ -66,10 +67,11 @@ std::string newAccountId() {
   return id;
 }
 
-nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool created,
+nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool created, const char* method,
                                               const BackendCall* withDevice) const {
   const auto generation = parts_.generations.current(accountId);
   if (!generation) throw ApiError{401, "unauthorized", "The account no longer exists", {}};
+  logLine(LogLevel::Info, "login", {{"account", accountId}, {"method", method}, {"created", created ? "true" : "false"}});
   nlohmann::json reply = {{"accountId", accountId},
                           {"newlyCreated", created},
                           {"sessionToken", parts_.tokens.issue("session", accountId, kSessionLifetime, *generation)},
@@ -110,7 +112,7 @@ nlohmann::json AccountEndpoints::loginCustom(const BackendCall& call) {
   const auto lookup = parts_.store->accountForCustomId(customId, call.body.boolean("createAccount", false),
                                                        newAccountId());
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account has this custom id", {}};
-  return sessionReply(*lookup.accountId, lookup.created);
+  return sessionReply(*lookup.accountId, lookup.created, "custom");
 }
 
 nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
@@ -129,7 +131,7 @@ nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
     throw ApiError{401, "invalid_credentials", "The e-mail address or the password is wrong", {}};
   }
   parts_.failedLoginsPerAccount.forget(key);
-  return sessionReply(credential->accountId, false, &call);
+  return sessionReply(credential->accountId, false, "email", &call);
 }
 
 nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
@@ -145,7 +147,7 @@ nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{409, "email_taken", "This e-mail address is already registered", {}};
   }
-  return sessionReply(accountId, true, &call);
+  return sessionReply(accountId, true, "register", &call);
 }
 
 std::string AccountEndpoints::socialUser(const BackendCall& call) {
@@ -167,7 +169,7 @@ nlohmann::json AccountEndpoints::loginSocial(const BackendCall& call) {
   const auto lookup = parts_.store->accountForSocialUser(userId, call.body.boolean("createAccount", false),
                                                          newAccountId());
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account is linked to this social user", {}};
-  auto reply = sessionReply(*lookup.accountId, lookup.created);
+  auto reply = sessionReply(*lookup.accountId, lookup.created, "social");
   reply["socialUserId"] = userId;
   return reply;
 }
@@ -261,7 +263,7 @@ nlohmann::json AccountEndpoints::loginDevice(const BackendCall& call) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{401, "invalid_device_token", "This device is no longer logged in; log in with the password", {}};
   }
-  return sessionReply(*accountId, false);
+  return sessionReply(*accountId, false, "device");
 }
 
 nlohmann::json AccountEndpoints::logout(const BackendCall& call) {
@@ -298,7 +300,7 @@ nlohmann::json AccountEndpoints::changePassword(const BackendCall& call) {
   parts_.generations.forget(call.accountId);
   if (!replaced) throw ApiError{409, "password_changed", "The password was changed meanwhile; log in again", {}};
   backendLog("password changed for account " + call.accountId + "; its other sessions and devices are logged out");
-  return sessionReply(call.accountId, false, &call);
+  return sessionReply(call.accountId, false, "password_change", &call);
 }
 
 nlohmann::json AccountEndpoints::listDevices(const BackendCall& call) {

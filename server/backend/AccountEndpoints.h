@@ -31,8 +31,10 @@ class AccountEndpoints {
   nlohmann::json revokeDevice(const BackendCall& call);
 
  private:
-  // A fresh session; with a device id in the body, also the device's (new) device token.
-  nlohmann::json sessionReply(const std::string& accountId, bool created, const BackendCall* withDevice = nullptr) const;
+  // A fresh session of a login by `method`, with its log line (no secret in it); with a device
+  // id in the body, also the device's (new) device token.
+  nlohmann::json sessionReply(const std::string& accountId, bool created, const char* method,
+                              const BackendCall* withDevice = nullptr) const;
   // Throws 429 while the key or the caller's address is locked out.
   void checkAttempts(AttemptLimiter& perKey, const std::string& key, AttemptLimiter& perAddress,
                      const std::string& address) const;

@@ -30,7 +30,7 @@ struct Server::Impl {
         workers(config.workerThreads, config.workerQueueMax),
         hashWorkers(config.hashWorkerThreads, config.hashQueueMax),
         rooms(io, config, metrics, TokenCheck{tokens, backend}, lobby),
-        chat(metrics, TokenCheck{tokens, backend}, presence),
+        chat(config, metrics, TokenCheck{tokens, backend}, presence),
         context{config, metrics, tracker, workers, hashWorkers, backend, &rooms, &chat} {}
 
   ServerConfig config;
@@ -98,9 +98,19 @@ bool Server::start(std::string& error) {
 unsigned short Server::port() const { return impl_->listener ? impl_->listener->port() : 0; }
 
 void Server::handleSignals() {
-  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
+  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM, SIGHUP);
+  waitForSignal();
+}
+
+void Server::waitForSignal() {
   impl_->signals->async_wait([this](boost::system::error_code ec, int signal) {
     if (ec) return;
+    if (signal == SIGHUP) {
+      // The log is standard error, which the service manager owns: there is nothing to reopen.
+      logLine(LogLevel::Info, "signal", {{"signal", "SIGHUP"}, {"action", "ignored"}});
+      waitForSignal();
+      return;
+    }
     logLine(LogLevel::Info, "signal", {{"signal", signal == SIGINT ? "SIGINT" : "SIGTERM"}});
     std::lock_guard lock(impl_->stopMutex);
     impl_->stopAsked = true;
