@@ -64,7 +64,7 @@ void GameDiceController::RollDice() {
   show(arrowObject, false);
   steps = random().between(1, 6);
   RollDiceStart(steps);
-  if (match) match->RaiseBoardEvent(EnumGame::DiceRoll, std::to_string(steps) + ";" + std::to_string(match->GetCurrentPlayerIndex()));
+  if (match) match->RaiseBoardEvent(DiceRolled{match->GetCurrentPlayerIndex(), steps});
   log().write("Value: " + std::to_string(steps));
 }
 

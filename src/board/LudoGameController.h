@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardEvents.h"
 #include "board/MatchHooks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
@@ -65,9 +66,12 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void CheckShot() override;  // throws std::logic_error: the board game never calls it
   void BotTurn(bool first) override;
 
-  // A board event from another device: DiceRoll (50) "value;seat", PawnMove (51)
-  // "pawn;seat;value", PawnRemove (52) "seat;pawn". Every field is checked; a bad event is
-  // dropped with a log line. Sender and seat checks are the match layer's (see MatchHooks.h).
+  // A board event from another device. It must fit the board (seat, pawn, value, the pawn's
+  // route); one that does not is dropped with a log line. Sender and seat checks are the
+  // match layer's (see MatchHooks.h).
+  void onBoardEvent(const BoardEvent& event);
+  // The same for an event's wire text (DiceRoll 50, PawnMove 51, PawnRemove 52), read by the
+  // match layer (MatchHooks::readBoardEvent); other codes are left to other components.
   void OnEvent(int eventcode, const std::string& content, int senderid);
 
   // The match calls this at the start of every turn on every device (see MatchHooks.h).
@@ -117,9 +121,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void fitBoard();
   void findMatchHooks();
   void scheduleEndOfTurn(double seconds);
-  void onDiceRoll(const std::vector<int>& fields);
-  void onPawnMove(const std::vector<int>& fields);
-  void onPawnRemove(const std::vector<int>& fields);
+  void onDiceRoll(const DiceRolled& roll);
+  void onPawnMove(const PawnMoved& move);
+  void onPawnRemove(const PawnRemoved& remove);
   LudoPawnController* seatPawn(int seat, int pawn) const;
   void startTurn();
   int botListEntry() const;

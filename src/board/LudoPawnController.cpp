@@ -128,9 +128,7 @@ void LudoPawnController::MakeMove() {
   MatchHooks* match = board->gUIController();
   if (match) {
     // The full dice value even for a joint: the receiver halves it again.
-    const std::string text = std::to_string(index) + ";" + std::to_string(match->GetCurrentPlayerIndex()) + ";" +
-                             std::to_string(board->steps);
-    match->RaiseBoardEvent(EnumGame::PawnMove, text);
+    match->RaiseBoardEvent(PawnMoved{match->GetCurrentPlayerIndex(), index, board->steps});
   }
   if (isInJoint()) board->steps /= 2;
   registry().diceShot = true;

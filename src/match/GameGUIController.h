@@ -125,7 +125,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void FinishedGame() override;
   int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   bool isSeatActive(int playerIndex) const override;
-  void RaiseBoardEvent(EnumGame code, const std::string& text) override;
+  void RaiseBoardEvent(const BoardEvent& event) override;
+  std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const override;
   void PlayMyTurnSound() override;
 
   // ---- match end
@@ -164,8 +165,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   struct SeatEvent {
     enum class Kind { Board, HandOver, Finished, Left };
     Kind kind;
-    int code = 0;        // Board: 50 or 51
-    std::string text;    // Board: the wire text
+    BoardEvent board;    // Board: the roll or move, read once
     int sender = 0;      // the sender's actor number
   };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/MatchHooks.h"
+#include "match/BoardEventText.h"
 #include "platform/core/Component.h"
 
 namespace quorvana {
@@ -44,7 +45,10 @@ class TurnCycleStandIn : public Cloneable<TurnCycleStandIn>, public MatchHooks {
   void FinishedGame() override;
   int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   bool isSeatActive(int playerIndex) const override;
-  void RaiseBoardEvent(EnumGame code, const std::string& text) override { sent.emplace_back(code, text); }
+  void RaiseBoardEvent(const BoardEvent& event) override { sent.emplace_back(codeOf(event), boardEventText(event)); }
+  std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const override {
+    return quorvana::readBoardEvent(code, text, why);
+  }
   void PlayMyTurnSound() override { ++myTurnSounds; }
 
  private:
