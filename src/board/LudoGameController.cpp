@@ -1,9 +1,9 @@
 #include "board/LudoGameController.h"
 
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 
+#include "board/BoardRules.h"
 #include "board/GameDiceController.h"
 #include "board/LudoPawnController.h"
 #include "platform/core/GameObject.h"
@@ -206,18 +206,20 @@ void LudoGameController::collectMovablePawns(int value) {
 }
 
 LudoPawnController* LudoGameController::chooseBotPawn(const std::vector<ObjectHandle>& pawns, int value) const {
-  LudoPawnController* best = nullptr;
-  int bestScore = INT_MIN;
-  for (const ObjectHandle& handle : pawns) {
-    LudoPawnController* pawn = pawnOf(handle);
-    if (!pawn) continue;
-    const int score = pawn->GetMoveScore(value);
-    if (!best || score > bestScore) {  // ties keep the earlier pawn
-      best = pawn;
-      bestScore = score;
+  // The rules core chooses on the position; the candidates are the pawns of one seat.
+  std::vector<LudoPawnController*> candidates;
+  std::vector<int> indices;
+  for (const ObjectHandle& handle : pawns)
+    if (LudoPawnController* pawn = pawnOf(handle)) {
+      candidates.push_back(pawn);
+      indices.push_back(pawn->index);
     }
-  }
-  return best;
+  if (candidates.empty()) return nullptr;
+  const int seat = candidates.front()->playerIndex;
+  const int chosen = rules::chooseMove(boardState(), seat, indices, value);
+  for (LudoPawnController* pawn : candidates)
+    if (pawn->index == chosen) return pawn;
+  return candidates.front();
 }
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/BoardEvents.h"
+#include "board/BoardState.h"
 #include "board/MatchHooks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
@@ -109,6 +110,10 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   LudoPawnController* chooseBotPawn(const std::vector<ObjectHandle>& pawns, int value) const;
   // The current seat's pawns that may move by `value`, in pawn order; highlights them.
   void collectMovablePawns(int value);
+
+  // The position as the rules core's values (pawns, cells in arrival order, joints, locks,
+  // finished pawns, sixes in a row, the seat on turn).
+  rules::BoardState boardState() const;
 
   // Opens every active seat's home lock when every active seat is held by it and no pawn of
   // any active seat can move by any value; true when it did.
