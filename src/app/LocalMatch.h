@@ -40,6 +40,8 @@ struct LocalMatchOptions {
   double rollAnimationSeconds = 0.5;
   // Seconds after start() at which each human device's match scene starts (default: at once).
   std::vector<double> sceneDelays;
+  // Pass the frames in which nothing is due at once (same results as stepping each frame).
+  bool eventClock = true;
 };
 
 // The 100 computer dice values and delays a public room carries, drawn from `seed` the way the
@@ -70,6 +72,11 @@ class LocalMatch {
   // Joins every human device to one room; the match scenes start at their scene times.
   void start();
   void step();
+  // One frame where something happens, after passing the idle frames before it; at most
+  // `maxFrames` frames in all.
+  void advance(std::int64_t maxFrames);
+  // Frames from now until virtual time `end`.
+  std::int64_t framesUntil(double end) const;
   void run(double seconds);
   bool runUntil(const std::function<bool()>& done, double maxSeconds);
   double time() const { return driver_->time(); }

@@ -67,6 +67,10 @@ void GameGUIController::Update() {
   pumpEvents();
 }
 
+std::int64_t GameGUIController::idleUpdates(double /*step*/, std::int64_t limit) const {
+  return heldEventCount() == 0 ? limit : 0;
+}
+
 // ---------------------------------------------------------------- setup
 
 void GameGUIController::Start() {

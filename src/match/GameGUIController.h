@@ -100,6 +100,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void Awake() override;
   void Start() override;  // match setup
   void Update() override;
+  // Held events wait for a change, which only a busy frame brings; none held, nothing to pump.
+  std::int64_t idleUpdates(double step, std::int64_t limit) const override;
   void OnDestroy() override;
 
   // ---- setup and seats

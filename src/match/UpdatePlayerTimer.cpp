@@ -35,11 +35,7 @@ void UpdatePlayerTimer::updateClock() {
   if (!image) return;
   GameManager& registry = GameManager::Instance(world());
   playerTime = registry.playerTime;
-  if (playerTime > 0.0f) {
-    image->fillAmount = std::clamp(image->fillAmount - static_cast<float>(world().deltaTime()) / playerTime, 0.0f, 1.0f);
-  } else {
-    image->fillAmount = 0.0f;
-  }
+  image->fillAmount = emptied(image->fillAmount, world().deltaTime(), playerTime);
   if (image->fillAmount < 0.25f && !timeSoundsStarted) {
     if (!audioSources.empty())
       if (AudioSource* tick = audioSources[0].get()) tick->Play();
@@ -55,6 +51,30 @@ void UpdatePlayerTimer::updateClock() {
   log().write("Timer call finish turn");
   if (GameObject* gui = GUIController.get())
     if (auto* controller = gui->GetComponent<GameGUIController>()) controller->SendFinishTurn();
+}
+
+float UpdatePlayerTimer::emptied(float fill, double step, float seconds) {
+  if (seconds <= 0.0f) return 0.0f;
+  return std::clamp(fill - static_cast<float>(step) / seconds, 0.0f, 1.0f);
+}
+
+std::int64_t UpdatePlayerTimer::idleUpdates(double step, std::int64_t limit) const {
+  const Image* image = timer.get();
+  if (paused || !image) return limit;
+  const float seconds = GameManager::Instance(world()).playerTime;
+  float fill = image->fillAmount;
+  for (std::int64_t i = 1; i <= limit; ++i) {
+    fill = emptied(fill, step, seconds);
+    if ((fill < 0.25f && !timeSoundsStarted) || fill <= 0.0f) return i - 1;
+  }
+  return limit;
+}
+
+void UpdatePlayerTimer::skipUpdates(std::int64_t frames, double step) {
+  Image* image = timer.get();
+  if (paused || !image) return;
+  playerTime = GameManager::Instance(world()).playerTime;
+  for (std::int64_t i = 0; i < frames; ++i) image->fillAmount = emptied(image->fillAmount, step, playerTime);
 }
 
 void UpdatePlayerTimer::Pause() {

@@ -28,8 +28,8 @@ constexpr const char* kRollSound = "dice-roll";  // the board's dice sound, play
 
 class Runner {
  public:
-  Runner(const Scenario& scenario, std::ostream& out, double patience)
-      : scenario_(scenario), out_(out), patience_(patience), match_(seats(scenario), options(scenario)), arrows_(scenario.arrowValues) {}
+  Runner(const Scenario& scenario, std::ostream& out, double patience, bool eventClock)
+      : scenario_(scenario), out_(out), patience_(patience), match_(seats(scenario), options(scenario, eventClock)), arrows_(scenario.arrowValues) {}
 
   int run();
 
@@ -39,8 +39,9 @@ class Runner {
     for (bool bot : s.bots) out.push_back({bot});
     return out;
   }
-  static LocalMatchOptions options(const Scenario& s) {
+  static LocalMatchOptions options(const Scenario& s, bool eventClock) {
     LocalMatchOptions o;
+    o.eventClock = eventClock;
     o.mode = s.variant;
     o.privateRoom = s.privateRoom;
     o.stake = s.stake;
@@ -79,7 +80,9 @@ class Runner {
   }
   void setUp();
   Json stateOf(LocalMatch::Device& device, bool forOutput);
-  bool frame();  // one frame; false when the run must stop (divergence)
+  // The next frame where something happens, within `maxFrames`; false when the run must stop
+  // (divergence).
+  bool frame(std::int64_t maxFrames);
   void observe();
   void checkDivergence();
   LocalMatch::Device* deciding();
@@ -300,8 +303,8 @@ void Runner::afterTap(LocalMatch::Device& device) {
   LocalMatch::forceNextDraw(*device.world, 1, 5, arrows_[nextArrow_]);
 }
 
-bool Runner::frame() {
-  match_.step();
+bool Runner::frame(std::int64_t maxFrames) {
+  match_.advance(maxFrames);
   for (auto& device : match_.devices()) {
     if (device.seat < 0 || scenario_.variant != MyGameMode::Arrow) continue;
     const std::size_t seen = device.world->log().count("PLAYER");
@@ -329,7 +332,7 @@ bool Runner::runUntilDecision() {
   const double end = match_.time() + patience_;
   while (!deciding()) {
     if (ended_ || match_.time() >= end - 1e-9) return false;
-    if (!frame()) return false;
+    if (!frame(match_.framesUntil(end))) return false;
   }
   return true;
 }
@@ -349,7 +352,7 @@ int Runner::run() {
     if (step.kind == Step::Kind::Wait) {
       const double end = match_.time() + step.seconds;
       while (match_.time() < end - 1e-9)
-        if (!frame()) return kExitDivergence;
+        if (!frame(match_.framesUntil(end))) return kExitDivergence;
       continue;
     }
     if (step.kind == Step::Kind::Leave) {
@@ -385,8 +388,8 @@ int Runner::run() {
 
 }  // namespace
 
-int runScenario(const Scenario& scenario, std::ostream& out, double patienceSeconds) {
-  Runner runner(scenario, out, patienceSeconds);
+int runScenario(const Scenario& scenario, std::ostream& out, double patienceSeconds, bool eventClock) {
+  Runner runner(scenario, out, patienceSeconds, eventClock);
   return runner.run();
 }
 
