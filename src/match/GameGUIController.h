@@ -154,7 +154,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // ---- reading the match (tests, the rules simulator)
   PlayerAvatarController* avatarOf(int playerIndex) const;
   UpdatePlayerTimer* ringOf(int playerIndex) const;
-  LudoGameController* board() const;
+  LudoGameController* board() const;  // found once, while it lives
   // Events of other devices this device still keeps back, over all players.
   std::size_t heldEventCount() const;
   bool setupDone() const { return setupDone_; }
@@ -211,6 +211,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   bool setupDone_ = false;
   bool stopping_ = false;  // StopAndFinishGame has run
   bool pumping_ = false;
+  mutable Ref<LudoGameController> board_;
 };
 
 }  // namespace quorvana

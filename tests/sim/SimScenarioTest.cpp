@@ -64,6 +64,22 @@ TEST(SimScenarios, TheEventClockPrintsWhatSteppingEveryFramePrints) {
   }
 }
 
+TEST(SimScenarios, TheLastHumanLeavingEndsTheRunAtItsBound) {
+  const auto [out, code] = simulate(R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"leave": 0}]})");
+  EXPECT_EQ(code, kExitOk);
+  EXPECT_NE(out.find(R"("event":"state")"), std::string::npos) << out;
+}
+
+TEST(SimScenarios, ARollAtTheInstantTheFirstDeviceLeavesIsReportedFromTheNext) {
+  // Player 0 rolls a 2 (nothing moves), player 1 taps a 3 and at that instant player 0 leaves.
+  const auto [out, code] = simulate(R"({"variant": "Classic", "players": [{"bot": false}, {"bot": false}, {"bot": true}],
+      "steps": [{"roll": 2}, {"roll": 3}, {"leave": 0}]})");
+  EXPECT_EQ(code, kExitOk) << out;
+  EXPECT_NE(out.find(R"("event":"roll","t":)"), std::string::npos) << out;
+  const std::size_t second = out.find(R"("player":1,"value":3)");
+  EXPECT_NE(second, std::string::npos) << out;
+}
+
 TEST(SimScenarios, AMalformedScenarioNamesTheField) {
   const std::string steps = R"("steps": [])";
   const struct {
@@ -92,11 +108,15 @@ TEST(SimScenarios, AMalformedScenarioNamesTheField) {
       {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"leave": 5}]})", "steps[0].leave"},
       {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "speed": 2, )" + steps + "}", "speed"},
       {R"({"players": [{"bot": false}, {"bot": true}], )" + steps + "}", "variant"},
+      // Numbers beyond a double are refused by the reader, not taken for infinity.
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"wait": 1e400}]})", "scenario"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "seed": -1e400, )" + steps + "}", "scenario"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseScenario(c.text);
     EXPECT_FALSE(parsed.scenario) << c.text;
     EXPECT_EQ(parsed.error.substr(0, c.field.size() + 1), c.field + ":") << c.text << " -> " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;  // one line
   }
 }
 

@@ -103,6 +103,7 @@ class Runner {
   std::vector<std::array<int, 4>> positions_;
   World* journalWorld_ = nullptr;  // the device whose sounds are read
   std::size_t journalSeen_ = 0;
+  std::map<World*, std::size_t> journalMarks_;  // per device: its sounds when last observed
   std::set<std::tuple<int, int, int>> joints_;
   std::size_t finished_ = 0;
   int lastMover_ = -1;
@@ -195,8 +196,11 @@ void Runner::observe() {
   // frame, so the animation alone can be missed.
   const auto& played = ref.world->single<AudioJournal>().played;
   if (journalWorld_ != ref.world.get()) {
+    // The next device takes over from what it had played when last observed, so a roll tapped
+    // on it at the instant the previous one left is still reported.
     journalWorld_ = ref.world.get();
-    journalSeen_ = played.size();
+    const auto mark = journalMarks_.find(journalWorld_);
+    journalSeen_ = mark != journalMarks_.end() ? std::min(mark->second, played.size()) : played.size();
   }
   for (; journalSeen_ < played.size(); ++journalSeen_) {
     if (played[journalSeen_].clip != kRollSound) continue;
@@ -265,6 +269,8 @@ void Runner::observe() {
     emit(finish);
     ++finished_;
   }
+  for (auto& device : match_.devices())
+    if (!device.left) journalMarks_[device.world.get()] = device.world->single<AudioJournal>().played.size();
   if (!ended_ && match_.allFinished()) {
     ended_ = true;
     Json end = line("end");
@@ -280,6 +286,7 @@ void Runner::checkDivergence() {
     std::vector<std::size_t> live;
     for (std::size_t d = 0; d < match_.devices().size(); ++d)
       if (!match_.device(d).left) live.push_back(d);
+    if (live.empty()) return;  // nobody left to compare
     for (std::size_t d : live)
       if (turnStates_[d].size() <= compared_) return;
     for (std::size_t d : live) {
