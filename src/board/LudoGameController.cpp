@@ -13,7 +13,7 @@
 namespace quorvana {
 namespace {
 
-constexpr float kMaxBotDelay = 10.0f;
+constexpr float kMaxBotDelay = 60.0f;  // the longest wait the room lists and the simulator allow
 
 LudoPawnController* pawnOf(const ObjectHandle& handle) {
   GameObject* object = handle.get();
@@ -269,6 +269,10 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   } else if (match) {
     log().write("game controller call finish turn");
     match->PauseTimers();
+    if (inArrowBonus()) {
+      log().write("Bonus moves nothing: the arrow landing's end of turn stands");
+      return;
+    }
     scheduleEndOfTurn(1.0);
   }
 }

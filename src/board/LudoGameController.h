@@ -88,8 +88,15 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // Ends the turn (SendFinishTurn) when the ticket's turn is still running and no move started
   // after the ticket was taken; otherwise logs and does nothing.
   void endTurn(TurnEndTicket ticket);
-  // A move of this turn starts: ends scheduled before it no longer count.
-  void moveStarted() { ++endGeneration_; }
+  // A move of this turn starts: ends scheduled before it no longer count, except the end
+  // after an arrow landing, which passes the turn whatever the bonus move does.
+  void moveStarted() {
+    if (!inArrowBonus()) ++endGeneration_;
+  }
+  // Arrow: the turn's end, 3 s after an arrow landing, is scheduled; until it comes, moves of
+  // this turn are bonus moves (counted, but they neither roll again nor end the turn).
+  void arrowEndScheduled() { arrowTurn_ = turn_; }
+  bool inArrowBonus() const { return arrowTurn_ == turn_ && !turnEnded_; }
   std::uint64_t currentTurn() const { return turn_; }
   bool isTurnRunning(std::uint64_t turn) const { return turn == turn_ && !turnEnded_; }
 
@@ -137,6 +144,7 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   MatchHooks* guiHooks_ = nullptr;
   std::uint64_t turn_ = 1;
   std::uint64_t endGeneration_ = 0;
+  std::uint64_t arrowTurn_ = 0;  // the turn whose arrow landing scheduled its end
   bool turnEnded_ = false;
 };
 

@@ -153,9 +153,11 @@ void LudoPawnController::startMove(LudoGameController& board, bool byLocalHuman)
   board.moveStarted();
   myTurn = byLocalHuman;
   moveTurn_ = board.currentTurn();
+  bonusMove_ = board.inArrowBonus();
   if (LudoPawnController* other = partner()) {
     other->myTurn = byLocalHuman;
     other->moveTurn_ = moveTurn_;
+    other->bonusMove_ = bonusMove_;
   }
 }
 
@@ -372,7 +374,8 @@ void LudoPawnController::arrive() {
   if (isHome())
     if (AudioSource* home = inHomeSound.get()) home->Play();
 
-  const bool botTurn = board->currentSeatIsBot();
+  // Decided by the seat that moved: a computer's move is played on every device.
+  const bool botTurn = mover && mover->isBot;
   const bool late = !board->isTurnRunning(moveTurn_);
   if ((myTurn || botTurn) && isHome()) {
     out.write("FINISHSSSS");
@@ -383,7 +386,7 @@ void LudoPawnController::arrive() {
         out.write("Seat finished after its turn ended: " + mover->name);
         return;
       }
-      if (MatchHooks* match = board->gUIController()) match->FinishedGame();
+      if (MatchHooks* match = board->gUIController()) match->FinishedGame(playerIndex);
       return;
     }
     board->nextShotPossible = true;
@@ -399,6 +402,12 @@ void LudoPawnController::arrive() {
     out.write("Move arrived after its turn ended: " + gameObject().name());
     return;
   }
+  if (bonusMove_) {
+    // Its captures and arrival home count; the turn still ends 3 s after the arrow landing.
+    board->nextShotPossible = false;
+    out.write("Bonus move arrived: the arrow landing's end of turn stands");
+    return;
+  }
   if (board->nextShotPossible) {
     if (PlayerObject* seat = board->currentSeat())
       if (GameDiceController* dice = board->diceOf(*seat)) dice->EnableShot();
@@ -411,6 +420,7 @@ void LudoPawnController::arrive() {
     // A computer seat is played by every device, so its bonus comes from the shared list;
     // the local human's bonus move is sent with its PawnMove.
     const int bonus = botTurn ? board->nextBotArrowBonus() : random().between(1, 5);
+    board->arrowEndScheduled();
     if (PlayerObject* seat = board->currentSeat())
       if (GameDiceController* dice = board->diceOf(*seat)) dice->RollDiceStart(bonus);
   }

@@ -35,11 +35,11 @@ class MatchHooks {
   // pawn moves, so that an animation never costs the player time.
   virtual void PauseTimers() = 0;
 
-  // The seat on turn (GameManager::currentPlayer) has just finished: its last needed pawn
-  // reached home on the device that plays its moves. The match records the finishing order
-  // and, as for every finish, ends that seat's turn itself; the board starts no further roll
-  // and schedules no end of turn after calling this.
-  virtual void FinishedGame() = 0;
+  // The seat of `playerIndex` (the moving pawn's seat, which is the seat on turn) has just
+  // finished: its last needed pawn reached home on the device that plays its moves. The match
+  // records the finishing order and, as for every finish, ends that seat's turn itself; the
+  // board starts no further roll and schedules no end of turn after calling this.
+  virtual void FinishedGame(int playerIndex) = 0;
 
   // The player index on turn (currentPlayerIndex); written into DiceRoll and PawnMove texts.
   virtual int GetCurrentPlayerIndex() const = 0;

@@ -124,7 +124,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void SendFinishTurn() override;
   void restartTimer() override;
   void PauseTimers() override;
-  void FinishedGame() override;
+  void FinishedGame(int playerIndex) override;
+  void FinishedGame() { FinishedGame(currentPlayerIndex); }
   int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   bool isSeatActive(int playerIndex) const override;
   void RaiseBoardEvent(const BoardEvent& event) override;

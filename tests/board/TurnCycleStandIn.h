@@ -29,6 +29,7 @@ class TurnCycleStandIn : public Cloneable<TurnCycleStandIn>, public MatchHooks {
   bool autoTurns = false;
   std::vector<bool> finished;     // per seat
   std::vector<int> finishingOrder;
+  std::vector<int> finishers;     // the seat of every FinishedGame call
   std::vector<int> turnOrder;     // seats in the order their turns started
   int turnsWithoutRoll = 0;       // turns that ended before their seat rolled
   int turnsEndedMidMove = 0;      // turns that ended while a pawn slid or the dice rolled
@@ -42,7 +43,7 @@ class TurnCycleStandIn : public Cloneable<TurnCycleStandIn>, public MatchHooks {
   void SendFinishTurn() override;
   void restartTimer() override { ++restarts; }
   void PauseTimers() override { ++pauses; }
-  void FinishedGame() override;
+  void FinishedGame(int playerIndex) override;
   int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   bool isSeatActive(int playerIndex) const override;
   void RaiseBoardEvent(const BoardEvent& event) override { sent.emplace_back(codeOf(event), boardEventText(event)); }
