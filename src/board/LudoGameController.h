@@ -9,6 +9,7 @@
 // turn, and an end whose turn has ended, or which a later move of the same turn has taken over
 // (the bonus move after an arrow landing), does nothing.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   int SixStepsCount = 0;
   int botCounter = 0;
   std::vector<ObjectHandle> botPawns;
+  // Told of every move as it starts: the moving pawn's seat, its index and the full dice value
+  // (a joint moves by half of it). For observers of the match; it must not change the board.
+  std::function<void(int seat, int pawn, int value)> moveStartListener;
 
   void Awake() override;
   void Start() override;

@@ -130,6 +130,7 @@ void LudoPawnController::MakeMove() {
     // The full dice value even for a joint: the receiver halves it again.
     match->RaiseBoardEvent(PawnMoved{match->GetCurrentPlayerIndex(), index, board->steps});
   }
+  if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
   if (isInJoint()) board->steps /= 2;
   registry().diceShot = true;
   startMove(*board, true);
@@ -141,6 +142,7 @@ void LudoPawnController::MakeMove() {
 void LudoPawnController::MakeMovePC() {
   LudoGameController* board = controller();
   if (!board) return;
+  if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
   if (isInJoint()) board->steps /= 2;
   startMove(*board, false);
   if (MatchHooks* match = board->gUIController()) match->PauseTimers();
