@@ -24,13 +24,18 @@ struct MatchResult {
   double seconds = 0.0;
 };
 
-MatchResult playMatch(MyGameMode mode, std::uint64_t listSeed, std::uint64_t deviceSeed) {
+// Four computer seats; `listSeed` draws the room's computer lists.
+TableOptions computerMatch(MyGameMode mode, std::uint64_t listSeed) {
   TableOptions options;
   options.mode = mode;
   options.bots = {true, true, true, true};
   options.seed = listSeed;
   options.step = kFrame;
-  BoardTable t(options);
+  return options;
+}
+
+MatchResult playMatch(MyGameMode mode, std::uint64_t listSeed, std::uint64_t deviceSeed) {
+  BoardTable t(computerMatch(mode, listSeed));
   // Devices differ in their own random source only; the computer lists are the room's.
   t.world.random().reseed(deviceSeed);
   t.match().autoTurns = true;
@@ -84,12 +89,7 @@ TEST_P(WholeMatch, TheRulesCoreForeseesEveryMoveOfTheBoard) {
   // the board shows what the core said.
   const MyGameMode mode = GetParam();
   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
-    TableOptions options;
-    options.mode = mode;
-    options.bots = {true, true, true, true};
-    options.seed = seed;
-    options.step = kFrame;
-    BoardTable t(options);
+    BoardTable t(computerMatch(mode, seed));
     t.match().autoTurns = true;
     LudoGameController& board = t.ludo();
     std::optional<rules::BoardState> foreseen;
