@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "board/BoardCues.h"
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPathObjectController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/ui/Button.h"
 #include "state/GameManager.h"
 
 namespace quorvana {
@@ -40,7 +40,7 @@ void LudoPawnController::Start() {
   rect = gameObject().handle();
   initScale = gameObject().localScale;
   initPosition = gameObject().anchoredPosition;
-  if (auto* button = gameObject().GetComponent<Button>()) button->interactable = false;
+  if (const auto& tappable = boardCues(world()).setTappable) tappable(gameObject(), false);
   canMakeJoint = registry().mode == MyGameMode::Master;
 }
 
@@ -115,7 +115,7 @@ bool LudoPawnController::allows(int steps, bool logging) const {
 void LudoPawnController::Highlight(bool active) {
   const auto& gm = registry();
   const bool offered = active && gm.currentPlayer && !gm.currentPlayer->isBot;
-  if (auto* button = gameObject().GetComponent<Button>()) button->interactable = offered;
+  if (const auto& tappable = boardCues(world()).setTappable) tappable(gameObject(), offered);
   if (GameObject* ring = highlight.get()) ring->SetActive(offered);
 }
 
