@@ -6,8 +6,9 @@
 // them alike without sending anything, and it replays the board events of other devices.
 //
 // Each turn ends at most once: every end of turn the board schedules carries a ticket of its
-// turn, and an end whose turn has ended, or which a later move of the same turn has taken over
-// (the bonus move after an arrow landing), does nothing.
+// turn, and an end whose turn has ended does nothing. The end 3 s after an arrow landing
+// stands whatever the bonus move does: that move counts (captures, home) but neither rolls
+// again nor schedules an end of its own.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -89,8 +90,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   };
   // The ticket an end of turn scheduled now carries.
   TurnEndTicket turnEndTicket() const { return {turn_, endGeneration_}; }
-  // Ends the turn (SendFinishTurn) when the ticket's turn is still running and no move started
-  // after the ticket was taken; otherwise logs and does nothing.
+  // Ends the turn (SendFinishTurn) when the ticket's turn is still running and no move (other
+  // than an arrow bonus move) started after the ticket was taken; otherwise logs and does
+  // nothing.
   void endTurn(TurnEndTicket ticket);
   // A move of this turn starts: ends scheduled before it no longer count, except the end
   // after an arrow landing, which passes the turn whatever the bonus move does.
