@@ -37,11 +37,11 @@ class UpdatePlayerTimer : public Cloneable<UpdatePlayerTimer> {
   void restartTimer();
 
   float fill() const;
+  // One frame's emptying from `fill` of a ring that empties in `seconds`.
+  static float emptied(float fill, double step, float seconds);
 
  private:
   void stopTick();
-  // One frame's emptying from `fill` of a ring that empties in `seconds`.
-  static float emptied(float fill, double step, float seconds);
 };
 
 }  // namespace quorvana
