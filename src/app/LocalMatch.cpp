@@ -198,22 +198,28 @@ LocalMatch::Device* LocalMatch::deviceOfSeat(int seat) {
   return nullptr;
 }
 
+GameGUIController* LocalMatch::matchControllerOf(Device& device) {
+  if (GameGUIController* known = device.gui.get()) return known;
+  device.gui = findMatchController(*device.world);
+  return device.gui.get();
+}
+
 GameGUIController* LocalMatch::controller(Device& device) const {
   if (device.left || !device.started) return nullptr;
-  return findMatchController(*device.world);
+  return matchControllerOf(device);
 }
 
 // ---------------------------------------------------------------- acting for a human
 
 GameDiceController* LocalMatch::diceOf(Device& device, int player) {
-  GameGUIController* gui = device.left ? nullptr : findMatchController(*device.world);
+  GameGUIController* gui = device.left ? nullptr : matchControllerOf(device);
   if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) return nullptr;
   GameObject* dice = gui->playerObjects[static_cast<std::size_t>(player)]->dice.get();
   return dice ? dice->GetComponent<GameDiceController>() : nullptr;
 }
 
 LudoPawnController* LocalMatch::pawnOf(Device& device, int player, int pawn) {
-  GameGUIController* gui = device.left ? nullptr : findMatchController(*device.world);
+  GameGUIController* gui = device.left ? nullptr : matchControllerOf(device);
   if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) return nullptr;
   const auto& pawns = gui->playerObjects[static_cast<std::size_t>(player)]->pawns;
   if (pawn < 0 || pawn >= static_cast<int>(pawns.size())) return nullptr;

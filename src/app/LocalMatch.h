@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Handle.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "state/Enums.h"
 
@@ -59,6 +60,7 @@ class LocalMatch {
     double sceneAt = 0.0;  // when its match scene starts
     bool started = false;
     bool left = false;
+    Ref<GameGUIController> gui;  // its match controller, found once while it lives
   };
 
   // `seats` in turn order; player k is named so that the match's own sort keeps that order.
@@ -88,6 +90,8 @@ class LocalMatch {
   const std::vector<MatchSeat>& seats() const { return seats_; }
   const LocalMatchOptions& options() const { return options_; }
   GameGUIController* controller(Device& device) const;
+  // The device's match controller, whether it has started or left (nullptr before its scene).
+  static GameGUIController* matchControllerOf(Device& device);
 
   // ---- acting for a device's human
   // True while the device's own dice waits for a tap.
