@@ -48,6 +48,12 @@ rules::BoardState LudoGameController::boardState() const {
       for (int c = 0; c < rules::kSeats; ++c)
         if (std::find(corners[c]->begin(), corners[c]->end(), seat->pawns.front()) != corners[c]->end()) out.corner = c;
   }
+  // Every seat's pawn by its object, so cells' lists read without looking components up.
+  std::vector<std::pair<ObjectHandle, rules::PawnId>> ids;
+  for (int s = 0; s < count; ++s)
+    if (const PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get())
+      for (std::size_t k = 0; k < seat->pawns.size() && k < rules::kPawns; ++k)
+        ids.emplace_back(seat->pawns[k], rules::PawnId{s, static_cast<int>(k)});
   for (int s = 0; s < count; ++s) {
     const PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get();
     if (!seat) continue;
@@ -65,8 +71,9 @@ rules::BoardState LudoGameController::boardState() const {
       if (!cell || std::find(seen.begin(), seen.end(), cell) != seen.end()) continue;
       seen.push_back(cell);
       auto& list = state.cells[static_cast<std::size_t>(state.cellAt(s, p.position))];
-      for (int i = 0; i < cell->count(); ++i)
-        if (const LudoPawnController* on = cell->pawnAt(i)) list.push_back(rules::PawnId{on->playerIndex, on->index});
+      for (const ObjectHandle& on : cell->pawns)
+        for (const auto& [handle, id] : ids)
+          if (handle == on) list.push_back(id);
     }
   }
   return state;
