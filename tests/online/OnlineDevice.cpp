@@ -29,7 +29,7 @@ OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts
     backend = std::make_shared<FakeBackend>(w, accounts);
     DeviceServices& s = services(w);
     s.prefs = profile.prefs;
-    s.credentials = profile.credentials;
+    s.credentials = profile.sealed ? profile.sealed : std::shared_ptr<CredentialStore>(profile.credentials);
     s.backend = backend;
     if (hub) s.rooms = rooms = hub->client(w);
   };

@@ -22,6 +22,10 @@ class Mailbox {
     out.swap(calls_);
     return out;
   }
+  bool empty() const {
+    std::lock_guard lock(mutex_);
+    return calls_.empty();
+  }
   // Drops what waits and everything posted later.
   void close() {
     std::vector<std::function<void()>> dropped;
@@ -31,7 +35,7 @@ class Mailbox {
   }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   bool closed_ = false;
   std::vector<std::function<void()>> calls_;
 };

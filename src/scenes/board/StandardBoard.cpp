@@ -2,6 +2,7 @@
 
 #include "scenes/board/BoardArt.h"
 #include "scenes/board/RollingFace.h"
+#include "scenes/board/UiBoardCues.h"
 
 #include <cmath>
 #include <string>
@@ -127,6 +128,7 @@ GameObject& makeDice(World& world, GameObject& board, int corner, const Standard
 }  // namespace
 
 StandardBoard buildStandardBoard(World& world, GameObject* parent, const StandardBoardOptions& options) {
+  installUiBoardCues(world);
   World::BuildScope build(world);
   StandardBoard out;
   GameObject& frame = world.createObject("BoardFrame", parent);
