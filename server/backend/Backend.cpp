@@ -9,6 +9,7 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
     : parts_(std::move(parts)),
       accounts_(*parts_),
       playerData_(*parts_),
+      purchases_(*parts_),
       social_(parts_->social, [store = parts_->store.get()](const std::string& socialUserId) {
         return store->accountForSocialUser(socialUserId, false, "").accountId.has_value();
       }) {
@@ -36,6 +37,8 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
       {"/backend/friends/add", session(&playerData_, &PlayerDataEndpoints::addFriend)},
       {"/backend/friends/remove", session(&playerData_, &PlayerDataEndpoints::removeFriend)},
       {"/backend/token", session(&playerData_, &PlayerDataEndpoints::serviceToken)},
+      {"/backend/store/purchase", session(&purchases_, &PurchaseEndpoints::purchase)},
+      {"/backend/store/redeem", session(&purchases_, &PurchaseEndpoints::redeem)},
   };
 }
 
