@@ -18,6 +18,7 @@
 #include "platform/services/DeviceServices.h"
 #include "platform/services/StandInAdNetwork.h"
 #include "platform/services/StandInPurchases.h"
+#include "platform/services/StoreStandIns.h"
 #include "scenes/game/GameScene.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
@@ -50,9 +51,10 @@ struct Device {
   Device(const std::string& customId, bool loadRecord = true) {
     WorldScope scope(world);
     services(world).backend = backend;
-    purchases = std::make_shared<StandInPurchases>(
-        world, backend, std::make_shared<PurchaseLedger>(testFolder() / (customId + ".purchases")));
-    services(world).purchases = purchases;
+    const fs::path profile = testFolder() / customId;
+    fs::create_directories(profile);
+    installStoreStandIns(world, profile);
+    purchases = std::dynamic_pointer_cast<StandInPurchases>(services(world).purchases);
     bool done = false;
     bool created = false;
     backend->loginWithCustomId(customId, true, [&](BackendResult r, LoginResult login) {
@@ -198,9 +200,13 @@ TEST_F(Purchases, AForgedReceiptOrARefusedDialogGrantsNothing) {
 
 TEST_F(Purchases, ARewardedVideoGrantsOnceAndOnlyWhenWatchedToItsEnd) {
   Device device(id("video"));
-  auto network = std::make_shared<StandInAdNetwork>(device.world, "games");
+  // Only the games network has videos on this device.
+  auto& networks = services(device.world).adNetworks;
+  networks.erase("audience");
+  networks.erase("publisher");
+  auto network = std::dynamic_pointer_cast<StandInAdNetwork>(networks["games"]);
+  ASSERT_TRUE(network);
   network->setVideoSeconds(15);
-  services(device.world).adNetworks["games"] = network;
   auto& video = device.world.createObject("RewardedVideo").AddComponent<RewardedVideoController>();
   ASSERT_TRUE(device.waitFor([&] { return video.videoReady(); }));
   {
