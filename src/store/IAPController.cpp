@@ -74,7 +74,8 @@ PurchaseProcessingResult IAPController::ProcessPurchase(const Purchase& purchase
   }
   // The same transaction delivered again while it is being granted is the same grant.
   if (!grants_.count(purchase.transactionId)) {
-    grants_[purchase.transactionId] = Grant{purchase, pack->coins, false};
+    auto backend = services(world()).backend;
+    grants_[purchase.transactionId] = Grant{purchase, pack->coins, backend ? backend->loggedInAccount() : std::string(), false};
     log().write("IAP purchase of " + purchase.productId + " waits for the server");
   }
   Update();
@@ -85,8 +86,10 @@ void IAPController::Update() {
   if (grants_.empty() || IsInvoking("RetryGrants")) return;
   // Only while the local player's record is loaded, so its coins follow the server's.
   if (!storeRecordLoaded(world())) return;
+  auto backend = services(world()).backend;
+  const std::string account = backend ? backend->loggedInAccount() : std::string();
   for (auto& [id, grant] : grants_)
-    if (!grant.inFlight) redeem(grant);
+    if (!grant.inFlight && grant.account == account) redeem(grant);
 }
 
 void IAPController::redeem(Grant& grant) {
@@ -98,12 +101,14 @@ void IAPController::redeem(Grant& grant) {
   backend->redeemReceipt(grant.purchase.receipt, [self, id](BackendResult result, CoinChange change) {
     IAPController* iap = self.get();
     if (!iap) return;
-    const bool refused = !result.ok && (result.code == "invalid_receipt" || result.code == "receipt_not_yours");
-    iap->answered(id, !result.ok && !refused, change.applied, result.ok ? "" : result.error);
+    const bool foreign = !result.ok && result.code == "receipt_not_yours";
+    const bool refused = foreign || (!result.ok && result.code == "invalid_receipt");
+    iap->answered(id, !result.ok && !refused, change.applied, result.ok ? "" : result.error, foreign);
   });
 }
 
-void IAPController::answered(const std::string& transactionId, bool retry, bool applied, const std::string& detail) {
+void IAPController::answered(const std::string& transactionId, bool retry, bool applied, const std::string& detail,
+                             bool keep) {
   auto it = grants_.find(transactionId);
   if (it == grants_.end()) return;
   Grant& grant = it->second;
@@ -128,6 +133,7 @@ void IAPController::answered(const std::string& transactionId, bool retry, bool 
   }
   const std::string id = grant.purchase.transactionId;
   grants_.erase(it);
+  if (keep) return;  // another account's: it stays with the service for that account
   if (controller) controller->confirmPendingPurchase(id);
   else if (auto purchases = services(world()).purchases) purchases->confirmPendingPurchase(id);
 }

@@ -4,7 +4,8 @@
 // pack's coins once per transaction however often the receipt arrives; only while the local
 // player's record is loaded (a purchase delivered before waits for it), and the purchase is
 // reported complete only once the server has answered. One that found no answer stays with the
-// service and comes back at the next start; a receipt the server refuses is consumed unpaid.
+// service and comes back at the next start; a receipt the server refuses is consumed unpaid,
+// except one of another account, which stays with the service for that account's next login.
 #include <array>
 #include <map>
 #include <string>
@@ -58,10 +59,11 @@ class IAPController : public Cloneable<IAPController>, public PurchaseListener {
   struct Grant {
     Purchase purchase;
     int coins = 0;
+    std::string account;  // logged in when it arrived; only that account redeems it
     bool inFlight = false;
   };
   void redeem(Grant& grant);
-  void answered(const std::string& transactionId, bool retry, bool applied, const std::string& detail);
+  void answered(const std::string& transactionId, bool retry, bool applied, const std::string& detail, bool keep);
 
   std::map<std::string, Grant> grants_;  // by transaction id
   Backoff backoff_;

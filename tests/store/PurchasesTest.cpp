@@ -55,6 +55,13 @@ struct Device {
     fs::create_directories(profile);
     installStoreStandIns(world, profile);
     purchases = std::dynamic_pointer_cast<StandInPurchases>(services(world).purchases);
+    login(customId);
+    if (loadRecord) this->loadRecord();
+    world.createObject("IAPController").AddComponent<IAPController>();
+    driver.step();
+  }
+  // Logs in (making the account with its initial record on first use).
+  void login(const std::string& customId) {
     bool done = false;
     bool created = false;
     backend->loginWithCustomId(customId, true, [&](BackendResult r, LoginResult login) {
@@ -70,9 +77,6 @@ struct Device {
       backend->updateUserData(MyPlayerData::InitialUserData(false), [&](BackendResult r) { done = r.ok; });
       EXPECT_TRUE(waitFor([&] { return done; }));
     }
-    if (loadRecord) this->loadRecord();
-    world.createObject("IAPController").AddComponent<IAPController>();
-    driver.step();
   }
   void loadRecord() {
     bool done = false;
@@ -174,6 +178,26 @@ TEST_F(Purchases, APurchaseInterruptedBeforeTheBackendAnsweredIsCompletedAtTheNe
   third.driver.run(0.5);
   EXPECT_EQ(third.serverCoins(), 5000 + 10000);  // nothing comes back once completed
   EXPECT_EQ(third.localCoins(), 5000 + 10000);
+}
+
+TEST_F(Purchases, APurchaseWaitingWhenAnotherPlayerLogsInStaysWithItsBuyer) {
+  const std::string ann = id("buyer");
+  Device device(ann, false);
+  const std::string annAccount = device.accountId;
+  ASSERT_TRUE(device.waitFor([&] { return device.purchases->initialized(); }));
+  device.purchases->setAnswer(StandInPurchases::Answer::Approve);
+  device.buy(1);
+  ASSERT_TRUE(device.waitFor([&] { return device.iap().unfinished() == 1; }));
+  device.login(id("other"));  // switch user before the buyer's record was loaded
+  device.loadRecord();
+  device.driver.run(0.5);
+  EXPECT_EQ(device.serverCoins(), 5000);  // the other player got nothing
+  EXPECT_EQ(device.purchases->ledger().size(), 1u);
+  device.login(ann);
+  device.loadRecord();
+  ASSERT_TRUE(device.waitFor([&] { return device.settled(); }));
+  EXPECT_EQ(device.accountId, annAccount);
+  EXPECT_EQ(device.serverCoins(), 5000 + 5000);
 }
 
 TEST_F(Purchases, AForgedReceiptOrARefusedDialogGrantsNothing) {

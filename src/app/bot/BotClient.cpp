@@ -23,6 +23,7 @@
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/StoreStandIns.h"
 #include "platform/services/FilePrefs.h"
 #include "platform/services/SodiumCredentialStore.h"
 #include "platform/ui/Button.h"
@@ -125,6 +126,7 @@ int Bot::run() {
   s.prefs = std::make_shared<FilePrefs>(profile / FilePrefs::kFileName, log);
   s.credentials = std::make_shared<SodiumCredentialStore>(profile, log);
   s.backend = std::make_shared<NetBackend>(*loop, world, options_.server);
+  installStoreStandIns(world, profile);
   s.rooms = std::make_shared<NetRoomClient>(*loop, world, webSocketUrl(options_.server, "/rooms"));
   GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop, world, webSocketUrl(options_.server, "/chat"));
 
