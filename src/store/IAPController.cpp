@@ -123,9 +123,10 @@ void IAPController::answered(const std::string& transactionId, bool retry, bool 
   if (!detail.empty()) {
     log().write("IAP receipt refused: " + detail);
   } else if (applied) {
-    // The server applied exactly this change; the local value follows it.
+    // The server applied exactly this change; the local value follows it (the buyer's record).
     MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
-    if (mine.hasKey(MyPlayerData::CoinsKey))
+    auto backend = services(world()).backend;
+    if (mine.hasKey(MyPlayerData::CoinsKey) && backend && backend->loggedInAccount() == grant.account)
       (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(mine.GetCoins() + grant.coins);
     log().write("IAP coins granted: " + std::to_string(grant.coins));
   } else {
