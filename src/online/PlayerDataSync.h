@@ -46,6 +46,13 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
   // local record has no "Coins".
   void addCoins(int amount);
   void setCoins(int coins);
+  // A coin change the backend applies at most once: redeeming a store `receipt` (for the
+  // amount the server knows) or `amount` tagged with `transactionId`. It waits in the queue
+  // like every coin change; the local value is left alone until the answer (which may be
+  // "applied before") and then follows the backend's balance. `done` hears the answer, or a
+  // failure marked transport when the write is dropped (another account, no backend).
+  void addCoinsOnce(int amount, const std::string& transactionId, const std::string& receipt,
+                    std::function<void(BackendResult, CoinChange)> done);
 
   // The account the queue writes for. Another account drops what is still queued (and
   // ignores the answer of a write in flight): a previous user's write never reaches the next.
@@ -66,16 +73,20 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
 
  private:
   struct Entry {
-    enum class Kind { Data, AddCoins };
+    enum class Kind { Data, AddCoins, OnceCoins };
     Kind kind = Kind::Data;
     UserData data;
     int amount = 0;
     std::string account;
+    std::string transactionId, receipt;  // OnceCoins
+    std::function<void(BackendResult, CoinChange)> onceDone;
   };
 
   void enqueue(Entry entry);
   void sendNext();
-  void finished(bool ok, const BackendResult& result, int coins, bool hasCoins);
+  void finished(bool ok, const BackendResult& result, CoinChange change, bool hasCoins);
+  // Empties the queue, telling every once-only change why it was dropped.
+  void dropQueued(const std::string& why);
   void notifyIdle();
   MyPlayerData& record() const;
 

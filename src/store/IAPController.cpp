@@ -1,5 +1,6 @@
 #include "store/IAPController.h"
 
+#include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -88,8 +89,11 @@ void IAPController::Update() {
   if (!storeRecordLoaded(world())) return;
   auto backend = services(world()).backend;
   const std::string account = backend ? backend->loggedInAccount() : std::string();
-  for (auto& [id, grant] : grants_)
-    if (!grant.inFlight && grant.account == account) redeem(grant);
+  std::vector<std::string> due;
+  for (const auto& [id, grant] : grants_)
+    if (!grant.inFlight && grant.account == account) due.push_back(id);
+  for (const auto& id : due)
+    if (auto it = grants_.find(id); it != grants_.end()) redeem(it->second);
 }
 
 void IAPController::redeem(Grant& grant) {
@@ -98,7 +102,9 @@ void IAPController::redeem(Grant& grant) {
   grant.inFlight = true;
   Ref<IAPController> self(this);
   const std::string id = grant.purchase.transactionId;
-  backend->redeemReceipt(grant.purchase.receipt, [self, id](BackendResult result, CoinChange change) {
+  // Through the device's write queue, so the local coins follow the server's balance in order
+  // with every other coin change.
+  PlayerDataSync::of(world()).addCoinsOnce(grant.coins, "", grant.purchase.receipt, [self, id](BackendResult result, CoinChange change) {
     IAPController* iap = self.get();
     if (!iap) return;
     const bool foreign = !result.ok && result.code == "receipt_not_yours";
@@ -123,11 +129,6 @@ void IAPController::answered(const std::string& transactionId, bool retry, bool 
   if (!detail.empty()) {
     log().write("IAP receipt refused: " + detail);
   } else if (applied) {
-    // The server applied exactly this change; the local value follows it (the buyer's record).
-    MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
-    auto backend = services(world()).backend;
-    if (mine.hasKey(MyPlayerData::CoinsKey) && backend && backend->loggedInAccount() == grant.account)
-      (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(mine.GetCoins() + grant.coins);
     log().write("IAP coins granted: " + std::to_string(grant.coins));
   } else {
     log().write("IAP purchase was granted before: " + grant.purchase.productId);

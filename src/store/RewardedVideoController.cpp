@@ -1,5 +1,6 @@
 #include "store/RewardedVideoController.h"
 
+#include "online/PlayerDataSync.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/services/BackendService.h"
@@ -70,7 +71,7 @@ void RewardedVideoController::rewarded(const std::string& impressionId) {
   }
   const int reward = StaticStrings::rewardForVideoAd;
   Ref<RewardedVideoController> self(this);
-  backend->addCoinsOnce(reward, "video-" + impressionId, [self, reward](BackendResult result, CoinChange change) {
+  PlayerDataSync::of(world()).addCoinsOnce(reward, "video-" + impressionId, "", [self, reward](BackendResult result, CoinChange change) {
     RewardedVideoController* video = self.get();
     if (!video) return;
     if (!result.ok) {
@@ -81,9 +82,6 @@ void RewardedVideoController::rewarded(const std::string& impressionId) {
       video->log().write("Video reward was granted before");
       return;
     }
-    MyPlayerData& mine = GameManager::Instance(video->world()).myPlayerData;
-    if (mine.hasKey(MyPlayerData::CoinsKey))
-      (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(mine.GetCoins() + reward);
     video->log().write("Video reward granted: " + std::to_string(reward));
   });
 }

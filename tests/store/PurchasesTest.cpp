@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -276,18 +277,24 @@ TEST_F(Purchases, PackOwnershipSurvivesARestartAndShowsInTheMatchChatWindow) {
     auto& chat = entry.AddComponent<ChatShopController>();
     chat.fillData(2);
     chat.buyChat();
+    device.iap().OnPurchaseClicked(1);  // another pack, granted while the shop's charges are in the queue
     chat.buyChat();
     auto& emoji = device.world.createObject("EmojiEntry").AddComponent<EmojiShopController>();
     emoji.fillData(2);
     emoji.buyEmoji();
-    ASSERT_TRUE(device.waitFor([&] { return PlayerDataSync::of(device.world).idle(); }));
+    const auto grants = [&] {
+      const auto& lines = device.world.log().lines();
+      return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("IAP coins granted"); });
+    };
+    ASSERT_TRUE(device.waitFor([&] { return grants() == 2 && device.settled(); }));
+    EXPECT_EQ(device.localCoins(), device.serverCoins());
   }
   Device restarted(player);
   WorldScope scope(restarted.world);
   const MyPlayerData& mine = GameManager::Instance(restarted.world).myPlayerData;
   EXPECT_EQ(mine.GetChats(), ";'2'");
   EXPECT_EQ(mine.GetEmoji(), ";'2'");
-  EXPECT_EQ(restarted.serverCoins(), 5000 + 25000 - StaticStrings::chatPrices[2] - StaticStrings::emojisPrices[2]);
+  EXPECT_EQ(restarted.serverCoins(), 5000 + 25000 + 5000 - StaticStrings::chatPrices[2] - StaticStrings::emojisPrices[2]);
   buildGameScene(restarted.world);
   auto* window = restarted.world.findComponent<ChatWindowController>();
   ASSERT_NE(window, nullptr);
