@@ -11,7 +11,6 @@
 #include "server/backend/BackendApi.h"
 #include "server/backend/PlayerDataEndpoints.h"
 #include "server/purchases/PurchaseEndpoints.h"
-#include "server/social/SocialStandIn.h"
 
 namespace quorvana::server {
 
@@ -19,6 +18,8 @@ class Backend final : public BackendApi {
  public:
   explicit Backend(std::unique_ptr<BackendParts> parts);
   HttpResponse handle(const HttpRequest& request) override;
+  std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
+  bool hashesPassword(const std::string& path) const override;
 
  private:
   struct Route {
@@ -26,13 +27,12 @@ class Backend final : public BackendApi {
     std::function<nlohmann::json(const BackendCall&)> run;
   };
   HttpResponse dispatch(const HttpRequest& request);
-  std::string sessionAccount(const HttpRequest& request);
+  TokenClaims sessionOf(const HttpRequest& request);
 
   std::unique_ptr<BackendParts> parts_;
   AccountEndpoints accounts_;
   PlayerDataEndpoints playerData_;
   PurchaseEndpoints purchases_;
-  SocialStandIn social_;
   std::map<std::string, Route, std::less<>> routes_;
 };
 
