@@ -21,6 +21,10 @@ struct Settings {
   int hashingThreads = 2;
   std::string logLevel = "info";
   net::ServerConfig net;
+  // The reference wallet service's own address, HOST:PORT; empty: no wallet service.
+  std::string walletListen;
+  std::string walletHost;
+  unsigned short walletPort = 0;
 };
 
 enum class ParseOutcome { Run, Help, Error };

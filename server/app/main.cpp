@@ -6,12 +6,17 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <vector>
 
 #include "server/app/Settings.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/ServiceTokens.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/wallet/WalletCommand.h"
+#include "server/wallet/WalletService.h"
+#include "server/wallet/WalletStore.h"
 
 using namespace quorvana::server;
 
@@ -57,9 +62,21 @@ bool readKeyFile(const std::filesystem::path& path, std::string& key, std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `quorvana-server wallet ACTION... [settings]`: the action words come first, the usual
+  // settings (--data, --db, ...) after them.
+  std::vector<std::string> walletWords;
+  std::vector<char*> settingArgs(argv, argv + argc);
+  const bool walletCommand = argc > 1 && std::string_view(argv[1]) == "wallet";
+  if (walletCommand) {
+    int next = 2;
+    for (; next < argc && std::string_view(argv[next]).rfind("--", 0) != 0; ++next) walletWords.emplace_back(argv[next]);
+    if (next < argc && std::string_view(argv[next]) == "--all") walletWords.emplace_back(argv[next++]);
+    settingArgs.assign(argv + next, argv + argc);
+    settingArgs.insert(settingArgs.begin(), argv[0]);
+  }
   app::Settings settings;
   std::string message;
-  switch (app::parseSettings(argc, argv, settings, message)) {
+  switch (app::parseSettings(static_cast<int>(settingArgs.size()), settingArgs.data(), settings, message)) {
     case app::ParseOutcome::Help:
       std::fputs(message.c_str(), stdout);
       return 0;
@@ -80,6 +97,13 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, ec);
 
+  if (walletCommand) {
+    std::string error;
+    auto store = wallet::WalletStore::open(settings.dbUrl, settings.dataDir, error);
+    if (!store) return badSetting("wallet: " + error);
+    return wallet::runWalletCommand(walletWords, *store, std::cout, std::cerr);
+  }
+
   std::string key, error;
   if (!settings.tokenKeyFile.empty()) {
     if (!readKeyFile(settings.tokenKeyFile, key, error)) return badSetting(error);
@@ -98,13 +122,30 @@ int main(int argc, char** argv) {
   backendSettings.hashingThreads = settings.hashingThreads;
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
+  std::unique_ptr<wallet::WalletStore> walletStore;
+  if (!settings.walletListen.empty()) {
+    walletStore = wallet::WalletStore::open(settings.dbUrl, settings.dataDir, error);
+    if (!walletStore) return badSetting("wallet: " + error);
+  }
 
   raiseDescriptorLimit();
   net::Server server(settings.net, backend.get(), &tokens);
   server.handleSignals();
   if (!server.start(error)) return badSetting(error);
+  // The reference wallet on its own port, with the same network limits.
+  std::unique_ptr<wallet::WalletService> walletService;
+  std::unique_ptr<net::Server> walletServer;
+  if (walletStore) {
+    walletService = std::make_unique<wallet::WalletService>(std::move(walletStore), settings.hashingThreads);
+    net::ServerConfig walletNet = settings.net;
+    walletNet.host = settings.walletHost;
+    walletNet.port = settings.walletPort;
+    walletServer = std::make_unique<net::Server>(walletNet, walletService.get(), nullptr);
+    if (!walletServer->start(error)) return badSetting("--wallet-listen: " + error);
+  }
   net::logLine(net::LogLevel::Info, "started",
                {{"data", settings.dataDir.string()}, {"pid", std::to_string(getpid())}});
   server.runUntilSignal();
+  if (walletServer) walletServer->stop();
   return 0;
 }
