@@ -1,5 +1,7 @@
 #include "wallet/WalletAccount.h"
 
+#include <algorithm>
+
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -26,6 +28,12 @@ std::optional<int> walletIdOf(const std::string& element) {
 }
 
 bool holdsListBreaker(const std::string& text) { return text.find_first_of(",\"") != std::string::npos; }
+
+// Characters, not bytes, as the service counts them.
+std::size_t characters(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 }  // namespace
 
@@ -58,7 +66,7 @@ void walletLogin(World& world, Ref<Component> owner, const WalletLoginForm& form
 }
 
 std::string registrationRefusal(const WalletRegistrationForm& form) {
-  if (form.mobile.size() < kMinMobileCharacters) return kMobileNumberRefused;
+  if (characters(form.mobile) < kMinMobileCharacters) return kMobileNumberRefused;
   if (!isValidEmailAddress(form.email) || form.password.size() < kMinPasswordCharacters || form.username.empty())
     return kInvalidInput;
   if (holdsListBreaker(form.username) || holdsListBreaker(form.mobile)) return kInvalidInput;

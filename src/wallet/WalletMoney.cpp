@@ -1,6 +1,5 @@
 #include "wallet/WalletMoney.h"
 
-#include "online/OnlineManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "wallet/WalletEndpoints.h"
@@ -38,16 +37,6 @@ std::optional<int> amountToMove(const std::string& other, const std::string& typ
 }
 
 }  // namespace
-
-WalletCoins onlineManagerCoins(World& world) {
-  auto online = [&world] { return world.findComponent<OnlineManager>(); };
-  return {[online](int value) {
-            if (OnlineManager* manager = online()) manager->SetCoinRequest(value);
-          },
-          [online](int amount) {
-            if (OnlineManager* manager = online()) manager->withdrawCoin(amount);
-          }};
-}
 
 void GetBalance(World& world, Ref<Component> owner, const std::string& playerId, WalletCoins coins) {
   if (playerId.empty() || playerId == "0") {

@@ -17,8 +17,6 @@ struct WalletCoins {
   std::function<void(int)> set;       // coins = value (a fetched balance)
   std::function<void(int)> withdraw;  // coins - amount
 };
-// The coin operations of the device's online manager (nothing happens while it does not exist).
-WalletCoins onlineManagerCoins(World& world);
 
 // Fetches the balance of `playerId` and passes it to coins.set. Nothing is asked, and a log
 // line says so, while the device has no wallet id.

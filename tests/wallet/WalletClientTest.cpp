@@ -253,6 +253,7 @@ TEST_F(WalletClient, RegistrationChecksTheFormBeforeSendingAnything) {
       {{"ann@example.com", "Ann\"", "secret1", "0123456789", ""}, kInvalidInput},
       {{"ann@example.com", "Ann", "secret1", "01234,56789", ""}, kInvalidInput},
       {{"ann@example.com", "Ann", "secret1", "phone12345", ""}, ""},  // ten characters, letters too
+      {{"ann@example.com", "Ann", "secret1", "ööööö1234", ""}, kMobileNumberRefused},  // nine characters, 14 bytes
   };
   for (const auto& c : cases) EXPECT_EQ(registrationRefusal(c.form), c.refusal) << c.form.username << " " << c.form.mobile;
 
