@@ -2,6 +2,7 @@
 // replies as the client reads them, what is stored on the device and when, and the coins.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/core/Component.h"
@@ -383,6 +384,45 @@ TEST_F(WalletClient, FailuresAreLoggedAndAReplyForAScreenThatIsGoneIsDropped) {
   driver.step();
   settle(1);
   EXPECT_EQ(coins, 1000);
+}
+
+TEST(CurlHttpClient, RepliesArriveOnTheMainThreadAtAFrameAndNoneAfterTheClientIsGone) {
+  World world;
+  HeadlessDriver driver(world, 0.01);
+  std::atomic<bool> release{false};
+  FormServer server([&](const testing::FormRequest& request) {
+    if (request.path == "/slow") {
+      for (int i = 0; i < 400 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ScriptedReply{200, "ok"};
+  });
+  const auto mainThread = std::this_thread::get_id();
+  std::optional<HttpResponse> reply;
+  bool onMain = false;
+  auto client = std::make_unique<CurlHttpClient>(world);
+  client->postForm(server.baseUrl() + "/fast", {{"a", "1"}}, [&](const HttpResponse& r) {
+    onMain = std::this_thread::get_id() == mainThread;
+    reply = r;
+  });
+  for (int i = 0; i < 1000 && !reply; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver.step();
+  }
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body, "ok");
+
+  bool late = false;
+  client->postForm(server.baseUrl() + "/slow", {}, [&](const HttpResponse&) { late = true; });
+  for (int i = 0; i < 1000 && server.requestCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  client.reset();  // with the transfer in flight
+  release = true;
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver.step();
+  }
+  EXPECT_FALSE(late);
 }
 
 TEST(CoinText, GroupsThousandsWithOneBlank) {
