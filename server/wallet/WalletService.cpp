@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "server/backend/AttemptLimiter.h"
 #include "server/backend/InputRules.h"
 #include "server/backend/PasswordHasher.h"
 #include "server/net/Log.h"
@@ -16,6 +17,12 @@ namespace quorvana::server::wallet {
 namespace {
 
 using Form = std::map<std::string, std::string>;
+
+// One request as an endpoint sees it: the decoded form and the caller's address.
+struct Call {
+  Form form;
+  std::string remoteAddress;
+};
 
 constexpr const char* kUserNotFound = "User not found";
 constexpr const char* kReceiverNotFound = "This User Not Found Please Enter Vaild Number";
@@ -39,9 +46,9 @@ HttpResponse list(int status, std::initializer_list<std::string> elements) {
   return HttpResponse{status, listReply(elements), "application/json", {}};
 }
 
-std::string field(const Form& form, const char* name) {
-  auto it = form.find(name);
-  return it == form.end() ? std::string() : it->second;
+std::string field(const Call& call, const char* name) {
+  auto it = call.form.find(name);
+  return it == call.form.end() ? std::string() : it->second;
 }
 
 // The refusal of a booking that did not happen, or nullopt when it did.
@@ -73,22 +80,38 @@ void logBooking(std::string_view event, std::int64_t player, std::int64_t amount
 struct WalletService::Endpoints {
   WalletStore& store;
   PasswordHasher& hasher;
+  // Failed logins, as the backend counts them: per e-mail address and per calling address.
+  AttemptLimiter failuresPerEmail{5, std::chrono::minutes(5)};
+  AttemptLimiter failuresPerAddress{20, std::chrono::minutes(5)};
 
-  HttpResponse login(const Form& form) {
+  HttpResponse login(const Call& form) {
     const auto email = normalizeEmail(field(form, "email"));
     const std::string password = field(form, "password");
+    const std::string emailKey = email.value_or(std::string());
+    const auto wait = std::max(emailKey.empty() ? std::chrono::seconds(0) : failuresPerEmail.retryAfter(emailKey),
+                               failuresPerAddress.retryAfter(form.remoteAddress));
+    if (wait.count() > 0) {
+      HttpResponse refused =
+          list(429, {"Too many attempts; try again in " + std::to_string(wait.count()) + " seconds", "", "", "", "", ""});
+      refused.headers.emplace_back("Retry-After", std::to_string(wait.count()));
+      return refused;
+    }
     std::optional<WalletPlayer> player;
     if (email && password.size() <= kMaxPasswordBytes) player = store.playerByEmail(*email);
     // An unknown address costs one hashing too, so it cannot be told from a wrong password.
     const auto check = hasher.verify(player ? player->passwordHash : std::string(), password);
     if (check == PasswordHasher::Check::Busy) return text(503, "The wallet is busy, try again shortly");
-    if (!player || check != PasswordHasher::Check::Match) return list(401, {kUserNotFound, "", "", "", "", ""});
+    if (!player || check != PasswordHasher::Check::Match) {
+      if (!emailKey.empty()) failuresPerEmail.record(emailKey);
+      failuresPerAddress.record(form.remoteAddress);
+      return list(401, {kUserNotFound, "", "", "", "", ""});
+    }
     net::logLine(net::LogLevel::Info, "wallet_login", {{"player", std::to_string(player->id)}});
     // The password element stays empty: the client neither needs nor keeps it.
     return list(200, {"Login Success", std::to_string(player->id), player->username, player->mobile, player->email, ""});
   }
 
-  HttpResponse newPlayer(const Form& form) {
+  HttpResponse newPlayer(const Call& form) {
     const auto email = normalizeEmail(field(form, "email"));
     const std::string username = field(form, "username");
     const std::string password = field(form, "password");
@@ -106,14 +129,14 @@ struct WalletService::Endpoints {
     return list(200, {"Record Save", username, mobile, std::to_string(*id)});
   }
 
-  HttpResponse getbalance(const Form& form) {
+  HttpResponse getbalance(const Call& form) {
     const auto id = parseId(field(form, "playerid"));
     const auto player = id ? store.player(*id) : std::nullopt;
     if (!player) return text(404, kUserNotFound);
     return list(200, {"balance", std::to_string(player->balance)});
   }
 
-  HttpResponse deposite(const Form& form) {
+  HttpResponse deposite(const Call& form) {
     const auto id = parseId(field(form, "playerid"));
     if (!id) return text(404, kUserNotFound);
     const auto amount = parseAmount(field(form, "amount"), false);
@@ -128,7 +151,7 @@ struct WalletService::Endpoints {
     return text(200, "Deposit request " + std::to_string(result.requestId) + " received; it waits for approval");
   }
 
-  HttpResponse withdraw(const Form& form) {
+  HttpResponse withdraw(const Call& form) {
     const auto id = parseId(field(form, "playerid"));
     if (!id) return text(404, kUserNotFound);
     const auto amount = parseAmount(field(form, "amount"), false);
@@ -142,7 +165,7 @@ struct WalletService::Endpoints {
     return text(200, "Withdrawal request " + std::to_string(result.requestId) + " received; it waits for approval");
   }
 
-  HttpResponse transferbalance(const Form& form) {
+  HttpResponse transferbalance(const Call& form) {
     const auto id = parseId(field(form, "playerid"));
     if (!id) return text(404, kUserNotFound);
     const auto amount = parseAmount(field(form, "amount"), false);
@@ -156,7 +179,7 @@ struct WalletService::Endpoints {
   }
 
   // TwoPlayer, FourPlayer, TeamPlayer: the stake of a match is taken from the balance.
-  HttpResponse stake(const Form& form) {
+  HttpResponse stake(const Call& form) {
     const auto id = parseId(field(form, "id"));
     if (!id) return text(404, kUserNotFound);
     const auto amount = parseAmount(field(form, "amount"), true);
@@ -169,7 +192,7 @@ struct WalletService::Endpoints {
     return text(200, "Stake received");
   }
 
-  HttpResponse leavelevel(const Form& form) {
+  HttpResponse leavelevel(const Call& form) {
     const auto id = parseId(field(form, "id"));
     if (!id) return text(404, kUserNotFound);
     const std::string mode = field(form, "mode");
@@ -180,7 +203,7 @@ struct WalletService::Endpoints {
 
   // The prize is what the player's device credited him for the match; nothing else is paid. A
   // report without one (an older client) pays nothing.
-  HttpResponse WiningLevel(const Form& form) {
+  HttpResponse WiningLevel(const Call& form) {
     const auto id = parseId(field(form, "id"));
     if (!id) return text(404, kUserNotFound);
     const std::string prizeText = field(form, "prize");
@@ -195,7 +218,7 @@ struct WalletService::Endpoints {
   }
 
   // A chat-shop purchase the device already paid from its coins: the wallet takes the same.
-  HttpResponse ShopHistory(const Form& form) {
+  HttpResponse ShopHistory(const Call& form) {
     const auto id = parseId(field(form, "userid"));
     if (!id) return text(404, kUserNotFound);
     const auto price = parseAmount(field(form, "amount"), true, true);
@@ -212,14 +235,14 @@ struct WalletService::Endpoints {
 WalletService::WalletService(std::unique_ptr<WalletStore> store, int hashingThreads)
     : store_(std::move(store)),
       hasher_(std::make_unique<PasswordHasher>(hashingThreads, 64, std::chrono::milliseconds(5000))),
-      endpoints_(std::make_unique<Endpoints>(Endpoints{*store_, *hasher_})) {}
+      endpoints_(new Endpoints{*store_, *hasher_}) {}
 
 WalletService::~WalletService() = default;
 
 WalletStore& WalletService::store() { return *store_; }
 
 HttpResponse WalletService::handle(const HttpRequest& request) {
-  using Handler = HttpResponse (Endpoints::*)(const Form&);
+  using Handler = HttpResponse (Endpoints::*)(const Call&);
   static const std::map<std::string, Handler, std::less<>> routes{
       {"/api/Login", &Endpoints::login},
       {"/api/newPlayer", &Endpoints::newPlayer},
@@ -242,7 +265,7 @@ HttpResponse WalletService::handle(const HttpRequest& request) {
     return refused;
   }
   try {
-    return (endpoints_.get()->*route->second)(parseQuery(request.body));
+    return (endpoints_.get()->*route->second)(Call{parseQuery(request.body), request.remoteAddress});
   } catch (const StoreError& error) {
     net::logLine(net::LogLevel::Error, "wallet_storage_failed", {{"path", request.path}, {"what", error.what()}});
     HttpResponse unavailable = text(503, "The wallet cannot reach its storage; try again later");

@@ -110,6 +110,16 @@ TEST_F(Wallet, RegistrationAndLoginAnswerInTheListFormWithAnEmptyPasswordAndIdsF
   EXPECT_EQ(balance("1"), R"(["balance","0"])");
 }
 
+TEST_F(Wallet, RepeatedWrongPasswordsAreHeldOffForAWhile) {
+  registerPlayer("ann@example.com", "Ann", "0123456789");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(post("/api/Login", {{"email", "ann@example.com"}, {"password", "guess" + std::to_string(i)}}).status, 401);
+  const auto held = post("/api/Login", {{"email", "ann@example.com"}, {"password", "secret1"}});
+  EXPECT_EQ(held.status, 429);
+  EXPECT_EQ(held.body.rfind("[\"Too many attempts; try again in ", 0), 0u) << held.body;
+  ASSERT_EQ(held.headers.size(), 1u);
+  EXPECT_EQ(held.headers[0].first, "Retry-After");
+}
+
 TEST_F(Wallet, RegistrationRefusesWhatTheGameAccountOrTheListRepliesCannotHold) {
   registerPlayer("ann@example.com", "Ann", "0123456789");
   struct Case {
