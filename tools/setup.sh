@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libbullet-dev
+  libbullet-dev zlib1g-dev
   libboost1.74-dev libboost-system1.74-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   libsqlite3-dev sqlite3 libpq-dev

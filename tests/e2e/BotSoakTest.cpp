@@ -45,11 +45,11 @@ TEST(BotSoak, TwentyBotsPlayFiveMatchesEachAndEveryMatchEnds) {
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(kGames)) << run->name();
     for (const auto& line : lines) {
       ++matches;
-      const double seconds = line["seconds"];
-      EXPECT_GE(line["order"].size(), 1u);
+      const double seconds = line.value("seconds", 0.0);
+      EXPECT_GE(line.value("order", nlohmann::json::array()).size(), 1u);
       if (seconds > slowest) {
         slowest = seconds;
-        slowestRoom = line["room"];
+        slowestRoom = line.value("room", "");
       }
     }
   }

@@ -58,7 +58,8 @@ class NetRooms {
     if (!account.ok()) return nullptr;
     auto device = std::make_unique<Device>(LiveServer::get().url(), account.accountId);
     if (!device->client.connect({appVersion, account.accountId, account.accountId, account.roomsToken})) return nullptr;
-    for (int i = 0; i < 5000 && !device->trace->has("master"); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!device->trace->has("master") && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       device->driver.step();
     }

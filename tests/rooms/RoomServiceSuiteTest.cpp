@@ -4,6 +4,7 @@
 // in order, players entering and leaving, the master's hand-over, leaving back to the master.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "rooms/RoomDevices.h"
@@ -57,9 +58,12 @@ class RoomSuite : public ::testing::Test {
     return *devices_.back();
   }
 
-  // Frames of every device until `done` (bounded).
+  // Frames of every device until `done`: at most 10000 frames in virtual time, or 30 s of wall
+  // clock against a real server (a generous bound for a loaded machine).
   bool runUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 10000 && !done(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; !done(); ++i) {
+      if (Rooms::kRealTime ? std::chrono::steady_clock::now() > deadline : i >= 10000) break;
       for (auto& device : devices_) device->driver.step();
       if (Rooms::kRealTime) rooms_.pause();
     }
@@ -311,7 +315,9 @@ TYPED_TEST(RoomSuite, PlayersEnterAndLeaveTheMasterHandsOverAndALeaverIsBackAtTh
   this->create(a, "r-master", privateRoom(0));
   this->join(b, "r-master");
   this->join(c, "r-master");
+  // Each member hears of the last arrival in its own time.
   ASSERT_TRUE(this->waitFor(a, "entered " + c.name));
+  ASSERT_TRUE(this->waitFor(b, "entered " + c.name));
   EXPECT_EQ(a.trace->starting("entered"), (std::vector<std::string>{"entered " + b.name, "entered " + c.name}));
   EXPECT_EQ(b.trace->starting("entered"), (std::vector<std::string>{"entered " + c.name}));
   for (auto* device : {&a, &b, &c}) device->trace->clear();

@@ -36,6 +36,35 @@ TEST_F(DataDevice, ReadersHandleAMissingMapAMissingKeyAndNonNumbers) {
   EXPECT_TRUE(world.log().has("MY DATA LOADED"));
 }
 
+// Every counter holds a value no other key holds (and no other key's value plus or minus one),
+// so a reader that reads a neighbour's key, or derives its count from another, shows.
+TEST_F(DataDevice, EachReaderReadsItsOwnKey) {
+  const MyPlayerData record = MyPlayerData::fromUserData(
+      {{MyPlayerData::TitleFirstLoginKey, "1"},
+       {MyPlayerData::TotalEarningsKey, "70000"},
+       {MyPlayerData::GamesPlayedKey, "300"},
+       {MyPlayerData::TwoPlayerWinsKey, "40"},
+       {MyPlayerData::FourPlayerWinsKey, "5"},
+       {MyPlayerData::TournamentPlayerWinsKey, "17"},
+       {MyPlayerData::PlayerName, "Ann"},
+       {MyPlayerData::CoinsKey, "6000"},
+       {MyPlayerData::ChatsKey, ";'2'"},
+       {MyPlayerData::EmojiKey, ";'3'"},
+       {MyPlayerData::AvatarIndexKey, "8"},
+       {MyPlayerData::FortuneWheelLastFreeKey, "638448111301234567"}},
+      false);
+  EXPECT_EQ(record.GetTotalEarnings(), 70000);
+  EXPECT_EQ(record.GetPlayedGamesCount(), 300);
+  EXPECT_EQ(record.GetTwoPlayerWins(), 40);
+  EXPECT_EQ(record.GetFourPlayerWins(), 5);
+  EXPECT_EQ(record.GetTournamentWins(), 17);
+  EXPECT_EQ(record.GetPlayerName(), "Ann");
+  EXPECT_EQ(record.GetCoins(), 6000);
+  EXPECT_EQ(record.GetChats(), ";'2'");
+  EXPECT_EQ(record.GetEmoji(), ";'3'");
+  EXPECT_EQ(record.GetAvatarIndex(), "8");
+}
+
 TEST(InitialData, NewGuestAndSocialAccountsStartAsTheEconomySays) {
   const UserData guest = MyPlayerData::InitialUserData(false);
   const UserData social = MyPlayerData::InitialUserData(true);

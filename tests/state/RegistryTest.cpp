@@ -110,7 +110,7 @@ TEST_F(Device, OnlyTheFirstKeepAliveHolderLives) {
   second.AddComponent<DDOL>();
   ObjectHandle firstHandle = first.handle(), secondHandle = second.handle();
   world.frame(0.1);
-  EXPECT_TRUE(firstHandle);
+  ASSERT_TRUE(firstHandle);
   EXPECT_TRUE(firstHandle->keptAcrossLoads());
   EXPECT_FALSE(secondHandle);
 }

@@ -68,6 +68,7 @@ class Painter {
   struct PictureTexture {
     SDL_Texture* texture;
     std::shared_ptr<const std::vector<std::uint32_t>> keepAlive;  // the key stays valid while cached
+    int lastUsed = 0;
   };
   struct TextTexture {
     SDL_Texture* texture;
@@ -157,6 +158,7 @@ class Painter {
       SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
       it = pictures_.emplace(key, PictureTexture{texture, picture.pixels}).first;
     }
+    it->second.lastUsed = frame_;
     SDL_SetTextureColorMod(it->second.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(it->second.texture, tint.a);
     const SDL_FRect target{r.x, r.y, r.w, r.h};
@@ -200,6 +202,12 @@ class Painter {
  public:
   // Drops text textures not drawn for a while, so changing texts do not grow memory.
   void endFrame() {
+    // A picture that is painted anew every frame (the dice table) leaves its old textures here.
+    std::erase_if(pictures_, [this](auto& entry) {
+      if (frame_ - entry.second.lastUsed <= 1) return false;
+      SDL_DestroyTexture(entry.second.texture);
+      return true;
+    });
     ++frame_;
     if (frame_ % 120 != 0) return;
     for (auto it = texts_.begin(); it != texts_.end();) {

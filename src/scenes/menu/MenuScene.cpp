@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/diceroll/DiceRollScene.h"
 #include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
 
@@ -40,6 +41,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   out.playerAvatar = avatar.handle();
   out.coinsText = label(world, &menu, "CoinsText", std::to_string(gm.myPlayerData.GetCoins())).gameObject().handle();
   out.tablesCanvas = sceneNode(world, &menu, "TablesCanvas", false).handle();
+  addDiceRollButton(world, &menu);
 
   // The matchmaking screen: its root stays active so the seat display is awake and registered;
   // the canvas under it is what shows and hides.

@@ -102,8 +102,9 @@ TEST_F(AccountFlows, RepeatedWrongPasswordsLockTheAccountWith429AndRetryAfter) {
   }
   // Even the right password waits now, from any address: the lock is on the account.
   const auto locked = post("/backend/login/email", {{"email", "kim@example.org"}, {"password", "correct-horse"}}, "", "10.9.9.9");
-  EXPECT_EQ(locked.status, 429);
+  ASSERT_EQ(locked.status, 429) << locked.body.dump();
   EXPECT_EQ(locked.body["error"], "too_many_attempts");
+  ASSERT_FALSE(locked.header("Retry-After").empty());
   const int retryAfter = std::stoi(locked.header("Retry-After"));
   EXPECT_GT(retryAfter, 0);
   EXPECT_LE(retryAfter, 300);

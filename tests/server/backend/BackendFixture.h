@@ -13,7 +13,10 @@ namespace quorvana::server::testing {
 
 struct Reply {
   int status = 0;
-  nlohmann::json body;
+  // Mutable so that reading a field of a const reply takes json's non-const operator[]: a
+  // missing field reads as null and fails its check, where the const one is undefined (and
+  // crashed the whole test program after the failed check before it).
+  mutable nlohmann::json body;
   std::vector<std::pair<std::string, std::string>> headers;
 
   std::string header(const std::string& name) const {

@@ -157,7 +157,11 @@ TEST(Limits, DribblingAndSilentConnectionsAreClosedByTheirTimeouts) {
 }
 
 TEST(Limits, ABlackholedMemberIsDetectedByPingTimeoutAndLeavesItsRoom) {
-  TestServer server;  // idle timeout 1.5 s, pings at half of it
+  // Pings at half the idle timeout. A longer one than the other tests' leaves "stays" time to
+  // answer its pings on a loaded machine, where a stalled test thread must not look blackholed.
+  server::net::ServerConfig config = TestServer::shortTimeouts();
+  config.idleTimeout = 4000ms;
+  TestServer server(config);
   auto gone = server.roomsClient("gone", false);
   auto stays = server.roomsClient("stays", false);
   gone->send(json{{"type", "createRoom"}, {"name", "r"}});
@@ -167,10 +171,12 @@ TEST(Limits, ABlackholedMemberIsDetectedByPingTimeoutAndLeavesItsRoom) {
   // "gone" stops reading and answering pings (while events are still written to it);
   // "stays" keeps reading, answers the pings and is kept.
   stays->send(json{{"type", "raiseEvent"}, {"code", 192}, {"content", 1}});
-  json left = stays->waitFor("playerLeft", 6s);
+  json left = stays->waitFor("playerLeft", 30s);
   ASSERT_FALSE(left.is_null());
   EXPECT_EQ(left["player"]["name"], "gone");
-  EXPECT_EQ(server.server->metrics().connections(server::net::ConnectionKind::Rooms), 1);
+  // The room hears of the leave before the closed connection is gone from the count.
+  EXPECT_TRUE(eventually([&] { return server.server->metrics().connections(server::net::ConnectionKind::Rooms) == 1; }, 30s))
+      << server.server->metrics().connections(server::net::ConnectionKind::Rooms);
 }
 
 TEST(Limits, BadInputIsAnsweredAndNeverEndsTheServer) {

@@ -177,6 +177,23 @@ TEST(RoomRegistry, RandomJoinPrefersTheOldestRoom) {
   EXPECT_EQ(hub.roomName(3), "first");
 }
 
+// Full rooms whose masters have not closed them yet are older than the one with a seat, and
+// more than a random join looks at.
+TEST(RoomRegistry, RandomJoinFindsTheOpenSeatBehindManyFullRoomsStillOpen) {
+  constexpr int kFullRooms = 20;
+  Hub hub(2 * kFullRooms + 2);
+  for (int i = 0; i < kFullRooms; ++i) {
+    const std::string name = "full" + std::to_string(i);
+    ASSERT_EQ(hub.create(static_cast<PeerId>(2 * i + 1), name, publicRoom("ClassicTwoPlayer500", 2)), RoomError::None);
+    ASSERT_EQ(hub.join(static_cast<PeerId>(2 * i + 2), name), RoomError::None);
+  }
+  const PeerId host = 2 * kFullRooms + 1;
+  ASSERT_EQ(hub.create(host, "seat", publicRoom("ClassicTwoPlayer500", 2)), RoomError::None);
+  Outbox out;
+  EXPECT_EQ(hub.registry.joinRandom(host + 1, {{"m", std::string("ClassicTwoPlayer500")}}, 0, out), RoomError::None);
+  EXPECT_EQ(hub.roomName(host + 1), "seat");
+}
+
 TEST(RoomRegistry, MasterHandOverGoesToTheLowestActorNumber) {
   Hub hub;
   hub.create(1, "r", publicRoom("x", 4));

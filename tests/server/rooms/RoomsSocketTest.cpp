@@ -32,7 +32,7 @@ json listUpdateFor(TestClient& client, const std::string& name, bool removed = f
       }
     } else {
       for (const auto& listing : update["changed"]) {
-        if (listing["name"] == name) return listing;
+        if (listing.value("name", "") == name) return listing;
       }
     }
   }
@@ -121,7 +121,7 @@ TEST(RoomsSocket, RoomLifeCycleThroughTheLobby) {
   json lobby = a->waitFor("lobbyJoined");
   ASSERT_FALSE(lobby.is_null());
   bool listed = false;
-  for (const auto& room : lobby["rooms"]) listed = listed || (room["name"] == name && room["playerCount"] == 1);
+  for (const auto& room : lobby["rooms"]) listed = listed || (room.value("name", "") == name && room.value("playerCount", 0) == 1);
   EXPECT_TRUE(listed);
 }
 
