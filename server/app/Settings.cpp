@@ -86,7 +86,9 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   CLI::App cli{"quorvana-server: backend, rooms, chat and presence of Quorvana on one port.\n"
                "Every setting can also be given as an environment variable QUORVANA_<NAME> (e.g.\n"
                "QUORVANA_LISTEN) or as a line \"name = value\" in DATA/server.conf; the command line\n"
-               "wins over the environment, which wins over the file.",
+               "wins over the environment, which wins over the file.\n"
+               "quorvana-server wallet list [--all] | approve ID | reject ID [settings]: decide the\n"
+               "wallet's deposit and withdrawal requests (docs/operations.md).",
                "quorvana-server"};
   settings.dataDir = defaultDataDir();
   auto& net = settings.net;
