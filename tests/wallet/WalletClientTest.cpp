@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "platform/core/Component.h"
@@ -14,6 +15,7 @@
 #include "platform/services/Prefs.h"
 #include "state/CoinText.h"
 #include "wallet/FormServer.h"
+#include "wallet/MatchReports.h"
 #include "wallet/WalletAccount.h"
 #include "wallet/WalletEndpoints.h"
 #include "wallet/WalletMoney.h"
@@ -237,6 +239,39 @@ TEST_F(WalletClient, TheReportsNameTheirEndpointsAndFields) {
   EXPECT_EQ(byPath["/api/TeamPlayer"], (Fields{{"id", "9"}, {"amount", "200"}, {"gamemode", "5"}}));
   EXPECT_EQ(byPath["/api/leavelevel"], (Fields{{"id", "9"}, {"mode", "4"}}));
   EXPECT_EQ(byPath["/api/WiningLevel"], (Fields{{"id", "9"}, {"amount", "100"}, {"mode", "4"}, {"prize", "350"}}));
+}
+
+TEST_F(WalletClient, AMatchReportsItsStakeAndItsEndOnceAndNoLeaveAfterItsEnd) {
+  local().SetInt("playeriddb", 9);
+  FormServer server;
+  useServer(server);
+  auto stake = [&](MatchReports& r) { r.stakeTaken(world, screen, 2, 100); };
+  auto end = [&](MatchReports& r) { r.matchEnded(world, screen, 100, 2, 200); };
+  auto leave = [&](MatchReports& r) { r.left(world, screen, 2); };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(MatchReports&)>> steps;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases{
+      {"a whole match, the start pressed twice", {stake, stake, end, end}, {"/api/TwoPlayer", "/api/WiningLevel"}},
+      {"the winner opens his results early, then leaves", {stake, end, leave}, {"/api/TwoPlayer", "/api/WiningLevel"}},
+      {"leaving mid-match", {stake, leave, leave, end}, {"/api/TwoPlayer", "/api/leavelevel"}},
+  };
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MatchReports reports;
+    for (const auto& step : c.steps) step(reports);
+    settle(c.paths.size());
+    for (int i = 0; i < 10; ++i) driver.step();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), seen + c.paths.size());
+    std::multiset<std::string> sent, expected(c.paths.begin(), c.paths.end());
+    for (std::size_t i = seen; i < requests.size(); ++i) sent.insert(requests[i].path);
+    EXPECT_EQ(sent, expected);
+    seen = requests.size();
+  }
 }
 
 TEST_F(WalletClient, RegistrationChecksTheFormBeforeSendingAnything) {
