@@ -295,7 +295,7 @@ BookingResult WalletStore::transfer(std::int64_t fromId, const std::string& rece
   std::int64_t receiverBalance = 0;
   const Booking received = book(db, toId, amount, "transfer_in", "from " + std::to_string(fromId), receiverBalance);
   if (received != Booking::Done) {
-    result.outcome = received == Booking::OverLimit ? Booking::OverLimit : received;
+    result.outcome = received;
     return result;  // rolled back: the sender keeps his money
   }
   transaction.commit();
