@@ -241,6 +241,14 @@ TEST_F(Wallet, ATransferNeedsAKnownReceiverAnotherPlayerAndAWholeAmountAboveZero
   }
   EXPECT_EQ(balance(ann), R"(["balance","40"])");
   EXPECT_EQ(balance(bob), R"(["balance","60"])");
+
+  // A receiver who cannot take it: the sender's half is undone with it.
+  give(bob, 2'000'000'000 - 60);
+  const auto full = post("/api/transferbalance", {{"playerid", ann}, {"amount", "10"}, {"walletaddress", "0987654321"}});
+  EXPECT_EQ(full.status, 409);
+  EXPECT_EQ(full.body, "The balance would pass its limit");
+  EXPECT_EQ(balance(ann), R"(["balance","40"])");
+  EXPECT_EQ(balance(bob), R"(["balance","2000000000"])");
   expectLedgerExplainsBalances();
 }
 
