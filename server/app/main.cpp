@@ -15,7 +15,7 @@
 #include "server/net/Log.h"
 #include "server/net/Server.h"
 #include "server/wallet/WalletCommand.h"
-#include "server/wallet/WalletService.h"
+#include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
 
 using namespace quorvana::server;
@@ -122,26 +122,19 @@ int main(int argc, char** argv) {
   backendSettings.hashingThreads = settings.hashingThreads;
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
-  std::unique_ptr<wallet::WalletStore> walletStore;
-  if (!settings.walletListen.empty()) {
-    walletStore = wallet::WalletStore::open(settings.dbUrl, settings.dataDir, error);
-    if (!walletStore) return badSetting("wallet: " + error);
-  }
 
   raiseDescriptorLimit();
   net::Server server(settings.net, backend.get(), &tokens);
   server.handleSignals();
   if (!server.start(error)) return badSetting(error);
   // The reference wallet on its own port, with the same network limits.
-  std::unique_ptr<wallet::WalletService> walletService;
-  std::unique_ptr<net::Server> walletServer;
-  if (walletStore) {
-    walletService = std::make_unique<wallet::WalletService>(std::move(walletStore), settings.hashingThreads);
+  std::unique_ptr<wallet::WalletServer> walletServer;
+  if (!settings.walletListen.empty()) {
     net::ServerConfig walletNet = settings.net;
     walletNet.host = settings.walletHost;
     walletNet.port = settings.walletPort;
-    walletServer = std::make_unique<net::Server>(walletNet, walletService.get(), nullptr);
-    if (!walletServer->start(error)) return badSetting("--wallet-listen: " + error);
+    walletServer = wallet::WalletServer::start(settings.dbUrl, settings.dataDir, walletNet, settings.hashingThreads, error);
+    if (!walletServer) return badSetting("--wallet-listen: " + error);
   }
   net::logLine(net::LogLevel::Info, "started",
                {{"data", settings.dataDir.string()}, {"pid", std::to_string(getpid())}});

@@ -8,9 +8,8 @@
 #include <random>
 #include <thread>
 
-#include "server/net/Server.h"
 #include "server/store/TempDir.h"
-#include "server/wallet/WalletService.h"
+#include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
 #include "server/wallet/FormClient.h"
 
@@ -24,9 +23,13 @@ TEST(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNega
   curl_global_init(CURL_GLOBAL_DEFAULT);
   testing::TempDir dir;
   std::string error;
-  auto store = WalletStore::open("sqlite:", dir.path(), error);
-  ASSERT_TRUE(store) << error;
-  WalletStore& wallet = *store;
+  net::ServerConfig config;
+  config.port = 0;
+  config.ioThreads = 2;
+  config.workerThreads = 8;
+  auto server = WalletServer::start("sqlite:", dir.path(), config, 1, error);
+  ASSERT_TRUE(server) << error;
+  WalletStore& wallet = server->store();
   for (const auto& [email, mobile] : std::vector<std::pair<std::string, std::string>>{{"ann@example.com", "0123456789"},
                                                                                       {"bob@example.com", "0987654321"}}) {
     const auto id = wallet.createPlayer({email, "p", mobile, "hash", ""});
@@ -34,14 +37,7 @@ TEST(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNega
     ASSERT_EQ(wallet.requestDeposit(*id, kStartBalance, "w", "Bank", "T").outcome, Booking::Done);
   }
   for (const auto& request : wallet.requests(true)) ASSERT_EQ(wallet.approve(request.id), Decision::Done);
-
-  WalletService service(std::move(store), 1);
-  net::ServerConfig config;
-  config.port = 0;
-  config.ioThreads = 2;
-  config.workerThreads = 8;
-  net::Server server(config, &service, nullptr);
-  ASSERT_TRUE(server.start(error)) << error;
+  EXPECT_EQ(server->baseUrl(), "http://127.0.0.1:" + std::to_string(server->port()));
 
   // Amounts up to 40, so both sides run dry now and then and some transfers are refused.
   std::mt19937 random(7);
@@ -52,7 +48,7 @@ TEST(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNega
   std::vector<std::thread> threads;
   for (int i = 0; i < kTransfers; ++i) {
     threads.emplace_back([&, i] {
-      testing::FormClient client(server.port());
+      testing::FormClient client(server->port());
       const bool fromAnn = i % 2 == 0;
       ++ready;
       while (ready.load() < kTransfers) std::this_thread::yield();  // all start together
@@ -63,7 +59,7 @@ TEST(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNega
     });
   }
   for (auto& thread : threads) thread.join();
-  server.stop();
+  server->stop();
 
   std::int64_t expectedAnn = kStartBalance, expectedBob = kStartBalance;
   int accepted = 0, refused = 0;
@@ -79,14 +75,14 @@ TEST(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNega
     expectedBob -= signedAmount;
   }
   EXPECT_GT(accepted, 0);
-  const auto ann = service.store().player(1), bob = service.store().player(2);
+  const auto ann = wallet.player(1), bob = wallet.player(2);
   EXPECT_EQ(ann->balance + bob->balance, 2 * kStartBalance);
   EXPECT_EQ(ann->balance, expectedAnn) << "accepted " << accepted << ", refused " << refused;
   EXPECT_EQ(bob->balance, expectedBob);
 
   std::map<std::int64_t, std::int64_t> sums;
   int outs = 0, ins = 0;
-  for (const auto& line : service.store().ledger()) {
+  for (const auto& line : wallet.ledger()) {
     sums[line.playerId] += line.delta;
     EXPECT_EQ(line.balanceAfter, sums[line.playerId]);
     EXPECT_GE(line.balanceAfter, 0);
