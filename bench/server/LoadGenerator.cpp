@@ -322,6 +322,9 @@ int run(int argc, char** argv) {
     for (int i = 0; i < 32; ++i) key += static_cast<char>(device() & 0xff);
     std::vector<std::string> args{"--log-level", "info", "--max-connections", "1000000"};  // info: the port is in the "listening" line
     if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
+    // Flat out measures the relay itself: every sender is far over the per-connection message
+    // budget, which would close it. The match mode keeps the default budget.
+    if (options.mode == "flat") args.insert(args.end(), {"--message-rate", "1000000", "--message-burst", "1000000"});
     if (!server.spawn(options.spawn, args, key, error)) {
       std::fprintf(stderr, "qs_load: %s\n", error.c_str());
       return 1;

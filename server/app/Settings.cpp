@@ -121,6 +121,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
       ->check(CLI::Range(256, 64 * 1024 * 1024));
   add("send-queue-max", net.sendQueueMax, "queued outgoing bytes per connection (more: close 1008)")
       ->check(CLI::Range(1024, 1024 * 1024 * 1024));
+  add("message-rate", net.messageRate, "room events and chat messages one connection may send a second")
+      ->check(CLI::Range(1.0, 1.0e6));
+  add("message-burst", net.messageBurst, "room events and chat messages one connection may send at once")
+      ->check(CLI::Range(1.0, 1.0e6));
   add("request-timeout-ms", requestMs, "time for a whole HTTP request or upgrade")->check(CLI::Range(10, 3600000));
   add("handshake-timeout-ms", handshakeMs, "time for the WebSocket opening and closing handshakes")
       ->check(CLI::Range(10, 3600000));
@@ -134,8 +138,15 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 
+  bool version = false;
+  cli.add_flag("--version", version, "print the version and exit");
+
   try {
     cli.parse(argc, argv);
+    if (version) {
+      message = std::string("quorvana-server ") + QUORVANA_VERSION + "\n";
+      return ParseOutcome::Help;
+    }
     // The data folder is known now, so its config file fills what neither the command line
     // nor the environment set.
     std::vector<std::pair<std::string, std::string>> entries;

@@ -30,7 +30,7 @@ struct Settings {
 enum class ParseOutcome { Run, Help, Error };
 
 // Reads the settings from `argv`, the environment and the config file. Help: the help text
-// is in `message`. Error: one line saying what is wrong is in `message`.
+// (or the version line) is in `message`. Error: one line saying what is wrong is in `message`.
 ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings, std::string& message);
 
 // The default data folder: $XDG_DATA_HOME/quorvana-server, else ~/.local/share/quorvana-server.

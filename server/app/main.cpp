@@ -1,8 +1,11 @@
 // quorvana-server: reads the settings, opens the backend and the token key, and serves the
 // backend, rooms and chat on one port until SIGINT or SIGTERM.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -59,6 +62,32 @@ bool readKeyFile(const std::filesystem::path& path, std::string& key, std::strin
   return true;
 }
 
+// Holds DATA/server.lock for the life of the process, so a second server on the same data
+// folder stops at once instead of sharing the store and the key. The lock goes with the
+// process, however it ends. False when another process holds it.
+bool lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
+  const auto path = dataDir / "server.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "--data: cannot open " + path.string();
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char holder[32] = {};
+    const auto got = ::pread(fd, holder, sizeof holder - 1, 0);
+    std::string pid = got > 0 ? std::string(holder, static_cast<std::size_t>(got)) : std::string();
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    error = "--data: " + dataDir.string() + " is in use by another quorvana-server" + (pid.empty() ? "" : " (pid " + pid + ")");
+    ::close(fd);
+    return false;
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    // The pid is only a help for the operator; the lock itself holds.
+  }
+  return true;  // the descriptor stays open (and locked) until the process ends
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,13 +125,16 @@ int main(int argc, char** argv) {
   }
   std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, ec);
-
+  // The operator's wallet command works beside a running server (the database takes care of
+  // that), so it does not take the server's lock on the data folder.
   if (walletCommand) {
     std::string error;
     auto store = wallet::WalletStore::open(settings.dbUrl, settings.dataDir, error);
     if (!store) return badSetting("wallet: " + error);
     return wallet::runWalletCommand(walletWords, *store, std::cout, std::cerr);
   }
+  std::string lockError;
+  if (!lockDataFolder(settings.dataDir, lockError)) return badSetting(lockError);
 
   std::string key, error;
   if (!settings.tokenKeyFile.empty()) {

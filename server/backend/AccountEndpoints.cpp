@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "server/backend/BackendLog.h"
+#include "server/log/Log.h"
 #include "server/backend/InputRules.h"
 
 namespace quorvana::server {
@@ -42,7 +43,8 @@ std::string newAccountId() {
   return id;
 }
 
-nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool created) const {
+nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool created, const char* method) const {
+  logLine(LogLevel::Info, "login", {{"account", accountId}, {"method", method}, {"created", created ? "true" : "false"}});
   return {{"accountId", accountId},
           {"newlyCreated", created},
           {"sessionToken", parts_.tokens.issue("session", accountId, kSessionLifetime)},
@@ -71,7 +73,7 @@ nlohmann::json AccountEndpoints::loginCustom(const BackendCall& call) {
   const auto lookup = parts_.store->accountForCustomId(customId, call.body.boolean("createAccount", false),
                                                        newAccountId());
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account has this custom id", {}};
-  return sessionReply(*lookup.accountId, lookup.created);
+  return sessionReply(*lookup.accountId, lookup.created, "custom");
 }
 
 nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
@@ -88,7 +90,7 @@ nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
     throw ApiError{401, "invalid_credentials", "The e-mail address or the password is wrong", {}};
   }
   parts_.failedLoginsPerAccount.forget(key);
-  return sessionReply(credential->accountId, false);
+  return sessionReply(credential->accountId, false, "email");
 }
 
 nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
@@ -102,7 +104,7 @@ nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{409, "email_taken", "This e-mail address is already registered", {}};
   }
-  return sessionReply(accountId, true);
+  return sessionReply(accountId, true, "register");
 }
 
 SocialGrant AccountEndpoints::socialGrant(const BackendCall& call) {
@@ -121,7 +123,7 @@ nlohmann::json AccountEndpoints::loginSocial(const BackendCall& call) {
   const auto lookup = parts_.store->accountForSocialUser(grant.userId, call.body.boolean("createAccount", false),
                                                          newAccountId());
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account is linked to this social user", {}};
-  auto reply = sessionReply(*lookup.accountId, lookup.created);
+  auto reply = sessionReply(*lookup.accountId, lookup.created, "social");
   reply["socialUserId"] = grant.userId;
   return reply;
 }

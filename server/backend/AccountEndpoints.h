@@ -23,7 +23,8 @@ class AccountEndpoints {
   nlohmann::json resetPassword(const BackendCall& call);
 
  private:
-  nlohmann::json sessionReply(const std::string& accountId, bool created) const;
+  // The session reply of a login by `method`; writes the login's log line (no secret in it).
+  nlohmann::json sessionReply(const std::string& accountId, bool created, const char* method) const;
   // Throws 429 while the key or the caller's address is locked out.
   void checkAttempts(AttemptLimiter& perKey, const std::string& key, AttemptLimiter& perAddress,
                      const std::string& address) const;

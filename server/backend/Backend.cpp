@@ -45,11 +45,11 @@ HttpResponse Backend::handle(const HttpRequest& request) {
   } catch (const ApiError& error) {
     return errorResponse(error);
   } catch (const StoreError& error) {
-    backendLog("storage failure on " + request.path.substr(0, 100) + ": " + error.what());
+    backendError("storage failure on " + request.path.substr(0, 100) + ": " + error.what());
     return errorResponse({503, "storage_unavailable", "The server cannot reach its storage; try again later",
                           {{"Retry-After", "5"}}});
   } catch (const std::exception& error) {
-    backendLog("internal error on " + request.path.substr(0, 100) + ": " + error.what());
+    backendError("internal error on " + request.path.substr(0, 100) + ": " + error.what());
     return errorResponse({500, "internal", "The server failed on this call", {}});
   }
 }

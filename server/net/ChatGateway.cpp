@@ -9,6 +9,7 @@
 #include "server/net/ClientAuth.h"
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
+#include "server/net/SenderBudget.h"
 
 namespace quorvana::server::net {
 
@@ -37,8 +38,9 @@ std::string writeChatNotice(const ChatNotice& notice) {
 }  // namespace
 
 struct ChatGateway::State {
-  State(Metrics& m, const ServiceTokens* t, Presence& p) : metrics(m), tokens(t), hub(p) {}
+  State(const ServerConfig& c, Metrics& m, const ServiceTokens* t, Presence& p) : config(c), metrics(m), tokens(t), hub(p) {}
 
+  const ServerConfig& config;
   Metrics& metrics;
   const ServiceTokens* tokens;
   ChatHub hub;
@@ -64,10 +66,13 @@ namespace {
 class ChatClient final : public ConnectionHandler {
  public:
   ChatClient(std::shared_ptr<ChatGateway::State> state, std::shared_ptr<Connection> connection)
-      : state_(std::move(state)), connection_(connection), id_(connection->id()) {}
+      : state_(std::move(state)), connection_(connection), id_(connection->id()), budget_(state_->config) {}
 
   void onMessage(std::string_view text) override {
-    forEachLine(text, [&](std::string_view line) { handle(line); });
+    forEachLine(text, [&](std::string_view line) {
+      if (!budget_.flooding()) handle(line);
+    });
+    budget_.endOfMessage(connection_.lock().get(), state_->metrics);
   }
 
   void onClosed() override {
@@ -127,6 +132,7 @@ class ChatClient final : public ConnectionHandler {
       if (op == "addFriends") error = state_->hub.addFriends(id_, names, out);
       if (op == "removeFriends") error = state_->hub.removeFriends(id_, names);
     } else if (op == "publish" || op == "privateMessage") {
+      if (!budget_.admit(connection_.lock().get(), state_->metrics, op, line.size())) return;
       const std::string* to = readText(message, op == "publish" ? "channel" : "target");
       const std::string* text = readText(message, "message");
       if (!to || !text) return bad(op, op == "publish" ? "publish needs channel and message" : "privateMessage needs target and message");
@@ -172,12 +178,13 @@ class ChatClient final : public ConnectionHandler {
   std::weak_ptr<Connection> connection_;
   ClientId id_;
   bool authenticated_ = false;
+  SenderBudget budget_;
 };
 
 }  // namespace
 
-ChatGateway::ChatGateway(Metrics& metrics, const ServiceTokens* tokens, Presence& presence)
-    : state_(std::make_shared<State>(metrics, tokens, presence)) {}
+ChatGateway::ChatGateway(const ServerConfig& config, Metrics& metrics, const ServiceTokens* tokens, Presence& presence)
+    : state_(std::make_shared<State>(config, metrics, tokens, presence)) {}
 
 ChatGateway::~ChatGateway() = default;
 

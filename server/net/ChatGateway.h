@@ -7,6 +7,7 @@
 #include "server/chat/Presence.h"
 #include "server/net/Connection.h"
 #include "server/net/Metrics.h"
+#include "server/net/ServerConfig.h"
 
 namespace quorvana::server {
 class ServiceTokens;
@@ -17,7 +18,7 @@ namespace quorvana::server::net {
 class ChatGateway final : public WsEndpoint {
  public:
   // `tokens` checks the "chat" tokens; nullptr refuses every client.
-  ChatGateway(Metrics& metrics, const ServiceTokens* tokens, chat::Presence& presence);
+  ChatGateway(const ServerConfig& config, Metrics& metrics, const ServiceTokens* tokens, chat::Presence& presence);
   ~ChatGateway() override;
 
   std::unique_ptr<ConnectionHandler> open(std::shared_ptr<Connection> connection) override;

@@ -96,6 +96,7 @@ void HttpSession::onRead(beast::error_code ec) {
     return;
   }
   context_.metrics.httpRequest();
+  requestStarted_ = std::chrono::steady_clock::now();
   route(parser_->release());
 }
 
@@ -213,6 +214,8 @@ void HttpSession::reply(Response response) {
 
 void HttpSession::onWrite(bool close, beast::error_code ec) {
   busy_ = false;
+  if (requestStarted_) context_.metrics.requestLatency().observe(std::chrono::steady_clock::now() - *requestStarted_);
+  requestStarted_.reset();
   response_.reset();
   if (ec || close || closing_) {
     beast::error_code ignored;

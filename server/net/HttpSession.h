@@ -3,6 +3,7 @@
 // /healthz and /metrics itself, hands /backend/... and /social/... to the worker pool, and
 // turns upgrades on /rooms and /chat into WebSocket connections.
 
+#include <chrono>
 #include <optional>
 
 #include <boost/beast/core.hpp>
@@ -41,6 +42,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   ServerContext& context_;
   std::uint64_t id_;
   std::string remoteAddress_;
+  std::optional<std::chrono::steady_clock::time_point> requestStarted_;  // the request being answered
   bool upgraded_ = false;
   bool busy_ = false;     // a request is being answered (shutdown waits for its reply)
   bool closing_ = false;  // shutting down: no keep-alive after the current reply

@@ -47,6 +47,17 @@ void Listener::stop() {
   });
 }
 
+void Listener::noteRefused() {
+  ++refusedSinceLine_;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastRefusedLine_ < std::chrono::seconds(1)) return;
+  lastRefusedLine_ = now;
+  logLine(LogLevel::Info, "connection_refused",
+          {{"reason", "max_connections"}, {"count", std::to_string(refusedSinceLine_)},
+           {"limit", std::to_string(context_.config.maxConnections)}});
+  refusedSinceLine_ = 0;
+}
+
 void Listener::accept() {
   acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](boost::system::error_code ec,
                                                                              tcp::socket socket) {
@@ -62,6 +73,7 @@ void Listener::accept() {
     }
     if (self->context_.tracker.size() >= self->context_.config.maxConnections) {
       self->context_.metrics.error(ErrorKind::Overloaded);
+      self->noteRefused();
       boost::system::error_code ignored;
       socket.close(ignored);
     } else {

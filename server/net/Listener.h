@@ -2,6 +2,9 @@
 // Accepts TCP connections and starts an HTTP session on its own strand for each, refusing
 // connections past the configured limit.
 
+#include <chrono>
+#include <cstdint>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -21,11 +24,16 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   void accept();
+  // A connection refused by the connection limit: one log line a second at most, with the
+  // number refused since the last one, so a flood of connections cannot flood the log.
+  void noteRefused();
 
   boost::asio::io_context& io_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   ServerContext& context_;
+  std::chrono::steady_clock::time_point lastRefusedLine_{};
+  std::uint64_t refusedSinceLine_ = 0;  // acceptor strand only, like the time above
 };
 
 }  // namespace quorvana::server::net

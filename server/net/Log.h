@@ -1,26 +1,14 @@
 #pragma once
-// Structured log lines on stderr: "ts=... level=info event=listening address=127.0.0.1:8470".
-// One line per call, written whole so lines of several threads never interleave. Callers
-// never pass a token, password or key as a field.
+// The network layer writes to the server's one log (server/log).
 
-#include <initializer_list>
-#include <string>
-#include <string_view>
+#include "server/log/Log.h"
 
 namespace quorvana::server::net {
 
-enum class LogLevel { Debug = 0, Info = 1, Warn = 2, Error = 3 };
-
-// Lines below `level` are dropped. Thread-safe.
-void setLogLevel(LogLevel level);
-// "debug", "info", "warn" or "error"; false for anything else.
-bool parseLogLevel(std::string_view text, LogLevel& level);
-
-struct LogField {
-  std::string_view key;
-  std::string value;
-};
-
-void logLine(LogLevel level, std::string_view event, std::initializer_list<LogField> fields = {});
+using server::LogField;
+using server::LogLevel;
+using server::logLine;
+using server::parseLogLevel;
+using server::setLogLevel;
 
 }  // namespace quorvana::server::net

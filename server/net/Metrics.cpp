@@ -1,5 +1,7 @@
 #include "server/net/Metrics.h"
 
+#include "server/net/ProcessFigures.h"
+
 namespace quorvana::server::net {
 
 std::string_view errorKindName(ErrorKind kind) {
@@ -12,6 +14,7 @@ std::string_view errorKindName(ErrorKind kind) {
     case ErrorKind::BadHttp: return "bad_http";
     case ErrorKind::SlowConsumer: return "slow_consumer";
     case ErrorKind::Timeout: return "timeout";
+    case ErrorKind::RateLimited: return "rate_limited";
     case ErrorKind::Overloaded: return "overloaded";
     case ErrorKind::BackendFailure: return "backend_failure";
     case ErrorKind::Count: break;
@@ -51,6 +54,10 @@ std::string Metrics::render() const {
     labels += "\"}";
     line("quorvana_errors_total", labels, errors_[i].load());
   }
+  requestLatency_.render(text, "quorvana_request_seconds", "Time from an HTTP request read to its answer written.");
+  relayLatency_.render(text, "quorvana_relay_seconds",
+                       "Time from a room event's arrival to its deliveries queued to every recipient.");
+  renderProcessFigures(text);
   return text;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/net/LatencyHistogram.h"
+
 namespace quorvana::server::net {
 
 // Kinds of error counted under quorvana_errors_total{kind="..."}.
@@ -22,6 +24,7 @@ enum class ErrorKind {
   Timeout,         // handshake, request, authentication or ping timeout
   Overloaded,      // backend queue full or connection limit reached
   BackendFailure,  // the backend threw or is missing
+  RateLimited,     // a sender that kept on past its message budget (closed 1008)
   Count
 };
 
@@ -40,6 +43,10 @@ class Metrics {
   void httpRequest() { httpRequests_.fetch_add(1, std::memory_order_relaxed); }
   void chatMessage() { chatMessages_.fetch_add(1, std::memory_order_relaxed); }
   void setRooms(std::int64_t rooms) { rooms_.store(rooms, std::memory_order_relaxed); }
+  // From a request read whole to its answer written (HTTP), and from an event's arrival to
+  // its deliveries queued to every recipient (rooms).
+  LatencyHistogram& requestLatency() { return requestLatency_; }
+  LatencyHistogram& relayLatency() { return relayLatency_; }
 
   std::int64_t connections(ConnectionKind kind) const { return connections_[index(kind)].load(); }
   std::uint64_t errors(ErrorKind kind) const { return errors_[index(kind)].load(); }
@@ -61,6 +68,8 @@ class Metrics {
   std::atomic<std::uint64_t> httpRequests_{0};
   std::atomic<std::uint64_t> chatMessages_{0};
   std::atomic<std::int64_t> rooms_{0};
+  LatencyHistogram requestLatency_;
+  LatencyHistogram relayLatency_;
 };
 
 }  // namespace quorvana::server::net

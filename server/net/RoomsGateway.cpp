@@ -1,6 +1,9 @@
 #include "server/net/RoomsGateway.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <mutex>
 
 #include <boost/asio/io_context.hpp>
@@ -13,6 +16,7 @@
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
 #include "server/net/RoomsWire.h"
+#include "server/net/SenderBudget.h"
 #include "server/rooms/Room.h"
 
 namespace quorvana::server::net {
@@ -38,6 +42,7 @@ struct RoomHost {
   std::string appVersion;
   std::vector<std::pair<PeerId, std::shared_ptr<Connection>>> members;
   bool gone = false;  // emptied and removed: late joins find nothing
+  std::optional<std::chrono::steady_clock::time_point> matchStarted;
 
   std::shared_ptr<Connection> member(PeerId peer) const {
     for (const auto& [id, connection] : members) {
@@ -51,6 +56,31 @@ struct QueuedEvent {
   int code;
   EventContent content;
 };
+
+// A joinRandomOrCreate request, kept for another try when a promised seat was lost.
+struct SeatSearch {
+  Properties expected;
+  int maxPlayers = 0;
+  RoomOptions options;
+  int attempt = 0;
+};
+
+// The game's events that start a match in a room (a private and a public start). The room
+// service relays them like any other; it only notes them for its log.
+constexpr int kMatchStartCodes[] = {171, 174};
+
+bool startsMatch(int code) {
+  return std::find(std::begin(kMatchStartCodes), std::end(kMatchStartCodes), code) != std::end(kMatchStartCodes);
+}
+
+void logRoomOpened(const RoomHost& host) {
+  logLine(LogLevel::Info, "room_created",
+          {{"room", host.room.name()}, {"version", host.appVersion}, {"max_players", std::to_string(host.room.listing().maxPlayers)}});
+}
+
+// A promised seat can be lost only to a room emptied at that moment or one that holds the
+// account already; after this many tries the search reports NoMatch.
+constexpr int kSeatAttempts = 3;
 
 }  // namespace
 
@@ -95,18 +125,50 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
   }
 
   // After a join, leave or change: publish the room's state or remove it once empty.
-  void afterChange(RoomHost& host) {
+  // `seated`: a join that settles a seat the lobby promised.
+  void afterChange(RoomHost& host, bool seated = false) {
     if (!host.room.empty()) {
-      lobby.publish(host.appVersion, host.room.listing());
+      if (seated) {
+        lobby.publishSeated(host.appVersion, host.room.listing());
+      } else {
+        lobby.publish(host.appVersion, host.room.listing());
+      }
       return;
     }
     host.gone = true;
+    if (host.matchStarted) {
+      const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *host.matchStarted).count();
+      logLine(LogLevel::Info, "match_ended", {{"room", host.room.name()}, {"seconds", std::to_string(static_cast<long long>(seconds))}});
+    }
+    logLine(LogLevel::Info, "room_closed", {{"room", host.room.name()}, {"version", host.appVersion}});
     {
       std::lock_guard lock(roomsMutex);
       rooms.erase(RoomKey{host.appVersion, host.room.name()});
       metrics.setRooms(static_cast<std::int64_t>(rooms.size()));
     }
     lobby.release(host.appVersion, host.room.name());
+  }
+
+  // Promises a seat (Lobby::promiseSeat) and finds its room, building it when the lobby
+  // claimed a new one. The rooms' lock is held around both, so a room the lobby lists as
+  // promised is always found here. Null when the room is being removed.
+  std::shared_ptr<RoomHost> promiseSeat(const std::string& version, const SeatSearch& search, bool& created) {
+    const RoomListing fresh = Room("", search.options, limits).listing();
+    std::lock_guard lock(roomsMutex);
+    auto seat = lobby.promiseSeat(version, search.expected, search.maxPlayers, fresh, generatedRoomName);
+    created = seat.created;
+    RoomKey key{version, seat.name};
+    if (created) {
+      auto host = std::make_shared<RoomHost>(asio::make_strand(io), seat.name, search.options, limits, version);
+      rooms[key] = host;
+      metrics.setRooms(static_cast<std::int64_t>(rooms.size()));
+      logRoomOpened(*host);
+      return host;
+    }
+    auto it = rooms.find(key);
+    if (it != rooms.end()) return it->second;
+    lobby.withdrawSeat(version, seat.name);
+    return nullptr;
   }
 
   std::shared_ptr<RoomHost> findRoom(const std::string& version, const std::string& name) {
@@ -159,22 +221,31 @@ namespace {
 class RoomsClient final : public ConnectionHandler {
  public:
   RoomsClient(std::shared_ptr<RoomsGateway::State> state, std::shared_ptr<Connection> connection)
-      : state_(std::move(state)), connection_(connection), peer_(connection->id()) {}
+      : state_(std::move(state)), connection_(connection), peer_(connection->id()), budget_(state_->config) {}
 
   void onMessage(std::string_view text) override {
-    forEachLine(text, [&](std::string_view line) { handle(line); });
-    flushEvents();
+    forEachLine(text, [&](std::string_view line) {
+      if (!budget_.flooding()) handle(line);
+    });
+    flushEvents();  // the events accepted before a flood was found still go out, in order
+    budget_.endOfMessage(connection().get(), state_->metrics);
+    // A flooder leaves its room at once, not when its close handshake ends.
+    if (budget_.flooding()) leaveAll();
   }
 
   void onClosed() override {
     closed_ = true;
-    if (inLobby_) state_->leaveLobby(identity_.appVersion, peer_);
-    inLobby_ = false;
-    if (room_) leaveRoom(std::move(room_), nullptr);
+    leaveAll();
   }
 
  private:
   std::shared_ptr<Connection> connection() const { return connection_.lock(); }
+
+  void leaveAll() {
+    if (inLobby_) state_->leaveLobby(identity_.appVersion, peer_);
+    inLobby_ = false;
+    if (room_) leaveRoom(std::move(room_), nullptr);
+  }
 
   void reply(std::string text) {
     if (auto c = connection()) c->send(makeFrame(std::move(text)));
@@ -205,6 +276,7 @@ class RoomsClient final : public ConnectionHandler {
     }
     const std::string& op = type->get_ref<const std::string&>();
     if (op == "raiseEvent") {
+      if (authenticated_ && !budget_.admit(connection().get(), state_->metrics, op, line.size())) return;
       queueEvent(message);
       return;
     }
@@ -221,6 +293,8 @@ class RoomsClient final : public ConnectionHandler {
       reply(R"({"type":"lobbyLeft"})");
     } else if (op == "createRoom" || op == "joinRoom" || op == "joinRandom") {
       enter(op, message);
+    } else if (op == "joinRandomOrCreate") {
+      joinRandomOrCreate(message);
     } else if (op == "leaveRoom") {
       if (!room_) return refuse(op, RoomError::NotInRoom);
       leaveRoom(std::move(room_), connection());
@@ -280,13 +354,20 @@ class RoomsClient final : public ConnectionHandler {
       events_.clear();
       return;
     }
-    asio::post(room_->strand, [state = state_, host = room_, peer = peer_, events = std::move(events_)]() {
+    asio::post(room_->strand, [state = state_, host = room_, peer = peer_, events = std::move(events_),
+                               arrived = std::chrono::steady_clock::now()]() {
       Outbox out;
       for (const auto& event : events) {
         // Membership is checked by the room: a peer still joining or already gone is refused.
         if (host->room.raiseEvent(peer, event.code, event.content, out) != RoomError::None) continue;
+        if (!host->matchStarted && startsMatch(event.code)) {
+          host->matchStarted = std::chrono::steady_clock::now();
+          logLine(LogLevel::Info, "match_started",
+                  {{"room", host->room.name()}, {"players", std::to_string(host->room.playerCount())}});
+        }
       }
       state->deliver(*host, out);
+      state->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived);
     });
     events_.clear();
   }
@@ -322,23 +403,76 @@ class RoomsClient final : public ConnectionHandler {
       if (auto it = message.find("expected"); it != message.end() && !readProperties(*it, expected, why)) {
         return badMessage(op, why);
       }
-      std::optional<int> maxPlayers;
-      if (auto it = message.find("maxPlayers"); it != message.end()) {
-        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
-            it->get<std::int64_t>() > state_->limits.maxPlayersCap) {
-          return badMessage(op, "maxPlayers must be 0 (any) or a room size");
-        }
-        maxPlayers = static_cast<int>(it->get<std::int64_t>());
-      }
+      int maxPlayers = 0;
+      if (!readMaxPlayers(message, maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
       std::vector<std::shared_ptr<RoomHost>> candidates;
-      for (const auto& name :
-           state_->lobby.findRandom(identity_.appVersion, expected, maxPlayers.value_or(0), kRandomCandidates)) {
+      for (const auto& name : state_->lobby.findRandom(identity_.appVersion, expected, maxPlayers, kRandomCandidates)) {
         if (auto host = state_->findRoom(identity_.appVersion, name)) candidates.push_back(std::move(host));
       }
       if (candidates.empty()) return refuse(op, RoomError::NoMatch);
       beginJoin();
       tryJoin(op, std::move(candidates), 0);
     }
+  }
+
+  bool readMaxPlayers(const json& message, int& maxPlayers) const {
+    auto it = message.find("maxPlayers");
+    if (it == message.end()) return true;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+        it->get<std::int64_t>() > state_->limits.maxPlayersCap) {
+      return false;
+    }
+    maxPlayers = static_cast<int>(it->get<std::int64_t>());
+    return true;
+  }
+
+  void joinRandomOrCreate(const json& message) {
+    static constexpr std::string_view op = "joinRandomOrCreate";
+    if (room_ || pending_) return refuse(op, RoomError::AlreadyInRoom);
+    SeatSearch search;
+    std::string why;
+    if (auto it = message.find("expected"); it != message.end() && !readProperties(*it, search.expected, why)) {
+      return badMessage(op, why);
+    }
+    if (search.expected.size() > state_->limits.maxProperties) return refuse(op, RoomError::BadOptions);
+    if (!readMaxPlayers(message, search.maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
+    if (auto it = message.find("options"); it != message.end() && !readOptions(*it, search.options, why)) {
+      return badMessage(op, why);
+    }
+    if (auto error = validateOptions(search.options, state_->limits); error != RoomError::None) return refuse(op, error);
+    beginJoin();
+    takeSeat(std::move(search));
+  }
+
+  // Promises a seat and takes it on the room's strand; a lost seat tries again.
+  void takeSeat(SeatSearch search) {
+    auto connection = this->connection();
+    if (!connection) return;
+    bool created = false;
+    auto host = state_->promiseSeat(identity_.appVersion, search, created);
+    if (!host) return seatLost(std::move(search));
+    asio::post(host->strand, [state = state_, host, connection, created, search = std::move(search), peer = peer_,
+                              user = identity_.userName, self = this]() mutable {
+      Outbox out;
+      RoomError error = host->gone ? RoomError::NotFound : host->room.join(peer, user, out, created);
+      if (error == RoomError::None) {
+        host->members.emplace_back(peer, connection);
+        state->deliver(*host, out);
+        state->afterChange(*host, /*seated=*/true);
+        connection->post([self, host, connection] { self->entered(host); });
+        return;
+      }
+      state->lobby.withdrawSeat(host->appVersion, host->room.name());
+      connection->post([self, search = std::move(search), connection]() mutable {
+        if (!self->closed_) self->seatLost(std::move(search));
+      });
+    });
+  }
+
+  void seatLost(SeatSearch search) {
+    if (++search.attempt < kSeatAttempts) return takeSeat(std::move(search));
+    pending_ = false;
+    refuse("joinRandomOrCreate", RoomError::NoMatch);
   }
 
   void beginJoin() {
@@ -361,6 +495,7 @@ class RoomsClient final : public ConnectionHandler {
       state_->rooms[RoomKey{identity_.appVersion, name}] = host;
       state_->metrics.setRooms(static_cast<std::int64_t>(state_->rooms.size()));
     }
+    logRoomOpened(*host);
     beginJoin();
     auto connection = this->connection();
     asio::post(host->strand, [state = state_, host, connection, peer = peer_, user = identity_.userName, self = this]() {
@@ -410,7 +545,7 @@ class RoomsClient final : public ConnectionHandler {
   // The room strand accepted us. A connection that closed meanwhile leaves at once.
   void entered(const std::shared_ptr<RoomHost>& host) {
     pending_ = false;
-    if (closed_) {
+    if (closed_ || budget_.flooding()) {
       leaveRoom(host, nullptr);
       return;
     }
@@ -458,6 +593,7 @@ class RoomsClient final : public ConnectionHandler {
   bool closed_ = false;
   std::shared_ptr<RoomHost> room_;
   std::vector<QueuedEvent> events_;
+  SenderBudget budget_;
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ struct Server::Impl {
         work(asio::make_work_guard(io)),
         workers(config.workerThreads, config.workerQueueMax),
         rooms(io, config, metrics, tokens, lobby),
-        chat(metrics, tokens, presence),
+        chat(config, metrics, tokens, presence),
         context{config, metrics, tracker, workers, backend, &rooms, &chat} {}
 
   ServerConfig config;
@@ -96,9 +96,19 @@ bool Server::start(std::string& error) {
 unsigned short Server::port() const { return impl_->listener ? impl_->listener->port() : 0; }
 
 void Server::handleSignals() {
-  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM);
+  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM, SIGHUP);
+  waitForSignal();
+}
+
+void Server::waitForSignal() {
   impl_->signals->async_wait([this](boost::system::error_code ec, int signal) {
     if (ec) return;
+    if (signal == SIGHUP) {
+      // The log is standard error, which the service manager owns: there is nothing to reopen.
+      logLine(LogLevel::Info, "signal", {{"signal", "SIGHUP"}, {"action", "ignored"}});
+      waitForSignal();
+      return;
+    }
     logLine(LogLevel::Info, "signal", {{"signal", signal == SIGINT ? "SIGINT" : "SIGTERM"}});
     std::lock_guard lock(impl_->stopMutex);
     impl_->stopAsked = true;

@@ -31,8 +31,8 @@ class Server {
   bool start(std::string& error);
   unsigned short port() const;
 
-  // From now on SIGINT and SIGTERM ask the server to stop (call before start(), so that a
-  // signal arriving early is not lost).
+  // From now on SIGINT and SIGTERM ask the server to stop, and SIGHUP is logged and ignored
+  // (call before start(), so that a signal arriving early is not lost).
   void handleSignals();
 
   // Blocks until a handled signal arrives (or stop() from another thread), then shuts down.
@@ -47,6 +47,8 @@ class Server {
   const ServerConfig& config() const;
 
  private:
+  void waitForSignal();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -28,6 +28,11 @@ struct ServerConfig {
   std::chrono::milliseconds lobbyInterval{200};       // room list updates are sent this often
   std::chrono::milliseconds shutdownTimeout{10000};   // SIGINT/SIGTERM to exit, at most
 
+  // Room events and chat messages one connection may send: tokens a second and the most it
+  // may save up (MessageBudget). Far above a match's few events a second.
+  double messageRate = 200.0;
+  double messageBurst = 400.0;
+
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503
 };

@@ -8,8 +8,8 @@ namespace {
 
 bool listed(const RoomListing& listing) { return listing.isVisible; }
 
-bool matches(const RoomListing& listing, const Properties& expected, int maxPlayers) {
-  if (!listing.isOpen || !listing.isVisible || listing.playerCount >= listing.maxPlayers) return false;
+bool matches(const RoomListing& listing, int promised, const Properties& expected, int maxPlayers) {
+  if (!listing.isOpen || !listing.isVisible || listing.playerCount + promised >= listing.maxPlayers) return false;
   if (maxPlayers != 0 && listing.maxPlayers != maxPlayers) return false;
   for (const auto& [key, value] : expected) {
     auto it = listing.lobbyProperties.find(key);
@@ -45,9 +45,55 @@ bool InMemoryLobby::claim(const std::string& appVersion, const std::string& name
 
 void InMemoryLobby::publish(const std::string& appVersion, const RoomListing& listing) {
   std::lock_guard lock(mutex_);
+  record(appVersion, listing, /*seated=*/false);
+}
+
+void InMemoryLobby::publishSeated(const std::string& appVersion, const RoomListing& listing) {
+  std::lock_guard lock(mutex_);
+  record(appVersion, listing, /*seated=*/true);
+}
+
+void InMemoryLobby::withdrawSeat(const std::string& appVersion, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(Key{appVersion, name});
+  if (it != rooms_.end() && it->second.promised > 0) --it->second.promised;
+}
+
+Lobby::Seat InMemoryLobby::promiseSeat(const std::string& appVersion, const Properties& expected, int maxPlayers,
+                                       const RoomListing& fresh, const std::function<std::string()>& newName) {
+  std::lock_guard lock(mutex_);
+  Entry* oldest = nullptr;
+  std::string oldestName;
+  for (auto it = rooms_.lower_bound(Key{appVersion, ""}); it != rooms_.end() && it->first.first == appVersion; ++it) {
+    Entry& entry = it->second;
+    if (!entry.published || !matches(entry.listing, entry.promised, expected, maxPlayers)) continue;
+    if (!oldest || entry.order < oldest->order) {
+      oldest = &entry;
+      oldestName = it->first.second;
+    }
+  }
+  if (oldest) {
+    ++oldest->promised;
+    return Seat{oldestName, false};
+  }
+  std::string name;
+  do name = newName();
+  while (rooms_.count(Key{appVersion, name}) != 0);
+  auto [it, inserted] = rooms_.try_emplace(Key{appVersion, name});
+  it->second.order = nextOrder_++;
+  it->second.promised = 1;
+  RoomListing listing = fresh;
+  listing.name = name;
+  listing.playerCount = 0;
+  record(appVersion, listing, /*seated=*/false);
+  return Seat{name, true};
+}
+
+void InMemoryLobby::record(const std::string& appVersion, const RoomListing& listing, bool seated) {
   auto it = rooms_.find(Key{appVersion, listing.name});
   if (it == rooms_.end()) return;  // released meanwhile: the room is gone
   Entry& entry = it->second;
+  if (seated && entry.promised > 0) --entry.promised;
   if (entry.published && entry.listing == listing) return;
   const bool wasListed = entry.published && listed(entry.listing);
   entry.published = true;
@@ -82,7 +128,7 @@ std::vector<std::string> InMemoryLobby::findRandom(const std::string& appVersion
     std::lock_guard lock(mutex_);
     for (auto it = rooms_.lower_bound(Key{appVersion, ""}); it != rooms_.end() && it->first.first == appVersion;
          ++it) {
-      if (it->second.published && matches(it->second.listing, expected, maxPlayers)) {
+      if (it->second.published && matches(it->second.listing, it->second.promised, expected, maxPlayers)) {
         found.emplace_back(it->second.order, it->first.second);
       }
     }

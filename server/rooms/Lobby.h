@@ -4,10 +4,10 @@
 // several room servers can later share one directory; implementations are thread-safe.
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
-
-#include <map>
 
 #include "server/rooms/RoomNotice.h"
 
@@ -42,6 +42,24 @@ class Lobby {
   // is `maxPlayers`. Oldest first, at most `limit` names.
   virtual std::vector<std::string> findRandom(const std::string& appVersion, const Properties& expected,
                                               int maxPlayers, std::size_t limit) const = 0;
+
+  // A seat for a random search, found or made in one step under the lobby's lock: the oldest
+  // room findRandom would give gets one more promised seat (promised seats count as taken
+  // for every later search); when none fits, a room described by `fresh` is claimed under a
+  // name from `newName` (asked again while the name is in use) and listed at once with its
+  // creator's seat promised. So of two searches at the same moment the second always finds
+  // the first's room, even before that room has been built. Every promise ends with
+  // publishSeated or withdrawSeat.
+  struct Seat {
+    std::string name;
+    bool created = false;
+  };
+  virtual Seat promiseSeat(const std::string& appVersion, const Properties& expected, int maxPlayers,
+                           const RoomListing& fresh, const std::function<std::string()>& newName) = 0;
+  // The promised seat was taken: records the room's state after that join in the same step.
+  virtual void publishSeated(const std::string& appVersion, const RoomListing& listing) = 0;
+  // The promised seat was not taken (the room refused the join or is gone).
+  virtual void withdrawSeat(const std::string& appVersion, const std::string& name) = 0;
 
   // The visible rooms of `appVersion`, oldest first.
   virtual std::vector<RoomListing> list(const std::string& appVersion) const = 0;

@@ -60,24 +60,54 @@ RoomError RoomRegistry::createRoom(PeerId id, const std::string& requested, cons
   } else if (!lobby_.claim(who->appVersion, name)) {
     return RoomError::NameTaken;
   }
-  RoomKey key{who->appVersion, name};
-  auto& room = rooms_[key];
-  room = std::make_unique<Room>(name, options, limits_);
-  room->join(id, who->name, out, /*created=*/true);
-  who->room = name;
-  who->inLobby = false;
-  afterChange(key);
+  open(id, *who, name, options, out, /*seated=*/false);
   return RoomError::None;
 }
 
-RoomError RoomRegistry::enter(PeerId id, Peer& who, const std::string& name, Outbox& out) {
+void RoomRegistry::open(PeerId id, Peer& who, const std::string& name, const RoomOptions& options, Outbox& out,
+                        bool seated) {
+  RoomKey key{who.appVersion, name};
+  auto& room = rooms_[key];
+  room = std::make_unique<Room>(name, options, limits_);
+  room->join(id, who.name, out, /*created=*/true);
+  who.room = name;
+  who.inLobby = false;
+  afterChange(key, seated);
+}
+
+RoomError RoomRegistry::enter(PeerId id, Peer& who, const std::string& name, Outbox& out, bool seated) {
   RoomKey key{who.appVersion, name};
   auto it = rooms_.find(key);
   if (it == rooms_.end()) return RoomError::NotFound;
   if (auto error = it->second->join(id, who.name, out); error != RoomError::None) return error;
   who.room = name;
   who.inLobby = false;
-  afterChange(key);
+  afterChange(key, seated);
+  return RoomError::None;
+}
+
+RoomError RoomRegistry::joinRandomOrCreate(PeerId id, const Properties& expected, int maxPlayers,
+                                           const RoomOptions& options, Outbox& out) {
+  Peer* who = peer(id);
+  if (!who) return RoomError::NotFound;
+  if (!who->room.empty()) return RoomError::AlreadyInRoom;
+  if (maxPlayers < 0 || maxPlayers > limits_.maxPlayersCap || expected.size() > limits_.maxProperties) {
+    return RoomError::BadOptions;
+  }
+  if (auto error = validateOptions(options, limits_); error != RoomError::None) return error;
+  const RoomListing fresh = Room("", options, limits_).listing();
+  auto seat = lobby_.promiseSeat(who->appVersion, expected, maxPlayers, fresh, generatedRoomName);
+  if (!seat.created) {
+    if (enter(id, *who, seat.name, out, /*seated=*/true) == RoomError::None) return RoomError::None;
+    // Only a room that holds this account already refuses here: a room of its own instead.
+    lobby_.withdrawSeat(who->appVersion, seat.name);
+    std::string name;
+    do name = generatedRoomName();
+    while (!lobby_.claim(who->appVersion, name));
+    open(id, *who, name, options, out, /*seated=*/false);
+    return RoomError::None;
+  }
+  open(id, *who, seat.name, options, out, /*seated=*/true);
   return RoomError::None;
 }
 
@@ -131,12 +161,14 @@ RoomError RoomRegistry::updateRoom(PeerId id, const RoomUpdate& change, Outbox& 
   return RoomError::None;
 }
 
-void RoomRegistry::afterChange(const RoomKey& key) {
+void RoomRegistry::afterChange(const RoomKey& key, bool seated) {
   auto it = rooms_.find(key);
   if (it == rooms_.end()) return;
   if (it->second->empty()) {
     lobby_.release(key.first, key.second);
     rooms_.erase(it);
+  } else if (seated) {
+    lobby_.publishSeated(key.first, it->second->listing());
   } else {
     lobby_.publish(key.first, it->second->listing());
   }

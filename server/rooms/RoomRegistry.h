@@ -33,6 +33,11 @@ class RoomRegistry {
   // Enters the oldest open, visible, not full room whose lobby-listed properties match
   // `expected`; `maxPlayers` 0 accepts any maximum. NoMatch when none fits.
   RoomError joinRandom(PeerId peer, const Properties& expected, int maxPlayers, Outbox& out);
+  // The room joinRandom would give or, when none fits, a new room with `options` under a
+  // name of the registry's choosing, in one step of the lobby (Lobby::promiseSeat). The
+  // JoinedRoom notice tells which by its created flag.
+  RoomError joinRandomOrCreate(PeerId peer, const Properties& expected, int maxPlayers, const RoomOptions& options,
+                               Outbox& out);
   // Back to the master connection (not in the lobby). NotInRoom when in none.
   RoomError leaveRoom(PeerId peer, Outbox& out);
 
@@ -55,9 +60,12 @@ class RoomRegistry {
   using RoomKey = std::pair<std::string, std::string>;  // app version, room name
 
   Peer* peer(PeerId id);
-  RoomError enter(PeerId id, Peer& who, const std::string& name, Outbox& out);
+  // `seated`: the join settles a seat the lobby promised.
+  RoomError enter(PeerId id, Peer& who, const std::string& name, Outbox& out, bool seated = false);
+  // Builds the claimed room `name` and enters it as its creator.
+  void open(PeerId id, Peer& who, const std::string& name, const RoomOptions& options, Outbox& out, bool seated);
   // Publishes the room's state to the lobby, or removes the room once empty.
-  void afterChange(const RoomKey& key);
+  void afterChange(const RoomKey& key, bool seated = false);
 
   Lobby& lobby_;
   RoomLimits limits_;

@@ -121,6 +121,8 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void JoinRoomAndStartGame();
   Routine TryToJoinRandomRoom(RoomProperties roomOptions);
   Routine TryToCreateGameAfterFailedToJoinRandom(RoomOptions roomOptions);
+  // A public room for the chosen variant, type and stake, with fresh computer moves.
+  RoomOptions publicRoomOptions();
   void CreatePrivateRoom();
   // Leaves the current room (the matchmaking screen's cancel).
   void leaveRoom();

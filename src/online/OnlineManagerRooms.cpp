@@ -122,7 +122,10 @@ void OnlineManager::JoinRoomAndStartGame() {
 Routine OnlineManager::TryToJoinRandomRoom(RoomProperties roomOptions) {
   while (!(isInLobby && isInMaster)) co_await wait(0.05);
   RoomConnection* room = connection();
-  if (!room || !room->joinRandomRoom(roomOptions, 0)) log().write("Join random room not possible now");
+  // Joined or created in one step of the service, so players searching at the same moment
+  // meet; a refusal continues in onJoinRandomFailed, which creates the room itself.
+  if (!room || !room->joinRandomOrCreateRoom(roomOptions, 0, publicRoomOptions()))
+    log().write("Join random room not possible now");
 }
 
 Routine OnlineManager::TryToCreateGameAfterFailedToJoinRandom(RoomOptions roomOptions) {
@@ -131,8 +134,7 @@ Routine OnlineManager::TryToCreateGameAfterFailedToJoinRandom(RoomOptions roomOp
   if (!room || !room->createRoom({}, roomOptions)) log().write("Create room not possible now");
 }
 
-void OnlineManager::onJoinRandomFailed(const RoomFailure& failure) {
-  log().write("Join random failed: " + failure.code);
+RoomOptions OnlineManager::publicRoomOptions() {
   GameManager& gm = GameManager::Instance(world());
   RoomOptions options;
   options.maxPlayers = gm.requiredPlayers;
@@ -142,7 +144,12 @@ void OnlineManager::onJoinRandomFailed(const RoomFailure& failure) {
   options.customProperties["bt"] = generateBotMoves();
   options.customProperties["fp"] = std::int32_t{random().between(0, std::max(0, gm.requiredPlayers - 1))};
   options.lobbyKeys = {"m", "v"};
-  StartCoroutine(TryToCreateGameAfterFailedToJoinRandom(std::move(options)));
+  return options;
+}
+
+void OnlineManager::onJoinRandomFailed(const RoomFailure& failure) {
+  log().write("Join random failed: " + failure.code);
+  StartCoroutine(TryToCreateGameAfterFailedToJoinRandom(publicRoomOptions()));
 }
 
 void OnlineManager::CreatePrivateRoom() {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include "e2e/BotLog.h"
 #include "e2e/E2eProcesses.h"
 #include "platform/core/World.h"
@@ -45,29 +47,11 @@ std::string displayNameOf(const std::string& serverUrl, const std::string& accou
   return name;
 }
 
-class BotMatches : public ::testing::Test {
+class BotMatches : public ServerTest {
  protected:
-  void SetUp() override {
-    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log");
-    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
-  }
   void TearDown() override {
     bots_.clear();
-    server_.reset();
-    if (!HasFailure()) std::filesystem::remove_all(folder_);
-  }
-  // Starts a second bot for the room `first` has just made, holding `first` still until the
-  // second is in the room: on a slow machine its start-up would otherwise outlast the first's
-  // 5 s wait (a fraction of a second of wall time at these time scales). Once it continues,
-  // `first` takes the newcomer's arrival before its clock catches up, as after any stall.
-  BotRun& joiner(BotRun& first, const std::string& name, std::vector<std::string> args, const char* timeScale) {
-    first.pause();
-    BotRun& second = bot(name, std::move(args), timeScale);
-    const bool joined = logShows(second, "Joined room ", 60.0);
-    first.resume();
-    EXPECT_TRUE(joined) << second.err();
-    return second;
+    ServerTest::TearDown();
   }
   // Bots that must meet run slower, so the second arrives within the first's 5 s wait.
   BotRun& bot(const std::string& name, std::vector<std::string> args, const char* timeScale = "50") {
@@ -100,16 +84,14 @@ class BotMatches : public ::testing::Test {
     return static_cast<int>(std::count_if(ids.begin(), ids.end(), [](const std::string& id) { return id.find("_BOT") != std::string::npos; }));
   }
 
-  std::filesystem::path folder_;
-  std::unique_ptr<ServerRun> server_;
   std::vector<std::unique_ptr<BotRun>> bots_;
 };
 
 TEST_F(BotMatches, BotsOfOneStakeMeetAndBotsOfAnotherStakeNever) {
+  // Started at the same moment, nobody held back: the one who searches second joins the
+  // room the first made in the same step.
   BotRun& first = bot("first", {"--variant", "Quick", "--stake", "100"}, "12");
-  ASSERT_TRUE(logShows(first, "Join random failed")) << first.err();  // it is making the room
-  ASSERT_TRUE(logShows(first, "Joined room ")) << first.err();
-  BotRun& second = joiner(first, "second", {"--variant", "Quick", "--stake", "100"}, "12");
+  BotRun& second = bot("second", {"--variant", "Quick", "--stake", "100"}, "12");
   BotRun& other = bot("other", {"--variant", "Quick", "--stake", "200"});
   finished(first);
   finished(second);
@@ -159,9 +141,7 @@ TEST_F(BotMatches, ABotAloneGetsComputerPlayersOnTheTimeline) {
 
 TEST_F(BotMatches, TwoBotsOfAFourPlayerRoomHoldTheSameComputers) {
   BotRun& first = bot("first", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
-  ASSERT_TRUE(logShows(first, "Join random failed")) << first.err();
-  ASSERT_TRUE(logShows(first, "Joined room ")) << first.err();
-  BotRun& second = joiner(first, "second", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
+  BotRun& second = bot("second", {"--variant", "Quick", "--type", "four", "--stake", "400"}, "12");
   finished(first);
   finished(second);
   ASSERT_EQ(first.matches().size(), 1u);
@@ -221,6 +201,36 @@ TEST_F(BotMatches, AfterTheServerWasKilledTheBotsLogInAgainAndPlayTheirNextMatch
   }
   EXPECT_GT(a.matches().size(), beforeA) << "its next match after the restart";
   EXPECT_GT(b.matches().size(), beforeB);
+}
+
+// A bot started against an address where no server runs says so on standard error at once,
+// with the address and the cause, keeps trying, and gives up with 3 after its bound.
+TEST(BotAlone, AnUnreachableServerIsToldRetriedAndGivenUpOn) {
+  const auto folder = testFolder("unreachable");
+  int port = 0;
+  {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    port = probe.local_endpoint().port();  // free once the probe closes
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  BotRun run(folder, "lonely");
+  const auto started = std::chrono::steady_clock::now();
+  run.start(url, {"--give-up-after", "4", "--time-scale", "4"});
+  bool told = false;
+  for (int i = 0; i < 500 && !told; ++i) {
+    told = run.err().find("cannot reach " + url + ": ") != std::string::npos;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(told) << "nothing said within 10 s: " << run.err();
+  const auto code = run.wait(60.0);
+  ASSERT_TRUE(code) << "still running a minute later: " << run.err();
+  EXPECT_EQ(*code, 3);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << "it kept trying until its bound";
+  EXPECT_NE(run.err().find("giving up: " + url + " unreachable for 4 s: "), std::string::npos) << run.err();
+  EXPECT_NE(run.err().find("refused"), std::string::npos) << "the cause: " << run.err();
+  EXPECT_GE(timesOf(run.log(), "Login found no answer, again in ").size(), 2u) << "it retried";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -5,20 +5,25 @@
 // and every wait is bounded.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace quorvana::testing {
 
@@ -43,21 +48,23 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() { kill(); }
 
-  // Starts `argv` with stdout and stderr appended to the given files.
+  // Starts `argv` with stdout and stderr appended to the given files. Spawned rather than
+  // forked: copying the test process first would take long enough to spread out processes
+  // that a test starts together.
   void start(const std::vector<std::string>& argv, const std::filesystem::path& out, const std::filesystem::path& err) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      _exit(127);
-    }
-    exited_ = false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    pid_ = failed == 0 ? pid : -1;
+    exited_ = failed != 0;
+    code_ = failed == 0 ? 0 : 127;
   }
   // The exit code once the process ended within `seconds`; nullopt while it still runs.
   std::optional<int> wait(double seconds) {
@@ -163,6 +170,24 @@ class BotRun {
   std::filesystem::path folder_;
   std::string name_;
   ChildProcess process_;
+};
+
+// A test with its own folder and a quorvana-server on an ephemeral port; the folder stays
+// behind when the test failed, for its logs.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log");
+    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
+  }
+  void TearDown() override {
+    server_.reset();
+    if (!HasFailure()) std::filesystem::remove_all(folder_);
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<ServerRun> server_;
 };
 
 }  // namespace quorvana::testing

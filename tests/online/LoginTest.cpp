@@ -163,7 +163,8 @@ TEST(Login, APasswordFoundInClearIsMovedAndTheLoginGoesOn) {
   EXPECT_EQ(phone.credentials->secrets["password"], "secret1");
 }
 
-// Requests that find no answer are sent again after 1, 2, 4 ... seconds, never in a loop.
+// Requests that find no answer are sent again after pauses below 1, 2, 4 ... seconds, never
+// in a loop.
 TEST(Login, RequestsWithoutAnAnswerAreRetriedWithBackoff) {
   for (const char* op : {"loginWithCustomId", "getServiceToken", "getUserData"}) {
     SCOPED_TRACE(op);
@@ -174,9 +175,8 @@ TEST(Login, RequestsWithoutAnAnswerAreRetriedWithBackoff) {
     device.start();
     driver.step();
     ASSERT_TRUE(tap(*device.world, "GuestButton"));
-    driver.run(6.5);  // 1 + 2 + 4 seconds of waits: not done yet
-    EXPECT_FALSE(device.online()->recordLoaded());
-    ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 3.0));
+    // Three pauses below 1 + 2 + 4 seconds, each drawn at random.
+    ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 7.5));
     EXPECT_EQ(std::count(device.backend->calls.begin(), device.backend->calls.end(), op), 4);
     EXPECT_EQ(GameManager::Instance(*device.world).myPlayerData.GetCoins(), 5000);
   }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 
 #include "rooms/RoomDevices.h"
 
@@ -223,6 +224,51 @@ TYPED_TEST(RoomSuite, ARandomJoinMatchesTheLobbyListedFilterAndTheSize) {
     EXPECT_EQ(c.connection().currentRoom().name, test.room);
     this->leave(c);
     c.trace->clear();
+  }
+}
+
+// Devices that search at the same moment (every request out before any answer) meet: each
+// joins a room another one made in the same step instead of each making its own, rooms of
+// one stake only, and the one who made a room hears "created" first.
+TYPED_TEST(RoomSuite, SearchesAtTheSameMomentMeetInFullRoomsOfTheirStake) {
+  const struct {
+    const char* name;
+    int maxPlayers;
+    int searchers;
+  } cases[] = {{"two-player rooms", 2, 6}, {"four-player rooms", 4, 8}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string match = "Quick" + std::string(test.maxPlayers == 2 ? "TwoPlayer" : "FourPlayer") + "500";
+    std::vector<RoomDevice*> searchers;
+    for (int i = 0; i < test.searchers; ++i)
+      searchers.push_back(&this->device(std::string("meet-") + std::to_string(test.maxPlayers) + "-" + std::to_string(i)));
+    RoomDevice& other = this->device(std::string("meet-stake-") + std::to_string(test.maxPlayers));
+    for (RoomDevice* device : searchers) {
+      ASSERT_TRUE(device->connection().joinRandomOrCreateRoom({{"m", match}}, 0, publicRoom(match, test.maxPlayers)));
+    }
+    const std::string otherMatch = match + "0";
+    ASSERT_TRUE(other.connection().joinRandomOrCreateRoom({{"m", otherMatch}}, 0, publicRoom(otherMatch, test.maxPlayers)));
+    ASSERT_TRUE(this->runUntil([&] {
+      for (RoomDevice* device : searchers)
+        if (!device->trace->has("joined")) return false;
+      return other.trace->has("joined");
+    }));
+    std::map<std::string, int> members;
+    int creators = 0;
+    for (RoomDevice* device : searchers) {
+      ++members[device->connection().currentRoom().name];
+      if (device->trace->has("created")) {
+        ++creators;
+        ASSERT_GE(device->trace->lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(device->trace->lines.begin(), device->trace->lines.begin() + 2),
+                  (std::vector<std::string>{"created", "joined"}));
+      }
+    }
+    EXPECT_EQ(members.size(), static_cast<std::size_t>(test.searchers / test.maxPlayers));
+    for (const auto& [room, count] : members) EXPECT_EQ(count, test.maxPlayers) << room;
+    EXPECT_EQ(creators, test.searchers / test.maxPlayers);
+    EXPECT_EQ(members.count(other.connection().currentRoom().name), 0u) << "another stake never shares a room";
+    EXPECT_EQ(other.connection().roomPlayerCount(), 1);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -78,6 +79,10 @@ class Bot {
   void onMatchScene();
   void report(GameGUIController& match);
   double step() const;
+  // Tells on standard error when the server cannot be reached, and gives up after the bound.
+  void watchReachability(std::chrono::steady_clock::time_point now);
+  // A line of the device's log: notes failed and answered logins.
+  void noteLogLine(std::string_view line);
 
   BotOptions options_;
   std::ostream& out_;
@@ -94,7 +99,48 @@ class Bot {
   double matchStarted_ = 0.0;
   int coinsBefore_ = 0;
   std::string room_;
+  // Reachability of the server, in wall time: since when no request found an answer (reset
+  // by a login that was answered), its cause, and what standard error was told.
+  std::optional<std::chrono::steady_clock::time_point> unreachableSince_;
+  std::optional<std::chrono::steady_clock::time_point> loginAsked_;
+  std::string unreachableCause_;
+  bool unreachableTold_ = false;
+  bool silenceTold_ = false;
 };
+
+// Waits on the first answer this long before saying that none came yet.
+constexpr double kSilenceSeconds = 8.0;
+
+void Bot::noteLogLine(std::string_view line) {
+  constexpr std::string_view failed = "Login found no answer, again in ";
+  if (line.substr(0, failed.size()) == failed) {
+    const auto cause = line.find(": ");
+    unreachableCause_ = cause == std::string_view::npos ? std::string("no answer") : std::string(line.substr(cause + 2));
+    if (!unreachableSince_) unreachableSince_ = loginAsked_.value_or(std::chrono::steady_clock::now());
+  } else if (line.substr(0, 13) == "Logged in as ") {
+    if (unreachableTold_) err_ << "quorvana bot: " << options_.server << " answers again\n";
+    unreachableSince_.reset();
+    loginAsked_.reset();
+    unreachableTold_ = silenceTold_ = false;
+  }
+}
+
+void Bot::watchReachability(std::chrono::steady_clock::time_point now) {
+  if (unreachableSince_ && !unreachableTold_) {
+    unreachableTold_ = true;
+    err_ << "quorvana bot: cannot reach " << options_.server << ": " << unreachableCause_ << "; trying again\n";
+  }
+  if (loginAsked_ && !unreachableSince_ && !silenceTold_ &&
+      std::chrono::duration<double>(now - *loginAsked_).count() > kSilenceSeconds) {
+    silenceTold_ = true;
+    err_ << "quorvana bot: no answer from " << options_.server << " after " << kSilenceSeconds << " s; still waiting\n";
+  }
+  if (unreachableSince_ && std::chrono::duration<double>(now - *unreachableSince_).count() > options_.unreachableSeconds) {
+    err_ << "quorvana bot: giving up: " << options_.server << " unreachable for " << options_.unreachableSeconds
+         << " s: " << unreachableCause_ << "\n";
+    exitCode_ = 3;
+  }
+}
 
 double Bot::step() const { return std::clamp(options_.timeScale / 30.0, 1.0 / 60.0, 0.1); }
 
@@ -114,8 +160,9 @@ int Bot::run() {
   world_ = std::make_unique<World>(settings);
   World& world = *world_;
   auto logFile = std::make_shared<std::ofstream>(profile / "bot.log", std::ios::app);
-  world.log().setSink([logFile, &world](std::string_view line) {
+  world.log().setSink([this, logFile, &world](std::string_view line) {
     *logFile << std::fixed << world.time() << " " << line << "\n" << std::flush;
+    noteLogLine(line);
   });
   world.log().setMaxLines(2000);
 
@@ -149,6 +196,7 @@ int Bot::run() {
       err_ << "quorvana bot: the application was closed\n";
       exitCode_ = 1;
     }
+    if (exitCode_ < 0) watchReachability(std::chrono::steady_clock::now());
     if (exitCode_ < 0 && world.time() - phaseStarted_ > kPhaseBoundSeconds) {
       err_ << "quorvana bot: stuck in " << scene << " for " << kPhaseBoundSeconds << " s\n";
       exitCode_ = 3;
@@ -183,6 +231,7 @@ void Bot::onLoginScene() {
   if (loginActedFor_ != instance) {
     loginActedFor_ = instance;
     phaseStarted_ = world.time();
+    if (!loginAsked_) loginAsked_ = std::chrono::steady_clock::now();
     if (options_.email.empty()) {
       tap(world, world.find("GuestButton"));
       return;

@@ -29,6 +29,8 @@ std::optional<std::string> checkOptions(BotOptions& options, const std::string& 
     return "--stake must be one of the table's stakes (" + list + "), not " + std::to_string(options.stake);
   }
   if (!(options.timeScale >= 0.1 && options.timeScale <= 1000.0)) return "--time-scale must be from 0.1 to 1000";
+  if (!(options.unreachableSeconds >= 1.0 && options.unreachableSeconds <= 86400.0))
+    return "--give-up-after must be from 1 to 86400 seconds";
   if (options.email.empty() != options.password.empty()) return "--email and --password go together";
   return std::nullopt;
 }

@@ -16,6 +16,7 @@ struct BotOptions {
   MyGameMode variant = MyGameMode::Classic;
   int stake = 0;  // 0: the lowest of the stake table
   double timeScale = 1.0;
+  double unreachableSeconds = 60.0;  // wall seconds without any answer from the server before giving up
   std::string email, password;  // both empty: guest login
 };
 

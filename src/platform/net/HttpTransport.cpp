@@ -68,7 +68,7 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
     request.method_string(call.method);
     request.target(address.target);
     request.version(11);
-    request.set(http::field::host, address.host + ":" + address.port);
+    request.set(http::field::host, address.authority());
     request.set(http::field::user_agent, "quorvana/1.4");
     for (const auto& [name, value] : call.headers) request.set(name, value);
     if (!call.contentType.empty()) request.set(http::field::content_type, call.contentType);

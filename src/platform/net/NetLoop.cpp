@@ -1,5 +1,9 @@
 #include "platform/net/NetLoop.h"
 
+#include <curl/curl.h>
+
+#include <memory>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -41,25 +45,40 @@ void NetLoop::postAfter(double seconds, std::function<void()> call) {
   });
 }
 
+namespace {
+
+// One part of a parsed address; empty when it has none.
+std::string urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return {};
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+
+}  // namespace
+
+std::string NetAddress::authority() const {
+  const bool literal = host.find(':') != std::string::npos;
+  return (literal ? "[" + host + "]" : host) + ":" + port;
+}
+
 bool parseAddress(const std::string& url, NetAddress& out) {
-  const auto schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos) return false;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  if (!parsed || url.find("://") == std::string::npos) return false;
+  if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return false;
   NetAddress a;
-  a.scheme = url.substr(0, schemeEnd);
+  a.scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
   if (a.scheme != "http" && a.scheme != "ws") return false;
-  const auto hostStart = schemeEnd + 3;
-  const auto pathStart = url.find('/', hostStart);
-  const std::string authority = url.substr(hostStart, pathStart == std::string::npos ? std::string::npos : pathStart - hostStart);
-  a.target = pathStart == std::string::npos ? "/" : url.substr(pathStart);
-  const auto colon = authority.rfind(':');
-  if (colon == std::string::npos) {
-    a.host = authority;
-    a.port = "80";
-  } else {
-    a.host = authority.substr(0, colon);
-    a.port = authority.substr(colon + 1);
-  }
-  if (a.host.empty() || a.port.empty() || a.port.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (!urlPart(parsed.get(), CURLUPART_USER).empty() || !urlPart(parsed.get(), CURLUPART_PASSWORD).empty()) return false;
+  a.host = urlPart(parsed.get(), CURLUPART_HOST);
+  if (a.host.size() > 2 && a.host.front() == '[' && a.host.back() == ']') a.host = a.host.substr(1, a.host.size() - 2);
+  a.port = urlPart(parsed.get(), CURLUPART_PORT);
+  if (a.port.empty()) a.port = "80";
+  const std::string path = urlPart(parsed.get(), CURLUPART_PATH);
+  const std::string query = urlPart(parsed.get(), CURLUPART_QUERY);
+  a.target = (path.empty() ? "/" : path) + (query.empty() ? "" : "?" + query);
+  if (a.host.empty() || a.port.find_first_not_of("0123456789") != std::string::npos) return false;
   out = a;
   return true;
 }
@@ -67,7 +86,7 @@ bool parseAddress(const std::string& url, NetAddress& out) {
 std::string webSocketUrl(const std::string& serverUrl, const std::string& path) {
   NetAddress a;
   if (!parseAddress(serverUrl, a)) return {};
-  return "ws://" + a.host + ":" + a.port + path;
+  return "ws://" + a.authority() + path;
 }
 
 }  // namespace quorvana

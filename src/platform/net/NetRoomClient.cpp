@@ -92,6 +92,7 @@ std::optional<RoomRequest> requestOf(const std::string& op) {
   if (op == "createRoom") return RoomRequest::Create;
   if (op == "joinRoom") return RoomRequest::Join;
   if (op == "joinRandom") return RoomRequest::JoinRandom;
+  if (op == "joinRandomOrCreate") return RoomRequest::JoinRandomOrCreate;
   return std::nullopt;
 }
 
@@ -311,14 +312,18 @@ bool NetRoomClient::request(RoomRequest kind, std::string message) {
   return true;
 }
 
+namespace {
+json optionsJson(const RoomOptions& options) {
+  return {{"maxPlayers", options.maxPlayers},
+          {"isOpen", options.isOpen},
+          {"isVisible", options.isVisible},
+          {"customProperties", propertiesJson(options.customProperties)},
+          {"lobbyKeys", options.lobbyKeys}};
+}
+}  // namespace
+
 bool NetRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
-  json message = {{"type", "createRoom"},
-                  {"options",
-                   {{"maxPlayers", options.maxPlayers},
-                    {"isOpen", options.isOpen},
-                    {"isVisible", options.isVisible},
-                    {"customProperties", propertiesJson(options.customProperties)},
-                    {"lobbyKeys", options.lobbyKeys}}}};
+  json message = {{"type", "createRoom"}, {"options", optionsJson(options)}};
   if (!name.empty()) message["name"] = name;
   return request(RoomRequest::Create, wire::dump(message));
 }
@@ -330,6 +335,13 @@ bool NetRoomClient::joinRoom(const std::string& name) {
 bool NetRoomClient::joinRandomRoom(const RoomProperties& expected, int maxPlayers) {
   return request(RoomRequest::JoinRandom,
                  wire::dump({{"type", "joinRandom"}, {"expected", propertiesJson(expected)}, {"maxPlayers", std::max(0, maxPlayers)}}));
+}
+
+bool NetRoomClient::joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) {
+  return request(RoomRequest::JoinRandomOrCreate, wire::dump({{"type", "joinRandomOrCreate"},
+                                                              {"expected", propertiesJson(expected)},
+                                                              {"maxPlayers", std::max(0, maxPlayers)},
+                                                              {"options", optionsJson(options)}}));
 }
 
 bool NetRoomClient::leaveRoom() {

@@ -36,6 +36,7 @@ class NetRoomClient final : public RoomClientBase {
   bool createRoom(const std::string& name, const RoomOptions& options) override;
   bool joinRoom(const std::string& name) override;
   bool joinRandomRoom(const RoomProperties& expected, int maxPlayers) override;
+  bool joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) override;
   bool setRoomOpen(bool open) override;
   bool setRoomVisible(bool visible) override;
 

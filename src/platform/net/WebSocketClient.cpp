@@ -78,7 +78,7 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
     // closing (a dropped network) is noticed instead of waited for forever.
     ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(30), true});
     ws.read_message_max(4 << 20);  // a long room list may be large
-    ws.async_handshake(address.host + ":" + address.port, address.target, [self](beast::error_code ec) {
+    ws.async_handshake(address.authority(), address.target, [self](beast::error_code ec) {
       if (ec) return self->fail("handshake: " + ec.message());
       self->isOpen = true;
       if (auto onOpen = self->handlers.onOpen) self->deliver([onOpen] { onOpen(); });

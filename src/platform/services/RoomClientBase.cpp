@@ -169,7 +169,8 @@ bool RoomClientBase::refused(RoomRequest request, const RoomFailure& failure, co
     switch (request) {
       case RoomRequest::Create: return l.onCreateRoomFailed(failure);
       case RoomRequest::Join: return l.onJoinRoomFailed(failure);
-      case RoomRequest::JoinRandom: return l.onJoinRandomFailed(failure);
+      case RoomRequest::JoinRandom:
+      case RoomRequest::JoinRandomOrCreate: return l.onJoinRandomFailed(failure);
     }
   });
   return true;

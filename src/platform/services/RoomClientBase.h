@@ -16,7 +16,7 @@
 
 namespace quorvana {
 
-enum class RoomRequest { Create, Join, JoinRandom };
+enum class RoomRequest { Create, Join, JoinRandom, JoinRandomOrCreate };
 
 class RoomClientBase : public RoomService, public RoomConnection {
  public:

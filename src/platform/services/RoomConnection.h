@@ -154,6 +154,12 @@ class RoomConnection {
   // `maxPlayers` is 0, whose maximum is `maxPlayers`. Answers onJoinedRoom or
   // onJoinRandomFailed ("NoMatch").
   virtual bool joinRandomRoom(const RoomProperties& expected, int maxPlayers) = 0;
+  // In one step of the service: enters the room joinRandomRoom would give or, when none fits,
+  // creates one with `options` under a name the service chooses, so two devices searching at
+  // the same moment meet. Answers onJoinedRoom (after onCreatedRoom when it created the room)
+  // or onJoinRandomFailed; a service without the step refuses, and the caller goes on as
+  // after a failed random join.
+  virtual bool joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) = 0;
   // Back to the master connection: onLeftRoom, then onConnectedToMaster. The others get a
   // player-left notice (RoomService). False when not in a room.
   virtual bool leaveRoom() = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -63,22 +64,43 @@ bool runUntil(const std::vector<ChatDevice*>& devices, const std::function<bool(
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-TEST(ReconnectBackoff, ThePauseDoublesUpToItsCapAndStartsAgainAfterASuccess) {
+TEST(ReconnectBackoff, TheBoundDoublesUpToItsCapAndStartsAgainAfterASuccess) {
   const struct {
     ReconnectPolicy policy;
-    std::vector<double> pauses;
+    std::vector<double> bounds;
   } cases[] = {
       {{}, {1, 2, 4, 8, 16, 32, 60, 60, 60}},
       {{0.5, 3}, {0.5, 1, 2, 3, 3}},
   };
   for (const auto& c : cases) {
     ReconnectBackoff backoff(c.policy);
-    std::vector<double> pauses;
-    for (std::size_t i = 0; i < c.pauses.size(); ++i) pauses.push_back(backoff.next());
-    EXPECT_EQ(pauses, c.pauses);
+    std::vector<double> bounds;
+    for (std::size_t i = 0; i < c.bounds.size(); ++i) {
+      bounds.push_back(backoff.bound());
+      const double pause = backoff.next();
+      EXPECT_GT(pause, 0.0);
+      EXPECT_LE(pause, bounds.back());
+    }
+    EXPECT_EQ(bounds, c.bounds);
     backoff.reset();
-    EXPECT_EQ(backoff.next(), c.policy.first);
+    EXPECT_EQ(backoff.bound(), c.policy.first);
   }
+}
+
+// Clients that lost the server together must not come back together: the pauses of many
+// clients at one step spread over their bound instead of landing on one value.
+TEST(ReconnectBackoff, PausesOfManyClientsSpreadBelowTheBound) {
+  double shortest = 60.0;
+  double longest = 0.0;
+  for (int client = 0; client < 200; ++client) {
+    ReconnectBackoff backoff({2.0, 60.0});
+    const double pause = backoff.next();
+    shortest = std::min(shortest, pause);
+    longest = std::max(longest, pause);
+  }
+  EXPECT_LT(shortest, 0.5);
+  EXPECT_GT(longest, 1.5);
+  EXPECT_LE(longest, 2.0);
 }
 
 class ChatThroughTheServer : public ::testing::Test {
@@ -170,7 +192,8 @@ TEST_F(ChatThroughTheServer, ARefusedTokenIsReplacedAfterAPauseAndTheFriendsAreR
   EXPECT_TRUE(device.trace.ends[0].willRetry);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_GE(seconds(asked[0] - device.trace.endTimes[0]), 0.05 - 0.002) << "a pause before asking";
-  EXPECT_GE(seconds(asked[1] - asked[0]), 0.1 - 0.002) << "a longer pause after a failed request";
+  // Pauses are drawn below a doubling bound, never shorter than 0.05 s (or the bound).
+  EXPECT_GE(seconds(asked[1] - asked[0]), 0.05 - 0.002) << "a pause after a failed request too";
   EXPECT_EQ(device.client.attempts(), 2) << "no connection without a token";
   EXPECT_TRUE(device.client.connected());
 }
@@ -232,7 +255,8 @@ TEST(NetChatClient, AConnectionThatKeepsDroppingIsRetriedWithAGrowingPauseUntilD
     knock.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ignored);
   }
   peer.join();
-  const double least[] = {0.02, 0.04, 0.08, 0.08};
+  // Drawn below bounds of 0.02, 0.04, 0.08, 0.08 s and never shorter than 0.05 s or the bound.
+  const double least[] = {0.02, 0.04, 0.05, 0.05};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_GE(seconds(accepted[i + 1] - accepted[i]), least[i] - 0.002) << "pause " << i;
   }

@@ -150,6 +150,14 @@ TEST_F(Client, AnHttpReplyCarriesStatusBodyAndHeaders) {
 
 TEST(Addresses, OnlyPlainHttpAndWsAddressesParse) {
   NetAddress a;
+  // An IPv6 literal: resolved without its brackets, carried with them.
+  ASSERT_TRUE(parseAddress("http://[::1]:8470/backend/x", a));
+  EXPECT_EQ(a.host, "::1");
+  EXPECT_EQ(a.port, "8470");
+  EXPECT_EQ(a.authority(), "[::1]:8470");
+  EXPECT_EQ(a.target, "/backend/x");
+  EXPECT_EQ(webSocketUrl("http://[::1]:8470", "/rooms"), "ws://[::1]:8470/rooms");
+  EXPECT_EQ(webSocketUrl("http://127.0.0.1:8470/", "/chat"), "ws://127.0.0.1:8470/chat");
   ASSERT_TRUE(parseAddress("http://127.0.0.1:8470/backend/x?y=1", a));
   EXPECT_EQ(a.host, "127.0.0.1");
   EXPECT_EQ(a.port, "8470");
@@ -157,7 +165,9 @@ TEST(Addresses, OnlyPlainHttpAndWsAddressesParse) {
   ASSERT_TRUE(parseAddress("ws://example.org", a));
   EXPECT_EQ(a.port, "80");
   EXPECT_EQ(a.target, "/");
-  for (const char* bad : {"https://x", "127.0.0.1:80", "http://:80/", "http://x:8a/"}) EXPECT_FALSE(parseAddress(bad, a)) << bad;
+  for (const char* bad : {"https://x", "127.0.0.1:80", "http://:80/", "http://x:8a/", "http://[::1:80/", "http://x:99999/",
+                          "http://user:secret@x:80/", "http://x y:80/"})
+    EXPECT_FALSE(parseAddress(bad, a)) << bad;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/TestClient.h"
+#include "server/net/MessageBudget.h"
 #include "server/backend/BackendApi.h"
 
 namespace quorvana::testing {
@@ -82,6 +83,7 @@ TEST(Limits, AClientThatStopsReadingIsClosed1008AndTheOthersGoOn) {
   config.sendQueueMax = 64 * 1024;
   config.idleTimeout = 20s;  // only the send queue may end the slow client here
   config.closeTimeout = 10s;
+  config.messageRate = config.messageBurst = 1e6;  // nor the sender's budget
   TestServer server(config);
   auto slow = server.roomsClient("slow", false);
   auto sender = server.roomsClient("sender", false);
@@ -130,6 +132,151 @@ TEST(Limits, AClientThatStopsReadingIsClosed1008AndTheOthersGoOn) {
   EXPECT_EQ(received.load(), kEvents);
   EXPECT_TRUE(inOrder.load());
   EXPECT_TRUE(sawLeave.load());
+}
+
+// The sender pays: a client that floods its room is refused past its budget and then closed
+// with 1008, while a room-mate that does not read for 3 s stays, and both room-mates get the
+// same events (those accepted), once each and in order, then see the flooder leave.
+TEST(Limits, AFlooderIsClosedBeforeItsRoomMatesWhoKeepEveryEventInOrder) {
+  auto config = TestServer::shortTimeouts();
+  config.idleTimeout = 20s;   // the pausing room-mate answers no ping while it pauses
+  config.closeTimeout = config.handshakeTimeout = 10s;  // nor does the flooder answer its close
+                                                        // before the test reads
+  TestServer server(config);  // the default message budget and send queue
+  auto flooder = server.roomsClient("flooder", false);
+  auto pausing = server.roomsClient("pausing", false);
+  auto reading = server.roomsClient("reading", false);
+  flooder->send(json{{"type", "createRoom"}, {"name", "flood"}});
+  ASSERT_FALSE(flooder->waitFor("joined").is_null());
+  for (auto* client : {pausing.get(), reading.get()}) {
+    client->send(json{{"type", "joinRoom"}, {"name", "flood"}});
+    ASSERT_FALSE(client->waitFor("joined").is_null());
+  }
+  ASSERT_FALSE(flooder->waitFor("playerEntered").is_null());
+  ASSERT_FALSE(flooder->waitFor("playerEntered").is_null());
+
+  // 450 events of about 1 KiB (two tokens each), 15 to a message, as fast as the socket
+  // takes them: more than the default budget lets through and refuses before the sender is
+  // closed.
+  const std::string payload(1000, 'f');
+  std::thread flood([&] {
+    for (int batch = 0; batch < 30; ++batch) {
+      std::string frame;
+      for (int i = batch * 15; i < (batch + 1) * 15; ++i)
+        frame += json{{"type", "raiseEvent"}, {"code", 50}, {"content", std::to_string(i) + payload}}.dump() + "\n";
+      flooder->send(frame);
+    }
+  });
+  // The numbers of the events one room-mate got until the flooder left; false when one came
+  // twice or out of order, or the room-mate was closed.
+  auto readAll = [&](TestClient& client, std::vector<int>& numbers) {
+    for (;;) {
+      auto message = client.next(10s);
+      if (!message) return false;
+      if ((*message)["type"] == "playerLeft") return (*message)["player"]["name"] == "flooder";
+      if ((*message)["type"] != "event") continue;
+      const std::string content = (*message)["content"];
+      if (content.size() <= payload.size()) return false;
+      const int number = std::stoi(content.substr(0, content.size() - payload.size()));
+      if (!numbers.empty() && number <= numbers.back()) return false;
+      numbers.push_back(number);
+    }
+  };
+  std::vector<int> readNumbers, pausedNumbers;
+  bool readOk = false;
+  std::thread reader([&] { readOk = readAll(*reading, readNumbers); });
+  std::this_thread::sleep_for(3s);  // "pausing" reads nothing meanwhile
+  EXPECT_TRUE(eventually([&] { return server.server->metrics().errors(ErrorKind::RateLimited) == 1; }, 10s));
+  EXPECT_TRUE(readAll(*pausing, pausedNumbers)) << "each accepted event once and in order, then the flooder's leave";
+  reader.join();
+  flood.join();
+  EXPECT_TRUE(readOk);
+  ASSERT_FALSE(readNumbers.empty());
+  EXPECT_EQ(readNumbers.front(), 0) << "the burst goes through";
+  EXPECT_LT(readNumbers.size(), 450u) << "the flood does not";
+  EXPECT_EQ(pausedNumbers, readNumbers);
+  EXPECT_EQ(server.server->metrics().eventsRelayed(), 2u * readNumbers.size());
+  EXPECT_EQ(server.server->metrics().errors(ErrorKind::SlowConsumer), 0u) << "no room-mate was closed";
+  int refusals = 0;
+  while (auto message = flooder->next(10s)) refusals += (*message)["code"] == "RateLimited";
+  EXPECT_GT(refusals, 0);
+  EXPECT_EQ(flooder->closeCode(10s), 1008);
+  // The room-mates are still connected and in the room.
+  pausing->send(json{{"type", "setProperties"}, {"properties", {{"k", 1}}}});
+  EXPECT_FALSE(pausing->waitFor("propertiesChanged").is_null());
+  EXPECT_FALSE(reading->waitFor("propertiesChanged").is_null());
+}
+
+// The budget's arithmetic on a clock of its own: the burst goes through, a message costs one
+// more per whole KiB, tokens come back at the rate, refusals past a burst's worth close, and
+// a sender that paused until its bucket was full again is forgiven its refusals.
+TEST(MessageBudget, RefusesPastTheBurstRefillsAtTheRateAndClosesAPersistentSender) {
+  using server::net::MessageBudget;
+  using V = MessageBudget::Verdict;
+  const auto t0 = MessageBudget::Clock::time_point{};
+  auto at = [&](double seconds) {
+    return t0 + std::chrono::duration_cast<MessageBudget::Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  MessageBudget budget(10.0, 4.0, t0);  // 10 tokens a second, at most 4
+  EXPECT_EQ(budget.take(100, at(0)), V::Accept);
+  EXPECT_EQ(budget.take(1500, at(0)), V::Accept) << "1 + one whole KiB: two tokens";
+  EXPECT_EQ(budget.take(0, at(0)), V::Accept);
+  EXPECT_EQ(budget.take(0, at(0)), V::Refuse) << "the burst is spent";
+  EXPECT_EQ(budget.take(0, at(0.1)), V::Accept) << "one token back after a tenth of a second";
+  EXPECT_EQ(budget.take(0, at(0.1)), V::Refuse);
+  EXPECT_EQ(budget.take(0, at(0.1)), V::Refuse);
+  EXPECT_EQ(budget.take(2048, at(0.1)), V::Close) << "four tokens refused since the bucket was full";
+
+  MessageBudget paused(10.0, 4.0, t0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(paused.take(0, at(0)), V::Accept);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(paused.take(0, at(0)), V::Refuse);
+  EXPECT_EQ(paused.take(0, at(1.0)), V::Accept) << "full again after a pause";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(paused.take(0, at(1.0)), V::Accept);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(paused.take(0, at(1.0)), V::Refuse) << "earlier refusals were forgiven";
+  EXPECT_EQ(paused.take(0, at(1.0)), V::Close);
+}
+
+// Chat messages have the same budget: a flooding publisher is refused, then closed with 1008;
+// the subscriber stays and got what was accepted, in order.
+TEST(Limits, AChatFlooderIsClosedAndTheSubscriberStays) {
+  auto config = TestServer::shortTimeouts();
+  config.messageRate = 50;
+  config.messageBurst = 20;
+  config.closeTimeout = config.handshakeTimeout = 10s;
+  TestServer server(config);
+  auto flooder = std::make_unique<TestClient>(server.port(), "/chat");
+  auto listener = std::make_unique<TestClient>(server.port(), "/chat");
+  ASSERT_TRUE(flooder->authenticate("flooder", server.chatToken("flooder")));
+  ASSERT_TRUE(listener->authenticate("listener", server.chatToken("listener")));
+  for (auto* client : {flooder.get(), listener.get()}) {
+    client->send(json{{"type", "subscribe"}, {"channels", {"c"}}});
+    ASSERT_FALSE(client->waitFor("subscribed").is_null());
+  }
+  std::string frame;
+  for (int i = 0; i < 60; ++i) frame += json{{"type", "publish"}, {"channel", "c"}, {"message", std::to_string(i)}}.dump() + "\n";
+  flooder->send(frame);
+  int refusals = 0;
+  std::vector<int> echoed;
+  while (auto message = flooder->next(5s)) {
+    if ((*message)["type"] == "error") refusals += (*message)["code"] == "RateLimited";
+    if ((*message)["type"] == "channelMessage") echoed.push_back(std::stoi((*message)["message"].get<std::string>()));
+  }
+  EXPECT_EQ(flooder->closeCode(5s), 1008);
+  EXPECT_EQ(refusals, 1) << "one refusal per incoming message";
+  std::vector<int> burst(20);
+  for (int i = 0; i < 20; ++i) burst[i] = i;
+  EXPECT_EQ(echoed, burst) << "the burst, in order, and nothing after the flood was found";
+  EXPECT_EQ(server.server->metrics().errors(ErrorKind::RateLimited), 1u);
+  // The subscriber got the same, and its own message comes next: nothing else was relayed.
+  listener->send(json{{"type", "publish"}, {"channel", "c"}, {"message", "still here"}});
+  std::vector<int> heard;
+  for (;;) {
+    auto message = listener->waitFor("channelMessage");
+    ASSERT_FALSE(message.is_null()) << "the subscriber was closed";
+    if (message["message"] == "still here") break;
+    heard.push_back(std::stoi(message["message"].get<std::string>()));
+  }
+  EXPECT_EQ(heard, burst);
 }
 
 TEST(Limits, DribblingAndSilentConnectionsAreClosedByTheirTimeouts) {

@@ -112,6 +112,7 @@ TEST(Order, EveryReceiverGetsEveryOtherSendersEventsOnceInOrder) {
   config.ioThreads = 4;
   config.idleTimeout = 60s;
   config.sendQueueMax = 64 * 1024 * 1024;  // ordering is under test here, not the queue bound
+  config.messageRate = config.messageBurst = 1e6;  // nor the senders' budget
   TestServer server(config);
 
   asio::io_context io;

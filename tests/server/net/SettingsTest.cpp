@@ -15,6 +15,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 
 extern char** environ;
@@ -31,9 +33,11 @@ struct ServerRun {
 };
 
 // Starts the server with `args` and extra environment `env`. When `untilLine` is given, waits
-// until stderr contains it, then sends SIGTERM. Everything is bounded by `limit`.
+// until stderr contains it, calls `atLine` with the server's pid (when given), then sends
+// SIGTERM. Everything is bounded by `limit`.
 ServerRun runServer(const std::vector<std::string>& args, const std::vector<std::string>& env,
-              const std::string& untilLine = "", std::chrono::milliseconds limit = 20s) {
+              const std::string& untilLine = "", std::chrono::milliseconds limit = 20s,
+              const std::function<void(pid_t)>& atLine = {}) {
   int outPipe[2], errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
   EXPECT_EQ(pipe(errPipe), 0);
@@ -80,6 +84,7 @@ ServerRun runServer(const std::vector<std::string>& args, const std::vector<std:
       (i == 0 ? run.out : run.err).append(chunk, static_cast<std::size_t>(got));
     }
     if (!untilLine.empty() && !signalled && run.err.find(untilLine) != std::string::npos) {
+      if (atLine) atLine(pid);
       kill(pid, SIGTERM);
       signalled = true;
     }
@@ -170,6 +175,35 @@ TEST(Settings, EnvironmentWinsOverTheConfigFileAndSigtermExitsCleanly) {
   // The command line wins over the environment.
   ServerRun bad = runServer({"--data", data.path.string(), "--listen", "127.0.0.1"}, {"QUORVANA_LISTEN=127.0.0.1:0"});
   EXPECT_EQ(bad.exitCode, 2);
+}
+
+// A running server holds its data folder: a second one on it exits 2 with one line naming
+// the holder. SIGHUP is logged and ignored, and the server stops cleanly afterwards.
+TEST(Settings, ASecondServerOnTheSameDataFolderStopsAndSighupIsIgnored) {
+  TempDir data;
+  ServerRun second;
+  ServerRun run = runServer({"--data", data.path.string(), "--listen", "127.0.0.1:0"}, {}, "event=started", 20s,
+                            [&](pid_t first) {
+                              second = runServer({"--data", data.path.string(), "--listen", "127.0.0.1:0"}, {});
+                              kill(first, SIGHUP);
+                              std::this_thread::sleep_for(300ms);
+                            });
+  EXPECT_EQ(second.exitCode, 2) << second.err;
+  EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+  EXPECT_NE(second.err.find("is in use by another quorvana-server"), std::string::npos) << second.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("event=signal signal=SIGHUP action=ignored"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("event=stopped clean=true"), std::string::npos) << run.err;
+  // Once it is gone the folder is free again.
+  ServerRun again = runServer({"--data", data.path.string(), "--listen", "127.0.0.1:0"}, {}, "event=started");
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+TEST(Settings, VersionIsPrintedOnStandardOutput) {
+  ServerRun run = runServer({"--version"}, {});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("quorvana-server ", 0), 0u) << run.out;
+  EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
 }  // namespace

@@ -108,10 +108,22 @@ bool LocalRoomClient::request(RoomRequest kind, const std::function<RoomError(ro
   return true;
 }
 
+namespace {
+rooms::RoomOptions definitionOf(const RoomOptions& options) {
+  return {options.maxPlayers, options.isOpen, options.isVisible, options.customProperties, options.lobbyKeys};
+}
+}  // namespace
+
 bool LocalRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
-  const rooms::RoomOptions definition{options.maxPlayers, options.isOpen, options.isVisible, options.customProperties,
-                                      options.lobbyKeys};
+  const rooms::RoomOptions definition = definitionOf(options);
   return request(RoomRequest::Create, [&](rooms::Outbox& out) { return hub_->registry.createRoom(peer_, name, definition, out); });
+}
+
+bool LocalRoomClient::joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) {
+  const rooms::RoomOptions definition = definitionOf(options);
+  return request(RoomRequest::JoinRandomOrCreate, [&](rooms::Outbox& out) {
+    return hub_->registry.joinRandomOrCreate(peer_, expected, std::max(0, maxPlayers), definition, out);
+  });
 }
 
 bool LocalRoomClient::joinRoom(const std::string& name) {

@@ -52,6 +52,7 @@ class LocalRoomClient : public RoomClientBase, public std::enable_shared_from_th
   bool createRoom(const std::string& name) { return createRoom(name, RoomOptions{}); }
   bool joinRoom(const std::string& name) override;
   bool joinRandomRoom(const RoomProperties& expected, int maxPlayers) override;
+  bool joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) override;
   bool setRoomOpen(bool open) override;
   bool setRoomVisible(bool visible) override;
 

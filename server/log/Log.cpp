@@ -1,11 +1,11 @@
-#include "server/net/Log.h"
+#include "server/log/Log.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
-namespace quorvana::server::net {
+namespace quorvana::server {
 
 namespace {
 
@@ -88,4 +88,4 @@ void logLine(LogLevel level, std::string_view event, std::initializer_list<LogFi
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-}  // namespace quorvana::server::net
+}  // namespace quorvana::server
