@@ -126,7 +126,8 @@ void HttpSession::route(Request request) {
     replyText(200, "{\"status\":\"ok\"}\n", keepAlive, "application/json");
   } else if (path == "/metrics") {
     replyText(200, context_.metrics.render(), keepAlive, "text/plain; version=0.0.4");
-  } else if (startsWith(path, "/backend/") || startsWith(path, "/social/")) {
+  } else if (startsWith(path, "/backend/") || startsWith(path, "/social/") || startsWith(path, "/api/")) {
+    // /api/ is the wallet's: served where the wallet service is this server's backend.
     callBackend(std::move(request));
   } else {
     replyJson(404, "not_found", "no such endpoint", keepAlive);
