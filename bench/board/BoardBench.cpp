@@ -1,7 +1,9 @@
 // Whole four-computer matches on the headless world (matches per second on one core, at the
-// game's real timings and a 1/60 s frame), and the move selection with the computer's scoring.
+// game's real timings and a 1/60 s frame), the move selection with the computer's scoring, and
+// the rules core's apply-move and move choice on plain values.
 #include <benchmark/benchmark.h>
 
+#include "board/BoardRules.h"
 #include "board/BoardTable.h"
 
 namespace quorvana {
@@ -58,6 +60,38 @@ void MoveSelectionScoring(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(MoveSelectionScoring);
+
+// The rules core alone: one move applied to a mid-game position (a capture, with its pawn's
+// return to the yard), and the computer's choice among four movable pawns.
+rules::BoardState midGame() {
+  rules::BoardState state = rules::BoardState::start(rules::Variant::Classic, 4);
+  state.place({0, 0}, 7);
+  state.place({0, 1}, 20);
+  state.place({0, 2}, 33);
+  state.place({0, 3}, 46);
+  state.place({1, 0}, 49);  // ring 10
+  state.place({2, 0}, 50);  // ring 24
+  state.place({3, 0}, 3);   // ring 42
+  return state;
+}
+
+void CoreApplyMove(benchmark::State& state) {
+  const rules::BoardState start = midGame();
+  for (auto _ : state) {
+    rules::BoardState position = start;
+    benchmark::DoNotOptimize(rules::applyMove(position, {0, 0}, 3));
+  }
+}
+BENCHMARK(CoreApplyMove);
+
+void CoreMoveChoice(benchmark::State& state) {
+  const rules::BoardState position = midGame();
+  for (auto _ : state) {
+    const auto movable = rules::movablePawns(position, 0, 3);
+    benchmark::DoNotOptimize(rules::chooseMove(position, 0, movable, 3));
+  }
+}
+BENCHMARK(CoreMoveChoice);
 
 }  // namespace
 }  // namespace quorvana

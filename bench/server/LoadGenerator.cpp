@@ -34,7 +34,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "ServerProcess.h"
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;

@@ -107,6 +107,11 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("close-timeout-ms", closeMs, "a close that cannot get out is cut off after this")->check(CLI::Range(10, 3600000));
   add("lobby-interval-ms", lobbyMs, "room list updates are sent this often")->check(CLI::Range(10, 60000));
   add("shutdown-timeout-ms", shutdownMs, "longest clean shutdown on SIGINT/SIGTERM")->check(CLI::Range(0, 3600000));
+  options["social-standin"] =
+      cli.add_flag("--social-standin", settings.socialStandIn,
+                   "run the social-network stand-in (test users log in without a password; tests and "
+                   "local play only)")
+          ->envname(envName("social-standin"));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 

@@ -19,6 +19,7 @@ struct Settings {
   std::string smtpUrl;
   std::string mailFrom = "quorvana@localhost";
   int hashingThreads = 2;
+  bool socialStandIn = false;  // test users log in without a password: never on a public server
   std::string logLevel = "info";
   net::ServerConfig net;
 };

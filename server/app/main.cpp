@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   backendSettings.smtpUrl = settings.smtpUrl;
   backendSettings.mailFrom = settings.mailFrom;
   backendSettings.hashingThreads = settings.hashingThreads;
+  backendSettings.socialStandIn = settings.socialStandIn;
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
 

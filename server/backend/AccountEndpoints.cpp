@@ -12,8 +12,11 @@ namespace quorvana::server {
 namespace {
 
 constexpr std::size_t kMaxTokenBytes = 1024;
+constexpr std::size_t kMaxDeviceIdBytes = 128;
 
 const ApiError kBusy{503, "busy", "The server is busy; try again in a moment", {{"Retry-After", "2"}}};
+const ApiError kTooManyAtOnce{429, "too_many_attempts", "This account is already logging in; try again in a moment",
+                              {{"Retry-After", "1"}}};
 
 std::string readEmail(const BackendCall& call) {
   const auto email = normalizeEmail(call.body.string("email", kMaxEmailBytes));
@@ -27,6 +30,27 @@ std::string readNewPassword(const BackendCall& call) {
     throw ApiError{400, "invalid_password", "The password must have at least 6 characters", {}};
   }
   return password;
+}
+
+// The device a login names, if any: 1 to 128 printable bytes the client chose for itself.
+std::optional<std::string> readDeviceId(const BackendCall& call) {
+  auto id = call.body.optionalString("deviceId", kMaxDeviceIdBytes);
+  if (id && !isPrintableText(*id)) badField("deviceId", "may not contain control characters");
+  return id;
+}
+
+std::string digestOf(std::string_view token) {
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
+                     nullptr, 0);
+  char hex[sizeof digest * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+std::int64_t nowUnix() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -43,12 +67,27 @@ std::string newAccountId() {
   return id;
 }
 
-nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool created, const char* method) const {
+nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool created, const char* method,
+                                              const BackendCall* withDevice) const {
+  const auto generation = parts_.generations.current(accountId);
+  if (!generation) throw ApiError{401, "unauthorized", "The account no longer exists", {}};
   logLine(LogLevel::Info, "login", {{"account", accountId}, {"method", method}, {"created", created ? "true" : "false"}});
-  return {{"accountId", accountId},
-          {"newlyCreated", created},
-          {"sessionToken", parts_.tokens.issue("session", accountId, kSessionLifetime)},
-          {"expiresIn", kSessionLifetime.count()}};
+  nlohmann::json reply = {{"accountId", accountId},
+                          {"newlyCreated", created},
+                          {"sessionToken", parts_.tokens.issue("session", accountId, kSessionLifetime, *generation)},
+                          {"expiresIn", kSessionLifetime.count()}};
+  if (const auto deviceId = withDevice ? readDeviceId(*withDevice) : std::nullopt) {
+    // 256 random bits; the store keeps only their digest, so a copy of the database logs no one in.
+    unsigned char secret[32];
+    randombytes_buf(secret, sizeof secret);
+    char text[sodium_base64_ENCODED_LEN(sizeof secret, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
+    sodium_bin2base64(text, sizeof text, secret, sizeof secret, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    const std::string token = std::string("dv1.") + text;
+    parts_.store->saveDeviceToken(accountId, *deviceId, digestOf(token), nowUnix() + kDeviceTokenLifetime.count());
+    reply["deviceToken"] = token;
+    reply["deviceTokenExpiresIn"] = kDeviceTokenLifetime.count();
+  }
+  return reply;
 }
 
 void AccountEndpoints::checkAttempts(AttemptLimiter& perKey, const std::string& key, AttemptLimiter& perAddress,
@@ -81,6 +120,8 @@ nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
   const auto password = call.body.string("password", kMaxPasswordBytes);
   const std::string key = "email:" + email;
   checkAttempts(parts_.failedLoginsPerAccount, key, parts_.failedLoginsPerAddress, call.request.remoteAddress);
+  const TurnsPerKey::Turn turn(parts_.hashTurns, key);
+  if (!turn.held()) throw kTooManyAtOnce;
   const auto credential = parts_.store->emailCredential(email);
   // An unknown address is checked against a decoy hash so it answers as slowly as a wrong password.
   const auto check = parts_.hasher.verify(credential ? credential->passwordHash : "", password);
@@ -90,13 +131,15 @@ nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
     throw ApiError{401, "invalid_credentials", "The e-mail address or the password is wrong", {}};
   }
   parts_.failedLoginsPerAccount.forget(key);
-  return sessionReply(credential->accountId, false, "email");
+  return sessionReply(credential->accountId, false, "email", &call);
 }
 
 nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
   const std::string email = readEmail(call);
   const std::string password = readNewPassword(call);
   checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
+  const TurnsPerKey::Turn turn(parts_.hashTurns, "email:" + email);
+  if (!turn.held()) throw kTooManyAtOnce;
   const auto hash = parts_.hasher.hash(password);
   if (!hash) throw kBusy;
   const std::string accountId = newAccountId();
@@ -104,36 +147,39 @@ nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{409, "email_taken", "This e-mail address is already registered", {}};
   }
-  return sessionReply(accountId, true, "register");
+  return sessionReply(accountId, true, "register", &call);
 }
 
-SocialGrant AccountEndpoints::socialGrant(const BackendCall& call) {
+std::string AccountEndpoints::socialUser(const BackendCall& call) {
   const auto token = call.body.string("accessToken", kMaxTokenBytes);
-  auto grant = parts_.social.verifyAccessToken(token);
-  if (!grant) {
+  if (!parts_.social) {
+    throw ApiError{403, "social_login_unavailable", "This server accepts no social-network logins", {}};
+  }
+  auto user = parts_.social->userOfAccessToken(token);
+  if (!user) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{401, "invalid_access_token", "The social-network access token is expired or not genuine", {}};
   }
-  return *grant;
+  return *user;
 }
 
 nlohmann::json AccountEndpoints::loginSocial(const BackendCall& call) {
   checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
-  const auto grant = socialGrant(call);
-  const auto lookup = parts_.store->accountForSocialUser(grant.userId, call.body.boolean("createAccount", false),
+  const auto userId = socialUser(call);
+  const auto lookup = parts_.store->accountForSocialUser(userId, call.body.boolean("createAccount", false),
                                                          newAccountId());
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account is linked to this social user", {}};
   auto reply = sessionReply(*lookup.accountId, lookup.created, "social");
-  reply["socialUserId"] = grant.userId;
+  reply["socialUserId"] = userId;
   return reply;
 }
 
 nlohmann::json AccountEndpoints::linkSocial(const BackendCall& call) {
   checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
-  const auto grant = socialGrant(call);
+  const auto userId = socialUser(call);
   const bool force = call.body.boolean("forceLink", false);
-  const auto previous = parts_.store->accountForSocialUser(grant.userId, false, "").accountId;
-  switch (parts_.store->linkSocialUser(grant.userId, call.accountId, force)) {
+  const auto previous = parts_.store->accountForSocialUser(userId, false, "").accountId;
+  switch (parts_.store->linkSocialUser(userId, call.accountId, force)) {
     case LinkOutcome::TakenByOther:
       throw ApiError{409, "link_taken",
                      "This social account is linked to another player; send forceLink to take it over", {}};
@@ -147,7 +193,7 @@ nlohmann::json AccountEndpoints::linkSocial(const BackendCall& call) {
     backendLog("social user linked to " + call.accountId + ", taken over from " + *previous);
   }
   return {{"accountId", call.accountId},
-          {"socialUserId", grant.userId},
+          {"socialUserId", userId},
           {"linked", true},
           {"takenOver", previous.has_value() && *previous != call.accountId}};
 }
@@ -201,9 +247,78 @@ nlohmann::json AccountEndpoints::resetPassword(const BackendCall& call) {
   if (!current || recoveryFingerprint(*current) != subject->substr(colon + 1)) throw invalid;
   const auto hash = parts_.hasher.hash(password);
   if (!hash) throw kBusy;
-  if (!parts_.store->replacePasswordHash(accountId, *current, *hash)) throw invalid;  // a racing reset won
-  backendLog("password reset for account " + accountId);
+  parts_.generations.forget(accountId);
+  const bool replaced = parts_.store->replacePasswordHash(accountId, *current, *hash);  // revokes every token
+  parts_.generations.forget(accountId);
+  if (!replaced) throw invalid;  // a racing reset won
+  backendLog("password reset for account " + accountId + "; its sessions and devices are logged out");
   return {{"accountId", accountId}};
+}
+
+nlohmann::json AccountEndpoints::loginDevice(const BackendCall& call) {
+  const auto token = call.body.string("deviceToken", kMaxTokenBytes);
+  checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
+  const auto accountId = parts_.store->accountForDeviceToken(digestOf(token), nowUnix());
+  if (!accountId) {
+    recordFailure("", call.request.remoteAddress);
+    throw ApiError{401, "invalid_device_token", "This device is no longer logged in; log in with the password", {}};
+  }
+  return sessionReply(*accountId, false, "device");
+}
+
+nlohmann::json AccountEndpoints::logout(const BackendCall& call) {
+  const bool everywhere = call.body.boolean("everywhere", false);
+  if (const auto deviceId = readDeviceId(call); deviceId && !everywhere) {
+    parts_.store->removeDevice(call.accountId, *deviceId);
+  }
+  parts_.generations.revoke(call.accountId, everywhere);
+  return {{"loggedOut", true}};
+}
+
+nlohmann::json AccountEndpoints::changePassword(const BackendCall& call) {
+  const auto current = call.body.string("currentPassword", kMaxPasswordBytes);
+  auto password = call.body.string("newPassword", kMaxPasswordBytes);
+  if (utf8Length(password) < kMinPasswordCharacters) {
+    throw ApiError{400, "invalid_password", "The password must have at least 6 characters", {}};
+  }
+  const std::string key = "account:" + call.accountId;
+  checkAttempts(parts_.failedLoginsPerAccount, key, parts_.failedLoginsPerAddress, call.request.remoteAddress);
+  const TurnsPerKey::Turn turn(parts_.hashTurns, key);
+  if (!turn.held()) throw kTooManyAtOnce;
+  const auto stored = parts_.store->passwordHashOf(call.accountId);
+  if (!stored) throw ApiError{409, "no_password", "This account logs in without a password", {}};
+  const auto check = parts_.hasher.verify(*stored, current);
+  if (check == PasswordHasher::Check::Busy) throw kBusy;
+  if (check != PasswordHasher::Check::Match) {
+    recordFailure(key, call.request.remoteAddress);
+    throw ApiError{401, "invalid_credentials", "The current password is wrong", {}};
+  }
+  const auto hash = parts_.hasher.hash(password);
+  if (!hash) throw kBusy;
+  parts_.generations.forget(call.accountId);
+  const bool replaced = parts_.store->replacePasswordHash(call.accountId, *stored, *hash);
+  parts_.generations.forget(call.accountId);
+  if (!replaced) throw ApiError{409, "password_changed", "The password was changed meanwhile; log in again", {}};
+  backendLog("password changed for account " + call.accountId + "; its other sessions and devices are logged out");
+  return sessionReply(call.accountId, false, "password_change", &call);
+}
+
+nlohmann::json AccountEndpoints::listDevices(const BackendCall& call) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& device : parts_.store->devices(call.accountId)) {
+    list.push_back({{"deviceId", device.deviceId}, {"createdAt", device.createdAt}, {"lastUsedAt", device.lastUsedAt}});
+  }
+  return {{"devices", std::move(list)}};
+}
+
+nlohmann::json AccountEndpoints::revokeDevice(const BackendCall& call) {
+  if (call.body.boolean("all", false)) {
+    parts_.generations.revoke(call.accountId, true);
+    return {{"revoked", true}};
+  }
+  const auto deviceId = readDeviceId(call);
+  if (!deviceId) badField("deviceId", "is missing");
+  return {{"revoked", parts_.store->removeDevice(call.accountId, *deviceId)}};
 }
 
 }  // namespace quorvana::server

@@ -21,15 +21,26 @@ class AccountEndpoints {
   nlohmann::json linkSocial(const BackendCall& call);  // needs a session
   nlohmann::json sendRecovery(const BackendCall& call);
   nlohmann::json resetPassword(const BackendCall& call);
+  // The login without the password: a device token handed out by an earlier e-mail login.
+  nlohmann::json loginDevice(const BackendCall& call);
+  // These need a session. A logout (and a password change) void every session of the account
+  // and the room and chat tokens issued with them.
+  nlohmann::json logout(const BackendCall& call);
+  nlohmann::json changePassword(const BackendCall& call);
+  nlohmann::json listDevices(const BackendCall& call);
+  nlohmann::json revokeDevice(const BackendCall& call);
 
  private:
-  // The session reply of a login by `method`; writes the login's log line (no secret in it).
-  nlohmann::json sessionReply(const std::string& accountId, bool created, const char* method) const;
+  // A fresh session of a login by `method`, with its log line (no secret in it); with a device
+  // id in the body, also the device's (new) device token.
+  nlohmann::json sessionReply(const std::string& accountId, bool created, const char* method,
+                              const BackendCall* withDevice = nullptr) const;
   // Throws 429 while the key or the caller's address is locked out.
   void checkAttempts(AttemptLimiter& perKey, const std::string& key, AttemptLimiter& perAddress,
                      const std::string& address) const;
   void recordFailure(const std::string& key, const std::string& address);
-  SocialGrant socialGrant(const BackendCall& call);
+  // The social user of the body's access token, checked by the social network.
+  std::string socialUser(const BackendCall& call);
   std::string recoveryFingerprint(const std::string& passwordHash) const;
 
   BackendParts& parts_;

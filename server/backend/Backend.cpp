@@ -1,17 +1,14 @@
 #include "server/backend/Backend.h"
 
 #include "server/backend/BackendLog.h"
-#include "server/backend/BearerToken.h"
+#include "server/common/BearerToken.h"
 
 namespace quorvana::server {
 
 Backend::Backend(std::unique_ptr<BackendParts> parts)
     : parts_(std::move(parts)),
       accounts_(*parts_),
-      playerData_(*parts_),
-      social_(parts_->social, [store = parts_->store.get()](const std::string& socialUserId) {
-        return store->accountForSocialUser(socialUserId, false, "").accountId.has_value();
-      }) {
+      playerData_(*parts_) {
   const auto open = [](auto* endpoints, auto method) {
     return Route{false, [endpoints, method](const BackendCall& call) { return (endpoints->*method)(call); }};
   };
@@ -27,6 +24,11 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
       {"/backend/register", open(&accounts_, &AccountEndpoints::registerEmail)},
       {"/backend/recovery", open(&accounts_, &AccountEndpoints::sendRecovery)},
       {"/backend/recovery/reset", open(&accounts_, &AccountEndpoints::resetPassword)},
+      {"/backend/login/device", open(&accounts_, &AccountEndpoints::loginDevice)},
+      {"/backend/logout", session(&accounts_, &AccountEndpoints::logout)},
+      {"/backend/password/change", session(&accounts_, &AccountEndpoints::changePassword)},
+      {"/backend/devices/list", session(&accounts_, &AccountEndpoints::listDevices)},
+      {"/backend/devices/revoke", session(&accounts_, &AccountEndpoints::revokeDevice)},
       {"/backend/link/social", session(&accounts_, &AccountEndpoints::linkSocial)},
       {"/backend/displayName", session(&playerData_, &PlayerDataEndpoints::setDisplayName)},
       {"/backend/userData/get", session(&playerData_, &PlayerDataEndpoints::getUserData)},
@@ -54,18 +56,38 @@ HttpResponse Backend::handle(const HttpRequest& request) {
   }
 }
 
-std::string Backend::sessionAccount(const HttpRequest& request) {
+bool Backend::hashesPassword(const std::string& path) const {
+  return path == "/backend/login/email" || path == "/backend/register" || path == "/backend/recovery/reset" ||
+         path == "/backend/password/change";
+}
+
+std::optional<std::int64_t> Backend::tokenGeneration(const std::string& accountId) {
+  try {
+    return parts_->generations.current(accountId);
+  } catch (const StoreError& error) {
+    backendError(std::string("storage failure on a token check: ") + error.what());
+    return std::nullopt;
+  }
+}
+
+TokenClaims Backend::sessionOf(const HttpRequest& request) {
   const auto token = bearerToken(request.authorization);
   const ApiError refused{401, "unauthorized", "A valid session is needed: log in first", {{"WWW-Authenticate", "Bearer"}}};
   if (token.empty()) throw refused;
-  auto accountId = parts_->tokens.verify("session", token);
-  // A token from an earlier database (same key, data wiped) names no account.
-  if (!accountId || !parts_->store->account(*accountId)) throw refused;
-  return *accountId;
+  auto claims = parts_->tokens.claims("session", token);
+  if (!claims) throw refused;
+  // A token from an earlier database (same key, data wiped) names no account; one issued before
+  // a logout or a password change names an old generation.
+  const auto generation = parts_->generations.current(claims->accountId);
+  if (!generation || *generation != claims->generation) throw refused;
+  return *claims;
 }
 
 HttpResponse Backend::dispatch(const HttpRequest& request) {
-  if (request.path.starts_with("/social/")) return social_.handle(request);
+  if (request.path.starts_with("/social/")) {
+    if (!parts_->social) throw ApiError{404, "not_found", "This server runs no social-network stand-in", {}};
+    return parts_->social->handle(request);
+  }
   const auto route = routes_.find(request.path);
   if (route == routes_.end()) {
     throw ApiError{404, "not_found", "There is no endpoint " + request.path.substr(0, 100), {}};
@@ -74,9 +96,9 @@ HttpResponse Backend::dispatch(const HttpRequest& request) {
     throw ApiError{405, "method_not_allowed", "Use POST for " + request.path, {{"Allow", "POST"}}};
   }
   // The session comes before the body, so a caller without one learns nothing from the body's checks.
-  std::string accountId = route->second.needsSession ? sessionAccount(request) : std::string();
+  TokenClaims session = route->second.needsSession ? sessionOf(request) : TokenClaims{};
   const auto body = JsonRequest::parse(request.body);
-  return jsonResponse(route->second.run(BackendCall{request, body, std::move(accountId)}));
+  return jsonResponse(route->second.run(BackendCall{request, body, std::move(session.accountId), session.generation}));
 }
 
 }  // namespace quorvana::server

@@ -10,7 +10,6 @@
 #include "server/backend/AccountEndpoints.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/PlayerDataEndpoints.h"
-#include "server/social/SocialStandIn.h"
 
 namespace quorvana::server {
 
@@ -18,6 +17,8 @@ class Backend final : public BackendApi {
  public:
   explicit Backend(std::unique_ptr<BackendParts> parts);
   HttpResponse handle(const HttpRequest& request) override;
+  std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
+  bool hashesPassword(const std::string& path) const override;
 
  private:
   struct Route {
@@ -25,12 +26,11 @@ class Backend final : public BackendApi {
     std::function<nlohmann::json(const BackendCall&)> run;
   };
   HttpResponse dispatch(const HttpRequest& request);
-  std::string sessionAccount(const HttpRequest& request);
+  TokenClaims sessionOf(const HttpRequest& request);
 
   std::unique_ptr<BackendParts> parts_;
   AccountEndpoints accounts_;
   PlayerDataEndpoints playerData_;
-  SocialStandIn social_;
   std::map<std::string, Route, std::less<>> routes_;
 };
 

@@ -9,17 +9,22 @@
 
 #include "server/backend/AttemptLimiter.h"
 #include "server/backend/BackendApi.h"
-#include "server/backend/JsonRequest.h"
+#include "server/common/JsonRequest.h"
 #include "server/backend/Mailer.h"
 #include "server/backend/PasswordHasher.h"
-#include "server/backend/ServiceTokens.h"
-#include "server/social/SocialDirectory.h"
+#include "server/common/ServiceTokens.h"
+#include "server/common/SocialNetwork.h"
+#include "server/backend/TokenGenerations.h"
+#include "server/backend/TurnsPerKey.h"
 #include "server/store/Store.h"
 
 namespace quorvana::server {
 
 constexpr std::chrono::seconds kSessionLifetime{24 * 3600};
-constexpr std::chrono::seconds kServiceTokenLifetime{12 * 3600};
+// Room and chat tokens are checked once, when a connection opens: short, so a revoked session
+// cannot open new connections for long. Clients fetch a fresh one for every connection.
+constexpr std::chrono::seconds kServiceTokenLifetime{10 * 60};
+constexpr std::chrono::seconds kDeviceTokenLifetime{180 * 24 * 3600};
 constexpr std::chrono::seconds kRecoveryLifetime{3600};
 constexpr std::size_t kMaxDataKeys = 100;
 constexpr std::size_t kMaxFriends = 500;
@@ -28,18 +33,20 @@ constexpr std::int64_t kMaxCoinChange = 1000000000;
 
 struct BackendParts {
   BackendParts(std::unique_ptr<Store> storeIn, const std::string& tokenKey, int hashingThreads,
-               std::vector<SocialUser> socialUsers, std::unique_ptr<Mailer> mailerIn, std::string mailFromIn)
+               std::unique_ptr<SocialNetwork> socialIn, std::unique_ptr<Mailer> mailerIn, std::string mailFromIn)
       : store(std::move(storeIn)),
+        generations(*store),
         tokens(tokenKey),
         hasher(hashingThreads, 64, std::chrono::seconds(10)),
-        social(std::move(socialUsers), tokenKey),
+        social(std::move(socialIn)),
         mailer(std::move(mailerIn)),
         mailFrom(std::move(mailFromIn)) {}
 
   std::unique_ptr<Store> store;
+  TokenGenerations generations;
   ServiceTokens tokens;
   PasswordHasher hasher;
-  SocialDirectory social;
+  std::unique_ptr<SocialNetwork> social;  // null unless the stand-in runs
   std::unique_ptr<Mailer> mailer;
   std::string mailFrom;
   // Failed logins: 5 per account and 20 per address within 5 minutes.
@@ -48,14 +55,18 @@ struct BackendParts {
   // Recovery mails, sent or not: 3 per address and e-mail, 10 per network address, per hour.
   AttemptLimiter recoveriesPerEmail{3, std::chrono::hours(1)};
   AttemptLimiter recoveriesPerAddress{10, std::chrono::hours(1)};
+  // Password hashes of one account run one at a time, with at most 3 more waiting.
+  TurnsPerKey hashTurns{3, std::chrono::seconds(5)};
 };
 
 // One call as an endpoint sees it: the request, its parsed body and, for calls that need a
-// session, the caller's account id (checked by Backend before the endpoint runs).
+// session, the caller's account id and the session's token generation (checked by Backend
+// before the endpoint runs).
 struct BackendCall {
   const HttpRequest& request;
   const JsonRequest& body;
   std::string accountId;
+  std::int64_t generation = 0;
 };
 
 }  // namespace quorvana::server

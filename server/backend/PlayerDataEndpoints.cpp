@@ -56,7 +56,8 @@ nlohmann::json PlayerDataEndpoints::getUserData(const BackendCall& call) {
   for (const auto& entry : parts_.store->userData(target, own, keys)) {
     data[entry.key] = {{"value", entry.value},
                        {"permission", permissionName(entry.permission)},
-                       {"lastUpdated", entry.updatedAt}};
+                       {"lastUpdated", entry.updatedAt},
+                       {"version", entry.version}};
   }
   return {{"accountId", target}, {"data", std::move(data)}};
 }
@@ -77,10 +78,35 @@ nlohmann::json PlayerDataEndpoints::updateUserData(const BackendCall& call) {
     if (value.get_ref<const std::string&>().size() > kMaxDataValueBytes) badField("data." + key, "is longer than 8192 bytes");
     entries.push_back({key, value.get<std::string>(), permission, 0});
   }
-  if (!parts_.store->updateUserData(call.accountId, entries, kMaxDataKeys)) {
-    throw ApiError{409, "data_limit", "An account holds at most 100 user-data keys", {}};
+  // A read-modify-write names the versions it read: a key another writer changed meanwhile
+  // refuses the whole update, and the caller reads again.
+  std::vector<ExpectedVersion> expected;
+  if (call.body.has("expectedVersions")) {
+    const auto& versions = call.body.object("expectedVersions");
+    if (versions.size() > kMaxDataKeys) badField("expectedVersions", "may name at most 100 keys");
+    for (const auto& [key, version] : versions.items()) {
+      if (!isDataKey(key)) badField("expectedVersions", "has a key that is not a valid key");
+      if (!version.is_number_integer() || version.get<std::int64_t>() < 0) {
+        badField("expectedVersions." + key, "must be a version number (0: the key does not exist yet)");
+      }
+      expected.push_back({key, version.get<std::int64_t>()});
+    }
   }
-  return {{"updated", entries.size()}};
+  const auto result = parts_.store->updateUserData(call.accountId, entries, kMaxDataKeys, expected);
+  switch (result.outcome) {
+    case DataUpdate::Written:
+      break;
+    case DataUpdate::LimitReached:
+      throw ApiError{409, "data_limit", "An account holds at most 100 user-data keys", {}};
+    case DataUpdate::Conflict: {
+      std::string keys;
+      for (const auto& key : result.conflicts) keys += (keys.empty() ? "" : ", ") + key;
+      throw ApiError{409, "version_conflict", "Changed meanwhile, read again and retry: " + keys, {}};
+    }
+  }
+  nlohmann::json versions = nlohmann::json::object();
+  for (const auto& [key, version] : result.versions) versions[key] = version;
+  return {{"updated", entries.size()}, {"versions", std::move(versions)}};
 }
 
 nlohmann::json PlayerDataEndpoints::addCoins(const BackendCall& call) {
@@ -108,12 +134,11 @@ nlohmann::json PlayerDataEndpoints::listFriends(const BackendCall& call) {
     listed.insert(f.accountId);
     list.push_back({{"accountId", f.accountId}, {"displayName", f.displayName}, {"social", false}});
   }
-  if (call.body.boolean("includeSocial", false)) {
+  if (call.body.boolean("includeSocial", false) && parts_.social) {
     // Players whose linked social users are friends of the caller's linked social user.
     const auto socialUser = parts_.store->socialUserOf(call.accountId);
-    const SocialUser* user = socialUser ? parts_.social.user(*socialUser) : nullptr;
-    if (user) {
-      for (const auto& id : parts_.store->accountsOfSocialUsers(user->friends)) {
+    if (socialUser) {
+      for (const auto& id : parts_.store->accountsOfSocialUsers(parts_.social->friendsOf(*socialUser))) {
         const auto account = listed.insert(id).second ? parts_.store->account(id) : std::nullopt;
         if (account) list.push_back({{"accountId", id}, {"displayName", account->displayName}, {"social", true}});
       }
@@ -147,7 +172,7 @@ nlohmann::json PlayerDataEndpoints::serviceToken(const BackendCall& call) {
   const auto service = call.body.string("service", 16);
   if (service != "rooms" && service != "chat") badField("service", "must be \"rooms\" or \"chat\"");
   return {{"service", service},
-          {"token", parts_.tokens.issue(service, call.accountId, kServiceTokenLifetime)},
+          {"token", parts_.tokens.issue(service, call.accountId, kServiceTokenLifetime, call.generation)},
           {"expiresIn", kServiceTokenLifetime.count()}};
 }
 

@@ -38,11 +38,11 @@ std::string writeChatNotice(const ChatNotice& notice) {
 }  // namespace
 
 struct ChatGateway::State {
-  State(const ServerConfig& c, Metrics& m, const ServiceTokens* t, Presence& p) : config(c), metrics(m), tokens(t), hub(p) {}
+  State(const ServerConfig& c, Metrics& m, TokenCheck t, Presence& p) : config(c), metrics(m), tokens(t), hub(p) {}
 
   const ServerConfig& config;
   Metrics& metrics;
-  const ServiceTokens* tokens;
+  TokenCheck tokens;
   ChatHub hub;
   std::mutex mutex;
   std::unordered_map<ClientId, std::weak_ptr<Connection>> connections;
@@ -183,7 +183,7 @@ class ChatClient final : public ConnectionHandler {
 
 }  // namespace
 
-ChatGateway::ChatGateway(const ServerConfig& config, Metrics& metrics, const ServiceTokens* tokens, Presence& presence)
+ChatGateway::ChatGateway(const ServerConfig& config, Metrics& metrics, TokenCheck tokens, Presence& presence)
     : state_(std::make_shared<State>(config, metrics, tokens, presence)) {}
 
 ChatGateway::~ChatGateway() = default;

@@ -5,20 +5,18 @@
 #include <memory>
 
 #include "server/chat/Presence.h"
+#include "server/net/ClientAuth.h"
 #include "server/net/Connection.h"
 #include "server/net/Metrics.h"
 #include "server/net/ServerConfig.h"
 
-namespace quorvana::server {
-class ServiceTokens;
-}
 
 namespace quorvana::server::net {
 
 class ChatGateway final : public WsEndpoint {
  public:
   // `tokens` checks the "chat" tokens; nullptr refuses every client.
-  ChatGateway(const ServerConfig& config, Metrics& metrics, const ServiceTokens* tokens, chat::Presence& presence);
+  ChatGateway(const ServerConfig& config, Metrics& metrics, TokenCheck tokens, chat::Presence& presence);
   ~ChatGateway() override;
 
   std::unique_ptr<ConnectionHandler> open(std::shared_ptr<Connection> connection) override;

@@ -2,12 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/backend/ServiceTokens.h"
+#include "server/backend/BackendApi.h"
+#include "server/common/ServiceTokens.h"
 #include "server/rooms/Room.h"
 
 namespace quorvana::server::net {
 
-bool authenticate(const nlohmann::json& message, const ServiceTokens* tokens, const char* audience,
+bool authenticate(const nlohmann::json& message, const TokenCheck& check, const char* audience,
                   ClientIdentity& identity, std::string& why) {
   auto text = [&](const char* key) -> const std::string* {
     auto it = message.find(key);
@@ -25,14 +26,21 @@ bool authenticate(const nlohmann::json& message, const ServiceTokens* tokens, co
     why = "username or appVersion out of bounds";
     return false;
   }
-  if (!tokens) {
+  if (!check.tokens) {
     why = "authentication is not configured";
     return false;
   }
-  auto account = tokens->verify(audience, *token);
-  if (!account || *account != *user) {
+  const auto claims = check.tokens->claims(audience, *token);
+  if (!claims || claims->accountId != *user) {
     why = "the token is not valid for this user";
     return false;
+  }
+  if (check.backend) {
+    const auto generation = check.backend->tokenGeneration(claims->accountId);
+    if (!generation || *generation != claims->generation) {
+      why = "the token was revoked: fetch a new one";
+      return false;
+    }
   }
   identity.userName = *user;
   identity.appVersion = *version;

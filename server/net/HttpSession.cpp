@@ -202,6 +202,7 @@ void HttpSession<Stream>::callBackend(Request request) {
 
   busy_ = true;
   BackendApi* backend = context_.backend;
+  WorkerPool& pool = backend->hashesPassword(call.path) ? context_.hashWorkers : context_.workers;
   auto job = [self = this->shared_from_this(), backend, call = std::move(call), keepAlive, version]() {
     HttpResponse answer;
     try {
@@ -220,7 +221,7 @@ void HttpSession<Stream>::callBackend(Request request) {
       self->reply(std::move(response));
     });
   };
-  if (!context_.workers.submit(std::move(job))) {
+  if (!pool.submit(std::move(job))) {
     busy_ = false;
     context_.metrics.error(ErrorKind::Overloaded);
     Response response{http::status::service_unavailable, version};

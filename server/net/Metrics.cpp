@@ -17,6 +17,7 @@ std::string_view errorKindName(ErrorKind kind) {
     case ErrorKind::RateLimited: return "rate_limited";
     case ErrorKind::Overloaded: return "overloaded";
     case ErrorKind::BackendFailure: return "backend_failure";
+    case ErrorKind::CodeGuessing: return "code_guessing";
     case ErrorKind::Count: break;
   }
   return "unknown";

@@ -25,6 +25,7 @@ enum class ErrorKind {
   Overloaded,      // backend queue full or connection limit reached
   BackendFailure,  // the backend threw or is missing
   RateLimited,     // a sender that kept on past its message budget (closed 1008)
+  CodeGuessing,    // joins by name failed so often that a pause began
   Count
 };
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/net/ClientAuth.h"
+#include "server/net/FailedJoinThrottle.h"
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
 #include "server/net/RoomsWire.h"
@@ -85,13 +86,14 @@ constexpr int kSeatAttempts = 3;
 }  // namespace
 
 struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
-  State(asio::io_context& i, const ServerConfig& c, Metrics& m, const ServiceTokens* t, Lobby& l, RoomLimits lim)
+  State(asio::io_context& i, const ServerConfig& c, Metrics& m, TokenCheck t, Lobby& l, RoomLimits lim)
       : io(i), config(c), metrics(m), tokens(t), lobby(l), limits(lim), lobbyTimer(asio::make_strand(i)) {}
 
   asio::io_context& io;
   const ServerConfig& config;
   Metrics& metrics;
-  const ServiceTokens* tokens;
+  TokenCheck tokens;
+  FailedJoinThrottle failedJoinsPerAccount;
   Lobby& lobby;
   RoomLimits limits;
 
@@ -256,6 +258,22 @@ class RoomsClient final : public ConnectionHandler {
     reply(writeRoomError(op, error));
   }
 
+  // Joins by name guess private-room codes when they fail: past a few a second they pause.
+  std::chrono::milliseconds joinPause() {
+    return std::max(failedJoins_.wait("connection"), state_->failedJoinsPerAccount.wait(identity_.userName));
+  }
+
+  void joinByNameFailed(std::string_view op, RoomError error) {
+    const bool connectionPaused = failedJoins_.failed("connection");
+    const bool accountPaused = state_->failedJoinsPerAccount.failed(identity_.userName);
+    if (connectionPaused || accountPaused) {
+      state_->metrics.error(ErrorKind::CodeGuessing);
+      logLine(LogLevel::Warn, "room_code_guessing",
+              {{"user", identity_.userName}, {"pause_ms", std::to_string(joinPause().count())}});
+    }
+    refuse(op, error);
+  }
+
   void badMessage(std::string_view op, std::string_view why) {
     state_->metrics.error(ErrorKind::BadMessage);
     reply(writeError(op, "BadMessage", why));
@@ -392,9 +410,19 @@ class RoomsClient final : public ConnectionHandler {
       auto it = message.find("name");
       if (it == message.end() || !it->is_string()) return badMessage(op, "joinRoom needs the text name");
       const std::string& name = it->get_ref<const std::string&>();
-      if (!validName(name, state_->limits)) return refuse(op, RoomError::BadName);
+      if (const auto pause = joinPause(); pause.count() > 0) {
+        state_->metrics.error(ErrorKind::Refused);
+        return reply(json{{"type", "error"},
+                          {"op", op},
+                          {"code", "TooManyAttempts"},
+                          {"reason", "too many joins of rooms that do not exist; wait " +
+                                         std::to_string(pause.count()) + " ms"},
+                          {"retryAfterMs", pause.count()}}
+                         .dump());
+      }
+      if (!validName(name, state_->limits)) return joinByNameFailed(op, RoomError::BadName);
       auto host = state_->findRoom(identity_.appVersion, name);
-      if (!host) return refuse(op, RoomError::NotFound);
+      if (!host) return joinByNameFailed(op, RoomError::NotFound);
       beginJoin();
       tryJoin(op, {std::move(host)}, 0);
     } else {
@@ -586,6 +614,7 @@ class RoomsClient final : public ConnectionHandler {
   std::shared_ptr<RoomsGateway::State> state_;
   std::weak_ptr<Connection> connection_;
   PeerId peer_;
+  FailedJoinThrottle failedJoins_{1};  // this connection's own
   ClientIdentity identity_;
   bool authenticated_ = false;
   bool inLobby_ = false;
@@ -599,7 +628,7 @@ class RoomsClient final : public ConnectionHandler {
 }  // namespace
 
 RoomsGateway::RoomsGateway(asio::io_context& io, const ServerConfig& config, Metrics& metrics,
-                           const ServiceTokens* tokens, Lobby& lobby, RoomLimits limits)
+                           TokenCheck tokens, Lobby& lobby, RoomLimits limits)
     : state_(std::make_shared<State>(io, config, metrics, tokens, lobby, limits)) {}
 
 RoomsGateway::~RoomsGateway() = default;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "server/net/ClientAuth.h"
 #include "server/net/Connection.h"
 #include "server/net/Metrics.h"
 #include "server/net/ServerConfig.h"
@@ -14,9 +15,6 @@
 namespace boost::asio {
 class io_context;
 }
-namespace quorvana::server {
-class ServiceTokens;
-}
 
 namespace quorvana::server::net {
 
@@ -24,7 +22,7 @@ class RoomsGateway final : public WsEndpoint {
  public:
   // `tokens` checks the "rooms" tokens; nullptr refuses every client.
   RoomsGateway(boost::asio::io_context& io, const ServerConfig& config, Metrics& metrics,
-               const ServiceTokens* tokens, rooms::Lobby& lobby, rooms::RoomLimits limits = {});
+               TokenCheck tokens, rooms::Lobby& lobby, rooms::RoomLimits limits = {});
   ~RoomsGateway() override;
 
   std::unique_ptr<ConnectionHandler> open(std::shared_ptr<Connection> connection) override;

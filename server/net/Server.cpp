@@ -29,9 +29,10 @@ struct Server::Impl {
         io(config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
         work(asio::make_work_guard(io)),
         workers(config.workerThreads, config.workerQueueMax),
-        rooms(io, config, metrics, tokens, lobby),
-        chat(config, metrics, tokens, presence),
-        context{config, metrics, tracker, workers, backend, &rooms, &chat} {}
+        hashWorkers(config.hashWorkerThreads, config.hashQueueMax),
+        rooms(io, config, metrics, TokenCheck{tokens, backend}, lobby),
+        chat(config, metrics, TokenCheck{tokens, backend}, presence),
+        context{config, metrics, tracker, workers, hashWorkers, backend, &rooms, &chat} {}
 
   ServerConfig config;
   Metrics metrics;
@@ -39,6 +40,7 @@ struct Server::Impl {
   asio::executor_work_guard<asio::io_context::executor_type> work;
   ConnectionTracker tracker;
   WorkerPool workers;
+  WorkerPool hashWorkers;
   rooms::InMemoryLobby lobby;
   chat::InMemoryPresence presence;
   RoomsGateway rooms;
@@ -155,6 +157,7 @@ bool Server::stop() {
   // Backend work in flight finishes first (its replies still go out), then every session
   // is closed and the I/O threads run until their sessions are gone or the deadline.
   bool clean = impl_->workers.drain(deadline);
+  clean = impl_->hashWorkers.drain(deadline) && clean;
   impl_->tracker.shutdownAll();
   impl_->work.reset();
   while (impl_->tracker.size() > 0 && std::chrono::steady_clock::now() < deadline) {

@@ -39,6 +39,13 @@ struct ServerConfig {
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503
+  // Requests that hash a password (logins, registration, password changes) run on a pool of
+  // their own, so a burst of them never holds up data, token and room requests. More threads
+  // than the backend's hashing places: a thread mostly waits there, and the backend refuses a
+  // login of an account that already has a few in line at once (429) instead of after a wait
+  // in this pool's queue.
+  int hashWorkerThreads = 16;
+  std::size_t hashQueueMax = 512;
 };
 
 }  // namespace quorvana::server::net

@@ -25,6 +25,7 @@ struct ServerContext {
   Metrics& metrics;
   ConnectionTracker& tracker;
   WorkerPool& workers;
+  WorkerPool& hashWorkers;  // backend requests that hash a password
   BackendApi* backend;  // nullptr: /backend and /social answer 503
   WsEndpoint* rooms;
   WsEndpoint* chat;

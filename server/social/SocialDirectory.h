@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 
 namespace quorvana::server {
 

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <set>
 
-#include "server/backend/BearerToken.h"
-#include "server/backend/JsonRequest.h"
+#include "server/common/BearerToken.h"
+#include "server/common/JsonRequest.h"
 #include "server/social/AvatarPicture.h"
 #include "server/social/QueryString.h"
 
@@ -105,8 +105,29 @@ void requireMethod(const HttpRequest& request, const char* method) {
 
 }  // namespace
 
-SocialStandIn::SocialStandIn(const SocialDirectory& directory, std::function<bool(const std::string&)> isPlaying)
-    : directory_(directory), isPlaying_(std::move(isPlaying)) {}
+SocialStandIn::SocialStandIn(SocialDirectory directory, std::function<bool(const std::string&)> isPlaying)
+    : directory_(std::move(directory)), isPlaying_(std::move(isPlaying)) {}
+
+std::unique_ptr<SocialStandIn> SocialStandIn::open(const std::filesystem::path& dataDir,
+                                                   std::function<bool(const std::string&)> isPlaying,
+                                                   std::string& error) {
+  auto users = SocialDirectory::loadUsers(dataDir / "social-users.json", error);
+  if (!users) return nullptr;
+  std::string runKey(32, '\0');
+  randombytes_buf(runKey.data(), runKey.size());
+  return std::make_unique<SocialStandIn>(SocialDirectory(std::move(*users), std::move(runKey)), std::move(isPlaying));
+}
+
+std::optional<std::string> SocialStandIn::userOfAccessToken(std::string_view token) const {
+  auto grant = directory_.verifyAccessToken(token);
+  if (!grant) return std::nullopt;
+  return std::move(grant->userId);
+}
+
+std::vector<std::string> SocialStandIn::friendsOf(std::string_view userId) const {
+  const SocialUser* user = directory_.user(userId);
+  return user ? user->friends : std::vector<std::string>{};
+}
 
 HttpResponse SocialStandIn::handle(const HttpRequest& request) const {
   const std::string_view path = request.path;

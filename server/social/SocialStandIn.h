@@ -4,22 +4,31 @@
 // the pictures themselves, app requests (invitations) and link shares. It lets the game's
 // social features run end to end without the real network. Refusals throw ApiError.
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "server/backend/BackendApi.h"
+#include "server/common/SocialNetwork.h"
 #include "server/social/SocialDirectory.h"
 
 namespace quorvana::server {
 
-class SocialStandIn {
+class SocialStandIn final : public SocialNetwork {
  public:
   // `isPlaying(socialUserId)` tells whether a social user already has a game account; such
   // friends are not invitable.
-  SocialStandIn(const SocialDirectory& directory, std::function<bool(const std::string&)> isPlaying);
+  SocialStandIn(SocialDirectory directory, std::function<bool(const std::string&)> isPlaying);
 
-  // Any request under /social/.
-  HttpResponse handle(const HttpRequest& request) const;
+  // The stand-in of a server: the test users of `dataDir`/social-users.json (else the built-in
+  // ones) and a token key of this run only, so its tokens die with it and no other server (nor
+  // this one restarted without it) accepts them. nullptr and the reason in `error`.
+  static std::unique_ptr<SocialStandIn> open(const std::filesystem::path& dataDir,
+                                             std::function<bool(const std::string&)> isPlaying, std::string& error);
+
+  HttpResponse handle(const HttpRequest& request) const override;
+  std::optional<std::string> userOfAccessToken(std::string_view token) const override;
+  std::vector<std::string> friendsOf(std::string_view userId) const override;
 
  private:
   HttpResponse login(const HttpRequest& request) const;
@@ -30,7 +39,7 @@ class SocialStandIn {
   HttpResponse share(const HttpRequest& request) const;
   SocialGrant grantOf(const HttpRequest& request) const;
 
-  const SocialDirectory& directory_;
+  SocialDirectory directory_;
   std::function<bool(const std::string&)> isPlaying_;
 };
 

@@ -10,7 +10,8 @@ std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::
       error = "the database url \"sqlite:\" needs a data folder";
       return nullptr;
     }
-    return SqliteStore::open(path.empty() ? dataDir / "quorvana.db" : std::filesystem::path(path), error);
+    return SqliteStore::open(path.empty() ? dataDir / "quorvana.db" : std::filesystem::path(path), error,
+                             dataDir.empty() ? std::filesystem::path() : dataDir / kAccountsMarker);
   }
   if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
     error = "the PostgreSQL store is not built yet; use --db sqlite:";

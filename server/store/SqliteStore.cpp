@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kPoolSize = 4;
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchema = R"sql(
 CREATE TABLE accounts (
@@ -51,6 +51,23 @@ CREATE TABLE friends (
   friend_id  TEXT NOT NULL REFERENCES accounts(account_id),
   added_seq  INTEGER NOT NULL,
   PRIMARY KEY (account_id, friend_id)
+) WITHOUT ROWID;
+)sql";
+
+// Version 2: token generations (logout, password change and reset void earlier tokens), device
+// tokens for the login without the password, and a version per user-data key for
+// conditional writes.
+const char* const kSchemaV2 = R"sql(
+ALTER TABLE accounts ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE user_data ADD COLUMN version INTEGER NOT NULL DEFAULT 1;
+CREATE TABLE device_tokens (
+  token_digest TEXT PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts(account_id),
+  device_id    TEXT NOT NULL,
+  created_at   INTEGER NOT NULL,
+  last_used_at INTEGER NOT NULL,
+  expires_at   INTEGER NOT NULL,
+  UNIQUE (account_id, device_id)
 ) WITHOUT ROWID;
 )sql";
 
@@ -209,9 +226,10 @@ bool migrate(SqliteStore::Connection& connection, std::string& error) {
       error = "the database was written by a newer quorvana-server (schema " + std::to_string(version) + ")";
       return false;
     }
-    if (version == 0) {
-      connection.exec(kSchema);
-      connection.exec("PRAGMA user_version=1");
+    if (version == 0) connection.exec(kSchema);
+    if (version < 2) {
+      connection.exec(kSchemaV2);
+      connection.exec("PRAGMA user_version=2");
     }
     transaction.commit();
     return true;
@@ -251,7 +269,80 @@ class SqliteStore::Lease {
   std::unique_ptr<Connection> connection_;
 };
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file, std::string& error) {
+namespace {
+
+// PRAGMA quick_check: "ok", or what is wrong (first line only).
+std::string quickCheck(SqliteStore::Connection& connection) {
+  try {
+    Statement check = connection.prepare("PRAGMA quick_check(1)");
+    return check.step() ? check.text(0) : std::string("no answer");
+  } catch (const StoreError& e) {
+    return e.what();
+  }
+}
+
+std::int64_t schemaVersion(SqliteStore::Connection& connection) {
+  Statement query = connection.prepare("PRAGMA user_version");
+  return query.step() ? query.integer(0) : 0;
+}
+
+// Checks the file through a read-only connection before anything writes to it, so a damaged
+// or empty file is left exactly as it was found. True when the store may open it.
+bool preflight(const std::filesystem::path& file, bool heldAccounts, const std::string& refusal,
+               const std::string& restore, std::string& error) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  SqliteStore::Connection connection(db);  // closes db on every path
+  const std::string named = heldAccounts ? refusal : "refusing to start: the database " + file.string();
+  if (rc != SQLITE_OK) {
+    error = named + " cannot be opened (" + (db ? sqlite3_errmsg(db) : "out of memory") + ")" + restore;
+    return false;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (const std::string check = quickCheck(connection); check != "ok") {
+    error = named + " is damaged (quick_check: " + check.substr(0, 200) + ")" + restore;
+    return false;
+  }
+  try {
+    if (heldAccounts && schemaVersion(connection) == 0) {
+      error = refusal + " is empty" + restore;
+      return false;
+    }
+  } catch (const StoreError& e) {
+    error = named + " cannot be read (" + e.what() + ")" + restore;
+    return false;
+  }
+  return true;
+}
+
+bool writeMarker(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  static constexpr char kText[] =
+      "This data folder holds Quorvana accounts. While this file exists, quorvana-server refuses to\n"
+      "start on a database that is missing, empty or damaged instead of starting empty.\n";
+  const bool ok = ::write(fd, kText, sizeof kText - 1) == static_cast<ssize_t>(sizeof kText - 1) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+void SqliteStore::accountMade() {
+  if (markerFile_.empty() || markerWritten_.exchange(true)) return;
+  if (!writeMarker(markerFile_)) markerWritten_ = false;  // tried again with the next account
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file, std::string& error,
+                                               const std::filesystem::path& markerFile) {
+  std::error_code ec;
+  const bool heldAccounts = !markerFile.empty() && std::filesystem::exists(markerFile, ec);
+  const std::string refusal = "refusing to start: this data folder held accounts (" + markerFile.string() +
+                              ") but the database " + file.string();
+  const std::string restore = "; restore it from a backup, or remove the marker file to start with no accounts";
+  if (heldAccounts && !std::filesystem::exists(file, ec)) {
+    error = refusal + " is missing" + restore;
+    return nullptr;
+  }
   // Create the file owner-only before SQLite does: it holds password hashes. The WAL and
   // shared-memory files inherit these permissions.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -260,12 +351,28 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     return nullptr;
   }
   ::close(fd);
+  if (!preflight(file, heldAccounts, refusal, restore, error)) return nullptr;
   std::unique_ptr<SqliteStore> store(new SqliteStore());
   for (int i = 0; i < kPoolSize; ++i) {
     auto connection = openConnection(file, error);
-    if (!connection) return nullptr;
+    if (!connection) {
+      if (heldAccounts) error = refusal + " cannot be opened (" + error + ")" + restore;
+      return nullptr;
+    }
     if (i == 0 && !migrate(*connection, error)) return nullptr;
     store->idle_.push_back(std::move(connection));
+  }
+  store->markerFile_ = markerFile;
+  try {
+    const bool holds = store->holdsAccounts();
+    if (heldAccounts && !holds) {
+      error = refusal + " holds no account" + restore;
+      return nullptr;
+    }
+    if (holds) store->accountMade();  // a folder from before the marker existed
+  } catch (const StoreError& e) {
+    error = "cannot read the database " + file.string() + ": " + e.what();
+    return nullptr;
   }
   return store;
 }
@@ -299,6 +406,7 @@ AccountLookup SqliteStore::accountForIdentity(const char* findSql, const char* i
       .run();
   connection->prepare(insertSql).bind(1, identity).bind(2, newAccountId).run();
   transaction.commit();
+  accountMade();
   return {newAccountId, true};
 }
 
@@ -335,6 +443,7 @@ bool SqliteStore::createEmailAccount(const std::string& accountId, const std::st
       .bind(3, passwordHash)
       .run();
   transaction.commit();
+  accountMade();
   return true;
 }
 
@@ -357,10 +466,112 @@ std::optional<std::string> SqliteStore::passwordHashOf(const std::string& accoun
 bool SqliteStore::replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
                                       const std::string& newHash) {
   Lease connection(*this);
-  Statement update = connection->prepare(
-      "UPDATE email_credentials SET password_hash = ?3 WHERE account_id = ?1 AND password_hash = ?2");
-  update.bind(1, accountId).bind(2, expectedHash).bind(3, newHash).run();
-  return update.changes() == 1;
+  WriteTransaction transaction(*connection);
+  {
+    Statement update = connection->prepare(
+        "UPDATE email_credentials SET password_hash = ?3 WHERE account_id = ?1 AND password_hash = ?2");
+    update.bind(1, accountId).bind(2, expectedHash).bind(3, newHash).run();
+    if (update.changes() != 1) return false;
+  }
+  revokeIn(*connection, accountId, true);
+  transaction.commit();
+  return true;
+}
+
+// --- sessions and devices ------------------------------------------------------------------
+
+std::optional<std::int64_t> SqliteStore::tokenGeneration(const std::string& accountId) {
+  Lease connection(*this);
+  Statement find = connection->prepare("SELECT token_generation FROM accounts WHERE account_id = ?1");
+  find.bind(1, accountId);
+  if (!find.step()) return std::nullopt;
+  return find.integer(0);
+}
+
+std::optional<std::int64_t> SqliteStore::revokeIn(Connection& connection, const std::string& accountId,
+                                                  bool alsoDevices) {
+  connection.prepare("UPDATE accounts SET token_generation = token_generation + 1 WHERE account_id = ?1")
+      .bind(1, accountId)
+      .run();
+  if (alsoDevices) connection.prepare("DELETE FROM device_tokens WHERE account_id = ?1").bind(1, accountId).run();
+  Statement find = connection.prepare("SELECT token_generation FROM accounts WHERE account_id = ?1");
+  find.bind(1, accountId);
+  if (!find.step()) return std::nullopt;
+  return find.integer(0);
+}
+
+std::optional<std::int64_t> SqliteStore::revokeSessions(const std::string& accountId, bool alsoDevices) {
+  Lease connection(*this);
+  WriteTransaction transaction(*connection);
+  const auto generation = revokeIn(*connection, accountId, alsoDevices);
+  transaction.commit();
+  return generation;
+}
+
+void SqliteStore::saveDeviceToken(const std::string& accountId, const std::string& deviceId,
+                                  const std::string& tokenDigest, std::int64_t expiresAt) {
+  Lease connection(*this);
+  WriteTransaction transaction(*connection);
+  const std::int64_t now = nowUnix();
+  connection->prepare("DELETE FROM device_tokens WHERE account_id = ?1 AND device_id = ?2")
+      .bind(1, accountId)
+      .bind(2, deviceId)
+      .run();
+  connection->prepare("DELETE FROM device_tokens WHERE expires_at <= ?1").bind(1, now).run();
+  connection
+      ->prepare(
+          "INSERT INTO device_tokens(token_digest, account_id, device_id, created_at, last_used_at, expires_at) "
+          "VALUES(?1, ?2, ?3, ?4, ?4, ?5)")
+      .bind(1, tokenDigest)
+      .bind(2, accountId)
+      .bind(3, deviceId)
+      .bind(4, now)
+      .bind(5, expiresAt)
+      .run();
+  transaction.commit();
+}
+
+std::optional<std::string> SqliteStore::accountForDeviceToken(const std::string& tokenDigest, std::int64_t now) {
+  Lease connection(*this);
+  std::string accountId;
+  {
+    Statement find = connection->prepare(
+        "SELECT account_id, last_used_at FROM device_tokens WHERE token_digest = ?1 AND expires_at > ?2");
+    find.bind(1, tokenDigest).bind(2, now);
+    if (!find.step()) return std::nullopt;
+    accountId = find.text(0);
+    // One write a minute at most per device: automatic logins stay reads.
+    if (find.integer(1) + 60 > now) return accountId;
+  }
+  connection->prepare("UPDATE device_tokens SET last_used_at = ?2 WHERE token_digest = ?1")
+      .bind(1, tokenDigest)
+      .bind(2, now)
+      .run();
+  return accountId;
+}
+
+std::vector<DeviceRecord> SqliteStore::devices(const std::string& accountId) {
+  Lease connection(*this);
+  Statement query = connection->prepare(
+      "SELECT device_id, created_at, last_used_at FROM device_tokens WHERE account_id = ?1 AND expires_at > ?2 "
+      "ORDER BY created_at, device_id");
+  query.bind(1, accountId).bind(2, nowUnix());
+  std::vector<DeviceRecord> result;
+  while (query.step()) result.push_back({query.text(0), query.integer(1), query.integer(2)});
+  return result;
+}
+
+bool SqliteStore::removeDevice(const std::string& accountId, const std::string& deviceId) {
+  Lease connection(*this);
+  Statement remove = connection->prepare("DELETE FROM device_tokens WHERE account_id = ?1 AND device_id = ?2");
+  remove.bind(1, accountId).bind(2, deviceId).run();
+  return remove.changes() > 0;
+}
+
+bool SqliteStore::holdsAccounts() {
+  Lease connection(*this);
+  Statement any = connection->prepare("SELECT 1 FROM accounts LIMIT 1");
+  return any.step();
 }
 
 LinkOutcome SqliteStore::linkSocialUser(const std::string& socialUserId, const std::string& accountId, bool force) {
@@ -436,12 +647,12 @@ std::vector<UserDataEntry> SqliteStore::userData(const std::string& accountId, b
       const bool isPublic = query.integer(2) != 0;
       if (!isPublic && !includePrivate) continue;
       entries.push_back({query.text(0), query.text(1), isPublic ? DataPermission::Public : DataPermission::Private,
-                         query.integer(3)});
+                         query.integer(3), query.integer(4)});
     }
   };
   if (keys.empty()) {
     Statement query = connection->prepare(
-        "SELECT key, value, public, updated_at FROM user_data WHERE account_id = ?1 ORDER BY key");
+        "SELECT key, value, public, updated_at, version FROM user_data WHERE account_id = ?1 ORDER BY key");
     query.bind(1, accountId);
     collect(query);
     return entries;
@@ -451,7 +662,7 @@ std::vector<UserDataEntry> SqliteStore::userData(const std::string& accountId, b
   try {
     for (const auto& key : keys) {
       Statement query = connection->prepare(
-          "SELECT key, value, public, updated_at FROM user_data WHERE account_id = ?1 AND key = ?2");
+          "SELECT key, value, public, updated_at, version FROM user_data WHERE account_id = ?1 AND key = ?2");
       query.bind(1, accountId).bind(2, key);
       collect(query);
     }
@@ -466,17 +677,29 @@ std::vector<UserDataEntry> SqliteStore::userData(const std::string& accountId, b
   return entries;
 }
 
-bool SqliteStore::updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
-                                 std::size_t maxKeys) {
+DataUpdateResult SqliteStore::updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                                             std::size_t maxKeys, const std::vector<ExpectedVersion>& expected) {
   Lease connection(*this);
   WriteTransaction transaction(*connection);
+  // The versions are compared under the write lock, so no other writer can slip in between.
+  DataUpdateResult result;
+  for (const auto& want : expected) {
+    Statement find = connection->prepare("SELECT version FROM user_data WHERE account_id = ?1 AND key = ?2");
+    find.bind(1, accountId).bind(2, want.key);
+    const std::int64_t current = find.step() ? find.integer(0) : 0;
+    if (current != want.expectedVersion) result.conflicts.push_back(want.key);
+  }
+  if (!result.conflicts.empty()) {
+    result.outcome = DataUpdate::Conflict;
+    return result;  // rolled back
+  }
   const std::int64_t now = nowUnix();
   for (const auto& entry : entries) {
     connection
         ->prepare(
-            "INSERT INTO user_data(account_id, key, value, public, updated_at) VALUES(?1, ?2, ?3, ?4, ?5) "
+            "INSERT INTO user_data(account_id, key, value, public, updated_at, version) VALUES(?1, ?2, ?3, ?4, ?5, 1) "
             "ON CONFLICT(account_id, key) DO UPDATE SET value = excluded.value, public = excluded.public, "
-            "updated_at = excluded.updated_at")
+            "updated_at = excluded.updated_at, version = user_data.version + 1")
         .bind(1, accountId)
         .bind(2, entry.key)
         .bind(3, entry.value)
@@ -487,10 +710,18 @@ bool SqliteStore::updateUserData(const std::string& accountId, const std::vector
   {
     Statement count = connection->prepare("SELECT count(*) FROM user_data WHERE account_id = ?1");
     count.bind(1, accountId);
-    if (!count.step() || static_cast<std::size_t>(count.integer(0)) > maxKeys) return false;  // rolled back
+    if (!count.step() || static_cast<std::size_t>(count.integer(0)) > maxKeys) {
+      result.outcome = DataUpdate::LimitReached;
+      return result;  // rolled back
+    }
+  }
+  for (const auto& entry : entries) {
+    Statement find = connection->prepare("SELECT version FROM user_data WHERE account_id = ?1 AND key = ?2");
+    find.bind(1, accountId).bind(2, entry.key);
+    if (find.step()) result.versions.emplace_back(entry.key, find.integer(0));
   }
   transaction.commit();
-  return true;
+  return result;
 }
 
 IntegerChangeResult SqliteStore::addToInteger(const std::string& accountId, const std::string& key,
@@ -511,7 +742,8 @@ IntegerChangeResult SqliteStore::addToInteger(const std::string& accountId, cons
   if (__builtin_add_overflow(current, delta, &result) || result < minValue || result > maxValue) {
     return {IntegerChange::OutOfRange, current};
   }
-  connection->prepare("UPDATE user_data SET value = ?3, updated_at = ?4 WHERE account_id = ?1 AND key = ?2")
+  connection->prepare(
+      "UPDATE user_data SET value = ?3, updated_at = ?4, version = version + 1 WHERE account_id = ?1 AND key = ?2")
       .bind(1, accountId)
       .bind(2, key)
       .bind(3, std::to_string(result))

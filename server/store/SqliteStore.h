@@ -4,6 +4,7 @@
 // pool of connections lets readers run beside the single writer; every write runs in
 // BEGIN IMMEDIATE, so writers queue on the busy timeout instead of failing mid-transaction.
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,8 +16,11 @@ namespace quorvana::server {
 
 class SqliteStore final : public Store {
  public:
-  // Opens (creating when missing, with owner-only permissions) and migrates the database file.
-  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string& error);
+  // Opens (creating when missing, with owner-only permissions), checks and migrates the
+  // database file. `markerFile` (may be empty) is written with the first account; while it
+  // exists, a database that is missing, empty or fails its quick check is refused.
+  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, std::string& error,
+                                           const std::filesystem::path& markerFile = {});
   ~SqliteStore() override;
 
   AccountLookup accountForCustomId(const std::string& customId, bool create, const std::string& newAccountId) override;
@@ -26,6 +30,14 @@ class SqliteStore final : public Store {
   std::optional<std::string> passwordHashOf(const std::string& accountId) override;
   bool replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
                            const std::string& newHash) override;
+  std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
+  std::optional<std::int64_t> revokeSessions(const std::string& accountId, bool alsoDevices) override;
+  void saveDeviceToken(const std::string& accountId, const std::string& deviceId, const std::string& tokenDigest,
+                       std::int64_t expiresAt) override;
+  std::optional<std::string> accountForDeviceToken(const std::string& tokenDigest, std::int64_t now) override;
+  std::vector<DeviceRecord> devices(const std::string& accountId) override;
+  bool removeDevice(const std::string& accountId, const std::string& deviceId) override;
+  bool holdsAccounts() override;
   AccountLookup accountForSocialUser(const std::string& socialUserId, bool create,
                                      const std::string& newAccountId) override;
   LinkOutcome linkSocialUser(const std::string& socialUserId, const std::string& accountId, bool force) override;
@@ -36,8 +48,8 @@ class SqliteStore final : public Store {
 
   std::vector<UserDataEntry> userData(const std::string& accountId, bool includePrivate,
                                       const std::vector<std::string>& keys) override;
-  bool updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
-                      std::size_t maxKeys) override;
+  DataUpdateResult updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                                  std::size_t maxKeys, const std::vector<ExpectedVersion>& expected) override;
   IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
                                    std::int64_t minValue, std::int64_t maxValue) override;
 
@@ -52,12 +64,19 @@ class SqliteStore final : public Store {
   SqliteStore() = default;
 
   // A mapping "outside identity -> account" shared by custom ids and social users.
+  // Raises the generation (and drops device tokens) inside the caller's write transaction.
+  static std::optional<std::int64_t> revokeIn(Connection& connection, const std::string& accountId, bool alsoDevices);
   AccountLookup accountForIdentity(const char* findSql, const char* insertSql, const std::string& identity,
                                    bool create, const std::string& newAccountId);
 
   std::mutex poolMutex_;
   std::condition_variable poolReturned_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::filesystem::path markerFile_;
+  std::atomic<bool> markerWritten_{false};
+
+  // Called after a transaction that made an account: the folder holds accounts from now on.
+  void accountMade();
 };
 
 }  // namespace quorvana::server

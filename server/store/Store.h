@@ -49,6 +49,30 @@ struct UserDataEntry {
   std::string value;
   DataPermission permission = DataPermission::Private;
   std::int64_t updatedAt = 0;  // unix seconds; ignored on write
+  std::int64_t version = 0;    // raised by every write of the key; ignored on write
+};
+
+// A write of one key that only goes through while the key still has `expectedVersion` (0: the
+// key must not exist yet).
+struct ExpectedVersion {
+  std::string key;
+  std::int64_t expectedVersion = 0;
+};
+
+enum class DataUpdate { Written, LimitReached, Conflict };
+
+struct DataUpdateResult {
+  DataUpdate outcome = DataUpdate::Written;
+  std::vector<std::string> conflicts;  // keys whose version was not the expected one
+  std::vector<std::pair<std::string, std::int64_t>> versions;  // Written: each written key's new version
+  explicit operator bool() const { return outcome == DataUpdate::Written; }
+};
+
+// A device that may log in without the password: one per device and account.
+struct DeviceRecord {
+  std::string deviceId;
+  std::int64_t createdAt = 0;   // unix seconds
+  std::int64_t lastUsedAt = 0;  // unix seconds
 };
 
 enum class LinkOutcome {
@@ -93,8 +117,26 @@ class Store {
   // The password hash of the account's e-mail credential, if it has one.
   virtual std::optional<std::string> passwordHashOf(const std::string& accountId) = 0;
   // Replaces the hash only if it still equals `expectedHash` (so a recovery link works once).
+  // In the same step every session and device token of the account is revoked.
   virtual bool replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
                                    const std::string& newHash) = 0;
+
+  // --- sessions and devices ----------------------------------------------------------------
+  // The account's token generation (tokens naming another are void); nullopt: no account.
+  virtual std::optional<std::int64_t> tokenGeneration(const std::string& accountId) = 0;
+  // Raises the generation, voiding every token issued so far; with `alsoDevices`, removes every
+  // device token too. The new generation, or nullopt when there is no such account.
+  virtual std::optional<std::int64_t> revokeSessions(const std::string& accountId, bool alsoDevices) = 0;
+  // Keeps the device token's digest for the device, replacing the device's earlier one.
+  virtual void saveDeviceToken(const std::string& accountId, const std::string& deviceId,
+                               const std::string& tokenDigest, std::int64_t expiresAt) = 0;
+  // The account a live device token belongs to (its last use is recorded).
+  virtual std::optional<std::string> accountForDeviceToken(const std::string& tokenDigest, std::int64_t now) = 0;
+  virtual std::vector<DeviceRecord> devices(const std::string& accountId) = 0;
+  // True when the device had a token.
+  virtual bool removeDevice(const std::string& accountId, const std::string& deviceId) = 0;
+  // True once any account was ever made in this store.
+  virtual bool holdsAccounts() = 0;
   // Like accountForCustomId, for a social-network user id.
   virtual AccountLookup accountForSocialUser(const std::string& socialUserId, bool create,
                                              const std::string& newAccountId) = 0;
@@ -112,10 +154,11 @@ class Store {
   // given keys when `keys` is not empty.
   virtual std::vector<UserDataEntry> userData(const std::string& accountId, bool includePrivate,
                                               const std::vector<std::string>& keys) = 0;
-  // Inserts or replaces the entries at once; refused (false, nothing written) when the account
-  // would then hold more than `maxKeys` keys.
-  virtual bool updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
-                              std::size_t maxKeys) = 0;
+  // Inserts or replaces the entries at once; refused (nothing written) when the account would
+  // then hold more than `maxKeys` keys, or when a key of `expected` no longer has its expected
+  // version (a conflict: the caller read a stale value).
+  virtual DataUpdateResult updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                                          std::size_t maxKeys, const std::vector<ExpectedVersion>& expected = {}) = 0;
   // Adds `delta` to the decimal integer stored under `key`, atomically against every other
   // writer; the result must stay within [minValue, maxValue].
   virtual IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
@@ -129,8 +172,13 @@ class Store {
 };
 
 // Opens the store named by `url`: "sqlite:" (the file quorvana.db in `dataDir`) or
-// "sqlite:PATH"; "postgresql://..." is recognised but not built yet. nullptr and a one-line
-// reason in `error` on failure.
+// "sqlite:PATH"; "postgresql://..." is recognised but not built yet. The database is checked
+// first (a quick integrity check); a folder that once held accounts (its marker file) but
+// whose database is missing, empty or damaged is refused rather than started empty. nullptr
+// and a one-line reason in `error` on failure.
 std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error);
+
+// The marker file in the data folder written with the first account.
+constexpr const char* kAccountsMarker = "holds-accounts";
 
 }  // namespace quorvana::server

@@ -1,8 +1,8 @@
 #include "app/LocalMatch.h"
 
-#include "scenes/shared/SharedPictures.h"
-
 #include <algorithm>
+
+#include "scenes/shared/SharedPictures.h"
 
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
@@ -120,6 +120,7 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     devices_.push_back(std::move(device));
   }
   driver_ = std::make_unique<HeadlessDriver>(worlds, options_.step);
+  driver_->setEventClock(options_.eventClock);
 }
 
 LocalMatch::~LocalMatch() {
@@ -168,16 +169,25 @@ void LocalMatch::step() {
   driver_->step();
 }
 
+void LocalMatch::advance(std::int64_t maxFrames) {
+  // A scene start waiting for its time is checked between frames: no frame is passed over then.
+  const bool sceneWaits = std::any_of(devices_.begin(), devices_.end(), [](const Device& d) { return !d.started && d.sceneAt > 0.0; });
+  if (!sceneWaits) driver_->skipIdle(maxFrames - 1);
+  step();
+}
+
+std::int64_t LocalMatch::framesUntil(double end) const { return driver_->framesUntil(end); }
+
 void LocalMatch::run(double seconds) {
   const double end = driver_->time() + seconds;
-  while (driver_->time() < end - 1e-9) step();
+  while (driver_->time() < end - 1e-9) advance(framesUntil(end));
 }
 
 bool LocalMatch::runUntil(const std::function<bool()>& done, double maxSeconds) {
   const double end = driver_->time() + maxSeconds;
   while (!done()) {
     if (driver_->time() >= end - 1e-9) return false;
-    step();
+    advance(framesUntil(end));
   }
   return true;
 }
@@ -188,22 +198,28 @@ LocalMatch::Device* LocalMatch::deviceOfSeat(int seat) {
   return nullptr;
 }
 
+GameGUIController* LocalMatch::matchControllerOf(Device& device) {
+  if (GameGUIController* known = device.gui.get()) return known;
+  device.gui = findMatchController(*device.world);
+  return device.gui.get();
+}
+
 GameGUIController* LocalMatch::controller(Device& device) const {
   if (device.left || !device.started) return nullptr;
-  return findMatchController(*device.world);
+  return matchControllerOf(device);
 }
 
 // ---------------------------------------------------------------- acting for a human
 
 GameDiceController* LocalMatch::diceOf(Device& device, int player) {
-  GameGUIController* gui = device.left ? nullptr : findMatchController(*device.world);
+  GameGUIController* gui = device.left ? nullptr : matchControllerOf(device);
   if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) return nullptr;
   GameObject* dice = gui->playerObjects[static_cast<std::size_t>(player)]->dice.get();
   return dice ? dice->GetComponent<GameDiceController>() : nullptr;
 }
 
 LudoPawnController* LocalMatch::pawnOf(Device& device, int player, int pawn) {
-  GameGUIController* gui = device.left ? nullptr : findMatchController(*device.world);
+  GameGUIController* gui = device.left ? nullptr : matchControllerOf(device);
   if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) return nullptr;
   const auto& pawns = gui->playerObjects[static_cast<std::size_t>(player)]->pawns;
   if (pawn < 0 || pawn >= static_cast<int>(pawns.size())) return nullptr;

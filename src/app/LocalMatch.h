@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Handle.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "state/Enums.h"
 
@@ -40,6 +41,8 @@ struct LocalMatchOptions {
   double rollAnimationSeconds = 0.5;
   // Seconds after start() at which each human device's match scene starts (default: at once).
   std::vector<double> sceneDelays;
+  // Pass the frames in which nothing is due at once (same results as stepping each frame).
+  bool eventClock = true;
 };
 
 // The 100 computer dice values and delays a public room carries, drawn from `seed` the way the
@@ -57,6 +60,7 @@ class LocalMatch {
     double sceneAt = 0.0;  // when its match scene starts
     bool started = false;
     bool left = false;
+    Ref<GameGUIController> gui;  // its match controller, found once while it lives
   };
 
   // `seats` in turn order; player k is named so that the match's own sort keeps that order.
@@ -70,6 +74,11 @@ class LocalMatch {
   // Joins every human device to one room; the match scenes start at their scene times.
   void start();
   void step();
+  // One frame where something happens, after passing the idle frames before it; at most
+  // `maxFrames` frames in all.
+  void advance(std::int64_t maxFrames);
+  // Frames from now until virtual time `end`.
+  std::int64_t framesUntil(double end) const;
   void run(double seconds);
   bool runUntil(const std::function<bool()>& done, double maxSeconds);
   double time() const { return driver_->time(); }
@@ -81,6 +90,8 @@ class LocalMatch {
   const std::vector<MatchSeat>& seats() const { return seats_; }
   const LocalMatchOptions& options() const { return options_; }
   GameGUIController* controller(Device& device) const;
+  // The device's match controller, whether it has started or left (nullptr before its scene).
+  static GameGUIController* matchControllerOf(Device& device);
 
   // ---- acting for a device's human
   // True while the device's own dice waits for a tap.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/Commands.h"
+#include "app/sim/SimBatch.h"
 #include "app/sim/SimRunner.h"
 #include "app/sim/SimScenario.h"
 
@@ -13,9 +14,23 @@ namespace {
 
 struct SimArgs {
   std::string file;
+  int batch = 0;
+  std::string variant;
+  std::uint64_t seed = 1;
+  bool histogram = false;
 };
 
 int runSim(const SimArgs& args) {
+  if (args.batch > 0) {
+    sim::BatchOptions options;
+    options.matches = args.batch;
+    if (!args.variant.empty()) options.variant = gameModeFromString(args.variant);
+    options.seed = args.seed;
+    options.histogram = args.histogram;
+    const int code = sim::runBatch(options, std::cout);
+    std::cout.flush();
+    return code;
+  }
   std::string text;
   if (args.file.empty() || args.file == "-") {
     std::ostringstream all;
@@ -47,6 +62,12 @@ void addSimCommand(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<SimArgs>();
   CLI::App* sim = app.add_subcommand("sim", "Run a rules scenario (JSON on stdin or in FILE) and print what happens as JSON lines");
   sim->add_option("file", args->file, "Scenario file (default: stdin)");
+  sim->add_option("--batch", args->batch, "Play N seeded four-computer matches per variant and print the measured rate")
+      ->check(CLI::Range(1, 1000000));
+  sim->add_option("--variant", args->variant, "With --batch: only this variant (Classic, Master, Quick or Arrow)")
+      ->check(CLI::IsMember({"Classic", "Master", "Quick", "Arrow"}));
+  sim->add_option("--seed", args->seed, "With --batch: the first match's seed (match i plays seed + i)");
+  sim->add_flag("--histogram", args->histogram, "With --batch: also the virtual match lengths in buckets of 250 s");
   sim->callback([args, &exitCode] { exitCode = runSim(*args); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "board/BoardCues.h"
 #include "board/LudoGameController.h"
 #include "platform/core/Animator.h"
 #include "platform/core/GameObject.h"
@@ -9,7 +10,6 @@
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Prefs.h"
-#include "platform/ui/Image.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
@@ -34,9 +34,9 @@ void GameDiceController::Awake() {
 }
 
 void GameDiceController::Start() {
-  button = gameObject().GetComponent<Button>();
+  if (const auto& bind = boardCues(world()).bindDice) bind(*this);
   board();
-  if (Button* own = ownButton()) own->interactable = false;
+  setTappable(false);
 }
 
 LudoGameController* GameDiceController::board() {
@@ -48,9 +48,8 @@ LudoGameController* GameDiceController::board() {
   return controller.get();
 }
 
-Button* GameDiceController::ownButton() {
-  if (!button) button = gameObject().GetComponent<Button>();
-  return button.get();
+void GameDiceController::setTappable(bool tappable) {
+  if (const auto& cue = boardCues(world()).setTappable) cue(gameObject(), tappable);
 }
 
 void GameDiceController::RollDice() {
@@ -59,12 +58,12 @@ void GameDiceController::RollDice() {
   if (ludo) ludo->nextShotPossible = false;
   MatchHooks* match = ludo ? ludo->gUIController() : nullptr;
   if (match) match->PauseTimers();
-  if (Button* own = ownButton()) own->interactable = false;
+  setTappable(false);
   log().write("Roll Dice");
   show(arrowObject, false);
   steps = random().between(1, 6);
   RollDiceStart(steps);
-  if (match) match->RaiseBoardEvent(EnumGame::DiceRoll, std::to_string(steps) + ";" + std::to_string(match->GetCurrentPlayerIndex()));
+  if (match) match->RaiseBoardEvent(DiceRolled{match->GetCurrentPlayerIndex(), steps});
   log().write("Value: " + std::to_string(steps));
 }
 
@@ -96,9 +95,8 @@ void GameDiceController::SetDiceValue() {
   log().write("Set dice value called");
   if (steps < 1 || steps > 6) return;
   if (GameObject* face = diceValueObject.get()) {
-    if (auto* image = face->GetComponent<Image>();
-        image && static_cast<std::size_t>(steps) <= diceValueSprites.size())
-      image->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
+    if (const auto& show = boardCues(world()).showPicture; show && static_cast<std::size_t>(steps) <= diceValueSprites.size())
+      show(*face, diceValueSprites[static_cast<std::size_t>(steps - 1)]);
     face->SetActive(true);
   }
   show(diceAnim, false);
@@ -133,13 +131,13 @@ void GameDiceController::EnableShot() {
   }
   if (MatchHooks* match = ludo ? ludo->gUIController() : nullptr) match->PlayMyTurnSound();
   show(notInteractable, false);
-  if (Button* own = ownButton()) own->interactable = true;
+  setTappable(true);
   show(arrowObject, true);
 }
 
 void GameDiceController::DisableShot() {
   show(notInteractable, true);
-  if (Button* own = ownButton()) own->interactable = false;
+  setTappable(false);
   show(arrowObject, false);
 }
 

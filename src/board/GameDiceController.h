@@ -11,12 +11,12 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Picture.h"
-#include "platform/ui/Button.h"
 
 namespace quorvana {
 
 class GameManager;
 
+class Button;
 class LudoGameController;
 
 class GameDiceController : public Cloneable<GameDiceController> {
@@ -33,7 +33,7 @@ class GameDiceController : public Cloneable<GameDiceController> {
   ObjectHandle LudoController;
   Ref<LudoGameController> controller;
   int player = 1;
-  Ref<Button> button;
+  Ref<Button> button;  // the dice's own tap target, set by the scene's cues (BoardCues::bindDice)
   ObjectHandle notInteractable;
   int steps = 0;
   Ref<AudioSource> rollSound;  // the dice object's sound player
@@ -60,7 +60,7 @@ class GameDiceController : public Cloneable<GameDiceController> {
   GameManager& registry() const;
   mutable GameManager* registry_ = nullptr;
   LudoGameController* board();
-  Button* ownButton();
+  void setTappable(bool tappable);
   std::uint64_t rollTurn_ = 0;  // the turn in which the running roll started
 };
 

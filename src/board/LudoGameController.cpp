@@ -1,10 +1,9 @@
 #include "board/LudoGameController.h"
 
-#include <charconv>
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 
+#include "board/BoardRules.h"
 #include "board/GameDiceController.h"
 #include "board/LudoPawnController.h"
 #include "platform/core/GameObject.h"
@@ -14,37 +13,11 @@
 namespace quorvana {
 namespace {
 
-constexpr std::size_t kMaxEventText = 64;  // "pawn;seat;value" needs a handful of characters
-constexpr float kMaxBotDelay = 10.0f;
+constexpr float kMaxBotDelay = 60.0f;  // the longest wait the room lists and the simulator allow
 
 LudoPawnController* pawnOf(const ObjectHandle& handle) {
   GameObject* object = handle.get();
   return object ? object->GetComponent<LudoPawnController>() : nullptr;
-}
-
-// The first `wanted` fields of a match event text, each a plain decimal integer.
-bool parseFields(const std::string& text, std::size_t wanted, std::vector<int>& fields, std::string& why) {
-  fields.clear();
-  std::size_t begin = 0;
-  while (fields.size() < wanted) {
-    if (begin > text.size()) {
-      why = "too few fields";
-      return false;
-    }
-    std::size_t end = text.find(';', begin);
-    if (end == std::string::npos) end = text.size();
-    int value = 0;
-    const char* first = text.data() + begin;
-    const char* last = text.data() + end;
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (first == last || ec != std::errc() || ptr != last) {
-      why = "field " + std::to_string(fields.size() + 1) + " is not a number";
-      return false;
-    }
-    fields.push_back(value);
-    begin = end + 1;
-  }
-  return true;
 }
 
 }  // namespace
@@ -233,18 +206,20 @@ void LudoGameController::collectMovablePawns(int value) {
 }
 
 LudoPawnController* LudoGameController::chooseBotPawn(const std::vector<ObjectHandle>& pawns, int value) const {
-  LudoPawnController* best = nullptr;
-  int bestScore = INT_MIN;
-  for (const ObjectHandle& handle : pawns) {
-    LudoPawnController* pawn = pawnOf(handle);
-    if (!pawn) continue;
-    const int score = pawn->GetMoveScore(value);
-    if (!best || score > bestScore) {  // ties keep the earlier pawn
-      best = pawn;
-      bestScore = score;
+  // The rules core chooses on the position; the candidates are the pawns of one seat.
+  std::vector<LudoPawnController*> candidates;
+  std::vector<int> indices;
+  for (const ObjectHandle& handle : pawns)
+    if (LudoPawnController* pawn = pawnOf(handle)) {
+      candidates.push_back(pawn);
+      indices.push_back(pawn->index);
     }
-  }
-  return best;
+  if (candidates.empty()) return nullptr;
+  const int seat = candidates.front()->playerIndex;
+  const int chosen = rules::chooseMove(boardState(), seat, indices, value);
+  for (LudoPawnController* pawn : candidates)
+    if (pawn->index == chosen) return pawn;
+  return candidates.front();
 }
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
@@ -294,6 +269,10 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   } else if (match) {
     log().write("game controller call finish turn");
     match->PauseTimers();
+    if (inArrowBonus()) {
+      log().write("Bonus moves nothing: the arrow landing's end of turn stands");
+      return;
+    }
     scheduleEndOfTurn(1.0);
   }
 }
@@ -356,35 +335,34 @@ LudoPawnController* LudoGameController::seatPawn(int seat, int pawn) const {
 }
 
 void LudoGameController::OnEvent(int eventcode, const std::string& content, int /*senderid*/) {
+  if (eventcode < static_cast<int>(EnumGame::DiceRoll) || eventcode > static_cast<int>(EnumGame::PawnRemove)) {
+    log().write("Received event Ludo: " + std::to_string(eventcode));
+    return;  // other components handle their own codes
+  }
+  MatchHooks* match = gUIController();
+  std::string why = "no match reads board events";
+  std::optional<BoardEvent> event = match ? match->readBoardEvent(eventcode, content, why) : std::nullopt;
+  if (event) return onBoardEvent(*event);
   log().write("Received event Ludo: " + std::to_string(eventcode));
-  std::size_t wanted = 0;
-  switch (eventcode) {
-    case static_cast<int>(EnumGame::DiceRoll):
-      if (MatchHooks* match = gUIController()) match->PauseTimers();
-      wanted = 2;
-      break;
-    case static_cast<int>(EnumGame::PawnMove): wanted = 3; break;
-    case static_cast<int>(EnumGame::PawnRemove): wanted = 2; break;
-    default: return;  // other components handle their own codes
-  }
-  std::vector<int> fields;
-  std::string why;
-  if (content.size() > kMaxEventText) why = "text too long";
-  if (why.empty() && parseFields(content, wanted, fields, why)) {
-    if (eventcode == static_cast<int>(EnumGame::DiceRoll))
-      onDiceRoll(fields);
-    else if (eventcode == static_cast<int>(EnumGame::PawnMove))
-      onPawnMove(fields);
-    else
-      onPawnRemove(fields);
-    return;
-  }
+  if (eventcode == static_cast<int>(EnumGame::DiceRoll) && match) match->PauseTimers();
   log().write("Dropped board event " + std::to_string(eventcode) + ": " + why);
 }
 
-void LudoGameController::onDiceRoll(const std::vector<int>& fields) {
-  const int value = fields[0];
-  const int seat = fields[1];
+void LudoGameController::onBoardEvent(const BoardEvent& event) {
+  log().write("Received event Ludo: " + std::to_string(static_cast<int>(codeOf(event))));
+  if (const auto* roll = std::get_if<DiceRolled>(&event)) {
+    if (MatchHooks* match = gUIController()) match->PauseTimers();
+    onDiceRoll(*roll);
+  } else if (const auto* move = std::get_if<PawnMoved>(&event)) {
+    onPawnMove(*move);
+  } else {
+    onPawnRemove(std::get<PawnRemoved>(event));
+  }
+}
+
+void LudoGameController::onDiceRoll(const DiceRolled& roll) {
+  const int value = roll.value;
+  const int seat = roll.seat;
   const auto& seats = registry().playerObjects;
   GameDiceController* seatDice = nullptr;
   if (seat >= 0 && seat < static_cast<int>(seats.size()) && seats[static_cast<std::size_t>(seat)])
@@ -397,12 +375,12 @@ void LudoGameController::onDiceRoll(const std::vector<int>& fields) {
   seatDice->RollDiceStart(value);
 }
 
-void LudoGameController::onPawnMove(const std::vector<int>& fields) {
-  const int value = fields[2];
-  LudoPawnController* pawn = seatPawn(fields[1], fields[0]);
+void LudoGameController::onPawnMove(const PawnMoved& move) {
+  const int value = move.value;
+  LudoPawnController* pawn = seatPawn(move.seat, move.pawn);
   std::string why;
   if (!pawn)
-    why = "no pawn " + std::to_string(fields[0]) + " of seat " + std::to_string(fields[1]);
+    why = "no pawn " + std::to_string(move.pawn) + " of seat " + std::to_string(move.seat);
   else if (value < 1 || value > 6)
     why = "dice value " + std::to_string(value);
   else if (!pawn->isOnBoard && value != 6)
@@ -421,10 +399,10 @@ void LudoGameController::onPawnMove(const std::vector<int>& fields) {
   pawn->MakeMovePC();
 }
 
-void LudoGameController::onPawnRemove(const std::vector<int>& fields) {
-  LudoPawnController* pawn = seatPawn(fields[0], fields[1]);
+void LudoGameController::onPawnRemove(const PawnRemoved& remove) {
+  LudoPawnController* pawn = seatPawn(remove.seat, remove.pawn);
   if (!pawn) {
-    log().write("Dropped board event 52: no pawn " + std::to_string(fields[1]) + " of seat " + std::to_string(fields[0]));
+    log().write("Dropped board event 52: no pawn " + std::to_string(remove.pawn) + " of seat " + std::to_string(remove.seat));
     return;
   }
   pawn->GoToInitPosition(false);

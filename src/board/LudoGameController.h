@@ -6,12 +6,16 @@
 // them alike without sending anything, and it replays the board events of other devices.
 //
 // Each turn ends at most once: every end of turn the board schedules carries a ticket of its
-// turn, and an end whose turn has ended, or which a later move of the same turn has taken over
-// (the bonus move after an arrow landing), does nothing.
+// turn, and an end whose turn has ended does nothing. The end 3 s after an arrow landing
+// stands whatever the bonus move does: that move counts (captures, home) but neither rolls
+// again nor schedules an end of its own.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "board/BoardEvents.h"
+#include "board/BoardState.h"
 #include "board/MatchHooks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
@@ -39,6 +43,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   int SixStepsCount = 0;
   int botCounter = 0;
   std::vector<ObjectHandle> botPawns;
+  // Told of every move as it starts: the moving pawn's seat, its index and the full dice value
+  // (a joint moves by half of it). For observers of the match; it must not change the board.
+  std::function<void(int seat, int pawn, int value)> moveStartListener;
 
   void Awake() override;
   void Start() override;
@@ -65,9 +72,12 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void CheckShot() override;  // throws std::logic_error: the board game never calls it
   void BotTurn(bool first) override;
 
-  // A board event from another device: DiceRoll (50) "value;seat", PawnMove (51)
-  // "pawn;seat;value", PawnRemove (52) "seat;pawn". Every field is checked; a bad event is
-  // dropped with a log line. Sender and seat checks are the match layer's (see MatchHooks.h).
+  // A board event from another device. It must fit the board (seat, pawn, value, the pawn's
+  // route); one that does not is dropped with a log line. Sender and seat checks are the
+  // match layer's (see MatchHooks.h).
+  void onBoardEvent(const BoardEvent& event);
+  // The same for an event's wire text (DiceRoll 50, PawnMove 51, PawnRemove 52), read by the
+  // match layer (MatchHooks::readBoardEvent); other codes are left to other components.
   void OnEvent(int eventcode, const std::string& content, int senderid);
 
   // The match calls this at the start of every turn on every device (see MatchHooks.h).
@@ -80,11 +90,19 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   };
   // The ticket an end of turn scheduled now carries.
   TurnEndTicket turnEndTicket() const { return {turn_, endGeneration_}; }
-  // Ends the turn (SendFinishTurn) when the ticket's turn is still running and no move started
-  // after the ticket was taken; otherwise logs and does nothing.
+  // Ends the turn (SendFinishTurn) when the ticket's turn is still running and no move (other
+  // than an arrow bonus move) started after the ticket was taken; otherwise logs and does
+  // nothing.
   void endTurn(TurnEndTicket ticket);
-  // A move of this turn starts: ends scheduled before it no longer count.
-  void moveStarted() { ++endGeneration_; }
+  // A move of this turn starts: ends scheduled before it no longer count, except the end
+  // after an arrow landing, which passes the turn whatever the bonus move does.
+  void moveStarted() {
+    if (!inArrowBonus()) ++endGeneration_;
+  }
+  // Arrow: the turn's end, 3 s after an arrow landing, is scheduled; until it comes, moves of
+  // this turn are bonus moves (counted, but they neither roll again nor end the turn).
+  void arrowEndScheduled() { arrowTurn_ = turn_; }
+  bool inArrowBonus() const { return arrowTurn_ == turn_ && !turnEnded_; }
   std::uint64_t currentTurn() const { return turn_; }
   bool isTurnRunning(std::uint64_t turn) const { return turn == turn_ && !turnEnded_; }
 
@@ -106,6 +124,10 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // The current seat's pawns that may move by `value`, in pawn order; highlights them.
   void collectMovablePawns(int value);
 
+  // The position as the rules core's values (pawns, cells in arrival order, joints, locks,
+  // finished pawns, sixes in a row, the seat on turn).
+  rules::BoardState boardState() const;
+
   // Opens every active seat's home lock when every active seat is held by it and no pawn of
   // any active seat can move by any value; true when it did.
   bool openHomeLocksIfStuck();
@@ -117,9 +139,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void fitBoard();
   void findMatchHooks();
   void scheduleEndOfTurn(double seconds);
-  void onDiceRoll(const std::vector<int>& fields);
-  void onPawnMove(const std::vector<int>& fields);
-  void onPawnRemove(const std::vector<int>& fields);
+  void onDiceRoll(const DiceRolled& roll);
+  void onPawnMove(const PawnMoved& move);
+  void onPawnRemove(const PawnRemoved& remove);
   LudoPawnController* seatPawn(int seat, int pawn) const;
   void startTurn();
   int botListEntry() const;
@@ -128,6 +150,7 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   MatchHooks* guiHooks_ = nullptr;
   std::uint64_t turn_ = 1;
   std::uint64_t endGeneration_ = 0;
+  std::uint64_t arrowTurn_ = 0;  // the turn whose arrow landing scheduled its end
   bool turnEnded_ = false;
 };
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "board/BoardCues.h"
 #include "board/LudoPawnController.h"
 #include "platform/core/GameObject.h"
-#include "platform/ui/Image.h"
 
 namespace quorvana {
 
 void LudoPathObjectController::Awake() {
-  if (auto* image = gameObject().GetComponent<Image>()) image->setEnabled(false);
+  if (const auto& hide = boardCues(world()).setPictureShown) hide(gameObject(), false);
 }
 
 void LudoPathObjectController::AddPawn(const GameObject& pawn) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "board/BoardCues.h"
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPathObjectController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/ui/Button.h"
 #include "state/GameManager.h"
 
 namespace quorvana {
@@ -40,7 +40,7 @@ void LudoPawnController::Start() {
   rect = gameObject().handle();
   initScale = gameObject().localScale;
   initPosition = gameObject().anchoredPosition;
-  if (auto* button = gameObject().GetComponent<Button>()) button->interactable = false;
+  if (const auto& tappable = boardCues(world()).setTappable) tappable(gameObject(), false);
   canMakeJoint = registry().mode == MyGameMode::Master;
 }
 
@@ -115,7 +115,7 @@ bool LudoPawnController::allows(int steps, bool logging) const {
 void LudoPawnController::Highlight(bool active) {
   const auto& gm = registry();
   const bool offered = active && gm.currentPlayer && !gm.currentPlayer->isBot;
-  if (auto* button = gameObject().GetComponent<Button>()) button->interactable = offered;
+  if (const auto& tappable = boardCues(world()).setTappable) tappable(gameObject(), offered);
   if (GameObject* ring = highlight.get()) ring->SetActive(offered);
 }
 
@@ -128,10 +128,9 @@ void LudoPawnController::MakeMove() {
   MatchHooks* match = board->gUIController();
   if (match) {
     // The full dice value even for a joint: the receiver halves it again.
-    const std::string text = std::to_string(index) + ";" + std::to_string(match->GetCurrentPlayerIndex()) + ";" +
-                             std::to_string(board->steps);
-    match->RaiseBoardEvent(EnumGame::PawnMove, text);
+    match->RaiseBoardEvent(PawnMoved{match->GetCurrentPlayerIndex(), index, board->steps});
   }
+  if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
   if (isInJoint()) board->steps /= 2;
   registry().diceShot = true;
   startMove(*board, true);
@@ -143,6 +142,7 @@ void LudoPawnController::MakeMove() {
 void LudoPawnController::MakeMovePC() {
   LudoGameController* board = controller();
   if (!board) return;
+  if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
   if (isInJoint()) board->steps /= 2;
   startMove(*board, false);
   if (MatchHooks* match = board->gUIController()) match->PauseTimers();
@@ -155,9 +155,11 @@ void LudoPawnController::startMove(LudoGameController& board, bool byLocalHuman)
   board.moveStarted();
   myTurn = byLocalHuman;
   moveTurn_ = board.currentTurn();
+  bonusMove_ = board.inArrowBonus();
   if (LudoPawnController* other = partner()) {
     other->myTurn = byLocalHuman;
     other->moveTurn_ = moveTurn_;
+    other->bonusMove_ = bonusMove_;
   }
 }
 
@@ -374,7 +376,8 @@ void LudoPawnController::arrive() {
   if (isHome())
     if (AudioSource* home = inHomeSound.get()) home->Play();
 
-  const bool botTurn = board->currentSeatIsBot();
+  // Decided by the seat that moved: a computer's move is played on every device.
+  const bool botTurn = mover && mover->isBot;
   const bool late = !board->isTurnRunning(moveTurn_);
   if ((myTurn || botTurn) && isHome()) {
     out.write("FINISHSSSS");
@@ -385,7 +388,7 @@ void LudoPawnController::arrive() {
         out.write("Seat finished after its turn ended: " + mover->name);
         return;
       }
-      if (MatchHooks* match = board->gUIController()) match->FinishedGame();
+      if (MatchHooks* match = board->gUIController()) match->FinishedGame(playerIndex);
       return;
     }
     board->nextShotPossible = true;
@@ -401,6 +404,12 @@ void LudoPawnController::arrive() {
     out.write("Move arrived after its turn ended: " + gameObject().name());
     return;
   }
+  if (bonusMove_) {
+    // Its captures and arrival home count; the turn still ends 3 s after the arrow landing.
+    board->nextShotPossible = false;
+    out.write("Bonus move arrived: the arrow landing's end of turn stands");
+    return;
+  }
   if (board->nextShotPossible) {
     if (PlayerObject* seat = board->currentSeat())
       if (GameDiceController* dice = board->diceOf(*seat)) dice->EnableShot();
@@ -413,6 +422,7 @@ void LudoPawnController::arrive() {
     // A computer seat is played by every device, so its bonus comes from the shared list;
     // the local human's bonus move is sent with its PawnMove.
     const int bonus = botTurn ? board->nextBotArrowBonus() : random().between(1, 5);
+    board->arrowEndScheduled();
     if (PlayerObject* seat = board->currentSeat())
       if (GameDiceController* dice = board->diceOf(*seat)) dice->RollDiceStart(bonus);
   }

@@ -122,6 +122,7 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   bool moving_ = false;            // the last slide of a move is still to come
   bool waitingForLeader_ = false;  // arrived before the pawn that leads its joint
   std::uint64_t moveTurn_ = 0;     // the turn in which the current move started
+  bool bonusMove_ = false;         // the current move is an arrow bonus move
   std::vector<TweenId> tweens_;
   std::vector<std::uint64_t> slides_;
 };

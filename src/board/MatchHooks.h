@@ -9,9 +9,10 @@
 //
 // All calls happen on the world's main thread, inside a frame. None of them may destroy board
 // objects synchronously (use World::destroy, which waits for the end of the frame).
+#include <optional>
 #include <string>
 
-#include "state/Enums.h"
+#include "board/BoardEvents.h"
 
 namespace quorvana {
 
@@ -34,11 +35,11 @@ class MatchHooks {
   // pawn moves, so that an animation never costs the player time.
   virtual void PauseTimers() = 0;
 
-  // The seat on turn (GameManager::currentPlayer) has just finished: its last needed pawn
-  // reached home on the device that plays its moves. The match records the finishing order
-  // and, as for every finish, ends that seat's turn itself; the board starts no further roll
-  // and schedules no end of turn after calling this.
-  virtual void FinishedGame() = 0;
+  // The seat of `playerIndex` (the moving pawn's seat, which is the seat on turn) has just
+  // finished: its last needed pawn reached home on the device that plays its moves. The match
+  // records the finishing order and, as for every finish, ends that seat's turn itself; the
+  // board starts no further roll and schedules no end of turn after calling this.
+  virtual void FinishedGame(int playerIndex) = 0;
 
   // The player index on turn (currentPlayerIndex); written into DiceRoll and PawnMove texts.
   virtual int GetCurrentPlayerIndex() const = 0;
@@ -48,10 +49,15 @@ class MatchHooks {
   // active seat could ever move again.
   virtual bool isSeatActive(int playerIndex) const = 0;
 
-  // Sends a board event (DiceRoll 50 or PawnMove 51) with its text to the other devices of
-  // the room, reliably and in order; does nothing when the device is not in a room. The text is
-  // already in wire form ("6;2" for a roll, "pawn;player;value" for a move).
-  virtual void RaiseBoardEvent(EnumGame code, const std::string& text) = 0;
+  // Sends a board event (a DiceRolled or PawnMoved of the local human) to the other devices of
+  // the room, reliably and in order; does nothing when the device is not in a room. The match
+  // layer writes its wire text.
+  virtual void RaiseBoardEvent(const BoardEvent& event) = 0;
+
+  // Reads the wire text of a board event of `code` (the match layer alone knows the wire
+  // form); nothing, with the reason in `why`, when the text is not one. Used by the board's
+  // text entry LudoGameController::OnEvent.
+  virtual std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const = 0;
 
   // Plays the match's "your turn" sound (the match controller's myTurnSource); called by the
   // local dice when the local human may roll.
@@ -66,10 +72,11 @@ class MatchHooks {
 //   counts turns with it (a late end of an earlier turn is then ignored) and, at that point,
 //   opens the home locks of a position in which no active seat can move by any value.
 //
-// * Incoming board events. Hand codes 50, 51 and 52 to LudoGameController::OnEvent(code, text,
-//   senderActor) with the event's text content; drop other shapes of content before. The board
-//   checks the fields themselves (numbers, ranges, that the move fits the pawn's route) and
-//   drops bad ones with a log line. The match layer must first drop an event unless:
+// * Incoming board events. Read codes 50 and 51 once into their BoardEvent and hand it to
+//   LudoGameController::onBoardEvent; drop other shapes of content before (OnEvent(code, text,
+//   senderActor) is the same entry for a text, read through readBoardEvent). The board checks
+//   that the event fits the board (seat, pawn, value, the pawn's route) and drops bad ones with
+//   a log line. The match layer must first drop an event unless:
 //     - its sender is the device of the seat the text names (that seat's account id is the
 //       sender's room name), that seat is a human other than the local player, and
 //     - that seat is the one on turn (the text's player index equals currentPlayerIndex),

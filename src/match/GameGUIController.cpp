@@ -67,6 +67,10 @@ void GameGUIController::Update() {
   pumpEvents();
 }
 
+std::int64_t GameGUIController::idleUpdates(double /*step*/, std::int64_t limit) const {
+  return heldEventCount() == 0 ? limit : 0;
+}
+
 // ---------------------------------------------------------------- setup
 
 void GameGUIController::Start() {
@@ -319,8 +323,10 @@ PlayerAvatarController* GameGUIController::avatarOf(int playerIndex) const {
 }
 
 LudoGameController* GameGUIController::board() const {
+  if (LudoGameController* known = board_.get()) return known;
   GameObject* object = world().findEvenInactive(LudoGameController::kObjectName);
-  return object ? object->GetComponent<LudoGameController>() : nullptr;
+  board_ = object ? object->GetComponent<LudoGameController>() : nullptr;
+  return board_.get();
 }
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {

@@ -100,6 +100,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void Awake() override;
   void Start() override;  // match setup
   void Update() override;
+  // Held events wait for a change, which only a busy frame brings; none held, nothing to pump.
+  std::int64_t idleUpdates(double step, std::int64_t limit) const override;
   void OnDestroy() override;
 
   // ---- setup and seats
@@ -122,10 +124,12 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void SendFinishTurn() override;
   void restartTimer() override;
   void PauseTimers() override;
-  void FinishedGame() override;
+  void FinishedGame(int playerIndex) override;
+  void FinishedGame() { FinishedGame(currentPlayerIndex); }
   int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   bool isSeatActive(int playerIndex) const override;
-  void RaiseBoardEvent(EnumGame code, const std::string& text) override;
+  void RaiseBoardEvent(const BoardEvent& event) override;
+  std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const override;
   void PlayMyTurnSound() override;
 
   // ---- match end
@@ -151,7 +155,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // ---- reading the match (tests, the rules simulator)
   PlayerAvatarController* avatarOf(int playerIndex) const;
   UpdatePlayerTimer* ringOf(int playerIndex) const;
-  LudoGameController* board() const;
+  LudoGameController* board() const;  // found once, while it lives
   // Events of other devices this device still keeps back, over all players.
   std::size_t heldEventCount() const;
   bool setupDone() const { return setupDone_; }
@@ -164,8 +168,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   struct SeatEvent {
     enum class Kind { Board, HandOver, Finished, Left };
     Kind kind;
-    int code = 0;        // Board: 50 or 51
-    std::string text;    // Board: the wire text
+    BoardEvent board;    // Board: the roll or move, read once
     int sender = 0;      // the sender's actor number
   };
 
@@ -209,6 +212,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   bool setupDone_ = false;
   bool stopping_ = false;  // StopAndFinishGame has run
   bool pumping_ = false;
+  mutable Ref<LudoGameController> board_;
 };
 
 }  // namespace quorvana

@@ -43,9 +43,9 @@ void postWalletReport(World& world, Ref<Component> owner, const std::string& url
 
 }  // namespace
 
-void GameGUIController::FinishedGame() {
-  if (playerObjects.empty()) return;
-  const std::string id = playerObjects[static_cast<std::size_t>(currentPlayerIndex)]->id;
+void GameGUIController::FinishedGame(int playerIndex) {
+  if (playerIndex < 0 || playerIndex >= static_cast<int>(playerObjects.size())) return;
+  const std::string id = playerObjects[static_cast<std::size_t>(playerIndex)]->id;
   SetFinishGame(id, id == myId);
 }
 

@@ -7,6 +7,7 @@
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPawnController.h"
+#include "match/BoardEventText.h"
 #include "match/ChatWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/MatchEventText.h"
@@ -50,18 +51,20 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
     case static_cast<int>(EnumGame::DiceRoll):
     case static_cast<int>(EnumGame::PawnMove): {
       if (!setupDone_) return;
-      const bool roll = eventcode == static_cast<int>(EnumGame::DiceRoll);
-      const auto fields = text ? parseEventInts(*text, roll ? 2 : 3) : std::nullopt;
-      if (!fields) return drop("not a text of numbers");
-      const int player = (*fields)[1];
-      const int value = roll ? (*fields)[0] : (*fields)[2];
+      std::string why;
+      const auto event = text ? readBoardEvent(eventcode, *text, why) : std::nullopt;
+      if (!event) return drop("not a text of numbers");
+      const auto* roll = std::get_if<DiceRolled>(&*event);
+      const auto* move = std::get_if<PawnMoved>(&*event);
+      const int player = roll ? roll->seat : move->seat;
+      const int value = roll ? roll->value : move->value;
       if (player < 0 || player >= count || value < 1 || value > 6) return drop("out of range");
-      if (!roll && ((*fields)[0] < 0 || (*fields)[0] >= kPawnsPerPlayer)) return drop("no such pawn");
+      if (move && (move->pawn < 0 || move->pawn >= kPawnsPerPlayer)) return drop("no such pawn");
       const int sender = seatOfName(senderName);
       if (sender != player) return drop("speaks for player " + std::to_string(player));
       if (player == myIndex || playerObjects[static_cast<std::size_t>(player)]->isBot)
         return drop("player " + std::to_string(player) + " is not played on that device");
-      enqueue(player, SeatEvent{SeatEvent::Kind::Board, eventcode, *text, senderid});
+      enqueue(player, SeatEvent{SeatEvent::Kind::Board, *event, senderid});
       return;
     }
     case static_cast<int>(EnumGame::PawnRemove):
@@ -73,7 +76,7 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
       if (*index < 0 || *index >= count) return drop("out of range");
       if (seatOfName(senderName) != *index || *index == myIndex)
         return drop("hands over for player " + std::to_string(*index));
-      SeatEvent event{SeatEvent::Kind::HandOver, 0, {}, senderid};
+      SeatEvent event{SeatEvent::Kind::HandOver, {}, senderid};
       enqueue(*index, event);
       return;
     }
@@ -83,7 +86,7 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
       if (*text != senderName) return drop("names " + *text);
       const int player = seatOfName(*text);
       if (player < 0 || player == myIndex) return;  // naming no player of the match
-      enqueue(player, SeatEvent{SeatEvent::Kind::Finished, 0, {}, senderid});
+      enqueue(player, SeatEvent{SeatEvent::Kind::Finished, {}, senderid});
       return;
     }
     case code(NetEventCode::SendChatMessage):
@@ -193,11 +196,11 @@ void GameGUIController::apply(int playerIndex, const SeatEvent& event) {
   switch (event.kind) {
     case SeatEvent::Kind::Board:
       if (FinishWindowActive || !isSeatActive(playerIndex)) {
-        log().write("Dropped event " + std::to_string(event.code) + ": player " + std::to_string(playerIndex) +
+        log().write("Dropped event " + std::to_string(static_cast<int>(codeOf(event.board))) + ": player " + std::to_string(playerIndex) +
                     " no longer plays");
         return;
       }
-      if (LudoGameController* ludo = board()) ludo->OnEvent(event.code, event.text, event.sender);
+      if (LudoGameController* ludo = board()) ludo->onBoardEvent(event.board);
       return;
     case SeatEvent::Kind::HandOver:
       onNextPlayerTurn(playerIndex);

@@ -4,6 +4,7 @@
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPawnController.h"
+#include "match/BoardEventText.h"
 #include "match/GameGUIController.h"
 #include "match/MatchRoom.h"
 #include "match/PlayerAvatarController.h"
@@ -166,7 +167,7 @@ void GameGUIController::OnRoomPlayerLeft(const RoomPlayer& player) {
     return;
   }
   // Applied after whatever of his is still to be applied here.
-  enqueue(index, SeatEvent{SeatEvent::Kind::Left, 0, {}, player.actorNumber});
+  enqueue(index, SeatEvent{SeatEvent::Kind::Left, {}, player.actorNumber});
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {
@@ -196,8 +197,12 @@ bool GameGUIController::isSeatActive(int playerIndex) const {
   return frame && frame->Active;
 }
 
-void GameGUIController::RaiseBoardEvent(EnumGame eventCode, const std::string& text) {
-  raiseMatchEvent(world(), static_cast<int>(eventCode), text);
+void GameGUIController::RaiseBoardEvent(const BoardEvent& event) {
+  raiseMatchEvent(world(), static_cast<int>(codeOf(event)), boardEventText(event));
+}
+
+std::optional<BoardEvent> GameGUIController::readBoardEvent(int code, const std::string& text, std::string& why) const {
+  return quorvana::readBoardEvent(code, text, why);
 }
 
 void GameGUIController::PlayMyTurnSound() {

@@ -27,6 +27,9 @@ class UpdatePlayerTimer : public Cloneable<UpdatePlayerTimer> {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  // The ring's warning and its end are the only moments its Update acts on anything.
+  std::int64_t idleUpdates(double step, std::int64_t limit) const override;
+  void skipUpdates(std::int64_t frames, double step) override;
 
   // One frame of the clock.
   void updateClock();
@@ -34,6 +37,8 @@ class UpdatePlayerTimer : public Cloneable<UpdatePlayerTimer> {
   void restartTimer();
 
   float fill() const;
+  // One frame's emptying from `fill` of a ring that empties in `seconds`.
+  static float emptied(float fill, double step, float seconds);
 
  private:
   void stopTick();

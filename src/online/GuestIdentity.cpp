@@ -27,6 +27,14 @@ std::string newGuestIdentifier() {
   return text;
 }
 
+std::string newPrivateRoomCode() {
+  std::random_device source;
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string code;
+  for (int i = 0; i < 8; ++i) code += static_cast<char>('0' + digit(source));
+  return code;
+}
+
 std::string newGuestName(Random& random) {
   std::string name = "Guest";
   for (int i = 0; i < 6; ++i) name += static_cast<char>('0' + random.between(0, 8));

@@ -11,6 +11,10 @@ class Random;
 // from the system's random source, never from the game's seeded one.
 std::string newGuestIdentifier();
 
+// A private room's code: eight decimal digits. Whoever knows it may join, so it is drawn from
+// the system's random source, never from the game's seeded one.
+std::string newPrivateRoomCode();
+
 // "Guest" followed by six digits, each drawn uniformly from 0 to 8.
 std::string newGuestName(Random& random);
 

@@ -40,6 +40,18 @@ int OnlineManager::roomPlayerCount() const {
 void OnlineManager::Awake() {
   world().dontDestroyOnLoad(gameObject());
   PlayerDataSync::of(world());
+  // A session revoked elsewhere (a logout on another device, a new password): back to the login
+  // scene, whose automatic login comes back with the device's own credential.
+  if (BackendService* service = backend()) {
+    Ref<OnlineManager> self(this);
+    service->onSessionEnded([self] {
+      OnlineManager* online = self.get();
+      if (!online) return;
+      WorldScope scope(online->world());
+      online->log().write("The session ended on the server: logging in again");
+      online->switchUser();
+    });
+  }
   // The room-event handler and the connection's notifications, for as long as the manager
   // lives.
   if (RoomService* service = rooms()) {

@@ -193,7 +193,14 @@ class OnlineManager : public Component, public RoomConnectionListener {
   // screen is shown.
   void fallBackToLoginScreen();
   void showConnectionLost();
-  void storeEmailCredentials(const std::string& email, const std::string& password);
+  // Keeps the e-mail account and the device token (sealed) for the automatic login.
+  void storeEmailLogin(const std::string& email, const std::string& deviceToken);
+  // Gives the backend this device's id (made once, kept in the preferences).
+  void nameDevice();
+  // The automatic login of an e-mail account with its device token.
+  void LoginWithDeviceToken(const std::string& email, const std::string& deviceToken);
+  // What every e-mail login does once answered (by password or by device token).
+  void emailLoginSucceeded(const LoginResult& login);
   CredentialStore* credentials() const;
   BackendService* backend() const;
   void loadOwnName(const std::string& writeNameAs, bool alsoFacebookAvatar);

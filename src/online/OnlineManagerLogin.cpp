@@ -4,6 +4,9 @@
 // the account id, the record is written, the loading screen shows and the room service's token
 // is asked for. A login that found no answer is tried again (1 s, doubling to 30 s), so a
 // restarted server is reached again; a refused automatic login shows the login screen.
+// The e-mail account's password never stays on the device: an e-mail login answers a device
+// token, kept sealed, which logs the device in later. A password an earlier version kept is
+// used once to get one and then removed.
 #include "menus/ConnectionLostController.h"
 #include "menus/StartScriptController.h"
 #include "online/EmailPattern.h"
@@ -26,7 +29,19 @@ namespace {
 constexpr const char* kLoggedType = "LoggedType";
 constexpr const char* kUniqueIdentifier = "unique_identifier";
 constexpr const char* kEmailAccount = "email_account";
-constexpr const char* kPassword = "password";
+constexpr const char* kPassword = "password";  // only ever read: an earlier version kept it
+constexpr const char* kDeviceToken = "device_token";
+constexpr const char* kDeviceId = "device_id";
+
+// Removes every trace of a password an earlier version kept: in clear and sealed.
+void dropStoredPassword(World& world) {
+  Prefs& local = prefs(world);
+  if (local.HasKey(kPassword)) {
+    local.DeleteKey(kPassword);
+    local.Save();
+  }
+  if (auto store = services(world).credentials) store->remove(kPassword);
+}
 
 void setActive(const ObjectHandle& handle, bool active) {
   if (GameObject* object = handle.get()) object->SetActive(active);
@@ -49,8 +64,13 @@ void showText(const ObjectHandle& handle, const std::string& value) {
 
 void forgetAccountOnDevice(World& world) {
   Prefs& local = prefs(world);
+  // The server forgets this device's session and device token too.
+  if (auto backend = services(world).backend) backend->logout(nullptr);
   local.DeleteAll();
-  if (auto store = services(world).credentials) store->remove(kPassword);
+  if (auto store = services(world).credentials) {
+    store->remove(kPassword);
+    store->remove(kDeviceToken);
+  }
   local.Save();
   PlayerDataSync::of(world).setAccount({});
 }
@@ -65,15 +85,22 @@ void OnlineManager::automaticLogin() {
   } else if (type == "EmailAccount") {
     Prefs& local = prefs(world());
     CredentialStore* store = credentials();
-    if (store) moveClearSecret(local, *store, kPassword);
     const std::string email = local.GetString(kEmailAccount);
-    const std::optional<std::string> password = store ? store->get(kPassword) : std::nullopt;
-    if (email.empty() || !password) {
+    const std::optional<std::string> deviceToken = store ? store->get(kDeviceToken) : std::nullopt;
+    std::optional<std::string> password;
+    if (local.HasKey(kPassword)) password = local.GetString(kPassword);
+    else if (store) password = store->get(kPassword);
+    if (!email.empty() && deviceToken) {
+      dropStoredPassword(world());
+      LoginWithDeviceToken(email, *deviceToken);
+    } else if (!email.empty() && password) {
+      // Kept by an earlier version: this one login trades it for a device token.
+      LoginWithEmailAccount(email, *password, true);
+    } else {
+      dropStoredPassword(world());
       log().write("Login error: no stored e-mail account");
       fallBackToLoginScreen();
-      return;
     }
-    LoginWithEmailAccount(email, *password, true);
   } else if (type == "Facebook") {
     // The social network's manager logs in once it exists on the device; without it there is
     // no token to log in with.
@@ -195,14 +222,30 @@ void OnlineManager::Login() {
 
 // ---------------------------------------------------------------- e-mail
 
-void OnlineManager::storeEmailCredentials(const std::string& email, const std::string& password) {
+void OnlineManager::storeEmailLogin(const std::string& email, const std::string& deviceToken) {
   Prefs& local = prefs(world());
   local.SetString(kEmailAccount, email);
   local.SetString(kLoggedType, "EmailAccount");
   CredentialStore* store = credentials();
-  if (!store || !store->set(kPassword, password))
-    log().write("The password could not be kept on this device; the next start asks for it");
+  if (deviceToken.empty() || !store || !store->set(kDeviceToken, deviceToken)) {
+    if (store) store->remove(kDeviceToken);
+    log().write("This device could not keep its login; the next start asks for the password");
+  }
   local.Save();
+  dropStoredPassword(world());
+}
+
+void OnlineManager::nameDevice() {
+  BackendService* service = backend();
+  if (!service) return;
+  Prefs& local = prefs(world());
+  std::string id = local.GetString(kDeviceId);
+  if (id.empty()) {
+    id = newGuestIdentifier();
+    local.SetString(kDeviceId, id);
+    local.Save();
+  }
+  service->setDeviceId(id);
 }
 
 // Reads the account's own record for its name: a stored name wins, else `nameMy` is written.
@@ -239,28 +282,58 @@ void OnlineManager::LoginWithEmailAccount(const std::string& email, const std::s
     log().write("Login error: no backend");
     return;
   }
+  nameDevice();
   Ref<OnlineManager> self(this);
   service->loginWithEmail(email, password, [self, email, password, automatic](BackendResult result, LoginResult login) {
     OnlineManager* online = self.get();
     if (!online) return;
     WorldScope scope(online->world());
     if (!result.ok) {
+      if (!result.transport) dropStoredPassword(online->world());  // refused: it is of no use any more
       online->loginFailed(LoginKind::Email, automatic, result,
                           [online, email, password, automatic] { online->LoginWithEmailAccount(email, password, automatic); });
       return;
     }
-    online->loginSucceeded(login);
-    setActive(online->loginCanvas, false);
-    online->storeEmailCredentials(email, password);
-    if (login.newlyCreated)
-      online->setInitNewAccountData(false);
-    else
-      online->CheckIfFirstTitleLogin(online->accountId, false);
-    online->setDisplayNameToAccount();
-    online->loadOwnName(GameManager::Instance(online->world()).nameMy, false);
-    online->showLoadingCanvas();
-    online->GetRoomServiceToken();
+    online->storeEmailLogin(email, login.deviceToken);
+    online->emailLoginSucceeded(login);
   });
+}
+
+void OnlineManager::LoginWithDeviceToken(const std::string& email, const std::string& deviceToken) {
+  BackendService* service = backend();
+  if (!service) {
+    log().write("Login error: no backend");
+    return;
+  }
+  nameDevice();
+  Ref<OnlineManager> self(this);
+  service->loginWithDeviceToken(deviceToken, [self, email, deviceToken](BackendResult result, LoginResult login) {
+    OnlineManager* online = self.get();
+    if (!online) return;
+    WorldScope scope(online->world());
+    if (!result.ok) {
+      // Revoked (a logout elsewhere, a new password) or expired: the player types his password.
+      if (!result.transport)
+        if (CredentialStore* store = online->credentials()) store->remove(kDeviceToken);
+      online->loginFailed(LoginKind::None, true, result,
+                          [online, email, deviceToken] { online->LoginWithDeviceToken(email, deviceToken); });
+      return;
+    }
+    online->emailLoginSucceeded(login);
+  });
+}
+
+void OnlineManager::emailLoginSucceeded(const LoginResult& login) {
+  loginSucceeded(login);
+  setActive(loginCanvas, false);
+  if (login.newlyCreated)
+    setInitNewAccountData(false);
+  else
+    CheckIfFirstTitleLogin(accountId, false);
+  setDisplayNameToAccount();
+  loadOwnName(GameManager::Instance(world()).nameMy, false);
+  showLoadingCanvas();
+  GetRoomServiceToken();
 }
 
 void OnlineManager::RegisterNewAccountWithID() {
@@ -277,8 +350,9 @@ void OnlineManager::RegisterNewAccountWithID() {
     log().write("Login error: no backend");
     return;
   }
+  nameDevice();
   Ref<OnlineManager> self(this);
-  service->registerUser(email, password, [self, email, password, nickname](BackendResult result, LoginResult login) {
+  service->registerUser(email, password, [self, email, nickname](BackendResult result, LoginResult login) {
     OnlineManager* online = self.get();
     if (!online) return;
     WorldScope scope(online->world());
@@ -288,7 +362,7 @@ void OnlineManager::RegisterNewAccountWithID() {
     }
     online->loginSucceeded(login);
     setActive(online->registerCanvas, false);
-    online->storeEmailCredentials(email, password);
+    online->storeEmailLogin(email, login.deviceToken);
     GameManager& gm = GameManager::Instance(online->world());
     gm.nameMy = nickname;
     online->setInitNewAccountData(false);

@@ -5,6 +5,7 @@
 
 #include "menus/ControlAvatars.h"
 #include "menus/SetMyData.h"
+#include "online/GuestIdentity.h"
 #include "online/OnlineManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -155,8 +156,7 @@ void OnlineManager::onJoinRandomFailed(const RoomFailure& failure) {
 void OnlineManager::CreatePrivateRoom() {
   GameManager& gm = GameManager::Instance(world());
   gm.JoinedByID = false;
-  std::string code;
-  for (int i = 0; i < 8; ++i) code += static_cast<char>('0' + random().between(0, 9));
+  const std::string code = newPrivateRoomCode();
   RoomOptions options;
   options.maxPlayers = 4;
   options.customProperties["pc"] = std::int32_t{gm.payoutCoins};

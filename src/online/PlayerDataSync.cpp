@@ -1,5 +1,8 @@
 #include "online/PlayerDataSync.h"
 
+#include <charconv>
+#include <optional>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
@@ -7,6 +10,8 @@
 #include "state/MyPlayerData.h"
 
 namespace quorvana {
+
+constexpr int kMaxConflicts = 100;
 
 PlayerDataSync& PlayerDataSync::of(World& world) {
   if (GameObject* object = world.findEvenInactive(kObjectName))
@@ -33,14 +38,38 @@ bool PlayerDataSync::isComputedKey(const std::string& key) {
 
 MyPlayerData& PlayerDataSync::record() const { return GameManager::Instance(world()).myPlayerData; }
 
+namespace {
+
+std::optional<long long> numberOf(const std::string& text) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 void PlayerDataSync::write(MyPlayerData& target, const UserData& changes) {
-  UserData plain;
+  UserData plain, computed;
+  std::map<std::string, long long> deltas;
   int coinChange = 0;
   bool coins = false;
   for (const auto& [key, value] : changes) {
     if (isComputedKey(key) && !target.hasKey(key)) {
       log().write("Data update refused: the record has not loaded " + key);
       continue;
+    }
+    if (isComputedKey(key) && key != MyPlayerData::CoinsKey) {
+      const auto before = numberOf((*target.data)[key].Value);
+      const auto after = numberOf(value);
+      if (before && after) {
+        if (*after != *before) {
+          deltas[key] = *after - *before;
+          computed[key] = value;
+        }
+        (*target.data)[key].Value = value;
+        continue;
+      }
     }
     if (key == MyPlayerData::CoinsKey) {
       const int before = target.GetCoins();
@@ -65,7 +94,12 @@ void PlayerDataSync::write(MyPlayerData& target, const UserData& changes) {
     log().write("Data update refused: not the local player's record");
     return;
   }
-  if (!plain.empty()) enqueue({Entry::Kind::Data, std::move(plain), 0, account_});
+  if (!plain.empty() || !deltas.empty()) {
+    Entry entry{Entry::Kind::Data, std::move(plain), 0, account_};
+    entry.deltas = std::move(deltas);
+    entry.computed = std::move(computed);
+    enqueue(std::move(entry));
+  }
   if (coins && coinChange != 0) enqueue({Entry::Kind::AddCoins, {}, coinChange, account_});
 }
 
@@ -147,7 +181,9 @@ void PlayerDataSync::sendNext() {
   const std::uint64_t flight = ++flightId_;
   Ref<PlayerDataSync> self(this);
   const Entry& entry = queue_.front();
-  if (entry.kind == Entry::Kind::Data) {
+  if (entry.kind == Entry::Kind::Data && !entry.deltas.empty()) {
+    sendChanges(flight);
+  } else if (entry.kind == Entry::Kind::Data) {
     backend->updateUserData(entry.data, [self, flight](BackendResult result) {
       if (PlayerDataSync* sync = self.get(); sync && sync->flightId_ == flight) sync->finished(result.ok, result, 0, false);
     });
@@ -155,6 +191,66 @@ void PlayerDataSync::sendNext() {
     backend->addCoins(entry.amount, [self, flight](BackendResult result, int coins) {
       if (PlayerDataSync* sync = self.get(); sync && sync->flightId_ == flight) sync->finished(result.ok, result, coins, true);
     });
+  }
+}
+
+void PlayerDataSync::sendChanges(std::uint64_t flight) {
+  auto backend = services(world()).backend;
+  if (!backend || queue_.empty()) return;
+  std::vector<std::string> keys;
+  for (const auto& [key, delta] : queue_.front().deltas) keys.push_back(key);
+  Ref<PlayerDataSync> self(this);
+  backend->getOwnDataVersions(keys, [self, flight, backend](BackendResult result, VersionedData fresh) {
+    PlayerDataSync* sync = self.get();
+    if (!sync || sync->flightId_ != flight || sync->queue_.empty()) return;
+    Entry& entry = sync->queue_.front();
+    UserData data = entry.data;
+    ExpectedVersions expected;
+    if (!result.ok && result.code == "unsupported") {
+      // A backend without versions: the values as computed here, as before.
+      for (const auto& [key, value] : entry.computed) data[key] = value;
+      backend->updateUserData(data, [self, flight](BackendResult answer) {
+        if (PlayerDataSync* s = self.get(); s && s->flightId_ == flight) s->finished(answer.ok, answer, 0, false);
+      });
+      return;
+    }
+    if (!result.ok) return sync->finished(false, result, 0, false);
+    for (const auto& [key, delta] : entry.deltas) {
+      const auto found = fresh.find(key);
+      const auto base = found == fresh.end() ? std::optional<long long>(0) : numberOf(found->second.value);
+      if (!base) {
+        sync->log().write("Data update refused: the stored " + key + " is not a number");
+        return sync->finished(false, BackendResult{false, key + " is not a number", "not_a_number"}, 0, false);
+      }
+      data[key] = std::to_string(*base + delta);
+      expected[key] = found == fresh.end() ? 0 : found->second.version;
+    }
+    backend->updateUserDataIf(data, expected, [self, flight, data](BackendResult answer) {
+      PlayerDataSync* s = self.get();
+      if (!s || s->flightId_ != flight || s->queue_.empty()) return;
+      WorldScope scope(s->world());
+      if (!answer.ok && answer.code == "version_conflict") {
+        // Another device wrote first: read again and apply the change to what it wrote.
+        if (++s->queue_.front().conflicts <= kMaxConflicts) return s->sendChanges(flight);
+        s->log().write("Data update gave up after " + std::to_string(kMaxConflicts) + " conflicts");
+      }
+      if (answer.ok) s->changesWritten(data);
+      s->finished(answer.ok, answer, 0, false);
+    });
+  });
+}
+
+void PlayerDataSync::changesWritten(const UserData& written) {
+  if (queue_.empty() || queue_.front().account != account_) return;
+  MyPlayerData& mine = record();
+  if (!mine.data) return;
+  // The backend's value now, plus the changes still queued behind it, which the local value
+  // already holds.
+  for (const auto& [key, delta] : queue_.front().deltas) {
+    long long value = numberOf(written.at(key)).value_or(0);
+    for (std::size_t i = 1; i < queue_.size(); ++i)
+      if (auto it = queue_[i].deltas.find(key); it != queue_[i].deltas.end()) value += it->second;
+    if (auto it = mine.data->find(key); it != mine.data->end()) it->second.Value = std::to_string(value);
   }
 }
 

@@ -9,11 +9,15 @@
 //     atomically; its answer (the new balance) replaces the local value, plus the changes
 //     still queued behind it. A prize and a stake in flight together, or a second device of
 //     the account, therefore never lose a change;
+//   * the other numbers the game computes (statistics) go out as changes too: the backend's
+//     current value and version are read, the change added and written only while the version
+//     still holds; a write that lost the race to another device reads again and retries;
 //   * a write that found no answer is sent again (1 s, doubling to 30 s) before the next one,
 //     and a reload of the record waits until the queue is empty (whenIdle).
 // It lives on its own object kept across scene loads, so a write survives the return to the
 // login scene after a lost connection.
 #include <deque>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,10 +75,17 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
     UserData data;
     int amount = 0;
     std::string account;
+    std::map<std::string, long long> deltas;  // computed numbers: the change to apply
+    UserData computed;                        // their values as computed locally (old backends)
+    int conflicts = 0;
   };
 
   void enqueue(Entry entry);
   void sendNext();
+  // Reads the current values and versions of the entry's computed numbers, then writes them
+  // changed, conditionally; again after a conflict.
+  void sendChanges(std::uint64_t flight);
+  void changesWritten(const UserData& written);
   void finished(bool ok, const BackendResult& result, int coins, bool hasCoins);
   void notifyIdle();
   MyPlayerData& record() const;

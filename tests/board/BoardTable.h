@@ -12,6 +12,8 @@
 #include "board/TurnCycleStandIn.h"
 #include "platform/core/World.h"
 #include "platform/headless/HeadlessDriver.h"
+#include "platform/ui/Button.h"  // the tests read the taps and pictures the board cues
+#include "platform/ui/Image.h"
 #include "scenes/board/StandardBoard.h"
 #include "state/GameManager.h"
 

@@ -179,12 +179,25 @@ TEST(ComputerChoice, UnusableListsNeverStopTheGame) {
   BoardTable t(options);
   t.setTurn(1);
   t.ludo().BotTurn(true);
-  t.run(12.0);
+  t.run(62.0);  // an endless wait becomes the longest allowed one, 60 s
   EXPECT_TRUE(t.world.log().hasPrefix("Bad computer delay"));
   EXPECT_TRUE(t.world.log().hasPrefix("Bad computer dice value"));
   EXPECT_GE(t.logCount("Roll Dice bot"), 1u);
   EXPECT_GE(t.dice(1).steps, 1);
   EXPECT_LE(t.dice(1).steps, 6);
+}
+
+TEST(ComputerChoice, LongDelaysUpToAMinuteAreKept) {
+  TableOptions options;
+  options.botDelays = {30.0f, 30.0f};
+  BoardTable t(options);
+  t.setTurn(1);
+  t.ludo().BotTurn(true);
+  t.run(29.9);
+  EXPECT_EQ(t.logCount("Roll Dice bot"), 0u);
+  t.run(0.2);
+  EXPECT_EQ(t.logCount("Roll Dice bot"), 1u);
+  EXPECT_FALSE(t.world.log().hasPrefix("Bad computer delay"));
 }
 
 // ---------------------------------------------------------------- events of other devices

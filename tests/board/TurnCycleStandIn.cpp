@@ -71,10 +71,10 @@ void TurnCycleStandIn::SendFinishTurn() {
   startTurn(nextActiveAfter(currentPlayerIndex));
 }
 
-void TurnCycleStandIn::FinishedGame() {
+void TurnCycleStandIn::FinishedGame(int seat) {
   ++finishedGames;
+  finishers.push_back(seat);
   if (!autoTurns) return;
-  const int seat = currentPlayerIndex;
   if (finished.size() <= static_cast<std::size_t>(seat)) finished.resize(static_cast<std::size_t>(seat) + 1, false);
   finished[static_cast<std::size_t>(seat)] = true;
   finishingOrder.push_back(seat);

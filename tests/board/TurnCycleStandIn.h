@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/MatchHooks.h"
+#include "match/BoardEventText.h"
 #include "platform/core/Component.h"
 
 namespace quorvana {
@@ -28,6 +29,7 @@ class TurnCycleStandIn : public Cloneable<TurnCycleStandIn>, public MatchHooks {
   bool autoTurns = false;
   std::vector<bool> finished;     // per seat
   std::vector<int> finishingOrder;
+  std::vector<int> finishers;     // the seat of every FinishedGame call
   std::vector<int> turnOrder;     // seats in the order their turns started
   int turnsWithoutRoll = 0;       // turns that ended before their seat rolled
   int turnsEndedMidMove = 0;      // turns that ended while a pawn slid or the dice rolled
@@ -41,10 +43,13 @@ class TurnCycleStandIn : public Cloneable<TurnCycleStandIn>, public MatchHooks {
   void SendFinishTurn() override;
   void restartTimer() override { ++restarts; }
   void PauseTimers() override { ++pauses; }
-  void FinishedGame() override;
+  void FinishedGame(int playerIndex) override;
   int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   bool isSeatActive(int playerIndex) const override;
-  void RaiseBoardEvent(EnumGame code, const std::string& text) override { sent.emplace_back(code, text); }
+  void RaiseBoardEvent(const BoardEvent& event) override { sent.emplace_back(codeOf(event), boardEventText(event)); }
+  std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const override {
+    return quorvana::readBoardEvent(code, text, why);
+  }
   void PlayMyTurnSound() override { ++myTurnSounds; }
 
  private:

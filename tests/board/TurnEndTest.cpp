@@ -92,18 +92,40 @@ TableOptions arrowTable(std::uint64_t seed = 1) {
   return options;
 }
 
-TEST(ArrowLanding, TheBonusMoveEndsTheTurnAndTheThreeSecondEndDoesNothing) {
+TEST(ArrowLanding, TheTurnPassesThreeSecondsAfterTheLandingOnceWhateverTheBonusMoveDoes) {
   BoardTable t(arrowTable());
-  landOnArrow(t);
+  landOnArrow(t);  // three cells: it lands 0.39 s from now
   t.run(1.0);
   EXPECT_TRUE(t.world.log().has("BOT"));
   const int bonus = t.dice(1).steps;
   EXPECT_GE(bonus, 1);
   EXPECT_LE(bonus, 5);
+  t.run(2.3);
+  EXPECT_EQ(t.pawn(1, 0).currentPosition, 4 + bonus);  // the bonus move is made
+  EXPECT_EQ(t.match().finishTurns, 0);                 // and does not end the turn early
+  t.run(0.2);
+  EXPECT_EQ(t.match().finishTurns, 1);  // 3 s after the landing
   t.run(5.0);
-  EXPECT_EQ(t.pawn(1, 0).currentPosition, 4 + bonus);
   EXPECT_EQ(t.match().finishTurns, 1);
-  EXPECT_TRUE(t.world.log().has("End of turn ignored: its turn is over"));
+  EXPECT_TRUE(t.world.log().has("Bonus move arrived: the arrow landing's end of turn stands"));
+}
+
+TEST(ArrowLanding, ABonusMoveThatCapturesCountsButGivesNoFurtherRoll) {
+  TableOptions options = arrowTable();
+  options.botDice = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2};
+  options.botDelays = std::vector<float>(10, 0.5f);
+  BoardTable t(options);
+  landOnArrow(t);
+  t.run(0.6);  // landed; the bonus roll shows its value in 0.5 s, then the pawn moves alone
+  const int bonus = t.dice(1).steps;
+  t.place(2, 0, t.routeEntry(2, (13 + 4 + bonus) % 52));
+  t.run(2.6);
+  EXPECT_EQ(t.pawn(1, 0).currentPosition, 4 + bonus);
+  EXPECT_EQ(t.pawn(2, 0).currentPosition, -1);  // captured
+  EXPECT_EQ(t.world.log().count("Roll Dice bot"), 0u);  // no further roll for the capture
+  EXPECT_EQ(t.match().finishTurns, 0);
+  t.run(0.3);
+  EXPECT_EQ(t.match().finishTurns, 1);
 }
 
 TEST(ArrowLanding, ABonusThatMovesNothingEndsTheTurnOnce) {
@@ -127,6 +149,21 @@ TEST(ArrowLanding, AComputersBonusIsTheSameOnEveryDevice) {
     bonuses.push_back(t.dice(1).steps);
   }
   EXPECT_EQ(bonuses, std::vector<int>(5, bonuses.front()));
+}
+
+TEST(SeatThatMoved, AComputersPawnFinishingCountsForItsOwnSeatWhoeverIsOnTurn) {
+  TableOptions options;
+  options.mode = MyGameMode::Quick;
+  BoardTable t(options);
+  t.seat(2).canEnterHome = true;
+  t.place(2, 0, 55);
+  t.setTurn(0);  // the local human is on turn here
+  t.ludo().steps = 1;
+  t.pawn(2, 0).MakeMovePC();
+  t.run(1.0);
+  EXPECT_EQ(t.seat(2).finishedPawns, 1);
+  EXPECT_EQ(t.seat(0).finishedPawns, 0);
+  EXPECT_EQ(t.match().finishers, std::vector<int>{2});
 }
 
 TEST(LateEnd, AnEndOfTurnAfterTheTurnHasPassedIsIgnored) {

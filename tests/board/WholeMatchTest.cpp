@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "board/BoardRules.h"
 #include "board/BoardTable.h"
 
 namespace quorvana {
@@ -22,13 +24,18 @@ struct MatchResult {
   double seconds = 0.0;
 };
 
-MatchResult playMatch(MyGameMode mode, std::uint64_t listSeed, std::uint64_t deviceSeed) {
+// Four computer seats; `listSeed` draws the room's computer lists.
+TableOptions computerMatch(MyGameMode mode, std::uint64_t listSeed) {
   TableOptions options;
   options.mode = mode;
   options.bots = {true, true, true, true};
   options.seed = listSeed;
   options.step = kFrame;
-  BoardTable t(options);
+  return options;
+}
+
+MatchResult playMatch(MyGameMode mode, std::uint64_t listSeed, std::uint64_t deviceSeed) {
+  BoardTable t(computerMatch(mode, listSeed));
   // Devices differ in their own random source only; the computer lists are the room's.
   t.world.random().reseed(deviceSeed);
   t.match().autoTurns = true;
@@ -54,7 +61,53 @@ MatchResult playMatch(MyGameMode mode, std::uint64_t listSeed, std::uint64_t dev
   return result;
 }
 
+// What the rules core says of a position that the board's pawns can show: where each pawn
+// stands, its joint, and each cell's pawns in arrival order.
+struct Shown {
+  std::vector<int> positions, partners;
+  std::vector<std::vector<std::pair<int, int>>> cells;
+  bool operator==(const Shown&) const = default;
+};
+Shown shown(const rules::BoardState& state) {
+  Shown out;
+  for (const auto& seat : state.seats)
+    for (const auto& pawn : seat.pawns) {
+      out.positions.push_back(pawn.position);
+      out.partners.push_back(pawn.partner < 0 ? -1 : pawn.partner * 2 + (pawn.leads ? 1 : 0));
+    }
+  for (const auto& cell : state.cells) {
+    out.cells.emplace_back();
+    for (const auto& id : cell) out.cells.back().emplace_back(id.seat, id.pawn);
+  }
+  return out;
+}
+
 class WholeMatch : public ::testing::TestWithParam<MyGameMode> {};
+
+TEST_P(WholeMatch, TheRulesCoreForeseesEveryMoveOfTheBoard) {
+  // Before each move the core applies it to the board's position; when the next move starts
+  // the board shows what the core said.
+  const MyGameMode mode = GetParam();
+  for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+    BoardTable t(computerMatch(mode, seed));
+    t.match().autoTurns = true;
+    LudoGameController& board = t.ludo();
+    std::optional<rules::BoardState> foreseen;
+    int moves = 0, mismatches = 0;
+    board.moveStartListener = [&](int seat, int pawn, int value) {
+      if (foreseen && !(shown(board.boardState()) == shown(*foreseen))) ++mismatches;
+      foreseen = board.boardState();
+      EXPECT_TRUE(rules::applyMove(*foreseen, {seat, pawn}, value).applied);
+      ++moves;
+    };
+    t.match().startTurn(0);
+    ASSERT_TRUE(t.driver.runUntil([&] { return t.match().matchOver; }, kMaxMatchSeconds));
+    t.run(2.0);  // the last move's slides end
+    if (foreseen && !(shown(board.boardState()) == shown(*foreseen))) ++mismatches;
+    EXPECT_GT(moves, 50);
+    EXPECT_EQ(mismatches, 0) << toString(mode) << " seed " << seed;
+  }
+}
 
 TEST_P(WholeMatch, EndsWithACompleteFinishingOrderForEverySeed) {
   const MyGameMode mode = GetParam();

@@ -87,7 +87,7 @@ void FakeBackend::loginWithEmail(const std::string& email, const std::string& pa
       return;
     }
     account_ = it->second.account;
-    done({true}, LoginResult{account_, false, {}});
+    done({true}, loggedIn(false));
   }, [done](BackendResult r) { done(r, {}); });
 }
 
@@ -99,8 +99,40 @@ void FakeBackend::registerUser(const std::string& email, const std::string& pass
     }
     account_ = accounts_->newAccount();
     accounts_->emails[email] = {password, account_};
-    done({true}, LoginResult{account_, true, {}});
+    done({true}, loggedIn(true));
   }, [done](BackendResult r) { done(r, {}); });
+}
+
+LoginResult FakeBackend::loggedIn(bool created) {
+  LoginResult login{account_, created, {}, {}};
+  if (deviceId_.empty()) return login;
+  std::erase_if(accounts_->deviceTokens, [&](const auto& entry) {
+    return entry.second.account == account_ && entry.second.deviceId == deviceId_;
+  });
+  login.deviceToken = "device-token-" + std::to_string(++accounts_->devicesIssued);
+  accounts_->deviceTokens[login.deviceToken] = {account_, deviceId_};
+  return login;
+}
+
+void FakeBackend::loginWithDeviceToken(const std::string& deviceToken, LoginDone done) {
+  answer("loginWithDeviceToken", [this, deviceToken, done] {
+    auto it = accounts_->deviceTokens.find(deviceToken);
+    if (it == accounts_->deviceTokens.end()) {
+      done({false, "This device is no longer logged in", "invalid_device_token"}, {});
+      return;
+    }
+    account_ = it->second.account;
+    done({true}, LoginResult{account_, false, {}, {}});
+  }, [done](BackendResult r) { done(r, {}); });
+}
+
+void FakeBackend::logout(std::function<void(BackendResult)> done) {
+  calls.push_back("logout");
+  std::erase_if(accounts_->deviceTokens, [&](const auto& entry) {
+    return entry.second.account == account_ && entry.second.deviceId == deviceId_;
+  });
+  account_.clear();
+  if (done) done({true});
 }
 
 void FakeBackend::sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) {

@@ -24,7 +24,12 @@ struct FakeAccounts {
   };
   std::map<std::string, EmailAccount> emails;
   std::map<std::string, std::string> displayNames;
+  struct Device {
+    std::string account, deviceId;
+  };
+  std::map<std::string, Device> deviceTokens;  // token -> whose
   int created = 0;
+  int devicesIssued = 0;
   std::string newAccount();
 };
 
@@ -47,6 +52,9 @@ class FakeBackend : public BackendService {
   void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done) override;
   void loginWithEmail(const std::string& email, const std::string& password, LoginDone done) override;
   void registerUser(const std::string& email, const std::string& password, LoginDone done) override;
+  void loginWithDeviceToken(const std::string& deviceToken, LoginDone done) override;
+  void setDeviceId(const std::string& deviceId) override { deviceId_ = deviceId; }
+  void logout(std::function<void(BackendResult)> done) override;
   void sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) override;
   void setDisplayName(const std::string& name, std::function<void(BackendResult)> done) override;
   void addCoins(int amount, std::function<void(BackendResult, int coins)> done) override;
@@ -63,10 +71,13 @@ class FakeBackend : public BackendService {
   // fault's result.
   void answer(const std::string& op, std::function<void()> effect, std::function<void(BackendResult)> failed);
   void deliverAt(double due, std::function<void()> call);
+  // A login of account_ answered: with a device id, the device's (new) device token.
+  LoginResult loggedIn(bool created);
 
   World& world_;
   std::shared_ptr<FakeAccounts> accounts_;
   std::string account_;
+  std::string deviceId_;
   std::map<std::string, Fault> faults_;
   std::map<std::string, double> delays_;
 };

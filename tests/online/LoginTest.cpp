@@ -3,7 +3,10 @@
 // initial record of a new account, registration checks, forgetting the account.
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "menus/StartScriptController.h"
@@ -15,6 +18,7 @@
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/services/ChatService.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/SodiumCredentialStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "state/GameManager.h"
@@ -64,6 +68,18 @@ Profile emailProfile(const char* storedPassword, bool inClear = false) {
   else
     phone.credentials->set("password", storedPassword);
   return phone;
+}
+
+// The program starts again on `phone`: nia's account logs in by its device token, no password.
+void expectLoginByDeviceAfterRestart(const std::shared_ptr<FakeAccounts>& accounts, const Profile& phone) {
+  OnlineDevice restarted("phone", accounts, phone);
+  HeadlessDriver driver(*restarted.world, 0.05);
+  restarted.start();
+  ASSERT_TRUE(driver.runUntil([&] { return restarted.online() && restarted.online()->recordLoaded(); }, 10.0));
+  EXPECT_EQ(restarted.online()->accountId, accounts->emails["nia@example.org"].account);
+  const auto& calls = restarted.backend->calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "loginWithDeviceToken"), calls.end());
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "loginWithEmail"), calls.end()) << "no password to send";
 }
 
 TEST(Login, AGuestKeepsHisAccountOnHisDeviceAndANewDeviceMakesANewOne) {
@@ -125,7 +141,8 @@ TEST(Login, AWrongStoredEmailPasswordShowsTheLoginScreen) {
   ASSERT_TRUE(tap(*device.world, "LoginButton"));
   ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 10.0));
   EXPECT_EQ(phone.prefs->GetString("LoggedType"), "EmailAccount");
-  EXPECT_EQ(phone.credentials->secrets["password"], "secret1");
+  EXPECT_EQ(phone.credentials->secrets.count("password"), 0u) << "the refused old password is gone";
+  EXPECT_EQ(phone.credentials->secrets.count("device_token"), 1u);
   EXPECT_FALSE(phone.prefs->HasKey("password")) << "never in clear in the preferences";
 }
 
@@ -151,16 +168,43 @@ TEST(Login, AnAutomaticLoginThatCannotStartShowsTheLoginScreen) {
   }
 }
 
-TEST(Login, APasswordFoundInClearIsMovedAndTheLoginGoesOn) {
+TEST(Login, APasswordKeptByAnEarlierVersionIsTradedOnceForADeviceTokenAndRemoved) {
+  for (const bool inClear : {true, false}) {
+    SCOPED_TRACE(inClear ? "in clear in the preferences" : "sealed");
+    auto accounts = std::make_shared<FakeAccounts>();
+    accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
+    Profile phone = emailProfile("secret1", inClear);
+    {
+      OnlineDevice device("phone", accounts, phone);
+      HeadlessDriver driver(*device.world, 0.05);
+      device.start();
+      ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
+      EXPECT_FALSE(phone.prefs->HasKey("password"));
+      EXPECT_EQ(phone.credentials->secrets.count("password"), 0u);
+      EXPECT_EQ(phone.credentials->secrets.count("device_token"), 1u);
+    }
+    expectLoginByDeviceAfterRestart(accounts, phone);
+  }
+}
+
+TEST(Login, ARevokedDeviceTokenShowsTheLoginScreen) {
   auto accounts = std::make_shared<FakeAccounts>();
   accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
-  Profile phone = emailProfile("secret1", /*inClear=*/true);
+  Profile phone = emailProfile("secret1");
+  {
+    OnlineDevice device("phone", accounts, phone);
+    HeadlessDriver driver(*device.world, 0.05);
+    device.start();
+    ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
+  }
+  accounts->deviceTokens.clear();  // a password reset or a logout on another device
   OnlineDevice device("phone", accounts, phone);
   HeadlessDriver driver(*device.world, 0.05);
   device.start();
-  ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
-  EXPECT_FALSE(phone.prefs->HasKey("password"));
-  EXPECT_EQ(phone.credentials->secrets["password"], "secret1");
+  driver.run(7.0);  // past the splash's wait
+  EXPECT_TRUE(device.startScreen()->loginScreenShown());
+  EXPECT_FALSE(phone.prefs->HasKey("LoggedType"));
+  EXPECT_TRUE(phone.credentials->secrets.empty()) << "the void token is dropped";
 }
 
 // Requests that find no answer are sent again after pauses below 1, 2, 4 ... seconds, never
@@ -227,7 +271,8 @@ TEST(Login, RegistrationChecksItsInputFirst) {
     const std::string account = device.online()->accountId;
     EXPECT_EQ(accounts->data[account]["PlayerName"], "Nia");
     EXPECT_EQ(accounts->data[account]["Coins"], "5000");
-    EXPECT_EQ(device.profile.credentials->secrets["password"], c.password);
+    EXPECT_EQ(device.profile.credentials->secrets.count("password"), 0u);
+    EXPECT_EQ(device.profile.credentials->secrets.count("device_token"), 1u);
   }
 }
 
@@ -269,6 +314,91 @@ TEST(Login, ForgettingTheAccountRemovesThePasswordAndSavesAtOnce) {
   std::filesystem::remove_all(folder);
 }
 
+// Every file under `folder` with its bytes.
+std::vector<std::string> filesUnder(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::stringstream bytes;
+    bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+    files.push_back(bytes.str());
+  }
+  return files;
+}
+
+// What an attacker holding a copy of the profile tries: every file, and every text inside a
+// JSON file read as base64, is a possible sealed box or key.
+std::vector<std::string> piecesOf(const std::vector<std::string>& files) {
+  std::vector<std::string> pieces = files;
+  for (const auto& file : files) {
+    const auto doc = nlohmann::json::parse(file, nullptr, false);
+    if (!doc.is_object()) continue;
+    for (const auto& [name, value] : doc.items()) {
+      if (!value.is_string()) continue;
+      const std::string text = value.get<std::string>();
+      pieces.push_back(text);
+      std::string raw(text.size(), '\0');
+      std::size_t length = 0;
+      if (sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), text.data(), text.size(), nullptr,
+                            &length, nullptr, sodium_base64_VARIANT_ORIGINAL) == 0)
+        pieces.push_back(raw.substr(0, length));
+    }
+  }
+  return pieces;
+}
+
+TEST(Login, AfterAnEmailLoginNoFileOfTheProfileHoldsThePasswordAndTheNextStartStillLogsIn) {
+  ASSERT_GE(sodium_init(), 0);
+  const auto folder = std::filesystem::temp_directory_path() / ("quorvana-profile-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string password = "Correct-Horse-77";
+  auto accounts = std::make_shared<FakeAccounts>();
+  accounts->emails["nia@example.org"] = {password, accounts->newAccount()};
+  const auto profileOnDisk = [&] {
+    Profile profile;
+    profile.prefs = std::make_shared<FilePrefs>(folder / "prefs.json");
+    profile.sealed = std::make_shared<SodiumCredentialStore>(folder);
+    return profile;
+  };
+  {
+    OnlineDevice device("phone", accounts, profileOnDisk());
+    HeadlessDriver driver(*device.world, 0.05);
+    device.start();
+    driver.step();
+    type(*device.world, "LoginEmail", "nia@example.org");
+    type(*device.world, "LoginPassword", password);
+    ASSERT_TRUE(tap(*device.world, "LoginButton"));
+    ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 10.0));
+  }
+
+  const auto pieces = piecesOf(filesUnder(folder));
+  std::string hex(password.size() * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(password.data()), password.size());
+  hex.pop_back();
+  int opened = 0;
+  for (const auto& piece : pieces) {
+    EXPECT_EQ(piece.find(password), std::string::npos) << "in clear";
+    EXPECT_EQ(piece.find(hex), std::string::npos) << "as hex";
+    if (piece.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) continue;
+    for (const auto& key : pieces) {
+      if (key.size() != crypto_secretbox_KEYBYTES) continue;
+      std::string plain(piece.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+      const auto* nonce = reinterpret_cast<const unsigned char*>(piece.data());
+      if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                     piece.size() - crypto_secretbox_NONCEBYTES, nonce,
+                                     reinterpret_cast<const unsigned char*>(key.data())) != 0)
+        continue;
+      ++opened;
+      EXPECT_EQ(plain.find(password), std::string::npos) << "sealed with a key of the profile";
+    }
+  }
+  EXPECT_GE(opened, 1) << "the search opens what the profile seals (its device token)";
+
+  expectLoginByDeviceAfterRestart(accounts, profileOnDisk());
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Login, SwitchingUserFromTheMenuLeavesNothingOfThePreviousUser) {
   auto accounts = std::make_shared<FakeAccounts>();
   accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
@@ -281,13 +411,14 @@ TEST(Login, SwitchingUserFromTheMenuLeavesNothingOfThePreviousUser) {
   ASSERT_TRUE(tap(*device.world, "LoginButton"));
   ASSERT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 5.0));
   const std::string nia = device.online()->accountId;
-  ASSERT_EQ(device.profile.credentials->secrets.count("password"), 1u);
+  ASSERT_EQ(device.profile.credentials->secrets.count("device_token"), 1u);
   {
     WorldScope scope(*device.world);
     switchUserFromMenu(*device.world);
   }
   driver.run(0.5);
   EXPECT_TRUE(device.profile.credentials->secrets.empty());
+  EXPECT_TRUE(accounts->deviceTokens.empty()) << "the server forgets the device's login too";
   EXPECT_FALSE(device.profile.prefs->HasKey("email_account"));
   EXPECT_FALSE(device.profile.prefs->HasKey("LoggedType"));
   ASSERT_NE(device.startScreen(), nullptr);

@@ -27,7 +27,7 @@ OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts
   backend = std::make_shared<FakeBackend>(*world, std::move(accounts));
   DeviceServices& s = services(*world);
   s.prefs = profile.prefs;
-  s.credentials = profile.credentials;
+  s.credentials = profile.sealed ? profile.sealed : std::shared_ptr<CredentialStore>(profile.credentials);
   s.backend = backend;
   if (hub) s.rooms = rooms = hub->client(*world);
   registerOnlineScenes();

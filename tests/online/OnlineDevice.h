@@ -40,6 +40,7 @@ class MemoryCredentials : public CredentialStore {
 struct Profile {
   std::shared_ptr<FilePrefs> prefs = std::make_shared<FilePrefs>(std::filesystem::path{});
   std::shared_ptr<MemoryCredentials> credentials = std::make_shared<MemoryCredentials>();
+  std::shared_ptr<CredentialStore> sealed;  // when set, used instead of `credentials` (files of a profile folder)
 };
 
 struct OnlineDevice {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/sim/SimRunner.h"
 #include "app/sim/SimScenario.h"
@@ -20,12 +21,12 @@ std::string readFile(const std::filesystem::path& path) {
   return all.str();
 }
 
-// What `quorvana sim FILE` prints and returns.
-std::pair<std::string, int> simulate(const std::string& text) {
+// What `quorvana sim FILE` prints and returns (with the event clock, or stepping every frame).
+std::pair<std::string, int> simulate(const std::string& text, bool eventClock = true) {
   const auto parsed = parseScenario(text);
   if (!parsed.scenario) return {parsed.error + "\n", kExitMalformed};
   std::ostringstream out;
-  const int code = runScenario(*parsed.scenario, out);
+  const int code = runScenario(*parsed.scenario, out, kPatienceSeconds, eventClock);
   return {out.str(), code};
 }
 
@@ -42,6 +43,41 @@ TEST(SimScenarios, EveryCheckedInScenarioPrintsItsExpectedLines) {
     ++checked;
   }
   EXPECT_GE(checked, 5);
+}
+
+TEST(SimScenarios, TheEventClockPrintsWhatSteppingEveryFramePrints) {
+  // Whole seeded four-computer matches of every variant (with their turn rings running), a
+  // human's ring running out, and every checked-in scenario.
+  std::vector<std::string> texts;
+  for (const char* variant : {"Classic", "Master", "Quick", "Arrow"})
+    texts.push_back(std::string(R"({"variant": ")") + variant +
+                    R"(", "players": [{"bot": true}, {"bot": true}, {"bot": true}, {"bot": true}], "seed": 7, "steps": []})");
+  texts.push_back(R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "seed": 3,
+                      "steps": [{"wait": 25}, {"roll": 6}, {"wait": 40}]})");
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUORVANA_SIM_SCENARIOS)))
+    if (entry.path().extension() == ".json") texts.push_back(readFile(entry.path()));
+  for (const std::string& text : texts) {
+    const auto jumped = simulate(text, true);
+    const auto stepped = simulate(text, false);
+    EXPECT_EQ(jumped, stepped) << text;
+    EXPECT_FALSE(stepped.first.empty()) << text;
+  }
+}
+
+TEST(SimScenarios, TheLastHumanLeavingEndsTheRunAtItsBound) {
+  const auto [out, code] = simulate(R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"leave": 0}]})");
+  EXPECT_EQ(code, kExitOk);
+  EXPECT_NE(out.find(R"("event":"state")"), std::string::npos) << out;
+}
+
+TEST(SimScenarios, ARollAtTheInstantTheFirstDeviceLeavesIsReportedFromTheNext) {
+  // Player 0 rolls a 2 (nothing moves), player 1 taps a 3 and at that instant player 0 leaves.
+  const auto [out, code] = simulate(R"({"variant": "Classic", "players": [{"bot": false}, {"bot": false}, {"bot": true}],
+      "steps": [{"roll": 2}, {"roll": 3}, {"leave": 0}]})");
+  EXPECT_EQ(code, kExitOk) << out;
+  EXPECT_NE(out.find(R"("event":"roll","t":)"), std::string::npos) << out;
+  const std::size_t second = out.find(R"("player":1,"value":3)");
+  EXPECT_NE(second, std::string::npos) << out;
 }
 
 TEST(SimScenarios, AMalformedScenarioNamesTheField) {
@@ -72,11 +108,15 @@ TEST(SimScenarios, AMalformedScenarioNamesTheField) {
       {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"leave": 5}]})", "steps[0].leave"},
       {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "speed": 2, )" + steps + "}", "speed"},
       {R"({"players": [{"bot": false}, {"bot": true}], )" + steps + "}", "variant"},
+      // Numbers beyond a double are refused by the reader, not taken for infinity.
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "steps": [{"wait": 1e400}]})", "scenario"},
+      {R"({"variant": "Classic", "players": [{"bot": false}, {"bot": true}], "seed": -1e400, )" + steps + "}", "scenario"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseScenario(c.text);
     EXPECT_FALSE(parsed.scenario) << c.text;
     EXPECT_EQ(parsed.error.substr(0, c.field.size() + 1), c.field + ":") << c.text << " -> " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;  // one line
   }
 }
 

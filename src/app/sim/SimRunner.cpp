@@ -28,8 +28,8 @@ constexpr const char* kRollSound = "dice-roll";  // the board's dice sound, play
 
 class Runner {
  public:
-  Runner(const Scenario& scenario, std::ostream& out, double patience)
-      : scenario_(scenario), out_(out), patience_(patience), match_(seats(scenario), options(scenario)), arrows_(scenario.arrowValues) {}
+  Runner(const Scenario& scenario, std::ostream& out, double patience, bool eventClock)
+      : scenario_(scenario), out_(out), patience_(patience), match_(seats(scenario), options(scenario, eventClock)), arrows_(scenario.arrowValues) {}
 
   int run();
 
@@ -39,8 +39,9 @@ class Runner {
     for (bool bot : s.bots) out.push_back({bot});
     return out;
   }
-  static LocalMatchOptions options(const Scenario& s) {
+  static LocalMatchOptions options(const Scenario& s, bool eventClock) {
     LocalMatchOptions o;
+    o.eventClock = eventClock;
     o.mode = s.variant;
     o.privateRoom = s.privateRoom;
     o.stake = s.stake;
@@ -79,7 +80,9 @@ class Runner {
   }
   void setUp();
   Json stateOf(LocalMatch::Device& device, bool forOutput);
-  bool frame();  // one frame; false when the run must stop (divergence)
+  // The next frame where something happens, within `maxFrames`; false when the run must stop
+  // (divergence).
+  bool frame(std::int64_t maxFrames);
   void observe();
   void checkDivergence();
   LocalMatch::Device* deciding();
@@ -100,6 +103,7 @@ class Runner {
   std::vector<std::array<int, 4>> positions_;
   World* journalWorld_ = nullptr;  // the device whose sounds are read
   std::size_t journalSeen_ = 0;
+  std::map<World*, std::size_t> journalMarks_;  // per device: its sounds when last observed
   std::set<std::tuple<int, int, int>> joints_;
   std::size_t finished_ = 0;
   int lastMover_ = -1;
@@ -192,8 +196,11 @@ void Runner::observe() {
   // frame, so the animation alone can be missed.
   const auto& played = ref.world->single<AudioJournal>().played;
   if (journalWorld_ != ref.world.get()) {
+    // The next device takes over from what it had played when last observed, so a roll tapped
+    // on it at the instant the previous one left is still reported.
     journalWorld_ = ref.world.get();
-    journalSeen_ = played.size();
+    const auto mark = journalMarks_.find(journalWorld_);
+    journalSeen_ = mark != journalMarks_.end() ? std::min(mark->second, played.size()) : played.size();
   }
   for (; journalSeen_ < played.size(); ++journalSeen_) {
     if (played[journalSeen_].clip != kRollSound) continue;
@@ -262,6 +269,8 @@ void Runner::observe() {
     emit(finish);
     ++finished_;
   }
+  for (auto& device : match_.devices())
+    if (!device.left) journalMarks_[device.world.get()] = device.world->single<AudioJournal>().played.size();
   if (!ended_ && match_.allFinished()) {
     ended_ = true;
     Json end = line("end");
@@ -277,6 +286,7 @@ void Runner::checkDivergence() {
     std::vector<std::size_t> live;
     for (std::size_t d = 0; d < match_.devices().size(); ++d)
       if (!match_.device(d).left) live.push_back(d);
+    if (live.empty()) return;  // nobody left to compare
     for (std::size_t d : live)
       if (turnStates_[d].size() <= compared_) return;
     for (std::size_t d : live) {
@@ -300,8 +310,8 @@ void Runner::afterTap(LocalMatch::Device& device) {
   LocalMatch::forceNextDraw(*device.world, 1, 5, arrows_[nextArrow_]);
 }
 
-bool Runner::frame() {
-  match_.step();
+bool Runner::frame(std::int64_t maxFrames) {
+  match_.advance(maxFrames);
   for (auto& device : match_.devices()) {
     if (device.seat < 0 || scenario_.variant != MyGameMode::Arrow) continue;
     const std::size_t seen = device.world->log().count("PLAYER");
@@ -329,7 +339,7 @@ bool Runner::runUntilDecision() {
   const double end = match_.time() + patience_;
   while (!deciding()) {
     if (ended_ || match_.time() >= end - 1e-9) return false;
-    if (!frame()) return false;
+    if (!frame(match_.framesUntil(end))) return false;
   }
   return true;
 }
@@ -349,7 +359,7 @@ int Runner::run() {
     if (step.kind == Step::Kind::Wait) {
       const double end = match_.time() + step.seconds;
       while (match_.time() < end - 1e-9)
-        if (!frame()) return kExitDivergence;
+        if (!frame(match_.framesUntil(end))) return kExitDivergence;
       continue;
     }
     if (step.kind == Step::Kind::Leave) {
@@ -385,8 +395,8 @@ int Runner::run() {
 
 }  // namespace
 
-int runScenario(const Scenario& scenario, std::ostream& out, double patienceSeconds) {
-  Runner runner(scenario, out, patienceSeconds);
+int runScenario(const Scenario& scenario, std::ostream& out, double patienceSeconds, bool eventClock) {
+  Runner runner(scenario, out, patienceSeconds, eventClock);
   return runner.run();
 }
 

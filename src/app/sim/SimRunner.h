@@ -19,7 +19,9 @@ inline constexpr double kPatienceSeconds = 300.0;
 inline constexpr double kFrameSeconds = 0.01;
 
 // Runs `scenario`, writing its lines to `out`; returns the exit code. `patienceSeconds` bounds
-// each wait for a human decision and the run after the last step.
-int runScenario(const Scenario& scenario, std::ostream& out, double patienceSeconds = kPatienceSeconds);
+// each wait for a human decision and the run after the last step. The event clock passes the
+// frames in which nothing happens at once; without it every frame runs (the same output).
+int runScenario(const Scenario& scenario, std::ostream& out, double patienceSeconds = kPatienceSeconds,
+                bool eventClock = true);
 
 }  // namespace quorvana::sim

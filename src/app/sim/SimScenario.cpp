@@ -180,7 +180,8 @@ ParseResult parseScenario(const std::string& text) {
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {
+    // Not only syntax: a number beyond a double (1e400) is refused by the reader as well.
     result.error = std::string("scenario: not valid JSON (") + error.what() + ")";
     return result;
   }

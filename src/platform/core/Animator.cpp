@@ -48,6 +48,25 @@ void Animator::Update() {
   finishNow();
 }
 
+std::int64_t Animator::idleUpdates(double step, std::int64_t limit) const {
+  if (!playing_) return limit;
+  double length = -1.0;
+  for (const auto& state : states_)
+    if (state.name == current_) length = state.length;
+  if (length < 0.0) return 0;
+  double elapsed = elapsed_;
+  for (std::int64_t i = 1; i <= limit; ++i) {
+    elapsed += step;
+    if (elapsed + 1e-9 >= length) return i - 1;
+  }
+  return limit;
+}
+
+void Animator::skipUpdates(std::int64_t frames, double step) {
+  if (!playing_) return;
+  for (std::int64_t i = 0; i < frames; ++i) elapsed_ += step;
+}
+
 void Animator::finishNow() {
   if (!playing_) return;
   playing_ = false;

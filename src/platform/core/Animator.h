@@ -33,6 +33,8 @@ class Animator : public Cloneable<Animator> {
   void finishNow();
 
   void Update() override;
+  std::int64_t idleUpdates(double step, std::int64_t limit) const override;
+  void skipUpdates(std::int64_t frames, double step) override;
 
  private:
   State* find(std::string_view name);

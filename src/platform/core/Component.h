@@ -9,10 +9,12 @@
 //   OnDestroy once, when its object is destroyed (only if it was awakened).
 // Named delayed calls (Invoke) and routines (StartCoroutine) belong to their component:
 // routines stop when the object is deactivated or destroyed, delayed calls when it is destroyed.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Handle.h"
 #include "platform/core/Routine.h"
@@ -36,6 +38,16 @@ class Component {
   virtual void Update() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+
+  // ---- the event clock (a driver may pass frames in which nothing is due at once)
+  // How many of the coming frames of `step` seconds this component's Update would pass with
+  // nothing but what skipUpdates reproduces, at most `limit`. 0 (the default): it needs every
+  // frame.
+  virtual std::int64_t idleUpdates(double /*step*/, std::int64_t /*limit*/) const { return 0; }
+  // Passes `frames` such frames at once, as that many Updates would.
+  virtual void skipUpdates(std::int64_t /*frames*/, double /*step*/) {}
+  // False when the component's class has no Update of its own: it is never updated.
+  virtual bool hasUpdate() const { return true; }
 
   // A copy of this component for a copied object. Components that can be part of a template
   // derive from Cloneable<T>; the default refuses.
@@ -89,6 +101,7 @@ class Cloneable : public Base {
   std::unique_ptr<Component> clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+  bool hasUpdate() const override { return !std::is_same_v<decltype(&Derived::Update), void (Component::*)()>; }
 };
 
 template <class T>

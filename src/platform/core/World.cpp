@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/ReferenceMap.h"
 
@@ -214,7 +215,7 @@ void World::wake(GameObject& object) {
     if (!component || !component->object_->activeInHierarchy()) continue;
     if (!component->awoken_) {
       component->awoken_ = true;
-      live_.push_back(component);
+      if (component->hasUpdate()) live_.push_back(component);
       component->Awake();
     }
     component = ref.get();
@@ -412,6 +413,77 @@ void World::updateComponents() {
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = live_[i];
     if (component && component->started_ && component->isActiveAndEnabled()) component->Update();
+  }
+}
+
+// ---------------------------------------------------------------- the event clock
+
+std::int64_t World::idleFrames(double step, std::int64_t limit) const {
+  if (limit <= 0 || step <= 0.0) return 0;
+  {
+    std::lock_guard lock(postedMutex_);
+    if (!posted_.empty()) return 0;
+  }
+  if (!destroyQueue_.empty() || !pendingScene_.empty()) return 0;
+  if (std::any_of(toStart_.begin(), toStart_.end(), [](const Component* c) { return c != nullptr; })) return 0;
+  // The earliest delayed call or routine resume: frames until the clock, added up as the
+  // frames would add it, reaches it.
+  double due = std::numeric_limits<double>::infinity();
+  for (const Timer& timer : timers_)
+    if (!timer.cancelled) due = std::min(due, timer.due);
+  for (const RoutineEntry& entry : routines_) {
+    if (entry.stopped || !entry.handle) continue;
+    const auto& promise = entry.handle.promise();
+    if (promise.waitKind != WaitKind::Seconds) return 0;
+    due = std::min(due, promise.resumeAt);
+  }
+  std::int64_t idle = limit;
+  if (due != std::numeric_limits<double>::infinity()) {
+    double t = time_;
+    for (std::int64_t i = 1; i <= idle; ++i) {
+      t += step;
+      if (t + kTimeEpsilon >= due) {
+        idle = i - 1;
+        break;
+      }
+    }
+  }
+  for (const TweenEntry& entry : tweens_) {
+    if (entry.cancelled) continue;
+    if (!entry.owner) return 0;
+    double elapsed = entry.elapsed;
+    for (std::int64_t i = 1; i <= idle; ++i) {
+      elapsed += step;
+      if (elapsed + kTimeEpsilon >= entry.spec.seconds) {
+        idle = i - 1;
+        break;
+      }
+    }
+  }
+  for (const Component* component : live_) {
+    if (idle == 0) return 0;
+    if (component && component->started_ && component->isActiveAndEnabled())
+      idle = std::min(idle, component->idleUpdates(step, idle));
+  }
+  return idle;
+}
+
+void World::skipFrames(std::int64_t frames, double step) {
+  if (frames <= 0) return;
+  WorldScope scope(*this);
+  for (std::int64_t i = 0; i < frames; ++i) time_ += step;
+  frameCount_ += frames;
+  delta_ = step;
+  for (TweenEntry& entry : tweens_) {
+    if (entry.cancelled) continue;
+    for (std::int64_t i = 0; i < frames; ++i) entry.elapsed += step;
+    const float t = entry.spec.seconds <= 0.0 ? 1.0f : static_cast<float>(entry.elapsed / entry.spec.seconds);
+    if (auto onUpdate = entry.spec.onUpdate) onUpdate(lerp(entry.spec.from, entry.spec.to, t));
+  }
+  const std::size_t count = live_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* component = live_[i];
+    if (component && component->started_ && component->isActiveAndEnabled()) component->skipUpdates(frames, step);
   }
 }
 

@@ -99,6 +99,13 @@ class World {
   double time() const { return time_; }
   double deltaTime() const { return delta_; }
   std::int64_t frameCount() const { return frameCount_; }
+  // The event clock. How many of the coming frames of `step` seconds would do nothing (no
+  // posted call, no component to start, no Update with work, no delayed call, routine resume
+  // or tween end due), at most `limit`.
+  std::int64_t idleFrames(double step, std::int64_t limit) const;
+  // Passes `frames` such frames at once, with the same results as running them: the clock, the
+  // frame count, tween times and idle Updates advance by the same steps.
+  void skipFrames(std::int64_t frames, double step);
 
   // ---- tweens
   TweenId tween(const GameObject& owner, TweenSpec spec);
@@ -208,7 +215,7 @@ class World {
   std::vector<std::unique_ptr<GameObject>> roots_;
   SlotTable objects_;
   SlotTable components_;
-  std::vector<Component*> live_;          // awakened components in creation order (nulls are gaps)
+  std::vector<Component*> live_;          // awakened components with an Update, in creation order (nulls are gaps)
   std::vector<Component*> toStart_;
   std::vector<ObjectHandle> destroyQueue_;
   std::vector<Timer> timers_;
@@ -227,7 +234,7 @@ class World {
   std::int64_t frameCount_ = 0;
   Random random_;
   Log log_;
-  std::mutex postedMutex_;
+  mutable std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> singles_;
 };

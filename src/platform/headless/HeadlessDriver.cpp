@@ -1,5 +1,6 @@
 #include "platform/headless/HeadlessDriver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/World.h"
@@ -14,15 +15,36 @@ void HeadlessDriver::step() {
   time_ = static_cast<double>(frames_) * step_;
 }
 
+std::int64_t HeadlessDriver::skipIdle(std::int64_t maxFrames) {
+  if (!eventClock_ || maxFrames <= 0) return 0;
+  std::int64_t idle = maxFrames;
+  for (World* world : worlds_) {
+    idle = std::min(idle, world->idleFrames(step_, idle));
+    if (idle == 0) return 0;
+  }
+  for (World* world : worlds_) world->skipFrames(idle, step_);
+  frames_ += idle;
+  time_ = static_cast<double>(frames_) * step_;
+  return idle;
+}
+
+std::int64_t HeadlessDriver::framesUntil(double end) const {
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil((end - time_) / step_ - 1e-9)));
+}
+
 void HeadlessDriver::run(double seconds) {
   const long long frames = static_cast<long long>(std::ceil(seconds / step_ - 1e-9));
-  for (long long i = 0; i < frames; ++i) step();
+  for (long long i = 0; i < frames; ++i) {
+    i += skipIdle(frames - i - 1);
+    step();
+  }
 }
 
 bool HeadlessDriver::runUntil(const std::function<bool()>& done, double maxSeconds) {
   const double end = time_ + maxSeconds;
   while (!done()) {
     if (time_ >= end - 1e-9) return false;
+    skipIdle(framesUntil(end) - 1);
     step();
   }
   return true;

@@ -52,10 +52,20 @@ void NetBackend::call(const std::string& path, std::string body, std::function<v
   request.body = std::move(body);
   request.contentType = "application/json";
   if (!session_.empty()) request.headers.emplace_back("Authorization", "Bearer " + session_);
-  http_.send(std::move(request), [done = std::move(done)](const HttpReply& http) {
+  // The transport drops replies once this backend is gone, so `this` is safe here.
+  http_.send(std::move(request), [this, sent = session_, done = std::move(done)](const HttpReply& http) {
     Reply reply{json::parse(http.body, nullptr, false)};
     if (reply.body.is_discarded()) reply.body = json();
     BackendResult result = resultOf(http, reply.body);
+    if (!sent.empty() && http.status == 401 && result.code == "unauthorized") {
+      // Revoked elsewhere: worth asking again once logged in again, which the game is told to do.
+      result.transport = true;
+      result.code = "session_ended";
+      if (session_ == sent) {
+        session_.clear();
+        if (sessionEnded_) sessionEnded_();
+      }
+    }
     done(result, reply);
   });
 }
@@ -68,6 +78,7 @@ void NetBackend::login(const std::string& path, std::string body, LoginDone done
       login.accountId = text(reply.body, "accountId");
       login.newlyCreated = reply.body.value("newlyCreated", false);
       login.socialUserId = text(reply.body, "socialUserId");
+      login.deviceToken = text(reply.body, "deviceToken");
       const std::string token = text(reply.body, "sessionToken");
       if (login.accountId.empty() || token.empty()) {
         result = {false, "login reply without account or session", "bad_reply"};
@@ -80,9 +91,22 @@ void NetBackend::login(const std::string& path, std::string body, LoginDone done
   });
 }
 
-void NetBackend::logout() {
-  session_.clear();
+void NetBackend::logout(std::function<void(BackendResult)> done) {
+  json body = json::object();
+  if (!deviceId_.empty()) body["deviceId"] = deviceId_;
+  const bool loggedIn = !session_.empty();
+  if (loggedIn) {
+    call("/backend/logout", body.dump(), [done](BackendResult result, const Reply&) {
+      if (done) done(result);
+    });
+  }
+  session_.clear();  // the call above already carries it
   account_.clear();
+  if (!loggedIn && done) done(BackendResult{true, {}, {}, false});
+}
+
+void NetBackend::loginWithDeviceToken(const std::string& deviceToken, LoginDone done) {
+  login("/backend/login/device", json{{"deviceToken", deviceToken}}.dump(), std::move(done));
 }
 
 void NetBackend::getUserData(const std::string& accountId, std::function<void(BackendResult, std::optional<UserData>)> done) {
@@ -105,16 +129,48 @@ void NetBackend::updateUserData(const UserData& changes, std::function<void(Back
        });
 }
 
+void NetBackend::getOwnDataVersions(const std::vector<std::string>& keys,
+                                    std::function<void(BackendResult, VersionedData)> done) {
+  call("/backend/userData/get", json{{"keys", keys}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    VersionedData data;
+    auto entries = reply.body.is_object() ? reply.body.find("data") : reply.body.end();
+    if (result.ok && entries != reply.body.end() && entries->is_object()) {
+      for (const auto& [key, record] : entries->items()) {
+        if (!record.is_object() || !record.contains("value") || !record["value"].is_string()) continue;
+        const auto version = record.find("version");
+        if (version == record.end() || !version->is_number_integer() || version->get<long long>() < 1) {
+          result = {false, "data reply without a version for " + key, "bad_reply"};
+          break;
+        }
+        data[key] = {record["value"].get<std::string>(), version->get<long long>()};
+      }
+    }
+    done(result, result.ok ? std::move(data) : VersionedData{});
+  });
+}
+
+void NetBackend::updateUserDataIf(const UserData& changes, const ExpectedVersions& expected,
+                                  std::function<void(BackendResult)> done) {
+  call("/backend/userData/update", json{{"data", changes}, {"permission", "public"}, {"expectedVersions", expected}}.dump(),
+       [done = std::move(done)](BackendResult result, const Reply&) {
+         if (done) done(result);
+       });
+}
+
 void NetBackend::loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done) {
   login("/backend/login/custom", json{{"customId", customId}, {"createAccount", createAccount}}.dump(), std::move(done));
 }
 
 void NetBackend::loginWithEmail(const std::string& email, const std::string& password, LoginDone done) {
-  login("/backend/login/email", json{{"email", email}, {"password", password}}.dump(), std::move(done));
+  json body{{"email", email}, {"password", password}};
+  if (!deviceId_.empty()) body["deviceId"] = deviceId_;
+  login("/backend/login/email", body.dump(), std::move(done));
 }
 
 void NetBackend::registerUser(const std::string& email, const std::string& password, LoginDone done) {
-  login("/backend/register", json{{"email", email}, {"password", password}}.dump(), std::move(done));
+  json body{{"email", email}, {"password", password}};
+  if (!deviceId_.empty()) body["deviceId"] = deviceId_;
+  login("/backend/register", body.dump(), std::move(done));
 }
 
 void NetBackend::loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) {

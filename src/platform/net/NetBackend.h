@@ -17,9 +17,16 @@ class NetBackend : public BackendService {
 
   void getUserData(const std::string& accountId, std::function<void(BackendResult, std::optional<UserData>)> done) override;
   void updateUserData(const UserData& changes, std::function<void(BackendResult)> done) override;
+  void getOwnDataVersions(const std::vector<std::string>& keys, std::function<void(BackendResult, VersionedData)> done) override;
+  void updateUserDataIf(const UserData& changes, const ExpectedVersions& expected,
+                        std::function<void(BackendResult)> done) override;
   void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done) override;
   void loginWithEmail(const std::string& email, const std::string& password, LoginDone done) override;
   void registerUser(const std::string& email, const std::string& password, LoginDone done) override;
+  void loginWithDeviceToken(const std::string& deviceToken, LoginDone done) override;
+  void setDeviceId(const std::string& deviceId) override { deviceId_ = deviceId; }
+  void logout(std::function<void(BackendResult)> done) override;
+  void onSessionEnded(std::function<void()> handler) override { sessionEnded_ = std::move(handler); }
   void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) override;
   void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done) override;
   void sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) override;
@@ -31,9 +38,6 @@ class NetBackend : public BackendService {
   void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done) override;
   std::string loggedInAccount() const override { return account_; }
 
-  // Forgets the session (switching user).
-  void logout();
-
  private:
   struct Reply;
   // POSTs `body` (a JSON text) to `path`; `done` gets the parsed reply or the failure.
@@ -44,6 +48,8 @@ class NetBackend : public BackendService {
   std::string server_;
   std::string session_;
   std::string account_;
+  std::string deviceId_;
+  std::function<void()> sessionEnded_;
 };
 
 }  // namespace quorvana

@@ -103,7 +103,8 @@ void NetChatClient::disconnect() {
 
 void NetChatClient::attempt() {
   const int generation = ++generation_;
-  if (!tokenRefused_ || !settings_.refreshToken) return open();
+  // Chat tokens live minutes: every reconnection asks for a fresh one, not only after a refusal.
+  if ((attempts_ == 0 && !tokenRefused_) || !settings_.refreshToken) return open();
   world_.log().write("Chat: asking for a fresh token");
   settings_.refreshToken([this, generation, alive = std::weak_ptr<bool>(alive_)](std::string token) {
     if (alive.expired() || generation != generation_ || !started_) return;

@@ -9,6 +9,16 @@ BackendResult unsupported() { return {false, "not supported by this backend", "u
 // on the main thread later.
 void BackendService::loginWithCustomId(const std::string&, bool, LoginDone done) { done(unsupported(), {}); }
 void BackendService::loginWithEmail(const std::string&, const std::string&, LoginDone done) { done(unsupported(), {}); }
+void BackendService::getOwnDataVersions(const std::vector<std::string>&, std::function<void(BackendResult, VersionedData)> done) {
+  done(unsupported(), {});
+}
+void BackendService::updateUserDataIf(const UserData&, const ExpectedVersions&, std::function<void(BackendResult)> done) {
+  done(unsupported());
+}
+void BackendService::loginWithDeviceToken(const std::string&, LoginDone done) { done(unsupported(), {}); }
+void BackendService::logout(std::function<void(BackendResult)> done) {
+  if (done) done(BackendResult{true, {}, {}, false});
+}
 void BackendService::registerUser(const std::string&, const std::string&, LoginDone done) { done(unsupported(), {}); }
 void BackendService::loginWithSocialToken(const std::string&, bool, LoginDone done) { done(unsupported(), {}); }
 void BackendService::linkSocialAccount(const std::string&, bool, std::function<void(BackendResult)> done) { done(unsupported()); }

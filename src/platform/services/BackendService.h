@@ -12,6 +12,14 @@ namespace quorvana {
 
 using UserData = std::map<std::string, std::string>;
 
+// A key's value with its version: every write of the key raises it; 0 means no such key.
+struct VersionedValue {
+  std::string value;
+  long long version = 0;
+};
+using VersionedData = std::map<std::string, VersionedValue>;
+using ExpectedVersions = std::map<std::string, long long>;
+
 struct BackendResult {
   bool ok = false;
   std::string error;      // the service's message when !ok
@@ -23,6 +31,9 @@ struct LoginResult {
   std::string accountId;
   bool newlyCreated = false;
   std::string socialUserId;  // for the social-network login
+  // E-mail logins and registrations of a device that named itself (setDeviceId): the token
+  // that logs this device in later without the password. A secret: kept sealed, never logged.
+  std::string deviceToken;
 };
 
 struct FriendEntry {
@@ -39,10 +50,29 @@ class BackendService {
                            std::function<void(BackendResult, std::optional<UserData>)> done) = 0;
   // Writes `changes` into the logged-in account's data with public read permission.
   virtual void updateUserData(const UserData& changes, std::function<void(BackendResult)> done) = 0;
+  // A read-modify-write: the logged-in account's `keys` with their versions (absent keys have
+  // version 0), then a write that goes through only while every key of `expected` still has
+  // that version; otherwise it is refused with the code "version_conflict" and nothing is
+  // written, and the caller reads again.
+  virtual void getOwnDataVersions(const std::vector<std::string>& keys, std::function<void(BackendResult, VersionedData)> done);
+  virtual void updateUserDataIf(const UserData& changes, const ExpectedVersions& expected,
+                                std::function<void(BackendResult)> done);
 
   using LoginDone = std::function<void(BackendResult, LoginResult)>;
   virtual void loginWithCustomId(const std::string& customId, bool createAccount, LoginDone done);
   virtual void loginWithEmail(const std::string& email, const std::string& password, LoginDone done);
+  // The automatic login of an e-mail account: the device token an earlier login answered.
+  // Refused with the code "invalid_device_token" once the account's sessions were revoked.
+  virtual void loginWithDeviceToken(const std::string& deviceToken, LoginDone done);
+  // Names this device (a random id of its own, not a secret) in later e-mail logins.
+  virtual void setDeviceId(const std::string& /*deviceId*/) {}
+  // Ends the session on the server: every session of the account and this device's device
+  // token are void afterwards. The backend forgets the session whatever the answer.
+  virtual void logout(std::function<void(BackendResult)> done);
+  // `handler` runs (on the main thread) when the server refuses the session a call carried:
+  // it was revoked by a logout on another device, a password change or a reset. That call
+  // answers a failure worth retrying (code "session_ended") once the game has logged in again.
+  virtual void onSessionEnded(std::function<void()> /*handler*/) {}
   virtual void registerUser(const std::string& email, const std::string& password, LoginDone done);
   virtual void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done);
   virtual void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done);

@@ -62,7 +62,7 @@ class Canvas {
 
 Color cornerColor(int corner) { return kCornerColors[static_cast<std::size_t>(std::clamp(corner, 0, kCorners - 1))]; }
 
-Picture paintBoard(int pixelsPerCell) {
+static Picture drawBoard(int pixelsPerCell) {
   Canvas canvas(std::max(4, pixelsPerCell));
   const Color paper{0.97f, 0.95f, 0.9f, 1.0f};
   const Color white{1.0f, 1.0f, 1.0f, 1.0f};
@@ -124,7 +124,7 @@ Picture paintBoard(int pixelsPerCell) {
   return picture;
 }
 
-Picture paintDiceFace(int value) {
+static Picture drawDiceFace(int value) {
   constexpr int kSize = 60;
   auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(kSize * kSize));
   const Color face{1.0f, 1.0f, 1.0f, 1.0f}, edge{0.35f, 0.35f, 0.35f, 1.0f};
@@ -148,6 +148,24 @@ Picture paintDiceFace(int value) {
   picture.width = picture.height = kSize;
   picture.pixels = std::move(pixels);
   return picture;
+}
+
+// Pictures never change once painted (their pixels are shared and read-only), so each is
+// painted once per process: the matches after the first paint nothing.
+Picture paintBoard(int pixelsPerCell) {
+  if (pixelsPerCell != 32) return drawBoard(pixelsPerCell);
+  static const Picture standard = drawBoard(32);
+  return standard;
+}
+
+Picture paintDiceFace(int value) {
+  static const std::array<Picture, 7> faces = [] {
+    std::array<Picture, 7> all;
+    for (int v = 0; v < 7; ++v) all[static_cast<std::size_t>(v)] = drawDiceFace(v);
+    return all;
+  }();
+  if (value < 0 || value > 6) return drawDiceFace(value);
+  return faces[static_cast<std::size_t>(value)];
 }
 
 }  // namespace quorvana::board

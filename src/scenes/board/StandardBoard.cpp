@@ -1,6 +1,7 @@
 #include "scenes/board/StandardBoard.h"
 
 #include "scenes/board/BoardArt.h"
+#include "scenes/board/UiBoardCues.h"
 
 #include <string>
 
@@ -122,6 +123,7 @@ GameObject& makeDice(World& world, GameObject& board, int corner, const Standard
 }  // namespace
 
 StandardBoard buildStandardBoard(World& world, GameObject* parent, const StandardBoardOptions& options) {
+  installUiBoardCues(world);
   World::BuildScope build(world);
   StandardBoard out;
   GameObject& frame = world.createObject("BoardFrame", parent);

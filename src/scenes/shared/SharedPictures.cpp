@@ -85,8 +85,15 @@ void ensureSharedPictures(World& world) {
   if (StaticGameVariablesController::find(world)) return;
   GameObject& holder = world.createObject(StaticGameVariablesController::kObjectName);
   auto& shared = holder.AddComponent<StaticGameVariablesController>();
-  shared.avatars = builtInAvatars(12);
-  shared.emoji = builtInEmoji(shared.emojiPerPack, shared.packsCount);
+  // Painted once per process: the pictures are read-only and shared by every world.
+  static const std::vector<Picture> avatars = builtInAvatars(12);
+  shared.avatars = avatars;
+  if (shared.emojiPerPack == 12 && shared.packsCount == 6) {
+    static const std::vector<Picture> emoji = builtInEmoji(12, 6);
+    shared.emoji = emoji;
+  } else {
+    shared.emoji = builtInEmoji(shared.emojiPerPack, shared.packsCount);
+  }
 }
 
 }  // namespace quorvana

@@ -119,6 +119,35 @@ TEST_F(RealServer, RefusalsCarryTheServicesCodeAndMessage) {
   EXPECT_TRUE(device.backend.loggedInAccount().empty());
 }
 
+// A logout on one device revokes the account's sessions: the other device's next call is
+// answered as worth retrying, and the game is told once to log in again.
+TEST_F(RealServer, ASessionRevokedElsewhereAsksTheGameToLogInAgain) {
+  Device phone, tablet;
+  phone.guest("device-revoked-1");
+  tablet.guest("device-revoked-1");
+  int ended = 0;
+  phone.backend.onSessionEnded([&] { ++ended; });
+  std::optional<BackendResult> loggedOut;
+  tablet.backend.logout([&](BackendResult r) { loggedOut = r; });
+  ASSERT_TRUE(tablet.waitFor([&] { return loggedOut.has_value(); }));
+  ASSERT_TRUE(loggedOut->ok) << loggedOut->error;
+
+  std::optional<BackendResult> refused;
+  phone.backend.getServiceToken("rooms", [&](BackendResult r, std::string) { refused = r; });
+  ASSERT_TRUE(phone.waitFor([&] { return refused.has_value(); }));
+  EXPECT_FALSE(refused->ok);
+  EXPECT_TRUE(refused->transport) << "retried once logged in again, not dropped";
+  EXPECT_EQ(refused->code, "session_ended");
+  EXPECT_EQ(ended, 1);
+
+  phone.guest("device-revoked-1");
+  std::string token;
+  phone.backend.getServiceToken("rooms", [&](BackendResult r, std::string t) { token = r.ok ? t : "?"; });
+  ASSERT_TRUE(phone.waitFor([&] { return !token.empty(); }));
+  EXPECT_NE(token, "?");
+  EXPECT_EQ(ended, 1);
+}
+
 TEST(NoServer, ATransportFailureIsMarkedForRetry) {
   World world;
   HeadlessDriver driver{world, 0.01};

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/backend/BackendApi.h"
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server::testing {
@@ -35,6 +35,7 @@ class BackendFixture : public ::testing::Test {
     settings_.dbUrl = "sqlite:";
     settings_.tokenKey = key_;
     settings_.mailFrom = "no-reply@quorvana.test";
+    settings_.socialStandIn = true;
     std::string error;
     backend_ = openBackend(settings_, error);
     if (!backend_) ADD_FAILURE() << error;

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {

@@ -1,3 +1,6 @@
+// Builds the backend with its store, mailer and (when asked for) the social-network stand-in:
+// the one place that knows both the backend and the stand-in.
+
 #include <curl/curl.h>
 #include <sys/stat.h>
 
@@ -7,6 +10,7 @@
 #include "server/backend/BackendLog.h"
 #include "server/backend/MaildirOutbox.h"
 #include "server/backend/SmtpMailer.h"
+#include "server/social/SocialStandIn.h"
 
 namespace quorvana::server {
 
@@ -25,8 +29,16 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   }
   auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error);
   if (!store) return nullptr;
-  auto socialUsers = SocialDirectory::loadUsers(settings.dataDir / "social-users.json", error);
-  if (!socialUsers) return nullptr;
+  std::unique_ptr<SocialNetwork> social;
+  if (settings.socialStandIn) {
+    // Friends who already play are not invitable. The store outlives the stand-in: both belong
+    // to the backend, which drops the stand-in first.
+    social = SocialStandIn::open(settings.dataDir, [store = store.get()](const std::string& id) {
+      return store->accountForSocialUser(id, false, "").accountId.has_value();
+    }, error);
+    if (!social) return nullptr;
+    backendLog("the social-network stand-in is on: its test users log in without a password");
+  }
 
   std::unique_ptr<Mailer> mailer;
   if (settings.smtpUrl.empty()) {
@@ -43,7 +55,7 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   }
   backendLog(std::string("ready; recovery mail goes ") + (settings.smtpUrl.empty() ? "to the outbox folder" : "by SMTP"));
   return std::make_unique<Backend>(std::make_unique<BackendParts>(std::move(store), settings.tokenKey,
-                                                                  settings.hashingThreads, std::move(*socialUsers),
+                                                                  settings.hashingThreads, std::move(social),
                                                                   std::move(mailer), from));
 }
 

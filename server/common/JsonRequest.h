@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "server/backend/ApiError.h"
+#include "server/common/ApiError.h"
 
 namespace quorvana::server {
 

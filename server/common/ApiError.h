@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/backend/BackendApi.h"
+#include "server/common/HttpExchange.h"
 
 namespace quorvana::server {
 

@@ -1,4 +1,4 @@
-#include "server/backend/JsonRequest.h"
+#include "server/common/JsonRequest.h"
 
 namespace quorvana::server {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/backend/ServiceTokens.h"
+#include "server/common/ServiceTokens.h"
 
 #include <sodium.h>
 
@@ -13,7 +13,8 @@
 namespace quorvana::server {
 namespace {
 
-// Token layout: base64url(audience "\n" accountId "\n" expiryUnixSeconds) "." base64url(mac).
+// Token layout: base64url(audience "\n" accountId "\n" expiryUnixSeconds "\n" generation) "."
+// base64url(mac).
 constexpr int kB64 = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 constexpr std::size_t kMaxTokenBytes = 1024;
 
@@ -58,16 +59,35 @@ std::string ServiceTokens::sign(std::string_view payload) const {
   return std::string(reinterpret_cast<const char*>(mac), sizeof mac);
 }
 
-std::string ServiceTokens::issue(std::string_view audience, std::string_view accountId,
-                                 std::chrono::seconds ttl) const {
+std::string ServiceTokens::issue(std::string_view audience, std::string_view accountId, std::chrono::seconds ttl,
+                                 std::int64_t generation) const {
   assert(audience.find('\n') == std::string_view::npos && accountId.find('\n') == std::string_view::npos &&
          "token fields may not contain a newline");
   std::string payload;
   payload.append(audience).append("\n").append(accountId).append("\n").append(std::to_string(nowUnix() + ttl.count()));
+  payload.append("\n").append(std::to_string(generation));
   return toBase64(payload) + "." + toBase64(sign(payload));
 }
 
+namespace {
+
+// The whole text as a decimal number.
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 std::optional<std::string> ServiceTokens::verify(std::string_view audience, std::string_view token) const {
+  auto found = claims(audience, token);
+  if (!found) return std::nullopt;
+  return std::move(found->accountId);
+}
+
+std::optional<TokenClaims> ServiceTokens::claims(std::string_view audience, std::string_view token) const {
   if (token.empty() || token.size() > kMaxTokenBytes) return std::nullopt;
   const auto dot = token.find('.');
   if (dot == std::string_view::npos) return std::nullopt;
@@ -80,16 +100,16 @@ std::optional<std::string> ServiceTokens::verify(std::string_view audience, std:
     return std::nullopt;
   }
   // Authentic from here on; only the fields remain to be checked.
-  const auto first = payload->find('\n');
-  const auto second = first == std::string::npos ? std::string::npos : payload->find('\n', first + 1);
-  if (second == std::string::npos) return std::nullopt;
-  if (std::string_view(*payload).substr(0, first) != audience) return std::nullopt;
-  const std::string_view expiryText = std::string_view(*payload).substr(second + 1);
-  std::int64_t expiry = 0;
-  const auto [end, ec] = std::from_chars(expiryText.data(), expiryText.data() + expiryText.size(), expiry);
-  if (ec != std::errc() || end != expiryText.data() + expiryText.size()) return std::nullopt;
-  if (nowUnix() >= expiry) return std::nullopt;
-  return payload->substr(first + 1, second - first - 1);
+  const std::string_view text = *payload;
+  const auto first = text.find('\n');
+  const auto second = first == std::string_view::npos ? first : text.find('\n', first + 1);
+  const auto third = second == std::string_view::npos ? second : text.find('\n', second + 1);
+  if (third == std::string_view::npos) return std::nullopt;
+  if (text.substr(0, first) != audience) return std::nullopt;
+  const auto expiry = wholeNumber(text.substr(second + 1, third - second - 1));
+  const auto generation = wholeNumber(text.substr(third + 1));
+  if (!expiry || !generation || nowUnix() >= *expiry) return std::nullopt;
+  return TokenClaims{std::string(text.substr(first + 1, second - first - 1)), *generation};
 }
 
 std::string ServiceTokens::loadOrCreateKey(const std::filesystem::path& dataDir, std::string& error) {

@@ -1,0 +1,37 @@
+#pragma once
+// The token generation of each account as last read from or written to the store, so the
+// room and chat services can check a token on their I/O threads without waiting for the
+// database. Thread-safe; bounded (the cache is emptied past `maxAccounts`).
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "server/store/Store.h"
+
+namespace quorvana::server {
+
+class TokenGenerations {
+ public:
+  explicit TokenGenerations(Store& store, std::size_t maxAccounts = 200000) : store_(store), max_(maxAccounts) {}
+
+  // The account's generation; nullopt when there is no such account.
+  std::optional<std::int64_t> current(const std::string& accountId);
+  // Revokes every token of the account (and with `alsoDevices` its device tokens) in the store.
+  std::optional<std::int64_t> revoke(const std::string& accountId, bool alsoDevices);
+  // Forgets what is cached for the account (after the store changed it in another way).
+  void forget(const std::string& accountId);
+
+ private:
+  void remember(const std::string& accountId, std::int64_t generation, std::uint64_t seen);
+
+  Store& store_;
+  const std::size_t max_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::int64_t> known_;
+  std::uint64_t changes_ = 0;  // forgets so far
+};
+
+}  // namespace quorvana::server

@@ -1,0 +1,226 @@
+#include "board/BoardRules.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace quorvana::rules {
+namespace {
+
+bool headsJoint(const BoardState& state, const std::vector<PawnId>& cell) {
+  return !cell.empty() && state.inJoint(cell.front());
+}
+
+void sendHome(BoardState& state, PawnId id, MoveOutcome& out) {
+  PawnState& p = state.pawn(id);
+  const int partner = p.partner;
+  if (const int cell = state.cellAt(id.seat, p.position); cell >= 0) std::erase(state.cells[static_cast<std::size_t>(cell)], id);
+  p = PawnState{};
+  out.captured.push_back(id);
+  if (partner < 0) return;
+  state.pawn(PawnId{id.seat, partner}).partner = -1;  // a pawn in the yard is never in a joint
+  sendHome(state, PawnId{id.seat, partner}, out);
+}
+
+// The arrival of one pawn on the cell it moved to.
+void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
+  SeatState& seat = state.seats[static_cast<std::size_t>(id.seat)];
+  const int position = state.pawn(id).position;
+  const int cellIndex = state.cellAt(id.seat, position);
+  auto& cell = state.cells[static_cast<std::size_t>(cellIndex)];
+  if (std::find(cell.begin(), cell.end(), id) == cell.end()) cell.push_back(id);
+  PawnState& me = state.pawn(id);
+  if (me.partner >= 0 && !me.leads) return;  // the leading pawn acts for the pair
+
+  const bool master = state.variant == Variant::Master;
+  if (isSafeCell(cellIndex)) {
+    if (me.partner >= 0) {
+      PawnState& other = seat.pawns[static_cast<std::size_t>(me.partner)];
+      other.partner = -1;
+      other.leads = false;
+      me.partner = -1;
+      me.leads = false;
+      out.jointBroken = true;
+    }
+  } else {
+    std::vector<PawnId> before;
+    for (PawnId p : cell)
+      if (p != id) before.push_back(p);
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+      const PawnId other = *it;
+      if (std::find(cell.begin(), cell.end(), other) == cell.end()) continue;  // went with its partner
+      if (other.seat == id.seat) {
+        if (master && me.partner < 0) {
+          me.partner = other.pawn;
+          me.leads = true;
+          state.pawn(other).partner = id.pawn;
+          state.pawn(other).leads = false;
+          out.jointWith = other;
+        }
+        continue;
+      }
+      const auto sameSeat = std::count_if(cell.begin(), cell.end(), [&](PawnId p) { return p.seat == other.seat; });
+      if (sameSeat == 1 || master) {
+        state.extraRoll = true;
+        seat.canEnterHome = true;
+        sendHome(state, other, out);
+      }
+    }
+  }
+  if (position == kHome) {
+    out.arrivedHome += 1;
+    seat.finishedPawns += 1;
+    if (seat.finishedPawns == pawnsToFinish(state.variant)) {
+      out.seatFinished = true;
+      return;
+    }
+    state.extraRoll = true;
+  }
+}
+
+}  // namespace
+
+bool canMove(const BoardState& state, PawnId id, int value) {
+  if (value < 1 || value > 6 || id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return false;
+  const PawnState& me = state.pawn(id);
+  if (me.position < 0) return value == 6;  // leaving the yard takes a 6
+  int steps = value;
+  const bool joint = me.partner >= 0;
+  if (joint) {
+    if (steps % 2 != 0) return false;  // a joint moves by half an even roll
+    steps /= 2;
+  }
+  const int destination = me.position + steps;
+  if (const int cell = state.cellAt(id.seat, destination); cell >= 0) {
+    const auto& there = state.cell(cell);
+    if (there.size() == 2 && headsJoint(state, there)) {
+      if (!joint) return false;  // a single pawn never lands on a joint
+      return there.front().seat != id.seat;  // a joint may land on another seat's joint
+    }
+  }
+  for (int i = 1; i <= steps; ++i) {
+    const int cell = state.cellAt(id.seat, me.position + i);
+    if (cell < 0) continue;
+    if (state.cell(cell).size() >= 2 && headsJoint(state, state.cell(cell))) return false;  // a blockade
+  }
+  if (me.position == kHome) return false;
+  if (destination > kHome) return false;  // home takes the exact count
+  if (destination <= kLastRingEntry) return true;
+  return !state.homeLocks || state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
+}
+
+std::vector<int> movablePawns(const BoardState& state, int seat, int value) {
+  std::vector<int> out;
+  for (int k = 0; k < kPawns; ++k)
+    if (canMove(state, PawnId{seat, k}, value)) out.push_back(k);
+  return out;
+}
+
+int moveScore(const BoardState& state, PawnId id, int value) {
+  const PawnState& me = state.pawn(id);
+  if (me.position < 0) return value == 6 ? 300 : 0;
+  if (state.variant == Variant::Quick && state.seats[static_cast<std::size_t>(state.turn)].canEnterHome) return 500;
+  const int destination = me.position + (me.partner >= 0 ? value / 2 : value);
+  if (destination == kHome) return 1000;
+  const int here = state.cellAt(id.seat, me.position);
+  const int there = state.cellAt(id.seat, destination);
+  const bool onSafeCell = here >= 0 && isSafeCell(here);
+  if (!onSafeCell && there >= 0 && isSafeCell(there)) return 400;
+  if (there >= 0) {
+    bool own = false;
+    bool other = false;
+    for (PawnId p : state.cell(there)) {
+      if (p == id) continue;
+      (p.seat == id.seat ? own : other) = true;
+    }
+    if (own) return 700;
+    if (other) return 500;
+  }
+  return onSafeCell ? -100 : 0;
+}
+
+int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value) {
+  int best = -1;
+  int bestScore = INT_MIN;
+  for (int k : pawns) {
+    const int score = moveScore(state, PawnId{seat, k}, value);
+    if (best < 0 || score > bestScore) {
+      best = k;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+RollStep afterRoll(BoardState& state, int value) {
+  RollStep step;
+  if (value == 6) {
+    state.extraRoll = true;
+    if (++state.sixesInRow == 3) {
+      state.extraRoll = false;
+      step.kind = RollStep::Kind::ThirdSix;
+      return step;
+    }
+  } else {
+    state.sixesInRow = 0;
+    state.extraRoll = false;
+  }
+  const std::vector<int> movable = movablePawns(state, state.turn, value);
+  const int seat = state.turn;
+  if (movable.size() == 2 && state.inJoint(PawnId{seat, movable.back()})) {
+    // The two movable pawns are the pair: it moves by itself, on the pawn that does not lead.
+    const PawnState& last = state.pawn(PawnId{seat, movable.back()});
+    step.kind = RollStep::Kind::Only;
+    step.pawns = {last.leads ? last.partner : movable.back()};
+  } else if (movable.size() == 1) {
+    step.kind = RollStep::Kind::Only;
+    step.pawns = movable;
+  } else if (movable.size() >= 2) {
+    step.kind = RollStep::Kind::Choose;
+    step.pawns = movable;
+  }
+  return step;
+}
+
+MoveOutcome applyMove(BoardState& state, PawnId id, int value) {
+  MoveOutcome out;
+  if (id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns || value < 1 || value > 6) return out;
+  PawnState& me = state.pawn(id);
+  out.from = me.position;
+  if (me.position < 0) {
+    if (value != 6) return out;
+    state.place(id, 0);
+    out.to = 0;
+    out.cellsPassed = {0};
+    out.applied = true;
+    arrive(state, id, out);
+  } else {
+    const bool joint = me.partner >= 0;
+    if (joint && value % 2 != 0) return out;
+    const int steps = joint ? value / 2 : value;
+    if (me.position + steps > kHome) return out;
+    out.applied = true;
+    const PawnId leader = joint && !me.leads ? PawnId{id.seat, me.partner} : id;
+    const PawnId follower = joint ? (leader == id ? PawnId{id.seat, me.partner} : id) : PawnId{};
+    for (PawnId p : {leader, follower}) {
+      if (!p.valid()) continue;
+      if (const int cell = state.cellAt(p.seat, state.pawn(p).position); cell >= 0) std::erase(state.cells[static_cast<std::size_t>(cell)], p);
+      state.pawn(p).position += steps;
+    }
+    for (int i = 1; i <= steps; ++i) out.cellsPassed.push_back(out.from + i);
+    out.to = out.from + steps;
+    arrive(state, leader, out);
+    // The partner lands after the leader: still in the joint it only adds itself; after the
+    // joint fell apart on a safe cell its arrival, as a single pawn, goes on with the turn.
+    if (follower.valid()) arrive(state, follower, out);
+  }
+  if (out.seatFinished) return out;
+  out.extraRoll = state.extraRoll;
+  if (!out.extraRoll) {
+    const bool arrow = state.variant == Variant::Arrow && isArrowCell(state.cellAt(id.seat, out.to));
+    out.arrowBonus = arrow;
+    out.turnEndsIn = arrow ? 3.0 : 1.0;
+  }
+  return out;
+}
+
+}  // namespace quorvana::rules

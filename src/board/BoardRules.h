@@ -1,0 +1,61 @@
+#pragma once
+// The rules of the board as pure functions on a BoardState: which pawns may move by a roll,
+// what a move does (cells passed, captures, joints, home, a further roll, a finished seat),
+// the computer's choice, and the turn's next step. Standard library only; the pawn components
+// play the outcome (slides, sounds, rings).
+#include <vector>
+
+#include "board/BoardState.h"
+
+namespace quorvana::rules {
+
+// May pawn `id` move by the full dice `value` (a joint moves by half an even value)? A pawn
+// leaves the yard only with a 6, reaches home by the exact count, never passes a joint nor
+// lands as a single pawn on one, and with home locks enters the home stretch only once open.
+bool canMove(const BoardState& state, PawnId id, int value);
+// The pawns of `seat` that may move by `value`, in pawn order.
+std::vector<int> movablePawns(const BoardState& state, int seat, int value);
+
+// The computer's score of moving `id` by `value`; the highest scoring pawn moves, ties keep
+// the earlier pawn.
+int moveScore(const BoardState& state, PawnId id, int value);
+// The computer's pawn among `pawns` of `seat` (-1 when empty).
+int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value);
+
+// What follows a roll of `value` by the seat on turn.
+struct RollStep {
+  enum class Kind {
+    ThirdSix,  // the third six in a row forfeits the roll: the turn ends in 1 s
+    NoMove,    // nothing may move: the turn ends in 1 s
+    Only,      // one pawn (or one joint) may move: it moves by itself
+    Choose,    // a human taps one, a computer takes chooseMove's after its delay
+  };
+  Kind kind = Kind::NoMove;
+  std::vector<int> pawns;  // Only: the pawn to move; Choose: the movable pawns
+};
+// Applies the roll to the sixes in a row and the further-roll flag and says what comes next.
+RollStep afterRoll(BoardState& state, int value);
+
+struct MoveOutcome {
+  bool applied = false;          // false: the move does not fit (nothing changed)
+  int from = kYard;
+  int to = kYard;
+  std::vector<int> cellsPassed;  // route entries entered, in order (ends on `to`)
+  std::vector<PawnId> captured;  // sent back to their yards (a joint's partner too)
+  PawnId jointWith;              // the pawn a new joint formed with, if any
+  bool jointBroken = false;      // a moving joint fell apart on a safe cell
+  int arrivedHome = 0;           // pawns that reached home (a joint brings two)
+  bool seatFinished = false;     // the mover's seat has all its needed pawns home
+  bool extraRoll = false;        // the seat rolls again (a six, a capture, a pawn home)
+  bool arrowBonus = false;       // Arrow: an arrow landing gives a bonus move (no extra roll)
+  double turnEndsIn = 0.0;       // with no further roll: seconds to the end of the turn
+};
+// Moves pawn `id` (and its joint partner) by `value` and applies the arrival: captures,
+// joints, home locks, finished pawns. The move must fit (canMove, or a replayed move that
+// fits the route); one that does not changes nothing.
+MoveOutcome applyMove(BoardState& state, PawnId id, int value);
+
+// Pawns a seat needs home to finish.
+inline int pawnsToFinish(Variant variant) { return variant == Variant::Quick ? 1 : kPawns; }
+
+}  // namespace quorvana::rules

@@ -1,0 +1,59 @@
+#include "board/BoardState.h"
+
+#include <algorithm>
+
+namespace quorvana::rules {
+namespace {
+
+constexpr std::array<int, 8> kSafeRing{0, 8, 13, 21, 26, 34, 39, 47};
+constexpr std::array<int, 4> kArrowRing{4, 17, 30, 43};
+
+void removeFrom(std::vector<PawnId>& cell, PawnId id) { std::erase(cell, id); }
+
+}  // namespace
+
+BoardState BoardState::start(Variant variant, int seatCount) {
+  BoardState state;
+  state.variant = variant;
+  state.homeLocks = variant == Variant::Master || variant == Variant::Quick;
+  state.seatCount = std::clamp(seatCount, 1, kSeats);
+  for (int s = 0; s < kSeats; ++s) {
+    SeatState& seat = state.seats[static_cast<std::size_t>(s)];
+    seat.corner = s;
+    seat.playing = s < state.seatCount;
+    seat.canEnterHome = !state.homeLocks;
+  }
+  return state;
+}
+
+int BoardState::cellAt(int seat, int position) const {
+  if (seat < 0 || seat >= kSeats || position < 0 || position >= kRouteLength) return -1;
+  const int corner = seats[static_cast<std::size_t>(seat)].corner;
+  if (position <= kLastRingEntry) return (13 * corner + position) % kRingCells;
+  return kRingCells + corner * 6 + (position - kLastRingEntry - 1);
+}
+
+void BoardState::place(PawnId id, int position) {
+  PawnState& p = pawn(id);
+  if (const int was = cellAt(id.seat, p.position); was >= 0) removeFrom(cells[static_cast<std::size_t>(was)], id);
+  p.position = position;
+  if (const int now = cellAt(id.seat, position); now >= 0) cells[static_cast<std::size_t>(now)].push_back(id);
+}
+
+void BoardState::join(PawnId leader, PawnId other) {
+  place(other, pawn(leader).position);
+  place(leader, pawn(leader).position);  // the leader arrived last
+  pawn(leader).partner = other.pawn;
+  pawn(leader).leads = true;
+  pawn(other).partner = leader.pawn;
+  pawn(other).leads = false;
+}
+
+bool isSafeCell(int cell) {
+  if (cell >= kRingCells) return (cell - kRingCells) % 6 == 5;  // a corner's home cell
+  return std::find(kSafeRing.begin(), kSafeRing.end(), cell) != kSafeRing.end();
+}
+
+bool isArrowCell(int cell) { return std::find(kArrowRing.begin(), kArrowRing.end(), cell) != kArrowRing.end(); }
+
+}  // namespace quorvana::rules

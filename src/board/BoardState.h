@@ -1,0 +1,79 @@
+#pragma once
+// The position of a match as plain values, for the rules core (BoardRules.h): where every pawn
+// stands, which pawns form joints, the home locks, finished pawns, sixes in a row and whose
+// turn it is. Standard library only: the server and the simulator can hold it without a World.
+//
+// A pawn's position is an entry of its seat's route: -1 the yard, 0 the start cell, 50 the
+// last ring cell, 51-55 the home column, 56 home. Seat s plays from board corner `corner`,
+// whose route starts at ring cell 13 * corner.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quorvana::rules {
+
+enum class Variant : std::uint8_t { Classic, Master, Quick, Arrow };
+
+inline constexpr int kSeats = 4;
+inline constexpr int kPawns = 4;
+inline constexpr int kRingCells = 52;
+inline constexpr int kYard = -1;
+inline constexpr int kLastRingEntry = 50;
+inline constexpr int kHome = 56;
+inline constexpr int kRouteLength = 57;
+// Cells: the 52 ring cells, then per corner its five home-column cells and its home cell.
+inline constexpr int kCells = kRingCells + kSeats * 6;
+
+struct PawnId {
+  int seat = -1;
+  int pawn = -1;
+  bool valid() const { return seat >= 0 && pawn >= 0; }
+  friend bool operator==(PawnId, PawnId) = default;
+};
+
+struct PawnState {
+  int position = kYard;
+  int partner = -1;    // the other pawn of its joint (same seat), or -1
+  bool leads = false;  // leads its joint (arrived last, acts for the pair)
+};
+
+struct SeatState {
+  int corner = 0;
+  bool playing = true;       // neither finished nor left
+  bool bot = false;
+  bool canEnterHome = true;  // the home lock is open
+  int finishedPawns = 0;
+  std::array<PawnState, kPawns> pawns{};
+};
+
+struct BoardState {
+  Variant variant = Variant::Classic;
+  bool homeLocks = false;  // a seat enters its home stretch only after a capture
+  int seatCount = kSeats;
+  std::array<SeatState, kSeats> seats{};
+  int turn = 0;             // the seat on turn
+  int sixesInRow = 0;
+  bool extraRoll = false;   // the running roll (a six) or a capture / arrival home earned one
+  // The pawns on each cell in the order they arrived there.
+  std::array<std::vector<PawnId>, kCells> cells{};
+
+  // A new match of `seatCount` seats on corners 0, 1, ... with every pawn in its yard.
+  static BoardState start(Variant variant, int seatCount);
+
+  const PawnState& pawn(PawnId id) const { return seats[static_cast<std::size_t>(id.seat)].pawns[static_cast<std::size_t>(id.pawn)]; }
+  PawnState& pawn(PawnId id) { return seats[static_cast<std::size_t>(id.seat)].pawns[static_cast<std::size_t>(id.pawn)]; }
+  bool inJoint(PawnId id) const { return pawn(id).partner >= 0; }
+  // The cell at route entry `position` of `seat`, or -1 (the yard, or past home).
+  int cellAt(int seat, int position) const;
+  const std::vector<PawnId>& cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
+
+  // Set-up: puts a pawn at a route position (appended to its cell), or two pawns of one seat
+  // on one cell as a joint led by `leader`.
+  void place(PawnId id, int position);
+  void join(PawnId leader, PawnId other);
+};
+
+bool isSafeCell(int cell);   // the eight safe ring cells and every home cell
+bool isArrowCell(int cell);  // the four arrow ring cells
+
+}  // namespace quorvana::rules
