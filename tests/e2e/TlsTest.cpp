@@ -3,6 +3,11 @@
 // https:// and wss://, and clients that must refuse it: one that trusts only the system's
 // authorities, one that reaches the server by a name its certificate does not carry, and
 // plain HTTP or WebSocket sent to the TLS port.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -89,7 +94,8 @@ class Tls : public ::testing::Test {
     folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log",
                                           std::vector<std::string>{"--tls-cert", (*certificates_ / "server.pem").string(),
-                                                                   "--tls-key", (*certificates_ / "server.key").string()});
+                                                                   "--tls-key", (*certificates_ / "server.key").string(),
+                                                                   "--handshake-timeout-ms", "1000"});
     ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
     port_ = std::to_string(server_->port());
   }
@@ -185,6 +191,24 @@ TEST_F(Tls, PlainHttpAndWebSocketToTheTlsPortFailAndTheServerGoesOn) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200) << reply->error;
   trust("");
+}
+
+// A connection that never starts its TLS handshake is closed by the server at the handshake
+// timeout (1 s here) rather than held open; the read gives up on its own after 20 s.
+TEST_F(Tls, AConnectionThatNeverShakesHandsIsClosedAtTheHandshakeTimeout) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  timeval bound{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  char byte = 0;
+  const auto got = ::recv(fd, &byte, 1, 0);
+  ::close(fd);
+  EXPECT_EQ(got, 0) << "the server did not close the silent connection";
 }
 
 TEST_F(Tls, AnUnusableCertificateOrKeyStopsTheServerWithOneLineAndCode2) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -21,6 +22,9 @@ struct TlsState {
   bool chosen = false;  // the CA file below was decided (explicitly or from the environment)
   std::string caFile;
   std::unique_ptr<ssl::context> context;
+  // Contexts replaced by setTrustedCaFile stay: a connection starting on another thread may
+  // still hold one. Only an explicit call (once at start) adds to them.
+  std::vector<std::unique_ptr<ssl::context>> replaced;
   std::string problem;  // why the context cannot verify anything
 };
 
@@ -63,6 +67,7 @@ bool setTrustedCaFile(const std::string& path, std::string& error) {
   s.chosen = true;
   s.caFile = path;
   s.problem.clear();
+  if (s.context) s.replaced.push_back(std::move(s.context));
   s.context = makeContext(s.caFile, s.problem);
   error = s.problem;
   return s.problem.empty();

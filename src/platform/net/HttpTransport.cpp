@@ -118,19 +118,19 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
   void exchange() {
     auto self = shared_from_this();
     withStream([&](auto& stream) {
-        http::async_write(stream, request, [self, &stream](beast::error_code ec3, std::size_t) {
-          if (ec3) return self->failTransport("send", ec3);
-          http::async_read(stream, self->buffer, self->parser, [self](beast::error_code ec4, std::size_t) {
-            if (ec4) return self->failTransport("reply", ec4);
-            auto& message = self->parser.get();
-            HttpReply reply;
-            reply.status = static_cast<int>(message.result_int());
-            reply.body = std::move(message.body());
-            for (const auto& field : message) reply.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-            if (reply.httpError()) reply.error = "HTTP " + std::to_string(reply.status);
-            self->finish(std::move(reply));
-          });
+      http::async_write(stream, request, [self, &stream](beast::error_code ec3, std::size_t) {
+        if (ec3) return self->failTransport("send", ec3);
+        http::async_read(stream, self->buffer, self->parser, [self](beast::error_code ec4, std::size_t) {
+          if (ec4) return self->failTransport("reply", ec4);
+          auto& message = self->parser.get();
+          HttpReply reply;
+          reply.status = static_cast<int>(message.result_int());
+          reply.body = std::move(message.body());
+          for (const auto& field : message) reply.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+          if (reply.httpError()) reply.error = "HTTP " + std::to_string(reply.status);
+          self->finish(std::move(reply));
         });
+      });
     });
   }
 };

@@ -133,18 +133,21 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
 
   void read() {
     auto self = shared_from_this();
-    withSocket([&](auto& ws) { ws.async_read(buffer, [self, &ws](beast::error_code ec, std::size_t) {
-      if (ec) {
-        const std::string reason = ec == websocket::error::closed
-                                       ? "closed " + std::to_string(ws.reason().code) + " " + std::string(ws.reason().reason.data(), ws.reason().reason.size())
-                                       : ec.message();
-        return self->fail(reason);
-      }
-      std::string text = beast::buffers_to_string(self->buffer.data());
-      self->buffer.consume(self->buffer.size());
-      if (auto onMessage = self->handlers.onMessage) self->deliver([onMessage, text = std::move(text)] { onMessage(text); });
-      self->read();
-    }); });
+    withSocket([&](auto& ws) {
+      ws.async_read(buffer, [self, &ws](beast::error_code ec, std::size_t) {
+        if (ec) {
+          const auto& why = ws.reason();
+          const std::string reason = ec == websocket::error::closed
+                                         ? "closed " + std::to_string(why.code) + " " + std::string(why.reason.data(), why.reason.size())
+                                         : ec.message();
+          return self->fail(reason);
+        }
+        std::string text = beast::buffers_to_string(self->buffer.data());
+        self->buffer.consume(self->buffer.size());
+        if (auto onMessage = self->handlers.onMessage) self->deliver([onMessage, text = std::move(text)] { onMessage(text); });
+        self->read();
+      });
+    });
   }
 
   void queue(std::string text) {
