@@ -106,6 +106,8 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("data", dataDir, "data folder: database, token key, mail outbox, server.conf");
   add("listen", settings.listen, "address to serve on, HOST:PORT");
   add("db", settings.dbUrl, "store: sqlite: (a file in the data folder) or sqlite:PATH");
+  add("tls-cert", net.tlsCertFile, "PEM certificate chain: with --tls-key, every connection of the port is TLS");
+  add("tls-key", net.tlsKeyFile, "PEM private key of --tls-cert");
   add("threads", net.ioThreads, "I/O threads; 0 = one per core")->check(CLI::Range(0, 1024));
   add("token-key-file", tokenKeyFile, "file with the token signing key; default DATA/token.key, made on first start");
   add("smtp-url", settings.smtpUrl, "SMTP server for recovery mail, e.g. smtp://host:25; empty = DATA/outbox");
