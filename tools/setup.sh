@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libbullet-dev zlib1g-dev
   libboost1.74-dev libboost-system1.74-dev
-  libcurl4-openssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev
   libsqlite3-dev sqlite3 libpq-dev
   libsodium-dev libcli11-dev
   fonts-dejavu-core

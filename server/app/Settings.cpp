@@ -49,6 +49,33 @@ std::string envName(std::string option) {
   return name;
 }
 
+// HOST:PORT, with [v6]:PORT for IPv6; false and a line naming `option` when it is not.
+bool parseHostPort(const char* option, const std::string& text, std::string& hostOut, unsigned short& portOut,
+                   std::string& message) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    message = std::string(option) + ": expected HOST:PORT, got " + text;
+    return false;
+  }
+  std::string host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string portText = text.substr(colon + 1);
+  char* end = nullptr;
+  long port = std::strtol(portText.c_str(), &end, 10);
+  if (*end != '\0' || port < 0 || port > 65535) {
+    message = std::string(option) + ": bad port " + portText;
+    return false;
+  }
+  unsigned char address[16];
+  if (inet_pton(AF_INET, host.c_str(), address) != 1 && inet_pton(AF_INET6, host.c_str(), address) != 1) {
+    message = std::string(option) + ": not an IP address: " + host;
+    return false;
+  }
+  hostOut = host;
+  portOut = static_cast<unsigned short>(port);
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path defaultDataDir() {
@@ -61,7 +88,9 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   CLI::App cli{"quorvana-server: backend, rooms, chat and presence of Quorvana on one port.\n"
                "Every setting can also be given as an environment variable QUORVANA_<NAME> (e.g.\n"
                "QUORVANA_LISTEN) or as a line \"name = value\" in DATA/server.conf; the command line\n"
-               "wins over the environment, which wins over the file.",
+               "wins over the environment, which wins over the file.\n"
+               "quorvana-server wallet list [--all] | approve ID | reject ID [settings]: decide the\n"
+               "wallet's deposit and withdrawal requests (docs/operations.md).",
                "quorvana-server"};
   settings.dataDir = defaultDataDir();
   auto& net = settings.net;
@@ -79,6 +108,8 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("data", dataDir, "data folder: database, token key, mail outbox, server.conf");
   add("listen", settings.listen, "address to serve on, HOST:PORT");
   add("db", settings.dbUrl, "store: sqlite: (a file in the data folder) or sqlite:PATH");
+  add("tls-cert", net.tlsCertFile, "PEM certificate chain: with --tls-key, every connection of the port is TLS");
+  add("tls-key", net.tlsKeyFile, "PEM private key of --tls-cert");
   add("threads", net.ioThreads, "I/O threads; 0 = one per core")->check(CLI::Range(0, 1024));
   add("token-key-file", tokenKeyFile, "file with the token signing key; default DATA/token.key, made on first start");
   add("smtp-url", settings.smtpUrl, "SMTP server for recovery mail, e.g. smtp://host:25; empty = DATA/outbox");
@@ -107,6 +138,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("close-timeout-ms", closeMs, "a close that cannot get out is cut off after this")->check(CLI::Range(10, 3600000));
   add("lobby-interval-ms", lobbyMs, "room list updates are sent this often")->check(CLI::Range(10, 60000));
   add("shutdown-timeout-ms", shutdownMs, "longest clean shutdown on SIGINT/SIGTERM")->check(CLI::Range(0, 3600000));
+  add("wallet-listen", settings.walletListen, "serve the reference wallet service on HOST:PORT; off when empty");
   options["social-standin"] =
       cli.add_flag("--social-standin", settings.socialStandIn,
                    "run the social-network stand-in (test users log in without a password; tests and "
@@ -160,28 +192,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   net.lobbyInterval = std::chrono::milliseconds(lobbyMs);
   net.shutdownTimeout = std::chrono::milliseconds(shutdownMs);
 
-  // HOST:PORT, with [v6]:PORT for IPv6.
-  auto colon = settings.listen.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == settings.listen.size()) {
-    message = "--listen: expected HOST:PORT, got " + settings.listen;
+  if (!parseHostPort("--listen", settings.listen, net.host, net.port, message)) return ParseOutcome::Error;
+  if (!settings.walletListen.empty() &&
+      !parseHostPort("--wallet-listen", settings.walletListen, settings.walletHost, settings.walletPort, message))
     return ParseOutcome::Error;
-  }
-  std::string host = settings.listen.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  const std::string portText = settings.listen.substr(colon + 1);
-  char* end = nullptr;
-  long port = std::strtol(portText.c_str(), &end, 10);
-  if (*end != '\0' || port < 0 || port > 65535) {
-    message = "--listen: bad port " + portText;
-    return ParseOutcome::Error;
-  }
-  unsigned char address[16];
-  if (inet_pton(AF_INET, host.c_str(), address) != 1 && inet_pton(AF_INET6, host.c_str(), address) != 1) {
-    message = "--listen: not an IP address: " + host;
-    return ParseOutcome::Error;
-  }
-  net.host = host;
-  net.port = static_cast<unsigned short>(port);
   if (settings.dbUrl.rfind("sqlite:", 0) != 0 && settings.dbUrl.rfind("postgresql://", 0) != 0) {
     message = "--db: expected sqlite:, sqlite:PATH or postgresql://...";  // never echoed: may hold a password
     return ParseOutcome::Error;

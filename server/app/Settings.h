@@ -22,6 +22,10 @@ struct Settings {
   bool socialStandIn = false;  // test users log in without a password: never on a public server
   std::string logLevel = "info";
   net::ServerConfig net;
+  // The reference wallet service's own address, HOST:PORT; empty: no wallet service.
+  std::string walletListen;
+  std::string walletHost;
+  unsigned short walletPort = 0;
 };
 
 enum class ParseOutcome { Run, Help, Error };

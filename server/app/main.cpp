@@ -9,12 +9,17 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <vector>
 
 #include "server/app/Settings.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/ServiceTokens.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/wallet/WalletCommand.h"
+#include "server/wallet/WalletServer.h"
+#include "server/wallet/WalletStore.h"
 
 using namespace quorvana::server;
 
@@ -86,9 +91,21 @@ bool lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `quorvana-server wallet ACTION... [settings]`: the action words come first, the usual
+  // settings (--data, --db, ...) after them.
+  std::vector<std::string> walletWords;
+  std::vector<char*> settingArgs(argv, argv + argc);
+  const bool walletCommand = argc > 1 && std::string_view(argv[1]) == "wallet";
+  if (walletCommand) {
+    int next = 2;
+    for (; next < argc && std::string_view(argv[next]).rfind("--", 0) != 0; ++next) walletWords.emplace_back(argv[next]);
+    if (next < argc && std::string_view(argv[next]) == "--all") walletWords.emplace_back(argv[next++]);
+    settingArgs.assign(argv + next, argv + argc);
+    settingArgs.insert(settingArgs.begin(), argv[0]);
+  }
   app::Settings settings;
   std::string message;
-  switch (app::parseSettings(argc, argv, settings, message)) {
+  switch (app::parseSettings(static_cast<int>(settingArgs.size()), settingArgs.data(), settings, message)) {
     case app::ParseOutcome::Help:
       std::fputs(message.c_str(), stdout);
       return 0;
@@ -108,6 +125,14 @@ int main(int argc, char** argv) {
   }
   std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, ec);
+  // The operator's wallet command works beside a running server (the database takes care of
+  // that), so it does not take the server's lock on the data folder.
+  if (walletCommand) {
+    std::string error;
+    auto store = wallet::WalletStore::open(settings.dbUrl, settings.dataDir, error);
+    if (!store) return badSetting("wallet: " + error);
+    return wallet::runWalletCommand(walletWords, *store, std::cout, std::cerr);
+  }
   std::string lockError;
   if (!lockDataFolder(settings.dataDir, lockError)) return badSetting(lockError);
 
@@ -135,8 +160,18 @@ int main(int argc, char** argv) {
   net::Server server(settings.net, backend.get(), &tokens);
   server.handleSignals();
   if (!server.start(error)) return badSetting(error);
+  // The reference wallet on its own port, with the same network limits.
+  std::unique_ptr<wallet::WalletServer> walletServer;
+  if (!settings.walletListen.empty()) {
+    net::ServerConfig walletNet = settings.net;
+    walletNet.host = settings.walletHost;
+    walletNet.port = settings.walletPort;
+    walletServer = wallet::WalletServer::start(settings.dbUrl, settings.dataDir, walletNet, settings.hashingThreads, error);
+    if (!walletServer) return badSetting("--wallet-listen: " + error);
+  }
   net::logLine(net::LogLevel::Info, "started",
                {{"data", settings.dataDir.string()}, {"pid", std::to_string(getpid())}});
   server.runUntilSignal();
+  if (walletServer) walletServer->stop();
   return 0;
 }

@@ -8,7 +8,8 @@ namespace quorvana::server {
 Backend::Backend(std::unique_ptr<BackendParts> parts)
     : parts_(std::move(parts)),
       accounts_(*parts_),
-      playerData_(*parts_) {
+      playerData_(*parts_),
+      purchases_(*parts_) {
   const auto open = [](auto* endpoints, auto method) {
     return Route{false, [endpoints, method](const BackendCall& call) { return (endpoints->*method)(call); }};
   };
@@ -38,6 +39,8 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
       {"/backend/friends/add", session(&playerData_, &PlayerDataEndpoints::addFriend)},
       {"/backend/friends/remove", session(&playerData_, &PlayerDataEndpoints::removeFriend)},
       {"/backend/token", session(&playerData_, &PlayerDataEndpoints::serviceToken)},
+      {"/backend/store/purchase", session(&purchases_, &PurchaseEndpoints::purchase)},
+      {"/backend/store/redeem", session(&purchases_, &PurchaseEndpoints::redeem)},
   };
 }
 

@@ -10,6 +10,7 @@
 #include "server/backend/AccountEndpoints.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/PlayerDataEndpoints.h"
+#include "server/purchases/PurchaseEndpoints.h"
 
 namespace quorvana::server {
 
@@ -31,6 +32,7 @@ class Backend final : public BackendApi {
   std::unique_ptr<BackendParts> parts_;
   AccountEndpoints accounts_;
   PlayerDataEndpoints playerData_;
+  PurchaseEndpoints purchases_;
   std::map<std::string, Route, std::less<>> routes_;
 };
 

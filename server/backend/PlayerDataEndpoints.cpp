@@ -112,11 +112,24 @@ nlohmann::json PlayerDataEndpoints::updateUserData(const BackendCall& call) {
 nlohmann::json PlayerDataEndpoints::addCoins(const BackendCall& call) {
   requireOwnAccount(call);
   const auto amount = call.body.integer("amount", -kMaxCoinChange, kMaxCoinChange);
+  return coinChangeReply(changeCoins(call, amount));
+}
+
+IntegerChangeResult PlayerDataEndpoints::changeCoins(const BackendCall& call, std::int64_t amount) {
   // The game reads coins as 32-bit numbers, so the balance stays in that range.
-  const auto result = parts_.store->addToInteger(call.accountId, "Coins", amount, INT32_MIN, INT32_MAX);
+  const auto transactionId = call.body.optionalString("transactionId", kMaxDataKeyBytes);
+  if (!transactionId) return parts_.store->addToInteger(call.accountId, "Coins", amount, INT32_MIN, INT32_MAX);
+  // Same alphabet as data keys: no blank, no ':' (receipt grants use "receipt:" ids of their own).
+  if (!isDataKey(*transactionId)) badField("transactionId", "must be 1 to 64 letters, digits, '_', '-' or '.'");
+  return parts_.store->addToIntegerOnce(call.accountId, "Coins", amount, INT32_MIN, INT32_MAX, *transactionId);
+}
+
+nlohmann::json coinChangeReply(const IntegerChangeResult& result) {
   switch (result.outcome) {
     case IntegerChange::Changed:
-      return {{"coins", result.value}};
+      return {{"coins", result.value}, {"applied", true}};
+    case IntegerChange::AlreadyApplied:
+      return {{"coins", result.value}, {"applied", false}};
     case IntegerChange::Missing:
       throw ApiError{409, "coins_missing", "The account has no \"Coins\" value to change", {}};
     case IntegerChange::NotInteger:

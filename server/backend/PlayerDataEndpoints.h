@@ -23,8 +23,14 @@ class PlayerDataEndpoints {
   nlohmann::json removeFriend(const BackendCall& call);
   nlohmann::json serviceToken(const BackendCall& call);
 
+  // The caller's coins + amount; with the body's optional "transactionId", at most once per id.
+  IntegerChangeResult changeCoins(const BackendCall& call, std::int64_t amount);
+
  private:
   BackendParts& parts_;
 };
+
+// The reply of a coin change ({"coins", "applied"}), or the ApiError of a refused one.
+nlohmann::json coinChangeReply(const IntegerChangeResult& result);
 
 }  // namespace quorvana::server

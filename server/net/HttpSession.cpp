@@ -2,7 +2,9 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include "server/backend/BackendApi.h"
 #include "server/net/Log.h"
@@ -24,56 +26,101 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket&& socket, ServerContext& context)
-    : stream_(std::move(socket)), context_(context), id_(context.tracker.nextId()) {
+// A TLS stream takes the server's TLS settings, which the listener only hands over when set.
+template <class Stream>
+Stream openStream(asio::ip::tcp::socket&& socket, ServerContext& context) {
+  if constexpr (std::is_same_v<Stream, TlsStream>) {
+    return Stream(std::move(socket), *context.tls);
+  } else {
+    return Stream(std::move(socket));
+  }
+}
+
+template <class Stream>
+HttpSession<Stream>::HttpSession(asio::ip::tcp::socket&& socket, ServerContext& context)
+    : stream_(openStream<Stream>(std::move(socket), context)), context_(context), id_(context.tracker.nextId()) {
   beast::error_code ec;
-  auto endpoint = stream_.socket().remote_endpoint(ec);
+  auto endpoint = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
   remoteAddress_ = ec ? "unknown" : endpoint.address().to_string();
   context_.metrics.connectionOpened(ConnectionKind::Http);
 }
 
-HttpSession::~HttpSession() {
+template <class Stream>
+HttpSession<Stream>::~HttpSession() {
   context_.metrics.connectionClosed(ConnectionKind::Http);
   context_.tracker.remove(id_);
 }
 
-void HttpSession::run() {
-  context_.tracker.add(id_, weak_from_this());
-  asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+template <class Stream>
+void HttpSession<Stream>::run() {
+  context_.tracker.add(id_, this->weak_from_this());
+  if constexpr (std::is_same_v<Stream, TlsStream>) {
+    asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+      beast::get_lowest_layer(self->stream_).expires_after(self->context_.config.handshakeTimeout);
+      self->stream_.async_handshake(asio::ssl::stream_base::server,
+                                    [self](beast::error_code ec) { self->onHandshake(ec); });
+    });
+  } else {
+    asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->read(); });
+  }
 }
 
-void HttpSession::shutdown() {
-  asio::post(stream_.get_executor(), [self = shared_from_this()] {
+template <class Stream>
+void HttpSession<Stream>::onHandshake(beast::error_code ec) {
+  if (ec == asio::error::operation_aborted) return;
+  if (ec) {
+    // Scanners and plain HTTP on this port end here: counted, logged only when debugging.
+    context_.metrics.error(ec == beast::error::timeout ? ErrorKind::Timeout : ErrorKind::BadHttp);
+    logLine(LogLevel::Debug, "tls_handshake_failed", {{"remote", remoteAddress_}, {"error", ec.message()}});
+    closeSocket(asio::ip::tcp::socket::shutdown_both);
+    return;
+  }
+  if (closing_) {
+    closeSocket(asio::ip::tcp::socket::shutdown_both);
+    return;
+  }
+  read();
+}
+
+template <class Stream>
+void HttpSession<Stream>::closeSocket(asio::socket_base::shutdown_type how) {
+  beast::error_code ignored;
+  beast::get_lowest_layer(stream_).socket().shutdown(how, ignored);
+  if (how == asio::ip::tcp::socket::shutdown_both) beast::get_lowest_layer(stream_).close();
+}
+
+template <class Stream>
+void HttpSession<Stream>::shutdown() {
+  asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
     if (self->upgraded_) return;
     self->closing_ = true;
     if (!self->busy_) {
-      beast::error_code ignored;
-      self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-      self->stream_.close();
+      self->closeSocket(asio::ip::tcp::socket::shutdown_both);
     }
   });
 }
 
-void HttpSession::read() {
+template <class Stream>
+void HttpSession<Stream>::read() {
   parser_.emplace();
   parser_->body_limit(context_.config.httpBodyMax);
   parser_->header_limit(static_cast<std::uint32_t>(context_.config.httpHeaderMax));
   // The whole request, first byte to last, must arrive within this time.
-  stream_.expires_after(context_.config.requestTimeout);
+  beast::get_lowest_layer(stream_).expires_after(context_.config.requestTimeout);
   http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+                   [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
 }
 
-void HttpSession::onRead(beast::error_code ec) {
+template <class Stream>
+void HttpSession<Stream>::onRead(beast::error_code ec) {
   if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted) {
-    beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    closeSocket(asio::ip::tcp::socket::shutdown_send);
     return;
   }
   if (ec == beast::error::timeout) {
     context_.metrics.error(ErrorKind::Timeout);
     logLine(LogLevel::Info, "http_request_timeout", {{"remote", remoteAddress_}});
-    stream_.close();
+    beast::get_lowest_layer(stream_).close();
     return;
   }
   if (ec == http::error::body_limit) {
@@ -91,7 +138,7 @@ void HttpSession::onRead(beast::error_code ec) {
     if (ec.category() == http::make_error_code(http::error::bad_method).category()) {
       replyJson(400, "invalid_request", "not an HTTP request", false);
     } else {
-      stream_.close();
+      beast::get_lowest_layer(stream_).close();
     }
     return;
   }
@@ -100,7 +147,8 @@ void HttpSession::onRead(beast::error_code ec) {
   route(parser_->release());
 }
 
-void HttpSession::route(Request request) {
+template <class Stream>
+void HttpSession<Stream>::route(Request request) {
   const std::string_view path = pathOf(view(request.target()));
   if (beast::websocket::is_upgrade(request)) {
     WsEndpoint* endpoint = nullptr;
@@ -116,7 +164,7 @@ void HttpSession::route(Request request) {
       return;
     }
     upgraded_ = true;
-    auto connection = std::make_shared<WsConnection>(std::move(stream_), context_.tracker.nextId(), remoteAddress_,
+    auto connection = std::make_shared<WsConnection<Stream>>(std::move(stream_), context_.tracker.nextId(), remoteAddress_,
                                                      context_.config, context_.metrics, kind, context_.tracker);
     connection->run(std::move(request), *endpoint);
     return;
@@ -126,14 +174,16 @@ void HttpSession::route(Request request) {
     replyText(200, "{\"status\":\"ok\"}\n", keepAlive, "application/json");
   } else if (path == "/metrics") {
     replyText(200, context_.metrics.render(), keepAlive, "text/plain; version=0.0.4");
-  } else if (startsWith(path, "/backend/") || startsWith(path, "/social/")) {
+  } else if (startsWith(path, "/backend/") || startsWith(path, "/social/") || startsWith(path, "/api/")) {
+    // /api/ is the wallet's: served where the wallet service is this server's backend.
     callBackend(std::move(request));
   } else {
     replyJson(404, "not_found", "no such endpoint", keepAlive);
   }
 }
 
-void HttpSession::callBackend(Request request) {
+template <class Stream>
+void HttpSession<Stream>::callBackend(Request request) {
   const bool keepAlive = request.keep_alive() && !closing_;
   if (!context_.backend) {
     context_.metrics.error(ErrorKind::BackendFailure);
@@ -154,7 +204,7 @@ void HttpSession::callBackend(Request request) {
   busy_ = true;
   BackendApi* backend = context_.backend;
   WorkerPool& pool = backend->hashesPassword(call.path) ? context_.hashWorkers : context_.workers;
-  auto job = [self = shared_from_this(), backend, call = std::move(call), keepAlive, version]() {
+  auto job = [self = this->shared_from_this(), backend, call = std::move(call), keepAlive, version]() {
     HttpResponse answer;
     try {
       answer = backend->handle(call);
@@ -184,7 +234,8 @@ void HttpSession::callBackend(Request request) {
   }
 }
 
-void HttpSession::replyText(unsigned status, std::string body, bool keepAlive, std::string contentType) {
+template <class Stream>
+void HttpSession<Stream>::replyText(unsigned status, std::string body, bool keepAlive, std::string contentType) {
   Response response{static_cast<http::status>(status), 11};
   response.set(http::field::content_type, contentType);
   response.body() = std::move(body);
@@ -192,7 +243,8 @@ void HttpSession::replyText(unsigned status, std::string body, bool keepAlive, s
   reply(std::move(response));
 }
 
-void HttpSession::replyJson(unsigned status, std::string_view code, std::string_view message, bool keepAlive) {
+template <class Stream>
+void HttpSession<Stream>::replyJson(unsigned status, std::string_view code, std::string_view message, bool keepAlive) {
   std::string body = "{\"error\":\"";
   body += code;
   body += "\",\"message\":\"";
@@ -201,29 +253,33 @@ void HttpSession::replyJson(unsigned status, std::string_view code, std::string_
   replyText(status, std::move(body), keepAlive, "application/json");
 }
 
-void HttpSession::reply(Response response) {
+template <class Stream>
+void HttpSession<Stream>::reply(Response response) {
   busy_ = true;
   response.prepare_payload();
   response_ = std::make_shared<Response>(std::move(response));
   const bool close = response_->need_eof();
-  stream_.expires_after(context_.config.requestTimeout);
-  http::async_write(stream_, *response_, [self = shared_from_this(), close](beast::error_code ec, std::size_t) {
+  beast::get_lowest_layer(stream_).expires_after(context_.config.requestTimeout);
+  http::async_write(stream_, *response_, [self = this->shared_from_this(), close](beast::error_code ec, std::size_t) {
     self->onWrite(close, ec);
   });
 }
 
-void HttpSession::onWrite(bool close, beast::error_code ec) {
+template <class Stream>
+void HttpSession<Stream>::onWrite(bool close, beast::error_code ec) {
   busy_ = false;
   if (requestStarted_) context_.metrics.requestLatency().observe(std::chrono::steady_clock::now() - *requestStarted_);
   requestStarted_.reset();
   response_.reset();
   if (ec || close || closing_) {
-    beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    stream_.close();
+    closeSocket(asio::ip::tcp::socket::shutdown_send);
+    beast::get_lowest_layer(stream_).close();
     return;
   }
   read();
 }
+
+template class HttpSession<PlainStream>;
+template class HttpSession<TlsStream>;
 
 }  // namespace quorvana::server::net

@@ -1,5 +1,6 @@
 #pragma once
-// One plain HTTP connection: reads requests within the size and time limits, answers
+// One HTTP connection, over plain TCP or TLS (Stream): a TLS one first finishes its handshake
+// within the handshake timeout. Reads requests within the size and time limits, answers
 // /healthz and /metrics itself, hands /backend/... and /social/... to the worker pool, and
 // turns upgrades on /rooms and /chat into WebSocket connections.
 
@@ -10,10 +11,12 @@
 #include <boost/beast/http.hpp>
 
 #include "server/net/ServerContext.h"
+#include "server/net/Streams.h"
 
 namespace quorvana::server::net {
 
-class HttpSession final : public Closable, public std::enable_shared_from_this<HttpSession> {
+template <class Stream>
+class HttpSession final : public Closable, public std::enable_shared_from_this<HttpSession<Stream>> {
  public:
   HttpSession(boost::asio::ip::tcp::socket&& socket, ServerContext& context);
   ~HttpSession() override;
@@ -25,6 +28,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
   using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
+  void onHandshake(boost::beast::error_code ec);
   void read();
   void onRead(boost::beast::error_code ec);
   void route(Request request);
@@ -34,8 +38,9 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   // {"error": code, "message": message}, the backend's error form. Both are fixed texts.
   void replyJson(unsigned status, std::string_view code, std::string_view message, bool keepAlive);
   void onWrite(bool close, boost::beast::error_code ec);
+  void closeSocket(boost::asio::socket_base::shutdown_type how);
 
-  boost::beast::tcp_stream stream_;
+  Stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<Response> response_;

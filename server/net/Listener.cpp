@@ -3,6 +3,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include "server/net/HttpSession.h"
 #include "server/net/Log.h"
@@ -78,7 +79,11 @@ void Listener::accept() {
       socket.close(ignored);
     } else {
       socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<HttpSession>(std::move(socket), self->context_)->run();
+      if (self->context_.tls) {
+        std::make_shared<HttpSession<TlsStream>>(std::move(socket), self->context_)->run();
+      } else {
+        std::make_shared<HttpSession<PlainStream>>(std::move(socket), self->context_)->run();
+      }
     }
     self->accept();
   });

@@ -15,6 +15,7 @@
 #include "server/net/Listener.h"
 #include "server/net/Log.h"
 #include "server/net/RoomsGateway.h"
+#include "server/net/ServerTls.h"
 #include "server/net/WorkerPool.h"
 #include "server/rooms/InMemoryLobby.h"
 
@@ -45,6 +46,7 @@ struct Server::Impl {
   RoomsGateway rooms;
   ChatGateway chat;
   ServerContext context;
+  std::shared_ptr<boost::asio::ssl::context> tls;
   std::shared_ptr<Listener> listener;
   std::optional<asio::signal_set> signals;
   std::vector<std::thread> threads;
@@ -71,6 +73,15 @@ bool Server::start(std::string& error) {
     error = "not an IP address: " + impl_->config.host;
     return false;
   }
+  if (!impl_->config.tlsCertFile.empty() || !impl_->config.tlsKeyFile.empty()) {
+    if (impl_->config.tlsCertFile.empty() || impl_->config.tlsKeyFile.empty()) {
+      error = "--tls-cert and --tls-key go together";
+      return false;
+    }
+    impl_->tls = loadServerTls(impl_->config.tlsCertFile, impl_->config.tlsKeyFile, error);
+    if (!impl_->tls) return false;
+    impl_->context.tls = impl_->tls.get();
+  }
   impl_->listener = std::make_shared<Listener>(impl_->io, impl_->context);
   if (!impl_->listener->open(asio::ip::tcp::endpoint(address, impl_->config.port), error)) return false;
   impl_->listener->run();
@@ -91,7 +102,9 @@ bool Server::start(std::string& error) {
     });
   }
   logLine(LogLevel::Info, "listening",
-          {{"address", impl_->config.host + ":" + std::to_string(port())}, {"io_threads", std::to_string(threads)}});
+          {{"address", impl_->config.host + ":" + std::to_string(port())},
+           {"io_threads", std::to_string(threads)},
+           {"tls", impl_->tls ? "true" : "false"}});
   return true;
 }
 

@@ -12,6 +12,10 @@ struct ServerConfig {
   std::string host = "127.0.0.1";
   unsigned short port = 8470;  // 0: any free port (tests)
   int ioThreads = 0;           // 0: one per core
+  // PEM files of the certificate chain and its key: when both are set every connection of
+  // the port is TLS (the handshake within handshakeTimeout); neither: plain TCP.
+  std::string tlsCertFile;
+  std::string tlsKeyFile;
 
   std::size_t maxConnections = 20000;
   std::size_t wsMessageMax = 16 * 1024;   // bigger incoming WebSocket messages close with 1009

@@ -10,6 +10,10 @@
 #include "server/net/ServerConfig.h"
 #include "server/net/WorkerPool.h"
 
+namespace boost::asio::ssl {
+class context;
+}  // namespace boost::asio::ssl
+
 namespace quorvana::server {
 class BackendApi;
 }
@@ -25,6 +29,7 @@ struct ServerContext {
   BackendApi* backend;  // nullptr: /backend and /social answer 503
   WsEndpoint* rooms;
   WsEndpoint* chat;
+  boost::asio::ssl::context* tls = nullptr;  // set: every connection is TLS
 };
 
 }  // namespace quorvana::server::net

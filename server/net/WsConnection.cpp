@@ -1,6 +1,8 @@
 #include "server/net/WsConnection.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include "server/net/Log.h"
 
@@ -14,7 +16,8 @@ namespace {
 constexpr std::size_t kKeptBatchBytes = 4096;
 }  // namespace
 
-WsConnection::WsConnection(beast::tcp_stream&& stream, std::uint64_t id, std::string remoteAddress,
+template <class Stream>
+WsConnection<Stream>::WsConnection(Stream&& stream, std::uint64_t id, std::string remoteAddress,
                            const ServerConfig& config, Metrics& metrics, ConnectionKind kind,
                            ConnectionTracker& tracker)
     : ws_(std::move(stream)),
@@ -27,13 +30,15 @@ WsConnection::WsConnection(beast::tcp_stream&& stream, std::uint64_t id, std::st
       kind_(kind),
       tracker_(tracker) {}
 
-WsConnection::~WsConnection() {
+template <class Stream>
+WsConnection<Stream>::~WsConnection() {
   if (opened_) metrics_.connectionClosed(kind_);
   tracker_.remove(id_);
 }
 
-void WsConnection::run(beast::http::request<beast::http::string_body> upgrade, WsEndpoint& endpoint) {
-  tracker_.add(id_, weak_from_this());
+template <class Stream>
+void WsConnection<Stream>::run(beast::http::request<beast::http::string_body> upgrade, WsEndpoint& endpoint) {
+  tracker_.add(id_, this->weak_from_this());
   // The WebSocket stream keeps its own timeouts; the TCP one was for the HTTP request.
   beast::get_lowest_layer(ws_).expires_never();
   websocket::stream_base::timeout timeouts{};
@@ -44,11 +49,12 @@ void WsConnection::run(beast::http::request<beast::http::string_body> upgrade, W
   ws_.read_message_max(config_.wsMessageMax);
   ws_.auto_fragment(false);
   ws_.text(true);
-  handler_ = endpoint.open(shared_from_this());
-  ws_.async_accept(upgrade, beast::bind_front_handler(&WsConnection::onAccept, shared_from_this()));
+  handler_ = endpoint.open(this->shared_from_this());
+  ws_.async_accept(upgrade, beast::bind_front_handler(&WsConnection<Stream>::onAccept, this->shared_from_this()));
 }
 
-void WsConnection::onAccept(beast::error_code ec) {
+template <class Stream>
+void WsConnection<Stream>::onAccept(beast::error_code ec) {
   if (ec) {
     if (ec == beast::error::timeout) metrics_.error(ErrorKind::Timeout);
     finish();
@@ -65,11 +71,11 @@ void WsConnection::onAccept(beast::error_code ec) {
     std::lock_guard lock(queueMutex_);
     if (!queued_.empty() && !writeScheduled_) {
       writeScheduled_ = true;
-      post([self = shared_from_this()] { self->startWrite(); });
+      post([self = this->shared_from_this()] { self->startWrite(); });
     }
   }
   authTimer_.expires_after(config_.authTimeout);
-  authTimer_.async_wait([self = shared_from_this()](beast::error_code timerError) {
+  authTimer_.async_wait([self = this->shared_from_this()](beast::error_code timerError) {
     if (timerError) return;  // cancelled: authenticated or closed
     self->metrics_.error(ErrorKind::Timeout);
     logLine(LogLevel::Info, "auth_timeout", {{"conn", std::to_string(self->id_)}});
@@ -78,13 +84,16 @@ void WsConnection::onAccept(beast::error_code ec) {
   read();
 }
 
-void WsConnection::authenticated() { authTimer_.cancel(); }
+template <class Stream>
+void WsConnection<Stream>::authenticated() { authTimer_.cancel(); }
 
-void WsConnection::read() {
-  ws_.async_read(readBuffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+template <class Stream>
+void WsConnection<Stream>::read() {
+  ws_.async_read(readBuffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
 }
 
-void WsConnection::onRead(beast::error_code ec) {
+template <class Stream>
+void WsConnection<Stream>::onRead(beast::error_code ec) {
   if (ec) {
     if (ec == websocket::error::message_too_big) {
       metrics_.error(ErrorKind::MessageTooBig);
@@ -108,9 +117,11 @@ void WsConnection::onRead(beast::error_code ec) {
   read();
 }
 
-void WsConnection::post(std::function<void()> work) { asio::post(ws_.get_executor(), std::move(work)); }
+template <class Stream>
+void WsConnection<Stream>::post(std::function<void()> work) { asio::post(ws_.get_executor(), std::move(work)); }
 
-void WsConnection::send(Frame frame) {
+template <class Stream>
+void WsConnection<Stream>::send(Frame frame) {
   bool start = false;
   bool overflow = false;
   {
@@ -132,11 +143,12 @@ void WsConnection::send(Frame frame) {
     logLine(LogLevel::Warn, "slow_consumer", {{"conn", std::to_string(id_)}, {"remote", remoteAddress_}});
     close(CloseCode::PolicyViolation, "send queue full");
   } else if (start) {
-    post([self = shared_from_this()] { self->startWrite(); });
+    post([self = this->shared_from_this()] { self->startWrite(); });
   }
 }
 
-void WsConnection::startWrite() {
+template <class Stream>
+void WsConnection<Stream>::startWrite() {
   if (closing_ || finished_ || !opened_) {
     // Nothing goes out now; an accept still running starts the writes when it succeeds.
     std::lock_guard lock(queueMutex_);
@@ -163,7 +175,7 @@ void WsConnection::startWrite() {
   if (inFlight_.size() == 1) {
     writeInFlight_ = true;
     ws_.async_write(asio::buffer(*inFlight_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+                    [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
     return;
   }
   batch_.clear();
@@ -173,10 +185,11 @@ void WsConnection::startWrite() {
   }
   inFlight_.clear();
   writeInFlight_ = true;
-  ws_.async_write(asio::buffer(batch_), [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+  ws_.async_write(asio::buffer(batch_), [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 
-void WsConnection::onWrite(beast::error_code ec) {
+template <class Stream>
+void WsConnection<Stream>::onWrite(beast::error_code ec) {
   writeInFlight_ = false;
   inFlight_.clear();
   // A burst may have grown the batch buffer; an idle connection keeps none of it.
@@ -195,11 +208,13 @@ void WsConnection::onWrite(beast::error_code ec) {
   startWrite();
 }
 
-void WsConnection::close(CloseCode code, std::string_view reason) {
-  post([self = shared_from_this(), code, why = std::string(reason)]() mutable { self->closeNow(code, std::move(why)); });
+template <class Stream>
+void WsConnection<Stream>::close(CloseCode code, std::string_view reason) {
+  post([self = this->shared_from_this(), code, why = std::string(reason)]() mutable { self->closeNow(code, std::move(why)); });
 }
 
-void WsConnection::closeNow(CloseCode code, std::string reason) {
+template <class Stream>
+void WsConnection<Stream>::closeNow(CloseCode code, std::string reason) {
   if (closing_ || finished_) return;
   closing_ = true;
   authTimer_.cancel();
@@ -209,7 +224,7 @@ void WsConnection::closeNow(CloseCode code, std::string reason) {
   }
   // A close that cannot get out (the peer stopped reading) is cut off after the deadline.
   closeTimer_.expires_after(config_.closeTimeout);
-  closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+  closeTimer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
     if (ec) return;
     beast::error_code ignored;
     beast::get_lowest_layer(self->ws_).socket().close(ignored);
@@ -219,15 +234,17 @@ void WsConnection::closeNow(CloseCode code, std::string reason) {
   if (!writeInFlight_) sendClose();
 }
 
-void WsConnection::sendClose() {
+template <class Stream>
+void WsConnection<Stream>::sendClose() {
   auto reason = *pendingClose_;
   pendingClose_.reset();
-  ws_.async_close(reason, [self = shared_from_this()](beast::error_code) {
+  ws_.async_close(reason, [self = this->shared_from_this()](beast::error_code) {
     // The pending read ends once the peer answers (or the close deadline cuts it off).
   });
 }
 
-void WsConnection::finish() {
+template <class Stream>
+void WsConnection<Stream>::finish() {
   if (finished_) return;
   finished_ = true;
   authTimer_.cancel();
@@ -242,5 +259,8 @@ void WsConnection::finish() {
   // join finishing) still finds it and can undo itself.
   if (handler_) handler_->onClosed();
 }
+
+template class WsConnection<PlainStream>;
+template class WsConnection<TlsStream>;
 
 }  // namespace quorvana::server::net

@@ -1,5 +1,5 @@
 #pragma once
-// One WebSocket connection of the room or chat service (Beast over TCP). Lives as long as
+// One WebSocket connection of the room or chat service (Beast over plain TCP or TLS). Lives as long as
 // its pending I/O. Incoming messages go to its handler on the connection's strand; outgoing
 // ones wait in a bounded queue with one write in flight.
 
@@ -17,12 +17,16 @@
 #include "server/net/ConnectionTracker.h"
 #include "server/net/Metrics.h"
 #include "server/net/ServerConfig.h"
+#include "server/net/Streams.h"
 
 namespace quorvana::server::net {
 
-class WsConnection final : public Connection, public Closable, public std::enable_shared_from_this<WsConnection> {
+template <class Stream>
+class WsConnection final : public Connection,
+                           public Closable,
+                           public std::enable_shared_from_this<WsConnection<Stream>> {
  public:
-  WsConnection(boost::beast::tcp_stream&& stream, std::uint64_t id, std::string remoteAddress,
+  WsConnection(Stream&& stream, std::uint64_t id, std::string remoteAddress,
                const ServerConfig& config, Metrics& metrics, ConnectionKind kind, ConnectionTracker& tracker);
   ~WsConnection() override;
 
@@ -47,7 +51,7 @@ class WsConnection final : public Connection, public Closable, public std::enabl
   void sendClose();
   void finish();
 
-  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  boost::beast::websocket::stream<Stream> ws_;
   boost::beast::flat_buffer readBuffer_;
   boost::asio::steady_timer authTimer_;
   boost::asio::steady_timer closeTimer_;

@@ -71,6 +71,18 @@ CREATE TABLE device_tokens (
 ) WITHOUT ROWID;
 )sql";
 
+// Transaction ids of once-only changes (purchases, rewards), kept with their account. Made on
+// every open, so a database of an earlier build gains it without a schema step of its own.
+const char* const kAppliedTransactionsSchema = R"sql(
+CREATE TABLE IF NOT EXISTS applied_transactions (
+  account_id     TEXT NOT NULL REFERENCES accounts(account_id),
+  transaction_id TEXT NOT NULL,
+  amount         INTEGER NOT NULL,
+  applied_at     INTEGER NOT NULL,
+  PRIMARY KEY (account_id, transaction_id)
+) WITHOUT ROWID;
+)sql";
+
 std::int64_t nowUnix() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -231,6 +243,7 @@ bool migrate(SqliteStore::Connection& connection, std::string& error) {
       connection.exec(kSchemaV2);
       connection.exec("PRAGMA user_version=2");
     }
+    connection.exec(kAppliedTransactionsSchema);
     transaction.commit();
     return true;
   } catch (const StoreError& e) {
@@ -724,14 +737,15 @@ DataUpdateResult SqliteStore::updateUserData(const std::string& accountId, const
   return result;
 }
 
-IntegerChangeResult SqliteStore::addToInteger(const std::string& accountId, const std::string& key,
-                                              std::int64_t delta, std::int64_t minValue, std::int64_t maxValue) {
-  Lease connection(*this);
-  // The write lock is taken before the read, so no other writer can slip in between.
-  WriteTransaction transaction(*connection);
+namespace {
+
+// The integer change inside an open write transaction; the caller commits on Changed.
+IntegerChangeResult changeInteger(SqliteStore::Connection& connection, const std::string& accountId,
+                                  const std::string& key, std::int64_t delta, std::int64_t minValue,
+                                  std::int64_t maxValue) {
   std::int64_t current = 0;
   {
-    Statement find = connection->prepare("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2");
+    Statement find = connection.prepare("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2");
     find.bind(1, accountId).bind(2, key);
     if (!find.step()) return {IntegerChange::Missing, 0};
     const std::string text = find.text(0);
@@ -742,15 +756,60 @@ IntegerChangeResult SqliteStore::addToInteger(const std::string& accountId, cons
   if (__builtin_add_overflow(current, delta, &result) || result < minValue || result > maxValue) {
     return {IntegerChange::OutOfRange, current};
   }
-  connection->prepare(
+  connection.prepare(
       "UPDATE user_data SET value = ?3, updated_at = ?4, version = version + 1 WHERE account_id = ?1 AND key = ?2")
       .bind(1, accountId)
       .bind(2, key)
       .bind(3, std::to_string(result))
       .bind(4, nowUnix())
       .run();
-  transaction.commit();
   return {IntegerChange::Changed, result};
+}
+
+}  // namespace
+
+IntegerChangeResult SqliteStore::addToInteger(const std::string& accountId, const std::string& key,
+                                              std::int64_t delta, std::int64_t minValue, std::int64_t maxValue) {
+  Lease connection(*this);
+  // The write lock is taken before the read, so no other writer can slip in between.
+  WriteTransaction transaction(*connection);
+  const auto result = changeInteger(*connection, accountId, key, delta, minValue, maxValue);
+  if (result.outcome == IntegerChange::Changed) transaction.commit();
+  return result;
+}
+
+IntegerChangeResult SqliteStore::addToIntegerOnce(const std::string& accountId, const std::string& key,
+                                                  std::int64_t delta, std::int64_t minValue, std::int64_t maxValue,
+                                                  const std::string& transactionId) {
+  Lease connection(*this);
+  WriteTransaction transaction(*connection);
+  {
+    Statement seen =
+        connection->prepare("SELECT 1 FROM applied_transactions WHERE account_id = ?1 AND transaction_id = ?2");
+    seen.bind(1, accountId).bind(2, transactionId);
+    if (seen.step()) {
+      Statement current = connection->prepare("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2");
+      current.bind(1, accountId).bind(2, key);
+      std::int64_t value = 0;
+      if (current.step()) {
+        const std::string text = current.text(0);
+        std::from_chars(text.data(), text.data() + text.size(), value);
+      }
+      return {IntegerChange::AlreadyApplied, value};
+    }
+  }
+  const auto result = changeInteger(*connection, accountId, key, delta, minValue, maxValue);
+  if (result.outcome != IntegerChange::Changed) return result;
+  connection->prepare(
+                "INSERT INTO applied_transactions (account_id, transaction_id, amount, applied_at) "
+                "VALUES (?1, ?2, ?3, ?4)")
+      .bind(1, accountId)
+      .bind(2, transactionId)
+      .bind(3, delta)
+      .bind(4, nowUnix())
+      .run();
+  transaction.commit();
+  return result;
 }
 
 // --- friends -------------------------------------------------------------------------------

@@ -52,6 +52,9 @@ class SqliteStore final : public Store {
                                   std::size_t maxKeys, const std::vector<ExpectedVersion>& expected) override;
   IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
                                    std::int64_t minValue, std::int64_t maxValue) override;
+  IntegerChangeResult addToIntegerOnce(const std::string& accountId, const std::string& key, std::int64_t delta,
+                                       std::int64_t minValue, std::int64_t maxValue,
+                                       const std::string& transactionId) override;
 
   std::vector<FriendRecord> friends(const std::string& accountId) override;
   FriendChange addFriend(const std::string& accountId, const std::string& friendId, std::size_t maxFriends) override;

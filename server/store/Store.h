@@ -87,6 +87,7 @@ enum class IntegerChange {
   Missing,     // the account has no such key
   NotInteger,  // the stored text is not a decimal integer
   OutOfRange,  // the result would leave the allowed range; nothing was written
+  AlreadyApplied,  // the transaction id was applied before; nothing was written, `value` is the current number
 };
 
 struct IntegerChangeResult {
@@ -163,6 +164,12 @@ class Store {
   // writer; the result must stay within [minValue, maxValue].
   virtual IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
                                            std::int64_t minValue, std::int64_t maxValue) = 0;
+  // addToInteger applied at most once per account and `transactionId` (1 to 128 bytes): the id
+  // is recorded with the account in the same step, and a repeat writes nothing and answers
+  // AlreadyApplied with the current number. An id is recorded only when the change succeeds.
+  virtual IntegerChangeResult addToIntegerOnce(const std::string& accountId, const std::string& key, std::int64_t delta,
+                                               std::int64_t minValue, std::int64_t maxValue,
+                                               const std::string& transactionId) = 0;
 
   // --- friends ---------------------------------------------------------------------------
   // The account's friends, oldest first, with their display names.

@@ -139,6 +139,11 @@ void GameGUIController::takeStake() {
   MyPlayerData& mine = gm.myPlayerData;
   mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() - gm.payoutCoins)},
                        {MyPlayerData::GamesPlayedKey, std::to_string(mine.GetPlayedGamesCount() + 1)}});
+  // The wallet is told here, where the stake is taken, once per match whatever way it began.
+  int mode = gm.gamemode;
+  if (mode != 2 && mode != 4 && mode != 5)
+    mode = gm.type == MyGameType::FourPlayer ? 4 : gm.type == MyGameType::Private ? 5 : 2;
+  walletReports_.stakeTaken(world(), Ref<Component>(this), mode, gm.payoutCoins);
 }
 
 void GameGUIController::buildPlayers() {

@@ -36,6 +36,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "wallet/MatchReports.h"
 
 namespace quorvana {
 
@@ -92,8 +93,6 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   bool FinishWindowActive = false;
   int firstPlacePrize = 0, secondPlacePrize = 0;
   int requiredToStart = 0;
-  static constexpr const char* leavegameapi = "/api/leavelevel";
-  static constexpr const char* wingameapi = "/api/WiningLevel";
   std::vector<ObjectHandle> boardArrows;
 
   // ---- life cycle
@@ -145,8 +144,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void FacebookShare();
   void ShareScreenShot();
   void AddFriendButtonClick();
-  void WinGameapiCall(const std::string& id, const std::string& amount, const std::string& mode);
-  void LeaveGameapiCall(const std::string& id, const std::string& mode);
+  // The end of the match for the wallet, once: with what this device credited its player.
+  void WinGameapiCall();
 
   // ---- network events and chat
   void OnEvent(int eventcode, const EventContent& content, int senderid);
@@ -211,6 +210,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   int leftSubscription_ = 0;
   bool setupDone_ = false;
   bool stopping_ = false;  // StopAndFinishGame has run
+  MatchReports walletReports_;  // the stake, the end and a leave, each once and in order
+  int creditedPrize_ = 0;       // what this device credited its player when he finished
   bool pumping_ = false;
   mutable Ref<LudoGameController> board_;
 };

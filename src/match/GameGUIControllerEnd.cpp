@@ -8,7 +8,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
-#include "platform/services/HttpClient.h"
 #include "platform/services/Prefs.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
@@ -17,31 +16,6 @@
 #include "state/StaticStrings.h"
 
 namespace quorvana {
-namespace {
-
-std::string walletUrl(const char* path) { return serviceSetting("WALLET_URL", "http://127.0.0.1:81") + path; }
-
-std::string walletPlayerId(World& world) { return std::to_string(prefs(world).GetInt("playeriddb", 0)); }
-
-// Posts a wallet report; the reply is only logged, and not at all once `owner` is gone.
-void postWalletReport(World& world, Ref<Component> owner, const std::string& url, const FormFields& fields) {
-  auto http = services(world).http;
-  if (!http) {
-    world.log().write("API Error: no connection");
-    return;
-  }
-  http->postForm(url, fields, [owner, &world](const HttpResponse& response) {
-    if (!owner) return;
-    if (response.transportError || response.httpError) {
-      world.log().write("API Error: " + response.error);
-      return;
-    }
-    world.log().write("Data sent successfully!");
-    world.log().write(response.body);
-  });
-}
-
-}  // namespace
 
 void GameGUIController::FinishedGame(int playerIndex) {
   if (playerIndex < 0 || playerIndex >= static_cast<int>(playerObjects.size())) return;
@@ -94,7 +68,9 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
         case MyGameType::Private: break;  // a private match counts no win
       }
       mine.UpdateUserData(changes);
+      creditedPrize_ = firstPlacePrize;
     } else if (place == 2) {
+      creditedPrize_ = secondPlacePrize;
       mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + secondPlacePrize)},
                            {MyPlayerData::TotalEarningsKey, std::to_string(mine.GetTotalEarnings() + secondPlacePrize)}});
     }
@@ -145,9 +121,8 @@ void GameGUIController::StopAndFinishGame() {
   if (stopping_) return;
   stopping_ = true;
   StopTimers();
-  const GameManager& gm = GameManager::Instance(world());
-  WinGameapiCall(walletPlayerId(world()), std::to_string(gm.payoutCoins), std::to_string(gm.gamemode));
   SetFinishGame(myId, true);
+  WinGameapiCall();
   ShowGameFinishWindow();
 }
 
@@ -166,12 +141,14 @@ void GameGUIController::ShowGameFinishWindow() {
 
 void GameGUIController::LeaveGame(bool finishWindow) {
   if (iFinished && !finishWindow) {
+    // A finished player who opens his results before the end reports his prize now.
+    WinGameapiCall();
     ShowGameFinishWindow();
     return;
   }
   GameManager& gm = GameManager::Instance(world());
   log().write("jjjjjjjjjjjjjjjjjjj " + std::to_string(gm.gamemode));
-  LeaveGameapiCall(walletPlayerId(world()), std::to_string(gm.gamemode));
+  walletReports_.left(world(), Ref<Component>(this), gm.gamemode);
   Prefs& local = prefs(world());
   local.SetInt("GamesPlayed", local.GetInt("GamesPlayed", 1) + 1);
   local.Save();
@@ -184,14 +161,9 @@ void GameGUIController::LeaveGame(bool finishWindow) {
   gm.resetAllData();
 }
 
-void GameGUIController::WinGameapiCall(const std::string& id, const std::string& amount, const std::string& mode) {
-  log().write("iddddddddddddddddddd" + id);
-  postWalletReport(world(), Ref<Component>(this), walletUrl(wingameapi), {{"id", id}, {"amount", amount}, {"mode", mode}});
-}
-
-void GameGUIController::LeaveGameapiCall(const std::string& id, const std::string& mode) {
-  log().write("iddddddddddddddddddd" + id);
-  postWalletReport(world(), Ref<Component>(this), walletUrl(leavegameapi), {{"id", id}, {"mode", mode}});
+void GameGUIController::WinGameapiCall() {
+  const GameManager& gm = GameManager::Instance(world());
+  walletReports_.matchEnded(world(), Ref<Component>(this), gm.payoutCoins, gm.gamemode, creditedPrize_);
 }
 
 // ---------------------------------------------------------------- buttons around the end

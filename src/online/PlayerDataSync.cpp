@@ -121,6 +121,27 @@ void PlayerDataSync::addCoins(int amount) {
   if (amount != 0) enqueue({Entry::Kind::AddCoins, {}, amount, account_});
 }
 
+void PlayerDataSync::addCoinsOnce(int amount, const std::string& transactionId, const std::string& receipt,
+                                  std::function<void(BackendResult, CoinChange)> done) {
+  if (!record().hasKey(MyPlayerData::CoinsKey)) {
+    log().write("Data update refused: the record has not loaded Coins");
+    if (done) done({false, "the record has not loaded Coins", "not_loaded", true}, {});
+    return;
+  }
+  Entry entry{Entry::Kind::OnceCoins, {}, amount, account_};
+  entry.transactionId = transactionId;
+  entry.receipt = receipt;
+  entry.onceDone = std::move(done);
+  enqueue(std::move(entry));
+}
+
+void PlayerDataSync::dropQueued(const std::string& why) {
+  auto dropped = std::move(queue_);
+  queue_.clear();
+  for (auto& entry : dropped)
+    if (entry.onceDone) entry.onceDone({false, why, "dropped", true}, {});
+}
+
 void PlayerDataSync::setCoins(int coins) {
   MyPlayerData& mine = record();
   if (!mine.hasKey(MyPlayerData::CoinsKey)) {
@@ -134,7 +155,7 @@ void PlayerDataSync::setCoins(int coins) {
 void PlayerDataSync::setAccount(const std::string& accountId) {
   if (accountId == account_) return;
   if (!queue_.empty()) log().write("Dropped " + std::to_string(queue_.size()) + " data writes of another account");
-  queue_.clear();
+  dropQueued("dropped: another account logged in");
   inFlight_ = false;
   ++flightId_;
   CancelInvoke("SendNext");
@@ -173,7 +194,7 @@ void PlayerDataSync::sendNext() {
   auto backend = services(world()).backend;
   if (!backend) {
     log().write("Data updated error no backend");
-    queue_.clear();
+    dropQueued("no backend");
     notifyIdle();
     return;
   }
@@ -187,10 +208,19 @@ void PlayerDataSync::sendNext() {
     backend->updateUserData(entry.data, [self, flight](BackendResult result) {
       if (PlayerDataSync* sync = self.get(); sync && sync->flightId_ == flight) sync->finished(result.ok, result, 0, false);
     });
-  } else {
+  } else if (entry.kind == Entry::Kind::AddCoins) {
     backend->addCoins(entry.amount, [self, flight](BackendResult result, int coins) {
       if (PlayerDataSync* sync = self.get(); sync && sync->flightId_ == flight) sync->finished(result.ok, result, coins, true);
     });
+  } else {
+    auto answer = [self, flight](BackendResult result, CoinChange change) {
+      PlayerDataSync* sync = self.get();
+      if (!sync || sync->flightId_ != flight) return;
+      sync->onceApplied_ = change.applied;
+      sync->finished(result.ok, result, change.coins, true);
+    };
+    if (!entry.receipt.empty()) backend->redeemReceipt(entry.receipt, answer);
+    else backend->addCoinsOnce(entry.amount, entry.transactionId, answer);
   }
 }
 
@@ -285,6 +315,8 @@ void PlayerDataSync::finished(bool ok, const BackendResult& result, int coins, b
         (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(coins + queuedChange);
     }
   }
+  if (done.onceDone) done.onceDone(result, CoinChange{coins, ok && onceApplied_});
+  onceApplied_ = false;
   if (!queue_.empty()) {
     sendNext();
     return;

@@ -50,6 +50,13 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
   // local record has no "Coins".
   void addCoins(int amount);
   void setCoins(int coins);
+  // A coin change the backend applies at most once: redeeming a store `receipt` (for the
+  // amount the server knows) or `amount` tagged with `transactionId`. It waits in the queue
+  // like every coin change; the local value is left alone until the answer (which may be
+  // "applied before") and then follows the backend's balance. `done` hears the answer, or a
+  // failure marked transport when the write is dropped (another account, no backend).
+  void addCoinsOnce(int amount, const std::string& transactionId, const std::string& receipt,
+                    std::function<void(BackendResult, CoinChange)> done);
 
   // The account the queue writes for. Another account drops what is still queued (and
   // ignores the answer of a write in flight): a previous user's write never reaches the next.
@@ -70,7 +77,7 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
 
  private:
   struct Entry {
-    enum class Kind { Data, AddCoins };
+    enum class Kind { Data, AddCoins, OnceCoins };
     Kind kind = Kind::Data;
     UserData data;
     int amount = 0;
@@ -78,6 +85,8 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
     std::map<std::string, long long> deltas;  // computed numbers: the change to apply
     UserData computed;                        // their values as computed locally (old backends)
     int conflicts = 0;
+    std::string transactionId, receipt;  // OnceCoins
+    std::function<void(BackendResult, CoinChange)> onceDone;
   };
 
   void enqueue(Entry entry);
@@ -87,11 +96,14 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
   void sendChanges(std::uint64_t flight);
   void changesWritten(const UserData& written);
   void finished(bool ok, const BackendResult& result, int coins, bool hasCoins);
+  // Empties the queue, telling every once-only change why it was dropped.
+  void dropQueued(const std::string& why);
   void notifyIdle();
   MyPlayerData& record() const;
 
   std::deque<Entry> queue_;  // the front is in flight while inFlight_
   bool inFlight_ = false;
+  bool onceApplied_ = false;  // the answer of the once-only change in flight
   std::uint64_t flightId_ = 0;  // answers of a dropped flight are ignored
   Backoff backoff_;
   std::string account_;

@@ -14,6 +14,20 @@ const std::string StaticStrings::BackendTitleID = serviceSetting("BACKEND_TITLE_
 const std::string StaticStrings::RealtimeAppID = serviceSetting("REALTIME_APP_ID", "3f6c2a71-9b0e-4d5a-8c1f-27e4b9d06a13");
 const std::string StaticStrings::ChatAppID = serviceSetting("CHAT_APP_ID", "b84d1e02-6f3a-4c7b-9e25-0d1a7c3f58e6");
 const std::string StaticStrings::addCoinsHackString = serviceSetting("ADD_COINS_CODE", "");
+namespace {
+// A setting that is not a whole number in range keeps the default.
+int videoRewardSetting() {
+  const std::string text = serviceSetting("REWARD_FOR_VIDEO_AD", "100");
+  try {
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used == text.size() && value >= 0 && value <= 100000) return value;
+  } catch (...) {
+  }
+  return 100;
+}
+}  // namespace
+const int StaticStrings::rewardForVideoAd = videoRewardSetting();
 
 const std::array<std::string, 8> StaticStrings::bidValuesStrings{"50", "100", "200", "400", "500", "800", "1000", "1500"};
 

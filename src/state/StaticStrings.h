@@ -24,6 +24,9 @@ struct StaticStrings {
   static constexpr int CoinsForLinkToFacebook = 15000;
   static constexpr int rewardCoinsForFriendInvite = 250;
   static constexpr int rewardCoinsForShareViaFacebook = 50;
+  // Coins for one rewarded video watched to its end (the menu's "1 Video = N Coins"): 100,
+  // or the deployment setting QUORVANA_REWARD_FOR_VIDEO_AD (a whole number 0 to 100000).
+  static const int rewardForVideoAd;
   static constexpr bool hideCoinsTabInShop = false;
   static constexpr bool isFourPlayerModeEnabled = true;
   // Entered as a new nickname it adds coins instead of renaming; a deployment setting

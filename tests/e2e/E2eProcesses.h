@@ -103,15 +103,18 @@ class ChildProcess {
 
 class ServerRun {
  public:
-  ServerRun(std::filesystem::path dataDir, std::filesystem::path logFile)
-      : data_(std::move(dataDir)), log_(std::move(logFile)) {}
+  // `extraArgs` go to the server after its data folder and address (TLS files, limits).
+  ServerRun(std::filesystem::path dataDir, std::filesystem::path logFile, std::vector<std::string> extraArgs = {})
+      : data_(std::move(dataDir)), log_(std::move(logFile)), extraArgs_(std::move(extraArgs)) {}
   // Starts on 127.0.0.1:`port` (0: an ephemeral one); the port from its "listening" line, 0
   // when it did not start within 20 s.
   int start(int port = 0) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(log_, ec);
     const std::size_t offset = ec ? 0 : size;
-    process_.start({QUORVANA_SERVER_BINARY, "--data", data_.string(), "--listen", "127.0.0.1:" + std::to_string(port)}, log_, log_);
+    std::vector<std::string> argv{QUORVANA_SERVER_BINARY, "--data", data_.string(), "--listen", "127.0.0.1:" + std::to_string(port)};
+    argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
+    process_.start(argv, log_, log_);
     const std::string marker = "event=listening address=127.0.0.1:";
     for (int attempt = 0; attempt < 200; ++attempt) {
       const std::string text = readFile(log_);
@@ -129,6 +132,7 @@ class ServerRun {
 
  private:
   std::filesystem::path data_, log_;
+  std::vector<std::string> extraArgs_;
   ChildProcess process_;
   int port_ = 0;
 };

@@ -67,14 +67,40 @@ TEST(Results, PrizesAndWinsByPlaceAndGameType) {
       EXPECT_EQ(second.earnings, c.second.earnings);
     }
     EXPECT_EQ(second.twoPlayerWins + second.fourPlayerWins, 0);
-    for (auto& device : played->match.devices()) {
+    const std::string mode = c.privateRoom ? "5" : c.seats.size() == 2 ? "2" : "4";
+    for (std::size_t d = 0; d < played->match.devices().size(); ++d) {
+      auto& device = played->match.device(d);
       const auto reports = device.http->requestsTo("/api/WiningLevel");
       ASSERT_EQ(reports.size(), 1u);
-      EXPECT_EQ(reports[0].fields, (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", c.privateRoom ? "5" : c.seats.size() == 2 ? "2" : "4"}}));
+      // The prize is what this device credited its player for the match.
+      EXPECT_EQ(reports[0].fields, (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", mode},
+                                               {"prize", std::to_string(creditOf(*played, d).earnings)}}));
+      const auto stakes = device.http->requestsTo(c.privateRoom ? "/api/TeamPlayer" : c.seats.size() == 2 ? "/api/TwoPlayer" : "/api/FourPlayer");
+      ASSERT_EQ(stakes.size(), 1u) << "the stake is reported once, at setup";
+      EXPECT_EQ(stakes[0].fields, (FormFields{{"id", "0"}, {"amount", "100"}, {"gamemode", mode}}));
       EXPECT_TRUE(device.backend->accounts[LocalMatch::accountId(device.seat, false)].count(MyPlayerData::GamesPlayedKey));
       EXPECT_EQ(GameManager::Instance(*device.world).myPlayerData.GetPlayedGamesCount(), 1);
     }
   }
+}
+
+TEST(Results, AWinnerWhoOpensHisResultsEarlyReportsHisPrizeOnceAndNoLeave) {
+  auto played = firstFinisher({{false}, {true}, {false}, {true}}, false);
+  GameGUIController& winner = played->gui(0);
+  for (int i = 0; i < 100 && !winner.iFinished; ++i) played->run(0.1);
+  ASSERT_TRUE(winner.iFinished);
+  ASSERT_FALSE(winner.FinishWindowActive) << "the others play on";
+  LocalMatch::Device& device = played->match.device(0);
+  EXPECT_EQ(device.http->requestsTo("/api/WiningLevel").size(), 0u) << "the match goes on";
+  winner.LeaveGame(false);  // the match screen's leave button opens his results
+  const auto reports = device.http->requestsTo("/api/WiningLevel");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].fields, (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "4"}, {"prize", "300"}}));
+  winner.LeaveGame(true);  // then the results window's leave button
+  played->run(0.5);
+  EXPECT_EQ(device.http->requestsTo("/api/leavelevel").size(), 0u) << "a leave would take his prize back";
+  EXPECT_EQ(device.http->requestsTo("/api/WiningLevel").size(), 1u);
+  EXPECT_EQ(device.world->sceneName(), "MenuScene");
 }
 
 TEST(Results, TheLastPlayerLeftIsFirstAndTheLeaverGetsNothingMore) {

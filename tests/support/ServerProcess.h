@@ -13,13 +13,16 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvana::testing {
 
 class ServerProcess {
  public:
-  // `binary`: the quorvana-server executable. The log goes to `dataDir`/../server.log.
-  ServerProcess(const char* binary, const std::filesystem::path& dataDir) : log_(dataDir.parent_path() / "server.log") {
+  // `binary`: the quorvana-server executable, given `extraArgs` after --data and --listen.
+  // The log goes to `dataDir`/../server.log.
+  ServerProcess(const char* binary, const std::filesystem::path& dataDir, std::vector<std::string> extraArgs = {})
+      : log_(dataDir.parent_path() / "server.log") {
     std::error_code ec;
     const auto size = std::filesystem::file_size(log_, ec);
     logOffset_ = ec ? 0 : size;  // the log is shared by every start: read only this one's lines
@@ -29,7 +32,10 @@ class ServerProcess {
       ::dup2(fd, 1);
       ::dup2(fd, 2);
       const std::string data = dataDir.string();
-      ::execl(binary, binary, "--data", data.c_str(), "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+      std::vector<const char*> args{binary, "--data", data.c_str(), "--listen", "127.0.0.1:0"};
+      for (const auto& arg : extraArgs) args.push_back(arg.c_str());
+      args.push_back(nullptr);
+      ::execv(binary, const_cast<char* const*>(args.data()));
       _exit(127);
     }
   }
@@ -39,14 +45,16 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // The port from the server's "listening" log line; 0 when it did not start within 20 s.
-  int waitForPort() {
+  // The port from the server's `nth` "listening" log line (the second is the wallet's, when
+  // asked for); 0 when it did not start within 20 s.
+  int waitForPort(int nth = 1) {
     const std::string marker = "event=listening address=127.0.0.1:";
     for (int attempt = 0; attempt < 200; ++attempt) {
       std::stringstream text;
       text << std::ifstream(log_).rdbuf();
       const std::string log = text.str();
-      const auto at = log.find(marker, logOffset_);
+      auto at = log.find(marker, logOffset_);
+      for (int seen = 1; seen < nth && at != std::string::npos; ++seen) at = log.find(marker, at + marker.size());
       if (at != std::string::npos) return std::atoi(log.c_str() + at + marker.size());
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -8,6 +8,7 @@
 
 #include "app/bot/BotClient.h"
 #include "app/bot/BotOptions.h"
+#include "platform/net/TrustedCa.h"
 
 namespace quorvana {
 
@@ -28,6 +29,9 @@ int runBotCommand(int argc, char** argv) {
                  "Wall seconds the server may stay unreachable before the bot exits with 3 (default 60)");
   app.add_option("--email", options.email, "Log in with this e-mail account instead of as a guest");
   app.add_option("--password", options.password, "The e-mail account's password");
+  app.add_option("--ca-file", options.caFile,
+                 "PEM file of the authority that signed an https server's certificate (default: $QUORVANA_CA_FILE, "
+                 "else the system's)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -41,6 +45,13 @@ int runBotCommand(int argc, char** argv) {
   if (auto fault = bot::checkOptions(options, type, variant)) {
     std::cerr << "quorvana bot: " << *fault << "\n";
     return 2;
+  }
+  if (!options.caFile.empty()) {
+    std::string error;
+    if (!setTrustedCaFile(options.caFile, error)) {
+      std::cerr << "quorvana bot: --ca-file: " << error << "\n";
+      return 2;
+    }
   }
   return bot::runBot(options, std::cout, std::cerr);
 }

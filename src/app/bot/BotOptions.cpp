@@ -9,8 +9,8 @@ namespace quorvana::bot {
 
 std::optional<std::string> checkOptions(BotOptions& options, const std::string& type, const std::string& variant) {
   NetAddress address;
-  if (!parseAddress(options.server, address) || address.scheme != "http")
-    return "--server must be an address like http://127.0.0.1:8470, not \"" + options.server + "\"";
+  if (!parseAddress(options.server, address) || (address.scheme != "http" && address.scheme != "https"))
+    return "--server must be an address like http://127.0.0.1:8470 or https://host:port, not \"" + options.server + "\"";
   if (options.games < 1 || options.games > 100000) return "--games must be a whole number from 1 to 100000";
   if (type == "two")
     options.type = MyGameType::TwoPlayer;

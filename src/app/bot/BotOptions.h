@@ -18,6 +18,7 @@ struct BotOptions {
   double timeScale = 1.0;
   double unreachableSeconds = 60.0;  // wall seconds without any answer from the server before giving up
   std::string email, password;  // both empty: guest login
+  std::string caFile;           // empty: QUORVANA_CA_FILE, else the system's authorities
 };
 
 // Checks what the parser took in; the first fault as a sentence, or nullopt.

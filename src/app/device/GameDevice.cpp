@@ -14,6 +14,7 @@
 #include "platform/services/DeviceServices.h"
 #include "platform/services/FilePrefs.h"
 #include "platform/services/SodiumCredentialStore.h"
+#include "platform/services/StoreStandIns.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
@@ -71,9 +72,12 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
   auto log = [&world](std::string line) { world.log().write(std::move(line)); };
   if (config_.standIns) {
     config_.standIns(world);
-  } else if (!config_.profile.empty()) {
-    s.prefs = std::make_shared<FilePrefs>(config_.profile / FilePrefs::kFileName, log);
-    s.credentials = std::make_shared<SodiumCredentialStore>(config_.profile, log);
+  } else {
+    if (!config_.profile.empty()) {
+      s.prefs = std::make_shared<FilePrefs>(config_.profile / FilePrefs::kFileName, log);
+      s.credentials = std::make_shared<SodiumCredentialStore>(config_.profile, log);
+    }
+    installStoreStandIns(world, config_.profile);  // the purchase service and ad networks
   }
   if (!config_.standIns && !config_.server.empty()) {
     loop_ = std::make_unique<NetLoop>();

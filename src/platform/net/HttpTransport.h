@@ -24,7 +24,7 @@ struct HttpReply {
 
 struct HttpCall {
   std::string method = "GET";
-  std::string url;  // "http://host:port/path?query"
+  std::string url;  // "http://host:port/path?query", or https:// (TLS, certificate checked)
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string contentType;

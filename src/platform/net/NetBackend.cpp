@@ -200,6 +200,34 @@ void NetBackend::addCoins(int amount, std::function<void(BackendResult, int)> do
   });
 }
 
+void NetBackend::changeCoins(const std::string& path, std::string body, std::function<void(BackendResult, CoinChange)> done) {
+  call(path, std::move(body), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    CoinChange change;
+    const bool shaped = reply.body.is_object() && reply.body.contains("coins") && reply.body["coins"].is_number_integer() &&
+                        reply.body.contains("applied") && reply.body["applied"].is_boolean();
+    if (result.ok && !shaped) result = {false, "coin reply without a balance", "bad_reply"};
+    if (result.ok) change = {reply.body["coins"].get<int>(), reply.body["applied"].get<bool>()};
+    done(result, change);
+  });
+}
+
+void NetBackend::addCoinsOnce(int amount, const std::string& transactionId, std::function<void(BackendResult, CoinChange)> done) {
+  changeCoins("/backend/coins/add", json{{"amount", amount}, {"transactionId", transactionId}}.dump(), std::move(done));
+}
+
+void NetBackend::redeemReceipt(const std::string& receipt, std::function<void(BackendResult, CoinChange)> done) {
+  changeCoins("/backend/store/redeem", json{{"receipt", receipt}}.dump(), std::move(done));
+}
+
+void NetBackend::storePurchase(const std::string& productId, std::function<void(BackendResult, StoreReceipt)> done) {
+  call("/backend/store/purchase", json{{"productId", productId}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    StoreReceipt receipt{text(reply.body, "productId"), text(reply.body, "transactionId"), text(reply.body, "receipt")};
+    if (result.ok && (receipt.receipt.empty() || receipt.transactionId.empty()))
+      result = {false, "store reply without a receipt", "bad_reply"};
+    done(result, result.ok ? receipt : StoreReceipt{});
+  });
+}
+
 void NetBackend::getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) {
   call("/backend/friends/list", "{}", [done = std::move(done)](BackendResult result, const Reply& reply) {
     std::vector<FriendEntry> friends;

@@ -32,6 +32,9 @@ class NetBackend : public BackendService {
   void sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) override;
   void setDisplayName(const std::string& name, std::function<void(BackendResult)> done) override;
   void addCoins(int amount, std::function<void(BackendResult, int coins)> done) override;
+  void addCoinsOnce(int amount, const std::string& transactionId, std::function<void(BackendResult, CoinChange)> done) override;
+  void storePurchase(const std::string& productId, std::function<void(BackendResult, StoreReceipt)> done) override;
+  void redeemReceipt(const std::string& receipt, std::function<void(BackendResult, CoinChange)> done) override;
   void getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) override;
   void addFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;
   void removeFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;
@@ -43,6 +46,7 @@ class NetBackend : public BackendService {
   // POSTs `body` (a JSON text) to `path`; `done` gets the parsed reply or the failure.
   void call(const std::string& path, std::string body, std::function<void(BackendResult, const Reply&)> done);
   void login(const std::string& path, std::string body, LoginDone done);
+  void changeCoins(const std::string& path, std::string body, std::function<void(BackendResult, CoinChange)> done);
 
   HttpTransport http_;
   std::string server_;

@@ -69,12 +69,13 @@ bool parseAddress(const std::string& url, NetAddress& out) {
   if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return false;
   NetAddress a;
   a.scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
-  if (a.scheme != "http" && a.scheme != "ws") return false;
+  const bool secure = a.scheme == "https" || a.scheme == "wss";
+  if (!secure && a.scheme != "http" && a.scheme != "ws") return false;
   if (!urlPart(parsed.get(), CURLUPART_USER).empty() || !urlPart(parsed.get(), CURLUPART_PASSWORD).empty()) return false;
   a.host = urlPart(parsed.get(), CURLUPART_HOST);
   if (a.host.size() > 2 && a.host.front() == '[' && a.host.back() == ']') a.host = a.host.substr(1, a.host.size() - 2);
   a.port = urlPart(parsed.get(), CURLUPART_PORT);
-  if (a.port.empty()) a.port = "80";
+  if (a.port.empty()) a.port = secure ? "443" : "80";
   const std::string path = urlPart(parsed.get(), CURLUPART_PATH);
   const std::string query = urlPart(parsed.get(), CURLUPART_QUERY);
   a.target = (path.empty() ? "/" : path) + (query.empty() ? "" : "?" + query);
@@ -86,7 +87,7 @@ bool parseAddress(const std::string& url, NetAddress& out) {
 std::string webSocketUrl(const std::string& serverUrl, const std::string& path) {
   NetAddress a;
   if (!parseAddress(serverUrl, a)) return {};
-  return "ws://" + a.authority() + path;
+  return (a.scheme == "https" ? "wss://" : "ws://") + a.authority() + path;
 }
 
 }  // namespace quorvana

@@ -32,21 +32,22 @@ class NetLoop {
   std::unique_ptr<State> state_;
 };
 
-// A parsed "http://host:port/path" or "ws://host:port/path" address; the host may be a name,
+// A parsed "http://host:port/path" or "ws://host:port/path" address (or https://, wss://:
+// TLS); the host may be a name,
 // an IPv4 address or a bracketed IPv6 literal ("http://[::1]:8470/").
 struct NetAddress {
   std::string scheme;
   std::string host;    // as it is resolved: an IPv6 literal without its brackets
-  std::string port;    // 80 when the address names none
+  std::string port;    // 80 (443 for https and wss) when the address names none
   std::string target;  // path and query, "/" when empty
   // "host:port" as a Host header and an address carry it ("[::1]:8470").
   std::string authority() const;
 };
-// False when `url` is not of that form (read by libcurl's URL parser; https and wss are not
-// supported by this client, nor user names or passwords in the address).
+// False when `url` is not of that form (read by libcurl's URL parser; user names and
+// passwords in the address are not supported).
 bool parseAddress(const std::string& url, NetAddress& out);
 // The WebSocket address of a service of the server at `serverUrl` ("http://host:port"):
-// "ws://host:port" + `path`. Empty when `serverUrl` does not parse.
+// "ws://host:port" + `path` ("wss://" for an https server). Empty when `serverUrl` does not parse.
 std::string webSocketUrl(const std::string& serverUrl, const std::string& path);
 
 }  // namespace quorvana

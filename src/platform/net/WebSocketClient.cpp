@@ -6,9 +6,11 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 
 #include "platform/core/World.h"
+#include "platform/net/ClientTls.h"
 #include "platform/net/NetLoop.h"
 
 namespace quorvana {
@@ -19,7 +21,10 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::Session> {
-  Session(NetLoop& l, World& w, Handlers h) : loop(l), mailbox(w.mailbox()), handlers(std::move(h)), resolver(l.context()), ws(l.context()) {}
+  using PlainSocket = websocket::stream<beast::tcp_stream>;
+  using TlsSocket = websocket::stream<TlsClientStream>;
+
+  Session(NetLoop& l, World& w, Handlers h) : loop(l), mailbox(w.mailbox()), handlers(std::move(h)), resolver(l.context()) {}
 
   NetLoop& loop;
   std::weak_ptr<Mailbox> mailbox;  // held weakly: a message after the world is gone is dropped
@@ -30,7 +35,9 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
 
   // I/O-thread state.
   tcp::resolver resolver;
-  websocket::stream<beast::tcp_stream> ws;
+  // One of the two, made once the address says ws:// or wss://.
+  std::unique_ptr<PlainSocket> plain;
+  std::unique_ptr<TlsSocket> tls;
   beast::flat_buffer buffer;
   std::deque<std::string> outbox;
   bool writing = false;
@@ -38,6 +45,23 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
   NetAddress address;
 
   // Hands a callback to the main thread unless the client is gone by then.
+  // Runs `fn` on whichever socket there is; nothing before the address was read.
+  template <class Fn>
+  void withSocket(Fn&& fn) {
+    if (tls) {
+      fn(*tls);
+    } else if (plain) {
+      fn(*plain);
+    }
+  }
+
+  void closeSocket() {
+    withSocket([](auto& ws) {
+      beast::error_code ignored;
+      beast::get_lowest_layer(ws).socket().close(ignored);
+    });
+  }
+
   template <class Fn>
   void deliver(Fn fn) {
     postTo(mailbox, [flag = live, fn = std::move(fn)]() mutable {
@@ -49,57 +73,80 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
     if (closed) return;
     closed = true;
     isOpen = false;
-    beast::error_code ignored;
-    beast::get_lowest_layer(ws).socket().close(ignored);
+    closeSocket();
     auto onClose = handlers.onClose;
     if (onClose) deliver([onClose, reason] { onClose(reason); });
   }
 
   void start(const std::string& url) {
-    if (!parseAddress(url, address) || address.scheme != "ws") {
+    if (!parseAddress(url, address) || (address.scheme != "ws" && address.scheme != "wss")) {
       fail("bad address " + url);
       return;
+    }
+    if (address.scheme == "wss") {
+      tls = std::make_unique<TlsSocket>(loop.context(), clientTlsContext());
+      std::string error;
+      if (!prepareTlsStream(tls->next_layer(), address.host, error)) return fail("tls: " + error);
+    } else {
+      plain = std::make_unique<PlainSocket>(loop.context());
     }
     auto self = shared_from_this();
     resolver.async_resolve(address.host, address.port, [self](beast::error_code ec, tcp::resolver::results_type results) {
       if (ec) return self->fail("resolve: " + ec.message());
-      beast::get_lowest_layer(self->ws).expires_after(std::chrono::seconds(10));
-      beast::get_lowest_layer(self->ws).async_connect(results, [self](beast::error_code ec2, const tcp::endpoint&) {
-        if (ec2) return self->fail("connect: " + ec2.message());
-        self->handshake();
+      self->withSocket([&](auto& ws) {
+        beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+        beast::get_lowest_layer(ws).async_connect(results, [self](beast::error_code ec2, const tcp::endpoint&) {
+          if (ec2) return self->fail("connect: " + ec2.message());
+          self->secure();
+        });
       });
+    });
+  }
+
+  // wss: the TLS handshake (certificate checked) within the connect deadline; ws: nothing.
+  void secure() {
+    if (!tls) return handshake();
+    auto self = shared_from_this();
+    tls->next_layer().async_handshake(boost::asio::ssl::stream_base::client, [self](beast::error_code ec) {
+      if (ec) return self->fail("tls: " + ec.message());
+      self->handshake();
     });
   }
 
   void handshake() {
     auto self = shared_from_this();
-    beast::get_lowest_layer(ws).expires_never();
-    // Pings after 15 s without traffic and gives up after 30 s: a server that vanished without
-    // closing (a dropped network) is noticed instead of waited for forever.
-    ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(30), true});
-    ws.read_message_max(4 << 20);  // a long room list may be large
-    ws.async_handshake(address.authority(), address.target, [self](beast::error_code ec) {
-      if (ec) return self->fail("handshake: " + ec.message());
-      self->isOpen = true;
-      if (auto onOpen = self->handlers.onOpen) self->deliver([onOpen] { onOpen(); });
-      self->read();
-      self->flush();
+    withSocket([&](auto& ws) {
+      beast::get_lowest_layer(ws).expires_never();
+      // Pings after 15 s without traffic and gives up after 30 s: a server that vanished without
+      // closing (a dropped network) is noticed instead of waited for forever.
+      ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(30), true});
+      ws.read_message_max(4 << 20);  // a long room list may be large
+      ws.async_handshake(address.authority(), address.target, [self](beast::error_code ec) {
+        if (ec) return self->fail("handshake: " + ec.message());
+        self->isOpen = true;
+        if (auto onOpen = self->handlers.onOpen) self->deliver([onOpen] { onOpen(); });
+        self->read();
+        self->flush();
+      });
     });
   }
 
   void read() {
     auto self = shared_from_this();
-    ws.async_read(buffer, [self](beast::error_code ec, std::size_t) {
-      if (ec) {
-        const std::string reason = ec == websocket::error::closed
-                                       ? "closed " + std::to_string(self->ws.reason().code) + " " + std::string(self->ws.reason().reason.data(), self->ws.reason().reason.size())
-                                       : ec.message();
-        return self->fail(reason);
-      }
-      std::string text = beast::buffers_to_string(self->buffer.data());
-      self->buffer.consume(self->buffer.size());
-      if (auto onMessage = self->handlers.onMessage) self->deliver([onMessage, text = std::move(text)] { onMessage(text); });
-      self->read();
+    withSocket([&](auto& ws) {
+      ws.async_read(buffer, [self, &ws](beast::error_code ec, std::size_t) {
+        if (ec) {
+          const auto& why = ws.reason();
+          const std::string reason = ec == websocket::error::closed
+                                         ? "closed " + std::to_string(why.code) + " " + std::string(why.reason.data(), why.reason.size())
+                                         : ec.message();
+          return self->fail(reason);
+        }
+        std::string text = beast::buffers_to_string(self->buffer.data());
+        self->buffer.consume(self->buffer.size());
+        if (auto onMessage = self->handlers.onMessage) self->deliver([onMessage, text = std::move(text)] { onMessage(text); });
+        self->read();
+      });
     });
   }
 
@@ -112,13 +159,15 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
   void flush() {
     if (writing || outbox.empty() || closed) return;
     writing = true;
-    ws.text(true);
     auto self = shared_from_this();
-    ws.async_write(asio::buffer(outbox.front()), [self](beast::error_code ec, std::size_t) {
-      self->writing = false;
-      if (ec) return self->fail("write: " + ec.message());
-      self->outbox.pop_front();
-      self->flush();
+    withSocket([&](auto& ws) {
+      ws.text(true);
+      ws.async_write(asio::buffer(outbox.front()), [self](beast::error_code ec, std::size_t) {
+        self->writing = false;
+        if (ec) return self->fail("write: " + ec.message());
+        self->outbox.pop_front();
+        self->flush();
+      });
     });
   }
 
@@ -128,15 +177,13 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
     isOpen = false;
     resolver.cancel();
     auto self = shared_from_this();
-    if (ws.is_open()) {
-      ws.async_close(websocket::close_code::normal, [self](beast::error_code) {
-        beast::error_code ignored;
-        beast::get_lowest_layer(self->ws).socket().close(ignored);
-      });
-    } else {
-      beast::error_code ignored;
-      beast::get_lowest_layer(ws).socket().close(ignored);
-    }
+    withSocket([&](auto& ws) {
+      if (ws.is_open()) {
+        ws.async_close(websocket::close_code::normal, [self](beast::error_code) { self->closeSocket(); });
+      } else {
+        self->closeSocket();
+      }
+    });
   }
 };
 

@@ -25,7 +25,8 @@ class WebSocketClient {
   WebSocketClient(const WebSocketClient&) = delete;
   WebSocketClient& operator=(const WebSocketClient&) = delete;
 
-  // Starts connecting to "ws://host:port/path"; a malformed address closes at once.
+  // Starts connecting to "ws://host:port/path" (or wss://: TLS, certificate checked); a
+  // malformed address closes at once.
   void connect(const std::string& url);
   void send(std::string text);
   void close();

@@ -25,6 +25,15 @@ void BackendService::linkSocialAccount(const std::string&, bool, std::function<v
 void BackendService::sendRecoveryEmail(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
 void BackendService::setDisplayName(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
 void BackendService::addCoins(int, std::function<void(BackendResult, int)> done) { done(unsupported(), 0); }
+void BackendService::addCoinsOnce(int, const std::string&, std::function<void(BackendResult, CoinChange)> done) {
+  done(unsupported(), {});
+}
+void BackendService::storePurchase(const std::string&, std::function<void(BackendResult, StoreReceipt)> done) {
+  done(unsupported(), {});
+}
+void BackendService::redeemReceipt(const std::string&, std::function<void(BackendResult, CoinChange)> done) {
+  done(unsupported(), {});
+}
 void BackendService::getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) { done(unsupported(), {}); }
 void BackendService::addFriend(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
 void BackendService::removeFriend(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }

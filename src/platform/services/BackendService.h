@@ -36,6 +36,20 @@ struct LoginResult {
   std::string deviceToken;
 };
 
+// A coin change that carries a transaction id: `applied` is false when the id was applied
+// before (the balance is then the current one, unchanged).
+struct CoinChange {
+  int coins = 0;
+  bool applied = false;
+};
+
+// A store receipt for one purchase of a product, signed by the server.
+struct StoreReceipt {
+  std::string productId;
+  std::string transactionId;
+  std::string receipt;
+};
+
 struct FriendEntry {
   std::string accountId;
   std::string displayName;
@@ -80,6 +94,13 @@ class BackendService {
   virtual void setDisplayName(const std::string& name, std::function<void(BackendResult)> done);
   // Changes the logged-in account's coins by `amount` atomically; answers the new balance.
   virtual void addCoins(int amount, std::function<void(BackendResult, int coins)> done);
+  // The same, applied at most once per `transactionId` (letters, digits, '_', '-', '.').
+  virtual void addCoinsOnce(int amount, const std::string& transactionId, std::function<void(BackendResult, CoinChange)> done);
+  // The store's payment step for a product: a signed receipt naming the logged-in account.
+  virtual void storePurchase(const std::string& productId, std::function<void(BackendResult, StoreReceipt)> done);
+  // The coins of a receipt, granted at most once per receipt (code "invalid_receipt" for one
+  // the server did not sign, "receipt_not_yours" for another account's).
+  virtual void redeemReceipt(const std::string& receipt, std::function<void(BackendResult, CoinChange)> done);
   virtual void getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done);
   virtual void addFriend(const std::string& accountId, std::function<void(BackendResult)> done);
   virtual void removeFriend(const std::string& accountId, std::function<void(BackendResult)> done);

@@ -1,7 +1,9 @@
 #pragma once
 // The outside services one device talks to, held by its World. Programs and tests fill them
 // in at start-up (real network clients, or stand-ins).
+#include <map>
 #include <memory>
+#include <string>
 
 namespace quorvana {
 
@@ -11,6 +13,8 @@ class BackendService;
 class RoomService;
 class HttpClient;
 class CredentialStore;
+class Purchases;
+class AdNetwork;
 
 struct DeviceServices {
   std::shared_ptr<Prefs> prefs;
@@ -18,6 +22,9 @@ struct DeviceServices {
   std::shared_ptr<RoomService> rooms;  // null: not connected (offline play)
   std::shared_ptr<HttpClient> http;    // null: web calls are logged and dropped
   std::shared_ptr<CredentialStore> credentials;  // null: no secret is kept on the device
+  std::shared_ptr<Purchases> purchases;          // null: coin packs cannot be bought
+  // The ad networks by name ("audience", "publisher", "games"); a missing one never has an ad.
+  std::map<std::string, std::shared_ptr<AdNetwork>> adNetworks;
 };
 
 // This world's services; prefs default to an in-memory store.

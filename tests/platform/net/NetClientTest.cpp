@@ -148,7 +148,7 @@ TEST_F(Client, AnHttpReplyCarriesStatusBodyAndHeaders) {
   EXPECT_TRUE(retryAfter);
 }
 
-TEST(Addresses, OnlyPlainHttpAndWsAddressesParse) {
+TEST(Addresses, OnlyHttpAndWsAddressesParseWithOrWithoutTls) {
   NetAddress a;
   // An IPv6 literal: resolved without its brackets, carried with them.
   ASSERT_TRUE(parseAddress("http://[::1]:8470/backend/x", a));
@@ -165,7 +165,15 @@ TEST(Addresses, OnlyPlainHttpAndWsAddressesParse) {
   ASSERT_TRUE(parseAddress("ws://example.org", a));
   EXPECT_EQ(a.port, "80");
   EXPECT_EQ(a.target, "/");
-  for (const char* bad : {"https://x", "127.0.0.1:80", "http://:80/", "http://x:8a/", "http://[::1:80/", "http://x:99999/",
+  // TLS: port 443 unless named, and the WebSocket services of an https server are on wss.
+  ASSERT_TRUE(parseAddress("https://example.org/backend/x", a));
+  EXPECT_EQ(a.scheme, "https");
+  EXPECT_EQ(a.port, "443");
+  ASSERT_TRUE(parseAddress("wss://[::1]:9443/rooms", a));
+  EXPECT_EQ(a.port, "9443");
+  EXPECT_EQ(webSocketUrl("https://example.org", "/rooms"), "wss://example.org:443/rooms");
+  EXPECT_EQ(webSocketUrl("https://127.0.0.1:9443/", "/chat"), "wss://127.0.0.1:9443/chat");
+  for (const char* bad : {"ftp://x", "127.0.0.1:80", "http://:80/", "http://x:8a/", "http://[::1:80/", "http://x:99999/",
                           "http://user:secret@x:80/", "http://x y:80/"})
     EXPECT_FALSE(parseAddress(bad, a)) << bad;
 }

@@ -114,7 +114,7 @@ TEST(Settings, HelpListsEverySetting) {
                            "--hashing-threads", "--worker-threads", "--worker-queue", "--max-connections",
                            "--ws-message-max", "--http-body-max", "--send-queue-max", "--request-timeout-ms",
                            "--handshake-timeout-ms", "--auth-timeout-ms", "--idle-timeout-ms", "--close-timeout-ms",
-                           "--lobby-interval-ms", "--shutdown-timeout-ms", "--log-level", "QUORVANA_", "server.conf"}) {
+                           "--lobby-interval-ms", "--shutdown-timeout-ms", "--wallet-listen", "--log-level", "QUORVANA_", "server.conf"}) {
     EXPECT_NE(run.out.find(name), std::string::npos) << name;
   }
 }
@@ -137,6 +137,8 @@ TEST(Settings, BadSettingsPrintOneLineAndExitTwo) {
       {"unknown option", {"--data", dir, "--colour", "red"}, {}, nullptr, "colour"},
       {"listen without port", {"--data", dir, "--listen", "127.0.0.1"}, {}, nullptr, "listen"},
       {"not an address", {"--data", dir, "--listen", "nowhere:80"}, {}, nullptr, "nowhere"},
+      {"wallet address without port", {"--data", dir, "--wallet-listen", "127.0.0.1"}, {}, nullptr, "--wallet-listen"},
+      {"wallet address not an address", {"--data", dir}, {"QUORVANA_WALLET_LISTEN=nowhere:81"}, nullptr, "nowhere"},
       {"bad environment value", {"--data", dir}, {"QUORVANA_IDLE_TIMEOUT_MS=soon"}, nullptr, "idle-timeout-ms"},
       {"unknown key in server.conf", {"--data", dir}, {}, "colour = red\n", "colour"},
       {"bad value in server.conf", {"--data", dir}, {}, "lobby-interval-ms = 1\n", "lobby-interval-ms"},

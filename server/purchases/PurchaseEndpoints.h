@@ -1,0 +1,31 @@
+#pragma once
+// The store stand-in of quorvana-server: the purchase step of the platform's payment dialog
+// answers a receipt signed with the server's key (HMAC-SHA256, as session tokens are), and the
+// game redeems a receipt for its coins. The grant is the backend's once-only coin change tagged
+// with the receipt's transaction id, so a receipt delivered any number of times grants once, and
+// a receipt the server did not sign, or signed for another account, grants nothing.
+
+#include <nlohmann/json.hpp>
+
+#include "server/backend/BackendParts.h"
+
+namespace quorvana::server {
+
+// Receipts stay redeemable for a year: an unfinished purchase comes back at a later start.
+constexpr std::chrono::seconds kReceiptLifetime{365 * 24 * 3600};
+
+class PurchaseEndpoints {
+ public:
+  explicit PurchaseEndpoints(BackendParts& parts) : parts_(parts) {}
+
+  // {productId} -> {productId, transactionId, receipt}. Charges nothing: it stands for the
+  // payment the platform's store takes.
+  nlohmann::json purchase(const BackendCall& call);
+  // {receipt} -> {coins, applied, productId, transactionId}.
+  nlohmann::json redeem(const BackendCall& call);
+
+ private:
+  BackendParts& parts_;
+};
+
+}  // namespace quorvana::server

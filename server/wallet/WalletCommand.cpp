@@ -1,0 +1,72 @@
+#include "server/wallet/WalletCommand.h"
+
+#include <ostream>
+
+#include "server/wallet/WalletRules.h"
+#include "server/wallet/WalletStore.h"
+
+namespace quorvana::server::wallet {
+
+namespace {
+
+const char* stateName(RequestState state) {
+  switch (state) {
+    case RequestState::Pending:
+      return "pending";
+    case RequestState::Approved:
+      return "approved";
+    case RequestState::Rejected:
+      return "rejected";
+  }
+  return "?";
+}
+
+int list(WalletStore& store, bool all, std::ostream& out) {
+  const auto requests = store.requests(!all);
+  if (requests.empty()) out << (all ? "no requests\n" : "no pending requests\n");
+  for (const auto& r : requests) {
+    out << r.id << "\t" << (r.kind == RequestKind::Deposit ? "deposit" : "withdrawal") << "\tplayer " << r.playerId
+        << "\t" << r.amount << "\t" << stateName(r.state) << "\taccount type: " << r.accountType
+        << "\taddress: " << r.walletAddress;
+    if (r.kind == RequestKind::Deposit) out << "\ttransaction: " << r.transactionNumber;
+    out << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* walletCommandUsage() {
+  return "usage: quorvana-server wallet list [--all] | approve ID | reject ID  [--data DIR] [--db URL]\n";
+}
+
+int runWalletCommand(const std::vector<std::string>& words, WalletStore& store, std::ostream& out, std::ostream& err) {
+  if (!words.empty() && words[0] == "list" && (words.size() == 1 || (words.size() == 2 && words[1] == "--all")))
+    return list(store, words.size() == 2, out);
+  if (words.size() == 2 && (words[0] == "approve" || words[0] == "reject")) {
+    const auto id = parseId(words[1]);
+    if (!id) {
+      err << "quorvana-server wallet: not a request id: " << words[1].substr(0, 40) << "\n";
+      return 2;
+    }
+    const bool approve = words[0] == "approve";
+    switch (approve ? store.approve(*id) : store.reject(*id)) {
+      case Decision::Done:
+        out << "request " << *id << (approve ? " approved\n" : " rejected\n");
+        return 0;
+      case Decision::UnknownRequest:
+        err << "quorvana-server wallet: there is no request " << *id << "\n";
+        return 1;
+      case Decision::NotPending:
+        err << "quorvana-server wallet: request " << *id << " was decided already\n";
+        return 1;
+      case Decision::OverLimit:
+        err << "quorvana-server wallet: approving request " << *id << " would put the balance over its limit\n";
+        return 1;
+    }
+  }
+  err << walletCommandUsage();
+  return 2;
+}
+
+}  // namespace quorvana::server::wallet

@@ -1,0 +1,53 @@
+#include "server/wallet/WalletRules.h"
+
+#include <algorithm>
+
+#include "server/backend/InputRules.h"
+#include "server/wallet/WalletStore.h"
+
+namespace quorvana::server::wallet {
+
+namespace {
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits only, at most 18 of them (so the number fits int64 without overflow checks).
+std::optional<std::int64_t> smallNumber(std::string_view text) {
+  if (!allDigits(text) || text.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseId(std::string_view text) {
+  auto id = smallNumber(text);
+  if (!id || *id == 0) return std::nullopt;
+  return id;
+}
+
+std::optional<std::int64_t> parseAmount(std::string_view text, bool allowZero, bool groupedText) {
+  std::string digits;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A blank only between two digits ("250 000").
+    if (groupedText && text[i] == ' ' && i > 0 && i + 1 < text.size() && text[i - 1] != ' ') continue;
+    digits += text[i];
+  }
+  auto amount = smallNumber(digits);
+  if (!amount || *amount > kMaxBalance || (*amount == 0 && !allowZero)) return std::nullopt;
+  return amount;
+}
+
+bool isListSafeName(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxNameBytes && isPrintableText(text) &&
+         text.find_first_of(",\"") == std::string_view::npos;
+}
+
+bool isMobileNumber(std::string_view text) { return isListSafeName(text) && utf8Length(text) >= kMinMobileCharacters; }
+
+bool isFieldText(std::string_view text) { return text.size() <= kMaxFieldBytes && isPrintableText(text); }
+
+}  // namespace quorvana::server::wallet

@@ -1,0 +1,132 @@
+#pragma once
+// The reference wallet's storage: wallet players, their balances, a ledger of every change and
+// the deposit and withdrawal requests an operator decides. Its own tables live in the backend's
+// database file (so one backup holds both) and are reached through a connection of its own.
+//
+// Contract:
+// - Every call is thread-safe and atomic; a balance never goes below 0 or above kMaxBalance
+//   (the database refuses it as well), and every change of a balance writes its ledger line in
+//   the same transaction.
+// - A failure of the database throws StoreError; expected refusals are return values.
+// - Player ids and request ids start at 1: 0 is never handed out.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace quorvana::server::wallet {
+
+// Balances stay readable as 32-bit numbers by every client.
+constexpr std::int64_t kMaxBalance = 2'000'000'000;
+
+struct WalletPlayer {
+  std::int64_t id = 0;
+  std::string email;
+  std::string username;
+  std::string mobile;
+  std::string passwordHash;
+  std::int64_t balance = 0;
+};
+
+struct NewWalletPlayer {
+  std::string email;  // normalized
+  std::string username;
+  std::string mobile;
+  std::string passwordHash;
+  std::string referral;
+};
+
+enum class Booking {
+  Done,
+  UnknownPlayer,
+  UnknownReceiver,
+  SamePlayer,    // a transfer to oneself
+  Insufficient,  // the balance would go below 0
+  OverLimit,     // the balance would go above kMaxBalance
+};
+
+struct BookingResult {
+  Booking outcome = Booking::UnknownPlayer;
+  std::int64_t balance = 0;    // the player's balance after the call (when known)
+  std::int64_t requestId = 0;  // a deposit or withdrawal request made by the call
+};
+
+enum class RequestKind { Deposit, Withdrawal };
+enum class RequestState { Pending, Approved, Rejected };
+
+struct MoneyRequest {
+  std::int64_t id = 0;
+  std::int64_t playerId = 0;
+  RequestKind kind = RequestKind::Deposit;
+  std::int64_t amount = 0;
+  std::string walletAddress;
+  std::string accountType;
+  std::string transactionNumber;
+  RequestState state = RequestState::Pending;
+  std::int64_t createdAt = 0;
+};
+
+enum class Decision { Done, UnknownRequest, NotPending, OverLimit };
+
+struct LedgerLine {
+  std::int64_t playerId = 0;
+  std::string kind;
+  std::int64_t delta = 0;
+  std::int64_t balanceAfter = 0;
+};
+
+class WalletStore {
+ public:
+  // Opens the database named like the backend's store ("sqlite:" = quorvana.db in `dataDir`,
+  // "sqlite:PATH") and creates the wallet's tables when missing. nullptr and a reason on failure.
+  static std::unique_ptr<WalletStore> open(const std::string& dbUrl, const std::filesystem::path& dataDir,
+                                           std::string& error);
+  ~WalletStore();
+  WalletStore(const WalletStore&) = delete;
+  WalletStore& operator=(const WalletStore&) = delete;
+
+  // The new player's id; nullopt when the e-mail or the mobile number is taken.
+  std::optional<std::int64_t> createPlayer(const NewWalletPlayer& player);
+  std::optional<WalletPlayer> playerByEmail(const std::string& email);
+  std::optional<WalletPlayer> player(std::int64_t id);
+
+  // Takes `amount` (>= 0) from the player: a stake or a shop purchase.
+  BookingResult debit(std::int64_t playerId, std::int64_t amount, const std::string& kind, const std::string& detail);
+  // Gives `amount` (>= 0) to the player: a match prize.
+  BookingResult credit(std::int64_t playerId, std::int64_t amount, const std::string& kind, const std::string& detail);
+  // A ledger line without money (a player left a match); UnknownPlayer when there is none.
+  BookingResult note(std::int64_t playerId, const std::string& kind, const std::string& detail);
+  // Moves `amount` (> 0) to the player whose mobile number is `receiverMobile`, both sides at once.
+  BookingResult transfer(std::int64_t fromId, const std::string& receiverMobile, std::int64_t amount);
+
+  // A pending deposit; the balance changes when the operator approves it.
+  BookingResult requestDeposit(std::int64_t playerId, std::int64_t amount, const std::string& walletAddress,
+                               const std::string& accountType, const std::string& transactionNumber);
+  // A pending withdrawal: the amount is held (taken from the balance) now and given back if the
+  // operator rejects it.
+  BookingResult requestWithdrawal(std::int64_t playerId, std::int64_t amount, const std::string& walletAddress,
+                                  const std::string& accountType);
+  std::vector<MoneyRequest> requests(bool pendingOnly);
+  Decision approve(std::int64_t requestId);
+  Decision reject(std::int64_t requestId);
+
+  // Every ledger line in order (for operators and tests).
+  std::vector<LedgerLine> ledger();
+
+  class Db;  // the connection and its statements (WalletStore.cpp)
+
+ private:
+  explicit WalletStore(std::unique_ptr<Db> db);
+  Decision decide(std::int64_t requestId, bool approve);
+
+  std::mutex mutex_;  // one writer at a time inside the process; other processes wait on SQLite's lock
+  std::unique_ptr<Db> db_;
+};
+
+}  // namespace quorvana::server::wallet

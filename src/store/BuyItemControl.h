@@ -1,0 +1,18 @@
+#pragma once
+// One coin pack entry of the store: its price label shows the store's price once the purchase
+// service is ready (the scene's text until then); the button starts the pack's purchase.
+#include "platform/core/Component.h"
+#include "platform/ui/Text.h"
+
+namespace quorvana {
+
+class BuyItemControl : public Cloneable<BuyItemControl> {
+ public:
+  int index = 1;
+  Ref<Text> priceText;
+
+  void Start() override;
+  void buyItem();
+};
+
+}  // namespace quorvana

@@ -1,0 +1,27 @@
+#pragma once
+// The reports the match flow sends the wallet without waiting: the stake of a match, leaving,
+// the end of a match with what this device credited its player, and chat-shop purchases.
+// Their replies are only logged; nothing on the device depends on them.
+#include <string>
+
+#include "platform/core/Handle.h"
+
+namespace quorvana {
+
+class Component;
+class World;
+
+// The stake endpoint of a game mode number (2, 4 or 5); nullptr for any other.
+const char* stakeEndpointFor(int gamemode);
+// /api/TwoPlayer, /api/FourPlayer or /api/TeamPlayer by `gamemode`, with "id", "amount" = the
+// stake and "gamemode". Nothing is sent for another mode number.
+void reportStake(World& world, Ref<Component> owner, int gamemode, int stake);
+// /api/leavelevel with "id" and "mode".
+void reportLeave(World& world, Ref<Component> owner, int gamemode);
+// /api/WiningLevel with "id", "amount" = the stake, "mode" and "prize" = the coins this device
+// credited its player for the match (0 for a place without a prize).
+void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize);
+// /api/ShopHistory with "userid", "item" = the shown name and "amount" = the shown price text.
+void reportShopPurchase(World& world, Ref<Component> owner, const std::string& item, const std::string& priceText);
+
+}  // namespace quorvana

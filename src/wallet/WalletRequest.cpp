@@ -1,0 +1,77 @@
+#include "wallet/WalletRequest.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "wallet/WalletEndpoints.h"
+#include "wallet/WalletListReply.h"
+
+namespace quorvana {
+
+namespace {
+
+constexpr std::size_t kLoginElements = 6;
+
+// Reply text from outside goes to the log on one line of bounded length.
+std::string oneLine(std::string_view text) {
+  constexpr std::size_t kMaxLogged = 2000;
+  std::string out;
+  for (char c : text.substr(0, kMaxLogged)) out += (c == '\n' || c == '\r') ? ' ' : c;
+  if (text.size() > kMaxLogged) out += "...";
+  return out;
+}
+
+void logOutcome(Log& log, WalletLog style, const WalletReply& reply) {
+  if (!reply.ok) {
+    log.write((style == WalletLog::Shop ? "error is " : "API Error: ") + oneLine(reply.error));
+    return;
+  }
+  switch (style) {
+    case WalletLog::Standard:
+      log.write("Data sent successfully!");
+      log.write(oneLine(reply.body));
+      break;
+    case WalletLog::Login:
+      log.write("Data sent successfully!");
+      log.write(oneLine(loginReplyForLog(reply.body)));
+      break;
+    case WalletLog::Shop:
+      log.write("Request sent successfully!");
+      log.write("Received: " + oneLine(reply.body));
+      break;
+    case WalletLog::Balance:
+      break;
+  }
+}
+
+}  // namespace
+
+std::string loginReplyForLog(std::string_view body) {
+  const std::size_t count = readListReply(body).size();
+  if (count != kLoginElements) return "a login reply of " + std::to_string(count) + " elements";
+  std::string_view shown = body.substr(0, body.rfind(','));
+  return std::string(shown) + "]";
+}
+
+void postWalletForm(World& world, Ref<Component> owner, std::string_view path, FormFields fields, WalletLog log,
+                    std::function<void(const WalletReply&)> handle) {
+  auto http = services(world).http;
+  if (!http) {
+    world.log().write(std::string(log == WalletLog::Shop ? "error is " : "API Error: ") + "no connection");
+    return;
+  }
+  http->postForm(walletUrl(world, path), fields,
+                 [owner, log, handle = std::move(handle)](const HttpResponse& response) {
+                   Component* component = owner.get();
+                   if (!component || !component->isActiveAndEnabled()) return;
+                   WalletReply reply;
+                   reply.ok = !response.transportError && !response.httpError;
+                   reply.body = response.body;
+                   reply.error = response.error.empty() ? "request failed" : response.error;
+                   logOutcome(component->log(), log, reply);
+                   if (handle) handle(reply);
+                 });
+}
+
+}  // namespace quorvana

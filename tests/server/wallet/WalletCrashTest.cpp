@@ -1,0 +1,136 @@
+// The wallet through the real server: quorvana-server serves the wallet on its own loopback port
+// while client threads transfer money back and forth; the test kills it with SIGKILL mid-burst.
+// Every transfer the server acknowledged is in the ledger with both its halves, no transfer is
+// there by half, the total is unchanged, and the restarted server answers the same balances.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "server/store/TempDir.h"
+#include "server/wallet/FormClient.h"
+#include "server/wallet/WalletStore.h"
+#include "support/ServerProcess.h"
+
+namespace quorvana::server::wallet {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 2;
+constexpr std::int64_t kStartBalance = 100'000'000;
+const char* const kMobiles[2] = {"0123456789", "0987654321"};
+
+class WalletServer : public quorvana::testing::ServerProcess {
+ public:
+  explicit WalletServer(const std::filesystem::path& dataDir)
+      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir, {"--wallet-listen", "127.0.0.1:0"}) {}
+  int walletPort() { return waitForPort(2); }
+};
+
+TEST(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHalf) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  testing::TempDir root;
+  const auto dataDir = root.path() / "data";
+  auto server = std::make_unique<WalletServer>(dataDir);
+  int port = server->walletPort();
+  ASSERT_GT(port, 0) << "quorvana-server did not start its wallet";
+  {
+    testing::FormClient client(port);
+    for (int p = 0; p < 2; ++p) {
+      const auto reply = client.post("/api/newPlayer", {{"email", "p" + std::to_string(p) + "@example.com"},
+                                                         {"username", "P" + std::to_string(p)},
+                                                         {"password", "secret1"},
+                                                         {"mobile", kMobiles[p]},
+                                                         {"usereferalcode ", ""}});
+      ASSERT_EQ(reply.status, 200) << reply.body;
+      ASSERT_EQ(client.post("/api/deposite", {{"playerid", std::to_string(p + 1)}, {"amount", std::to_string(kStartBalance)},
+                                               {"walletaddress", "w"}, {"accounttype", "Bank"}, {"Transionno", "T"}}).status, 200);
+    }
+    // The operator approves while the server runs: both open the same database.
+    std::string error;
+    auto store = WalletStore::open("sqlite:", dataDir, error);
+    ASSERT_TRUE(store) << error;
+    for (const auto& request : store->requests(true)) ASSERT_EQ(store->approve(request.id), Decision::Done);
+  }
+
+  // Each transfer has an amount no other transfer has, so the ledger tells which ones happened.
+  std::mutex mutex;
+  std::map<std::int64_t, int> acknowledged;  // amount -> sender (1 or 2)
+  std::map<std::int64_t, int> attempted;
+  std::mt19937 random(99);
+  for (int round = 0; round < kRounds; ++round) {
+    const int killAfter = std::uniform_int_distribution<int>(100, 300)(random);
+    std::atomic<int> acks{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        testing::FormClient client(port);
+        for (int sequence = 0; sequence < 5000 && !stop.load(); ++sequence) {
+          const std::int64_t amount = 1 + round * 1'000'000 + t * 10'000 + sequence;
+          const int sender = (t + sequence) % 2 + 1;
+          {
+            std::lock_guard lock(mutex);
+            attempted[amount] = sender;
+          }
+          const auto reply = client.post("/api/transferbalance", {{"playerid", std::to_string(sender)},
+                                                                 {"amount", std::to_string(amount)},
+                                                                 {"walletaddress", kMobiles[2 - sender]}});
+          if (reply.status != 200) break;  // the server is gone
+          std::lock_guard lock(mutex);
+          acknowledged[amount] = sender;
+          ++acks;
+        }
+      });
+    }
+    for (int wait = 0; wait < 600 && acks.load() < killAfter; ++wait) std::this_thread::sleep_for(50ms);
+    EXPECT_GE(acks.load(), killAfter) << "round " << round << ": the transfers did not get going";
+    EXPECT_TRUE(server->kill()) << "round " << round;
+    stop = true;
+    for (auto& thread : threads) thread.join();
+
+    std::string error;
+    auto store = WalletStore::open("sqlite:", dataDir, error);
+    ASSERT_TRUE(store) << error;
+    std::map<std::int64_t, std::pair<int, int>> halves;  // amount -> (sender of the out half, receiver of the in half)
+    std::map<std::int64_t, std::int64_t> sums;
+    for (const auto& line : store->ledger()) {
+      sums[line.playerId] += line.delta;
+      EXPECT_EQ(line.balanceAfter, sums[line.playerId]);
+      EXPECT_GE(line.balanceAfter, 0);
+      if (line.kind == "transfer_out") halves[-line.delta].first = static_cast<int>(line.playerId);
+      if (line.kind == "transfer_in") halves[line.delta].second = static_cast<int>(line.playerId);
+    }
+    for (const auto& [amount, sides] : halves) {
+      EXPECT_NE(sides.first, 0) << "a transfer of " << amount << " arrived but never left";
+      EXPECT_NE(sides.second, 0) << "a transfer of " << amount << " left but never arrived";
+      EXPECT_NE(sides.first, sides.second);
+      EXPECT_TRUE(attempted.count(amount)) << amount;
+    }
+    for (const auto& [amount, sender] : acknowledged) {
+      ASSERT_TRUE(halves.count(amount)) << "round " << round << ": lost the acknowledged transfer of " << amount;
+      EXPECT_EQ(halves[amount].first, sender);
+    }
+    const auto first = store->player(1), second = store->player(2);
+    EXPECT_EQ(first->balance + second->balance, 2 * kStartBalance) << "round " << round;
+    EXPECT_EQ(sums[1], first->balance);
+    EXPECT_EQ(sums[2], second->balance);
+    store.reset();
+
+    server = std::make_unique<WalletServer>(dataDir);
+    port = server->walletPort();
+    ASSERT_GT(port, 0) << "quorvana-server did not restart after round " << round;
+    testing::FormClient client(port);
+    EXPECT_EQ(client.post("/api/getbalance", {{"playerid", "1"}}).body, "[\"balance\",\"" + std::to_string(first->balance) + "\"]");
+  }
+  curl_global_cleanup();
+}
+
+}  // namespace
+}  // namespace quorvana::server::wallet

@@ -1,0 +1,179 @@
+// The fortune wheel: the weighted draw and the angles, and the free-spin timer on the wheel's
+// own UTC clock through a changed local clock, a clock set back and a spin already running.
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/headless/HeadlessDriver.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/RecordingBackend.h"
+#include "state/GameManager.h"
+#include "state/StaticStrings.h"
+#include "store/FortuneWheelManager.h"
+#include "store/WallClock.h"
+
+namespace quorvana {
+namespace {
+
+constexpr long long kSecond = WallClock::kTicksPerSecond;
+constexpr long long kHour = 3600 * kSecond;
+
+struct Wheel {
+  World world;
+  WorldScope scope{world};
+  HeadlessDriver driver{world, 0.05};
+  long long utc = 638'000'000'000'000'000LL;  // some day in 2022
+  long long localOffset = 2 * kHour;
+  FortuneWheelManager* wheel = nullptr;
+  Button* freeButton = nullptr;
+  Button* paidButton = nullptr;
+  Text* countdown = nullptr;
+
+  explicit Wheel(int hours, int seconds = 0, std::vector<int> weights = {100, 100, 100, 100}) {
+    services(world).backend = std::make_shared<RecordingBackend>(world, "me");
+    GameManager::Instance(world).myPlayerData =
+        MyPlayerData::fromUserData({{MyPlayerData::CoinsKey, "1000"}, {MyPlayerData::FortuneWheelLastFreeKey, "0"}}, false);
+    WallClock::of(world).utcTicks = [this] { return utc; };
+    WallClock::of(world).localTicks = [this] { return utc + localOffset; };
+    open(hours, seconds, std::move(weights));
+  }
+  void open(int hours, int seconds, std::vector<int> weights) {
+    World::BuildScope build(world);
+    GameObject& screen = world.createObject("FortuneWheel");
+    auto button = [&](const char* name) { return &world.createObject(name, &screen).AddComponent<Button>(); };
+    freeButton = button("FreeTurnButton");
+    paidButton = button("PaidTurnButton");
+    countdown = &world.createObject("NextFreeTurnTimerText", &screen).AddComponent<Text>();
+    auto& circle = world.createObject("Circle", &screen);
+    wheel = &screen.AddComponent<FortuneWheelManager>();
+    wheel->FreeTurnButton = Ref<Button>(freeButton);
+    wheel->PaidTurnButton = Ref<Button>(paidButton);
+    wheel->NextFreeTurnTimerText = Ref<Text>(countdown);
+    wheel->Circle = ObjectHandle(&circle);
+    wheel->TimerMaxHours = hours;
+    wheel->TimerMaxSeconds = seconds;
+    for (int w : weights) {
+      FortuneWheelSector sector;
+      sector.Probability = w;
+      sector.RewardCallback = [this] { wheel->RewardCoins(100); };
+      wheel->Sectors.push_back(sector);
+    }
+  }
+  void pass(long long ticks) {
+    utc += ticks;
+    driver.step();
+  }
+  int coins() { return GameManager::Instance(world).myPlayerData.GetCoins(); }
+};
+
+TEST(FortuneWheel, TheDrawLandsOnTheFirstSectorWhoseRunningWeightReachesIt) {
+  std::vector<FortuneWheelSector> sectors(4);
+  for (int i = 0; i < 4; ++i) sectors[static_cast<std::size_t>(i)].Probability = (i + 1) * 10;
+  const std::pair<int, int> cases[] = {{1, 0}, {10, 0}, {11, 1}, {30, 1}, {31, 2}, {60, 2}, {61, 3}, {99, 3}};
+  for (auto [r, sector] : cases) EXPECT_EQ(FortuneWheelManager::sectorForDraw(sectors, r), sector) << r;
+}
+
+TEST(FortuneWheel, EightSectorsTurnFiveTimesOntoTheSectorAndTheNextSpinStartsFromItsAngle) {
+  Wheel w(0, 1, {0, 0, 100, 0, 0, 0, 0, 0});
+  w.pass(2 * kSecond);
+  ASSERT_TRUE(w.wheel->isFreeTurnAvailable());
+  w.wheel->TurnWheelButtonClick();
+  EXPECT_EQ(w.wheel->finalSectorIndex(), 2);
+  EXPECT_FLOAT_EQ(w.wheel->finalAngle(), 1935.0f);
+  w.driver.run(4.2);
+  EXPECT_FALSE(w.wheel->isSpinning());
+  EXPECT_FLOAT_EQ(w.wheel->startAngle(), 135.0f);
+  EXPECT_FLOAT_EQ(w.wheel->Circle->rotation, 1935.0f);
+  EXPECT_EQ(w.coins(), 1100);  // the sector's prize
+}
+
+TEST(FortuneWheel, TheFirstVisitWaitsOneIntervalAndTheCountdownCountsWholeTime) {
+  Wheel w(4);
+  w.pass(kSecond);
+  EXPECT_FALSE(w.wheel->isFreeTurnAvailable());
+  EXPECT_EQ(w.countdown->text, "03:59:59");
+  w.pass(4 * kHour - kSecond);
+  EXPECT_TRUE(w.wheel->isFreeTurnAvailable());
+  EXPECT_EQ(w.countdown->text, "Ready!");
+  // An interval of more than a day counts its days: a full day left is not "ready".
+  Wheel daily(30);
+  daily.pass(6 * kHour);
+  EXPECT_FALSE(daily.wheel->isFreeTurnAvailable());
+  EXPECT_EQ(daily.countdown->text, "24:00:00");
+  EXPECT_EQ(FortuneWheelManager::countdownText(100 * 3600 + 61), "100:01:01");
+}
+
+TEST(FortuneWheel, AChangedLocalClockGivesNoSpinAndAClockSetBackNeverLocksTheWheel) {
+  Wheel w(4);
+  w.pass(4 * kHour);
+  ASSERT_TRUE(w.wheel->isFreeTurnAvailable());
+  w.wheel->TurnWheelButtonClick();  // the free spin at "12:00"
+  w.driver.run(4.5);
+  ASSERT_FALSE(w.wheel->isFreeTurnAvailable());
+  // The local clock jumps (another time zone, summer time): the wheel's UTC clock does not.
+  w.localOffset += 10 * kHour;
+  w.pass(kHour);
+  EXPECT_FALSE(w.wheel->isFreeTurnAvailable());
+  EXPECT_EQ(w.countdown->text, "03:00:00");
+  // Set back by two days: the wait is one interval from now, not two days and more.
+  w.pass(-48 * kHour);
+  EXPECT_EQ(w.countdown->text, "04:00:00");
+  w.pass(4 * kHour);
+  EXPECT_TRUE(w.wheel->isFreeTurnAvailable());
+  // The same holds when the screen opens again after the clock went back past the last spin.
+  w.wheel->TurnWheelButtonClick();
+  w.driver.run(4.5);
+  w.world.destroy(w.wheel->gameObject());
+  w.driver.step();
+  w.utc -= 72 * kHour;
+  w.open(4, 0, {100, 100});
+  w.pass(kSecond);
+  EXPECT_EQ(w.countdown->text, "03:59:59");
+  w.pass(4 * kHour);
+  EXPECT_TRUE(w.wheel->isFreeTurnAvailable());
+}
+
+TEST(FortuneWheel, NoSpinStartsWhileOneRunsAndAFreeSpinDueMeanwhileIsOfferedAfterIt) {
+  Wheel w(0, 2);
+  w.pass(kSecond);
+  ASSERT_FALSE(w.wheel->isFreeTurnAvailable());
+  w.wheel->TurnWheelButtonClick();  // paid
+  ASSERT_TRUE(w.wheel->isSpinning());
+  EXPECT_EQ(w.coins(), 700);
+  w.pass(2 * kSecond);  // the free spin falls due during the paid one
+  w.driver.step();
+  EXPECT_TRUE(w.wheel->isFreeTurnAvailable());
+  EXPECT_TRUE(w.freeButton->gameObject().activeSelf());
+  EXPECT_FALSE(w.freeButton->interactable);
+  const float target = w.wheel->finalAngle();
+  w.wheel->TurnWheelButtonClick();
+  w.wheel->TurnWheel(false);
+  EXPECT_EQ(w.wheel->finalAngle(), target);
+  EXPECT_EQ(w.coins(), 700);
+  w.driver.run(4.0);
+  ASSERT_FALSE(w.wheel->isSpinning());
+  EXPECT_EQ(w.coins(), 800);
+  EXPECT_TRUE(w.freeButton->interactable);
+  w.wheel->TurnWheelButtonClick();
+  EXPECT_TRUE(w.wheel->isSpinning());
+  EXPECT_FALSE(w.wheel->isFreeTurnAvailable());
+  EXPECT_EQ(w.coins(), 800);  // the free one costs nothing
+}
+
+TEST(FortuneWheel, APaidSpinNeedsTheCostAndNotificationsFollowTheSetting) {
+  Wheel w(1);
+  GameManager::Instance(w.world).myPlayerData =
+      MyPlayerData::fromUserData({{MyPlayerData::CoinsKey, "299"}}, false);
+  w.pass(kSecond);
+  EXPECT_FALSE(w.paidButton->interactable);
+  w.wheel->TurnWheelButtonClick();
+  EXPECT_FALSE(w.wheel->isSpinning());
+  EXPECT_EQ(w.coins(), 299);
+  prefs(w.world).SetInt(StaticStrings::NotificationsKey, 1);
+  w.wheel->SetNextFreeTime();
+  EXPECT_TRUE(w.world.log().has("Notification disabled"));
+}
+
+}  // namespace
+}  // namespace quorvana
