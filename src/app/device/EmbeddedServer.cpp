@@ -40,6 +40,8 @@ bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string&
   settings.dbUrl = "sqlite:";
   settings.tokenKey = key;
   settings.hashingThreads = 1;
+  // The game's own server stands in for the social network, so its login works offline.
+  settings.socialStandIn = true;
   impl_->backend = server::openBackend(settings, error);
   if (!impl_->backend) return false;
   server::net::ServerConfig config;
