@@ -67,8 +67,8 @@ BENCHMARK(BM_PaintFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // A whole frame of the screen at 60 frames a second while the dice roll: physics steps, the
 // components and the new picture. The throw button starts a new roll when the dice rest.
 void BM_ScreenFrame(benchmark::State& state) {
-  registerDiceRollScene();
   World world(WorldSettings{"bench", 4});
+  registerDiceRollScene(world);
   world.loadSceneNow(kDiceRollSceneName);
   world.frame(1.0 / 60.0);
   for (auto _ : state) {

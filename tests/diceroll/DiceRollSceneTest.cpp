@@ -22,9 +22,8 @@ constexpr double kPatience = 60.0;  // virtual seconds; a throw settles in a few
 
 struct DiceScreen {
   explicit DiceScreen(std::uint64_t seed, DiceRollSceneOptions options = {.paint = false}) : world(WorldSettings{"dice", seed}) {
-    registerDiceRollScene(options);
-    if (!World::hasScene("MenuScene"))
-      World::registerScene("MenuScene", [](World& w) { w.createObject("MenuCanvas"); });
+    registerDiceRollScene(world, options);
+    world.addScene("MenuScene", [](World& w) { w.createObject("MenuCanvas"); });
     world.loadSceneNow(kDiceRollSceneName);
   }
   DiceManager& manager() { return *DiceManager::find(world); }

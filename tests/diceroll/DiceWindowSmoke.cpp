@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   }
   const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
   using namespace quorvana;
-  registerDiceRollScene();
   World world(WorldSettings{"dice", 3});
+  registerDiceRollScene(world);
   world.loadSceneNow(kDiceRollSceneName);
   const WindowOptions window{
       .title = "Quorvana dice", .screenshot = argv[1], .screenshotAfter = seconds, .quitAfter = seconds + 0.2, .sound = false};

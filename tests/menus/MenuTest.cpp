@@ -24,7 +24,7 @@ struct MenuDevice {
     UserData record = MyPlayerData::InitialUserData(false);
     record[MyPlayerData::CoinsKey] = std::to_string(coins);
     gm.myPlayerData = MyPlayerData::fromUserData(record, true);
-    registerMenuScene();
+    registerMenuScene(world);
     world.loadSceneNow(kMenuSceneName);
     world.frame(0.1);
   }

@@ -6,22 +6,12 @@
 #include "platform/services/DeviceServices.h"
 #include "platform/services/local/LocalRoomClient.h"
 #include "platform/services/local/LocalRoomHub.h"
-#include "scenes/game/GameScene.h"
-#include "scenes/login/LoginSplash.h"
-#include "scenes/menu/MenuScene.h"
 
 namespace quorvana::testing {
-
-void registerOnlineScenes() {
-  registerLoginSplash();
-  registerMenuScene();
-  registerGameScene();
-}
 
 OnlineDevice::OnlineDevice(const std::string& name, std::shared_ptr<FakeAccounts> accounts, Profile p, std::uint64_t seed,
                            LocalRoomHub* hub)
     : profile(std::move(p)) {
-  registerOnlineScenes();
   DeviceConfig config;
   config.name = name;
   config.seed = seed;

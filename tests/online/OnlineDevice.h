@@ -63,7 +63,4 @@ struct OnlineDevice {
   bool logHas(const std::string& line) const { return world->log().has(line); }
 };
 
-// Registers the scenes the online manager loads, once per process.
-void registerOnlineScenes();
-
 }  // namespace quorvana::testing

@@ -14,11 +14,6 @@ thread_local World* g_current = nullptr;
 thread_local World* g_resuming = nullptr;  // world whose routine is being resumed
 constexpr double kTimeEpsilon = 1e-9;
 
-std::map<std::string, World::SceneBuilder, std::less<>>& sceneBuilders() {
-  static std::map<std::string, World::SceneBuilder, std::less<>> builders;
-  return builders;
-}
-
 template <class Fn>
 void forEachInTree(GameObject& object, Fn&& fn) {
   fn(object);
@@ -327,13 +322,9 @@ void World::flushDestroyQueue() {
 
 // ---------------------------------------------------------------- scenes
 
-void World::registerScene(std::string name, SceneBuilder builder) { sceneBuilders()[std::move(name)] = std::move(builder); }
-
-bool World::hasScene(std::string_view name) { return sceneBuilders().find(name) != sceneBuilders().end(); }
-
 void World::addScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
 
-bool World::canLoadScene(std::string_view name) const { return scenes_.find(name) != scenes_.end() || hasScene(name); }
+bool World::canLoadScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
 void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
@@ -351,8 +342,6 @@ void World::loadSceneNow(const std::string& name) {
   SceneBuilder builder;
   if (auto own = scenes_.find(name); own != scenes_.end())
     builder = own->second;  // copied: a builder may register scenes
-  else if (auto shared = sceneBuilders().find(name); shared != sceneBuilders().end())
-    builder = shared->second;
   if (!builder) {
     log_.write("Scene not found: " + name);
     return;

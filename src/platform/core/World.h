@@ -75,13 +75,11 @@ class World {
 
   // ---- scenes
   using SceneBuilder = std::function<void(World&)>;
-  // A builder of this world's own: it wins over the process's default of that name.
+  // Every world registers its own builders (again: the builder is replaced); no builder is
+  // shared between the worlds of a process.
   void addScene(std::string name, SceneBuilder builder);
-  // True when this world can load the scene (its own builder or the process's default).
+  // True when this world has a builder of that name.
   bool canLoadScene(std::string_view name) const;
-  // A default builder for every world of the process that has none of its own.
-  static void registerScene(std::string name, SceneBuilder builder);
-  static bool hasScene(std::string_view name);
   // Replaces the scene at the end of this frame.
   void loadScene(std::string name);
   // Replaces the scene now (for drivers and tests, outside a frame).

@@ -54,11 +54,6 @@ GameObject& managerButton(World& world, GameObject& parent, const std::string& n
   return object;
 }
 
-DiceRollSceneOptions& sceneOptions() {
-  static DiceRollSceneOptions options;
-  return options;
-}
-
 }  // namespace
 
 DiceRollSceneObjects buildDiceRollScene(World& world, const DiceRollSceneOptions& options) {
@@ -109,13 +104,12 @@ DiceRollSceneObjects buildDiceRollScene(World& world, const DiceRollSceneOptions
   return out;
 }
 
-void registerDiceRollScene(const DiceRollSceneOptions& options) {
-  sceneOptions() = options;
-  World::registerScene(kDiceRollSceneName, [](World& world) { buildDiceRollScene(world, sceneOptions()); });
+void registerDiceRollScene(World& world, const DiceRollSceneOptions& options) {
+  world.addScene(kDiceRollSceneName, [options](World& w) { buildDiceRollScene(w, options); });
 }
 
 GameObject& addDiceRollButton(World& world, GameObject* parent) {
-  if (!World::hasScene(kDiceRollSceneName)) registerDiceRollScene();
+  if (!world.canLoadScene(kDiceRollSceneName)) registerDiceRollScene(world);
   GameObject& object = sceneNode(world, parent, "DiceRollButton");
   object.size = {200, 70};
   buttonFace(world, object, "Dice");

@@ -23,8 +23,8 @@ struct DiceRollSceneObjects {
 
 DiceRollSceneObjects buildDiceRollScene(World& world, const DiceRollSceneOptions& options = {});
 
-// Registers "DiceRoll" for every world of the process (again: the options are replaced).
-void registerDiceRollScene(const DiceRollSceneOptions& options = {});
+// Gives `world` its builder of "DiceRoll" (again: the options are replaced).
+void registerDiceRollScene(World& world, const DiceRollSceneOptions& options = {});
 
 // The menu's way to the dice screen: a "DiceRollButton" under `parent` that loads "DiceRoll"
 // (registering the scene if nobody has yet).

@@ -352,8 +352,8 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   return out;
 }
 
-void registerGameScene(const GameSceneOptions& options) {
-  World::registerScene(kGameSceneName, [options](World& world) { buildGameScene(world, options); });
+void registerGameScene(World& world, const GameSceneOptions& options) {
+  world.addScene(kGameSceneName, [options](World& w) { buildGameScene(w, options); });
 }
 
 }  // namespace quorvana

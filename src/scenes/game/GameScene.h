@@ -31,8 +31,8 @@ struct GameSceneObjects {
 // has none yet.
 GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options = {});
 
-// Registers "GameScene" for every world of the process (idempotent).
-void registerGameScene(const GameSceneOptions& options = {});
+// Gives `world` its builder of "GameScene" (again: the options are replaced).
+void registerGameScene(World& world, const GameSceneOptions& options = {});
 
 // The match controller of `world`'s scene, or nullptr.
 GameGUIController* findMatchController(World& world);

@@ -196,8 +196,8 @@ LoginSplashObjects buildLoginSplash(World& world) {
   return out;
 }
 
-void registerLoginSplash() {
-  World::registerScene(kLoginSceneName, [](World& world) { buildLoginSplash(world); });
+void registerLoginSplash(World& world) {
+  world.addScene(kLoginSceneName, [](World& w) { buildLoginSplash(w); });
 }
 
 }  // namespace quorvana

@@ -24,7 +24,7 @@ struct LoginSplashObjects {
 // this scene's screens instead of made again.
 LoginSplashObjects buildLoginSplash(World& world);
 
-// Registers "LoginSplash" for every world of the process (idempotent).
-void registerLoginSplash();
+// Gives `world` its builder of "LoginSplash".
+void registerLoginSplash(World& world);
 
 }  // namespace quorvana

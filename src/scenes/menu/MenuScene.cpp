@@ -302,8 +302,8 @@ MenuSceneObjects buildMenuScene(World& world) {
   return out;
 }
 
-void registerMenuScene() {
-  World::registerScene(kMenuSceneName, [](World& world) { buildMenuScene(world); });
+void registerMenuScene(World& world) {
+  world.addScene(kMenuSceneName, [](World& w) { buildMenuScene(w); });
 }
 
 }  // namespace quorvana

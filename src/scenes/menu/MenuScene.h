@@ -22,7 +22,7 @@ struct MenuSceneObjects {
 // Builds the scene into `world` and fills the registry's handles to its objects.
 MenuSceneObjects buildMenuScene(World& world);
 
-// Registers "MenuScene" for every world of the process (idempotent).
-void registerMenuScene();
+// Gives `world` its builder of "MenuScene".
+void registerMenuScene(World& world);
 
 }  // namespace quorvana

@@ -74,20 +74,21 @@ TEST(Taps, GoToTheTopmostButtonAndAnOverlayBlocks) {
   EXPECT_EQ(backTaps, 2);
 }
 
-TEST(Scenes, AWorldsOwnBuilderWinsOnlyThere) {
-  World::registerScene("test.shared", [](World& w) { w.createObject("Default"); });
+TEST(Scenes, AWorldsBuildersAreItsOwnAlone) {
   World mine, other;
   mine.addScene("test.shared", [](World& w) { w.createObject("Mine"); });
+  other.addScene("test.shared", [](World& w) { w.createObject("Other"); });
   mine.addScene("test.only-mine", [](World& w) { w.createObject("Only"); });
   mine.loadSceneNow("test.shared");
   other.loadSceneNow("test.shared");
   EXPECT_TRUE(mine.find("Mine"));
-  EXPECT_FALSE(mine.find("Default"));
-  EXPECT_TRUE(other.find("Default"));
+  EXPECT_FALSE(mine.find("Other"));
+  EXPECT_TRUE(other.find("Other"));
   EXPECT_TRUE(mine.canLoadScene("test.only-mine"));
   EXPECT_FALSE(other.canLoadScene("test.only-mine"));
   other.loadSceneNow("test.only-mine");  // logged and ignored
   EXPECT_EQ(other.sceneName(), "test.shared");
+  EXPECT_TRUE(other.find("Other"));
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ void buildFirst(World& world) {
 void buildSecond(World& world) { world.createObject("menu"); }
 
 TEST(Scenes, ALoadDestroysTheOldSceneButKeepsObjectsMarkedToSurvive) {
-  World::registerScene("test.first", buildFirst);
-  World::registerScene("test.second", buildSecond);
   World world;
+  world.addScene("test.first", buildFirst);
+  world.addScene("test.second", buildSecond);
   world.loadSceneNow("test.first");
   ObjectHandle board = world.find("board")->handle();
   Ref<Marker> marker = world.find("board")->GetComponent<Marker>();
