@@ -154,6 +154,7 @@ int Flow::run() {
   config.profile = data / "profile";
   // Offline: an address where nothing answers.
   config.server = scenario_ == "offline" ? "http://127.0.0.1:9" : pair() ? server_ : server.url();
+  if (scenario_ != "offline" && !pair()) config.wallet = server.walletUrl();
   GameDevice device(config);
   world_ = &device.world();
   device.start();

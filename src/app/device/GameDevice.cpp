@@ -18,6 +18,7 @@
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
+#include "wallet/WalletEndpoints.h"
 
 namespace quorvana {
 namespace {
@@ -85,6 +86,7 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
     s.rooms = std::make_shared<NetRoomClient>(*loop_, world, webSocketUrl(config_.server, "/rooms"));
     GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop_, world, webSocketUrl(config_.server, "/chat"));
   }
+  if (!config_.wallet.empty()) setWalletBaseUrl(world, config_.wallet);
   addDeviceScenes(world, config_.match);
 }
 
