@@ -60,6 +60,7 @@ int runGame() {
   const std::filesystem::path data = defaultDataFolder();
   std::optional<EmbeddedServer> embedded;
   std::string server = a.server;
+  std::string wallet;  // with --server: the wallet setting
   if (server.empty()) {
     embedded.emplace();
     std::string error;
@@ -68,6 +69,7 @@ int runGame() {
       return 1;
     }
     server = embedded->url();
+    wallet = embedded->walletUrl();
     std::cout << "quorvana: services at " << server << " (another window may join with --server " << server << ")"
               << std::endl;
   }
@@ -75,6 +77,7 @@ int runGame() {
   config.name = "quorvana";
   config.profile = a.profile.empty() ? data / "profile" : std::filesystem::path(a.profile);
   config.server = server;
+  config.wallet = wallet;
   GameDevice device(config);
 
   WindowOptions window;

@@ -5,11 +5,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
-#include "platform/services/HttpClient.h"
 #include "platform/services/Prefs.h"
 #include "platform/ui/Button.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
+#include "wallet/WalletReports.h"
 
 namespace quorvana {
 namespace {
@@ -163,19 +163,7 @@ bool ControlAvatars::startButtonClickable() const {
 }
 
 void ControlAvatars::CancelWaitingForPlayer() {
-  GameManager& gm = GameManager::Instance(world());
-  const FormFields fields{{"id", std::to_string(prefs(world()).GetInt("playeriddb", 0))}, {"mode", std::to_string(gm.gamemode)}};
-  if (auto http = services(world()).http) {
-    World* home = &world();
-    Ref<ControlAvatars> self(this);
-    http->postForm(serviceSetting("WALLET_URL", "http://127.0.0.1:81") + leavegameapi, fields,
-                   [home, self](const HttpResponse& response) {
-                     if (!self) return;
-                     if (response.transportError || response.httpError) home->log().write("API Error: " + response.error);
-                   });
-  } else {
-    log().write("API Error: no connection");
-  }
+  reportLeave(world(), Ref<Component>(this), GameManager::Instance(world()).gamemode);
   if (OnlineManager* online = findOnlineManager(world())) online->leaveRoom();
 }
 

@@ -10,6 +10,8 @@
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
+#include "wallet/WalletMoney.h"
+#include "wallet/WalletOnline.h"
 
 namespace quorvana {
 namespace {
@@ -42,7 +44,10 @@ void InitMenuScript::Start() {
   if (playerName) gm.myNameObject = playerName->gameObject().handle();
   gm.coinsTextMenu = coinsTextObject;
   gm.initMenuScript = Ref<Component>(this);
+  getnewbalance();
 }
+
+void InitMenuScript::getnewbalance() { fetchWalletBalance(world(), Ref<Component>(this), onlineManagerCoins(world())); }
 
 void InitMenuScript::ShowGameConfiguration(int index) {
   GameManager& gm = GameManager::Instance(world());

@@ -32,6 +32,9 @@ class InitMenuScript : public Component {
   void OpenDiceRoll();
   // Shows the not-enough-coins dialog.
   void showNotEnoughCoins();
+  // Asks the wallet for the balance, which then replaces the coin count (nothing while the
+  // device has no wallet id).
+  void getnewbalance();
 };
 
 // The quick game's stake and table: a stake that is not one of the offered ones becomes the

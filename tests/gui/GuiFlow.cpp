@@ -7,6 +7,8 @@
 //   offline  no server can be reached: the offline button, a two-player table, a whole match
 //            against a computer player on this device alone, the results
 //   email    registers an e-mail account through the drawn form, then logs in with it
+//   wallet   registers through the wallet's form (wallet, then game account), then opens the
+//            menu's deposit screen
 //   pair     as guest2, against another window: `gui_flow pair OUTDIR NAME SERVER_URL` (the
 //            two-windows test starts two at once on one server); the finishing order goes to
 //            OUTDIR/NAME.order for the test to compare
@@ -22,6 +24,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/device/EmbeddedServer.h"
 #include "app/device/GameDevice.h"
@@ -120,6 +124,16 @@ class Flow {
     return true;
   }
   void playMatch(WindowProbe& probe, GameGUIController& match);
+  bool steerWallet(WindowProbe& probe);
+  // Clicks fields and types into them, one action per call: {field, text} pairs.
+  bool fillForm(WindowProbe& probe, const std::vector<std::pair<const char*, std::string>>& fields) {
+    const std::size_t i = static_cast<std::size_t>(walletStep_ / 2);
+    if (i >= fields.size()) return true;
+    if (walletStep_ % 2 == 0) clickNamed(probe, fields[i].first);
+    else probe.type(fields[i].second);
+    ++walletStep_;
+    return false;
+  }
   void checkMatchShot(WindowProbe& probe, const std::string& path, GameGUIController& match);
 
   std::string scenario_;
@@ -133,12 +147,43 @@ class Flow {
   bool midShot_ = false;
   int turnsPlayed_ = 0;
   int escapeChecks_ = 0;
+  int walletStep_ = 0;
   double menuSeen_ = -1;
   std::string email_;
   std::string name_ = "gui";  // pair: this window's name
   std::string server_;        // pair: the shared server
   bool pair() const { return scenario_ == "pair"; }
 };
+
+bool Flow::steerWallet(WindowProbe& probe) {
+  if (!waitBetweenClicks(probe)) return true;
+  if (stage_ == "wallet-register") {
+    if (!shown("WalletShowRegister")) return true;
+    if (walletStep_ == 0) {
+      clickNamed(probe, "WalletShowRegister");
+      walletStep_ = 1;
+      return true;
+    }
+    --walletStep_;
+    const bool filled = fillForm(probe, {{"WalletRegisterEmail", email_}, {"WalletUsername", "Wally"},
+                                         {"WalletRegisterPassword", "secret123"}, {"WalletMobile", "0123456789"}});
+    ++walletStep_;
+    if (!filled) return true;
+    snap(probe, "wallet-register");
+    clickNamed(probe, "WalletRegisterButton");
+    stage_ = "menu";
+    return true;
+  }
+  // The menu's deposit screen: the wallet's balance of the new account (0) replaced the coins.
+  if (stage_ == "wallet-deposit") {
+    if (!shown("SendButton")) return true;
+    snap(probe, "deposit");
+    check(GameManager::Instance(*world_).myPlayerData.GetCoins() == 0, "wallet: the coins are the wallet's balance of the new account");
+    done_ = true;
+    return false;
+  }
+  return true;
+}
 
 int Flow::run() {
   std::filesystem::create_directories(out_);
@@ -155,6 +200,7 @@ int Flow::run() {
   config.profile = data / "profile";
   // Offline: an address where nothing answers.
   config.server = scenario_ == "offline" ? "http://127.0.0.1:9" : pair() ? server_ : server.url();
+  if (scenario_ != "offline" && !pair()) config.wallet = server.walletUrl();
   GameDevice device(config);
   world_ = &device.world();
   device.start();
@@ -200,6 +246,9 @@ bool Flow::steer(WindowProbe& probe) {
     if (scenario_ == "email") {
       clickNamed(probe, "ShowRegisterButton");
       stage_ = "register";
+    } else if (scenario_ == "wallet") {
+      clickNamed(probe, "WalletButton");
+      stage_ = "wallet-register";
     } else if (scenario_ == "offline") {
       clickNamed(probe, "PlayOfflineButton");
       stage_ = "offline-menu";
@@ -256,6 +305,11 @@ bool Flow::steer(WindowProbe& probe) {
     const std::string path = snap(probe, "menu");
     check(coins && coins->GetComponent<Text>()->text == expected, "menu: the coin counter shows " + expected);
     check(world.find("PlayerName") && !world.find("PlayerName")->GetComponent<Text>()->text.empty(), "menu: the player's name is shown");
+    if (scenario_ == "wallet") {
+      clickNamed(probe, "DepositButton");
+      stage_ = "wallet-deposit";
+      return true;
+    }
     if (scenario_ == "email") {
       // Log out and in again with the new account through the login form.
       clickNamed(probe, "SwitchUserButton");
@@ -291,6 +345,7 @@ bool Flow::steer(WindowProbe& probe) {
     done_ = true;
     return false;
   }
+  if (stage_.rfind("wallet-", 0) == 0) return steerWallet(probe);
   if (stage_ == "config") {
     if (!shown("StartGameButton") || !waitBetweenClicks(probe)) return true;
     clickNamed(probe, "ToggleClassic");

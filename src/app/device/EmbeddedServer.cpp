@@ -4,6 +4,7 @@
 #include "server/backend/ServiceTokens.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/wallet/WalletServer.h"
 
 namespace quorvana {
 
@@ -11,11 +12,14 @@ struct EmbeddedServer::Impl {
   std::unique_ptr<server::ServiceTokens> tokens;
   std::unique_ptr<server::BackendApi> backend;
   std::unique_ptr<server::net::Server> server;
+  std::unique_ptr<server::wallet::WalletServer> wallet;
 };
 
 EmbeddedServer::EmbeddedServer() : impl_(std::make_unique<Impl>()) {}
 
 EmbeddedServer::~EmbeddedServer() {
+  if (impl_->wallet) impl_->wallet->stop();
+  impl_->wallet.reset();
   if (impl_->server) impl_->server->stop();
   impl_->server.reset();
   impl_->backend.reset();
@@ -50,11 +54,17 @@ bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string&
   config.ioThreads = 1;
   config.workerThreads = 2;
   impl_->server = std::make_unique<server::net::Server>(config, impl_->backend.get(), impl_->tokens.get());
-  return impl_->server->start(error);
+  if (!impl_->server->start(error)) return false;
+  // The reference wallet keeps its tables in the same database file, on a port of its own.
+  impl_->wallet = server::wallet::WalletServer::start(settings.dbUrl, dataFolder, config, 1, error);
+  if (!impl_->wallet) error = "wallet: " + error;
+  return impl_->wallet != nullptr;
 }
 
 std::string EmbeddedServer::url() const {
   return impl_->server ? "http://127.0.0.1:" + std::to_string(impl_->server->port()) : std::string();
 }
+
+std::string EmbeddedServer::walletUrl() const { return impl_->wallet ? impl_->wallet->baseUrl() : std::string(); }
 
 }  // namespace quorvana

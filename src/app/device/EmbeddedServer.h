@@ -1,5 +1,5 @@
 #pragma once
-// quorvana-server's services (backend, rooms, chat) inside the game's own process, on a free
+// quorvana-server's services (backend, rooms, chat, and the reference wallet) inside the game's own process, on a free
 // loopback port, with their SQLite file in a data folder of the player's. A player who starts
 // the game without naming a server logs in and plays at once.
 #include <filesystem>
@@ -20,6 +20,8 @@ class EmbeddedServer {
   bool start(const std::filesystem::path& dataFolder, std::string& error);
   // "http://127.0.0.1:PORT" once started.
   std::string url() const;
+  // The reference wallet's "http://127.0.0.1:PORT" once started (a port of its own).
+  std::string walletUrl() const;
 
  private:
   struct Impl;

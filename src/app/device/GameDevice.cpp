@@ -7,6 +7,7 @@
 #include "app/device/OfflineTable.h"
 #include "online/OnlineManager.h"
 #include "platform/core/World.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/net/NetBackend.h"
 #include "platform/net/NetChatClient.h"
 #include "platform/net/NetLoop.h"
@@ -18,6 +19,7 @@
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
+#include "wallet/WalletEndpoints.h"
 
 namespace quorvana {
 namespace {
@@ -84,7 +86,9 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
     s.backend = std::make_shared<NetBackend>(*loop_, world, config_.server);
     s.rooms = std::make_shared<NetRoomClient>(*loop_, world, webSocketUrl(config_.server, "/rooms"));
     GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop_, world, webSocketUrl(config_.server, "/chat"));
+    s.http = std::make_shared<CurlHttpClient>(world);  // the wallet's web calls
   }
+  if (!config_.wallet.empty()) setWalletBaseUrl(world, config_.wallet);
   addDeviceScenes(world, config_.match);
 }
 
@@ -94,6 +98,7 @@ GameDevice::~GameDevice() {
   DeviceServices& s = services(world);
   s.rooms.reset();
   s.backend.reset();
+  s.http.reset();
   GameManager::Instance(world).chatClient.reset();
   if (OnlineManager* online = findOnlineManager(world)) online->chatClient.reset();
   loop_.reset();

@@ -25,6 +25,8 @@ struct DeviceConfig {
   // The services' address ("http://host:port"); empty: no network services at all (only
   // offline play works).
   std::string server;
+  // The wallet service's base URL; empty: the deployment setting (QUORVANA_WALLET_URL).
+  std::string wallet;
   // Stand-in services (tests): when set, called to fill the device's services instead of
   // making the preferences file, credential store and network clients.
   std::function<void(World& world)> standIns;

@@ -12,6 +12,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "scenes/login/WalletLoginForms.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "scenes/shared/SharedPictures.h"
@@ -128,6 +129,8 @@ LoginSplashObjects buildLoginSplash(World& world) {
   look::place(resetInformation, {0, -60}, {600, 40});
   look::write(resetInformation, {}, 20, look::kMuted);
   out.resetInformation = resetInformation.handle();
+
+  buildWalletLoginForms(world, login);
 
   // The background music: kept across scenes by its DDOL (a later copy removes itself).
   GameObject& music = sceneNode(world, nullptr, "BackgroundMusic");

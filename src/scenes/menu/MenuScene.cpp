@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "scenes/diceroll/DiceRollScene.h"
+#include "scenes/menu/WalletMenuScreens.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
@@ -196,6 +197,7 @@ MenuSceneObjects buildMenuScene(World& world) {
     if (GameObject* d = dialogHandle.get()) d->SetActive(false);
   });
   menu.dialog = dialog.handle();
+  buildWalletMenuScreens(world, screenRoot, menuCanvas);
 
   // The matchmaking screen: its root stays active so the seat display is awake and registered;
   // the canvas under it is what shows and hides.
