@@ -37,8 +37,8 @@ struct WalletDevice {
     UserData record = MyPlayerData::InitialUserData(false);
     record[MyPlayerData::CoinsKey] = std::to_string(coins);
     gm.myPlayerData = MyPlayerData::fromUserData(record, true);
-    registerLoginSplash();
-    registerMenuScene();
+    registerLoginSplash(world);
+    registerMenuScene(world);
     world.loadSceneNow(kLoginSceneName);  // makes the online manager, which books the coins
     world.frame(0.1);
     if (toMenu) {
