@@ -17,6 +17,7 @@
 #include "scenes/diceroll/DiceRollScene.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
+#include "scenes/store/StoreScreens.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
@@ -181,6 +182,8 @@ MenuSceneObjects buildMenuScene(World& world) {
   look::place(addDiceRollButton(world, &menuCanvas), {-140, -360}, {260, 80});
   menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {140, -360}, {260, 80}, look::kMuted,
              [](InitMenuScript& m) { m.switchUser(); });
+
+  addStoreScreens(world, screenRoot, menuCanvas);
 
   GameObject* tables = nullptr;
   buildTables(world, screenRoot, menu, tables);

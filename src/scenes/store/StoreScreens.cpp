@@ -1,0 +1,9 @@
+#include "scenes/store/StoreScreens.h"
+
+namespace quorvana {
+
+void addStoreScreens(World& world, GameObject& screenRoot, GameObject& menuCanvas) {
+  addWheelScreen(world, screenRoot, menuCanvas);
+}
+
+}  // namespace quorvana

@@ -1,0 +1,14 @@
+#pragma once
+// The menu's way into the store: the wheel's and the shop's buttons under the menu's canvas
+// and their screens (hidden until opened) under the menu's root.
+namespace quorvana {
+
+class GameObject;
+class World;
+
+void addStoreScreens(World& world, GameObject& screenRoot, GameObject& menuCanvas);
+
+// The fortune wheel screen ("FortuneWheelScreen"), hidden; its "WheelButton" on `menuCanvas`.
+void addWheelScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas);
+
+}  // namespace quorvana

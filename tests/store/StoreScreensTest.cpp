@@ -1,0 +1,90 @@
+// The store's drawn screens on the built menu of a headless device, tapped where their buttons
+// are drawn: a wheel spin paid into the coin counters.
+#include <gtest/gtest.h>
+
+#include "menus/InitMenuScript.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/headless/HeadlessDriver.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/RecordingBackend.h"
+#include "platform/ui/Layout.h"
+#include "scenes/menu/MenuScene.h"
+#include "state/GameManager.h"
+#include "state/MyPlayerData.h"
+#include "store/FortuneWheelManager.h"
+
+namespace quorvana {
+namespace {
+
+struct StoreDevice {
+  World world;
+  WorldScope scope{world};
+  HeadlessDriver driver{world, 0.05};
+  GameManager& gm = GameManager::Instance(world);
+
+  explicit StoreDevice(int coins) {
+    services(world).backend = std::make_shared<RecordingBackend>(world, "me");
+    UserData record = MyPlayerData::InitialUserData(false);
+    record[MyPlayerData::CoinsKey] = std::to_string(coins);
+    gm.myPlayerData = MyPlayerData::fromUserData(record, true);
+    registerMenuScene();
+    world.loadSceneNow(kMenuSceneName);
+    driver.step();
+  }
+  GameObject& object(const std::string& name) {
+    GameObject* found = world.find(name);
+    if (!found) throw std::runtime_error("no object " + name);
+    return *found;
+  }
+  std::string text(const std::string& name) { return object(name).GetComponent<Text>()->text; }
+  bool shown(const std::string& name) { return object(name).activeInHierarchy(); }
+  // A tap where the named object is drawn, delivered at the next frame.
+  void tap(const std::string& name) {
+    postTap(world, rectOf(object(name)).center());
+    driver.step();
+    driver.step();
+  }
+  void run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.05); ++i) driver.step();
+  }
+};
+
+TEST(WheelScreen, APaidSpinTurnsForFourSecondsAndPaysThePrizeIntoBothCounters) {
+  StoreDevice device(1000);
+  device.tap("WheelButton");
+  ASSERT_TRUE(device.shown("FortuneWheelScreen"));
+  EXPECT_EQ(device.text("CurrentCoinsText"), "1000");
+  EXPECT_EQ(device.text("SectorValue3"), "1000");
+  auto* wheel = device.world.findComponent<FortuneWheelManager>();
+  EXPECT_FALSE(wheel->FreeTurnButton->gameObject().activeInHierarchy());  // a first-time player waits a full interval
+  EXPECT_EQ(device.text("NextFreeTurnTimerText").substr(0, 3), "04:");
+
+  device.tap("PaidTurnButton");
+  ASSERT_TRUE(wheel->isSpinning());
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 700);
+  EXPECT_FALSE(device.object("PaidTurnButton").GetComponent<Button>()->interactable);
+  device.tap("CloseWheelButton");  // the screen stays until the prize has landed
+  EXPECT_TRUE(device.shown("FortuneWheelScreen"));
+  device.run(2.0);
+  EXPECT_TRUE(wheel->isSpinning());
+  device.run(2.5);
+  ASSERT_FALSE(wheel->isSpinning());
+
+  const int prize = std::stoi(wheel->Sectors[static_cast<std::size_t>(wheel->finalSectorIndex())].RewardValue);
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 700 + prize);
+  EXPECT_EQ(device.text("CurrentCoinsText"), std::to_string(700 + prize));
+  // The sector the pointer shows is the one paid: its label sits at the top of the wheel.
+  const Vec2 hub = device.object("Circle").anchoredPosition;
+  const Vec2 label = device.object("SectorValue" + std::to_string(wheel->finalSectorIndex())).anchoredPosition;
+  EXPECT_NEAR(label.x, hub.x, 1.0f);
+  EXPECT_GT(label.y, hub.y);
+
+  GameObject& screen = device.object("FortuneWheelScreen");
+  device.tap("CloseWheelButton");
+  EXPECT_FALSE(screen.activeInHierarchy());
+  EXPECT_EQ(device.text("CoinsText"), UpdateCoinsFrameValue::format(700 + prize));
+}
+
+}  // namespace
+}  // namespace quorvana
