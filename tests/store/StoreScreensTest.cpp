@@ -12,6 +12,7 @@
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
+#include "store/ChatShopController.h"
 #include "store/FortuneWheelManager.h"
 
 namespace quorvana {
@@ -33,15 +34,16 @@ struct StoreDevice {
     driver.step();
   }
   GameObject& object(const std::string& name) {
-    GameObject* found = world.find(name);
+    GameObject* found = world.findEvenInactive(name);
     if (!found) throw std::runtime_error("no object " + name);
     return *found;
   }
   std::string text(const std::string& name) { return object(name).GetComponent<Text>()->text; }
   bool shown(const std::string& name) { return object(name).activeInHierarchy(); }
   // A tap where the named object is drawn, delivered at the next frame.
-  void tap(const std::string& name) {
-    postTap(world, rectOf(object(name)).center());
+  void tap(const std::string& name) { tap(object(name)); }
+  void tap(GameObject& target) {
+    postTap(world, rectOf(target).center());
     driver.step();
     driver.step();
   }
@@ -84,6 +86,38 @@ TEST(WheelScreen, APaidSpinTurnsForFourSecondsAndPaysThePrizeIntoBothCounters) {
   device.tap("CloseWheelButton");
   EXPECT_FALSE(screen.activeInHierarchy());
   EXPECT_EQ(device.text("CoinsText"), UpdateCoinsFrameValue::format(700 + prize));
+}
+
+TEST(ShopScreen, ABoughtChatPackCostsItsPriceOnceAndShowsOwnedAlsoAfterReopening) {
+  StoreDevice device(6000);
+  device.tap("ShopButton");
+  ASSERT_TRUE(device.shown("ShopScreen"));
+  EXPECT_TRUE(device.shown("COINSPage"));  // the store opens on its coin packs
+  device.tap("CHATSTab");
+  ASSERT_TRUE(device.shown("CHATSPage"));
+  EXPECT_FALSE(device.shown("COINSPage"));
+  GameObject& pack = device.object("ChatPack1");  // "Emoticons", 5 000
+  EXPECT_EQ(pack.child(0)->GetComponent<Text>()->text, "Emoticons");
+  auto* shop = pack.GetComponent<ChatShopController>();
+  EXPECT_EQ(shop->buttonText->text, "BUY");
+
+  device.tap(shop->button->gameObject());
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 1000);
+  EXPECT_EQ(shop->buttonText->text, "Owned");
+  device.tap(shop->button->gameObject());  // an owned pack is never charged again
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 1000);
+
+  device.tap(device.object("ChatPack2").GetComponent<ChatShopController>()->button->gameObject());  // 10 000: too dear
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 1000);
+  EXPECT_TRUE(device.gm.dialog->activeInHierarchy());
+  device.gm.dialog->SetActive(false);
+
+  GameObject& screen = device.object("ShopScreen");
+  device.tap("CloseShopButton");
+  EXPECT_FALSE(screen.activeInHierarchy());
+  device.tap("ShopButton");
+  EXPECT_EQ(shop->buttonText->text, "Owned");
+  EXPECT_EQ(device.text("CoinsText"), "1 000");
 }
 
 }  // namespace

@@ -11,4 +11,8 @@ void addStoreScreens(World& world, GameObject& screenRoot, GameObject& menuCanva
 // The fortune wheel screen ("FortuneWheelScreen"), hidden; its "WheelButton" on `menuCanvas`.
 void addWheelScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas);
 
+// The store ("ShopScreen"), hidden, with its chat, emoji and coin pages behind their tabs and
+// the purchase service's payment dialog; its "ShopButton" on `menuCanvas`.
+void addShopScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas);
+
 }  // namespace quorvana

@@ -128,7 +128,8 @@ void addWheelScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas
   // The countdown to the next free spin, and "Ready!" once it is due.
   GameObject& timer = look::place(sceneNode(world, &screen, "NextTurnTimerWrapper"), {0, -360}, {420, 70});
   look::paint(timer, "panel", look::kPanel);
-  GameObject& waitLabel = look::label(world, &timer, "TimeToFreeTurnIndicator", "Free spin in", {-90, 0}, {220, 60}, 26, look::kMuted);
+  GameObject& waitLabel = look::place(sceneNode(world, &timer, "TimeToFreeTurnIndicator"), {-90, 0}, {220, 60});
+  look::label(world, &waitLabel, "Label", "Free spin in", {0, 0}, {220, 60}, 26, look::kMuted);
   GameObject& freeReady = look::label(world, &timer, "FreeTurnIndicator", "Free spin!", {-90, 0}, {220, 60}, 26, look::kGo, true);
   freeReady.SetActive(false);
   GameObject& countdown = look::label(world, &timer, "NextFreeTurnTimerText", {}, {110, 0}, {180, 60}, 30, look::kInk, true);
