@@ -9,6 +9,7 @@
 #include "platform/core/World.h"
 #include "platform/sdl/SdlDriver.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/RecordingBackend.h"
 #include "platform/services/StandInPurchases.h"
 #include "platform/services/StoreStandIns.h"
 #include "platform/ui/Button.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   World world;
   WorldScope scope(world);
+  services(world).backend = std::make_shared<RecordingBackend>(world, "robin");
   installStoreStandIns(world, {});
   UserData record = MyPlayerData::InitialUserData(false);
   record[MyPlayerData::CoinsKey] = "12500";
