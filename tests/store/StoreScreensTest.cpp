@@ -2,21 +2,39 @@
 // are drawn: a wheel spin paid into the coin counters.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "menus/InitMenuScript.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/RecordingBackend.h"
+#include "platform/services/StandInAdNetwork.h"
 #include "platform/ui/Layout.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
+#include "state/StaticStrings.h"
 #include "store/ChatShopController.h"
 #include "store/FortuneWheelManager.h"
 
 namespace quorvana {
 namespace {
+
+// The backend's once-only coin grant, as the server keeps it: one per transaction id.
+struct GrantingBackend : RecordingBackend {
+  GrantingBackend(World& world, int startCoins) : RecordingBackend(world, "me"), coins(startCoins) {}
+  void addCoinsOnce(int amount, const std::string& transactionId, std::function<void(BackendResult, CoinChange)> done) override {
+    const bool applied = granted.insert(transactionId).second;
+    if (applied) coins += amount;
+    BackendResult ok;
+    ok.ok = true;
+    if (done) done(ok, CoinChange{coins, applied});
+  }
+  int coins;
+  std::set<std::string> granted;
+};
 
 struct StoreDevice {
   World world;
@@ -24,8 +42,15 @@ struct StoreDevice {
   HeadlessDriver driver{world, 0.05};
   GameManager& gm = GameManager::Instance(world);
 
-  explicit StoreDevice(int coins) {
-    services(world).backend = std::make_shared<RecordingBackend>(world, "me");
+  std::map<std::string, std::shared_ptr<StandInAdNetwork>> networks;
+
+  explicit StoreDevice(int coins, bool withAds = false) {
+    services(world).backend = std::make_shared<GrantingBackend>(world, coins);
+    for (const char* name : {"audience", "publisher", "games"}) {
+      if (!withAds) break;
+      networks[name] = std::make_shared<StandInAdNetwork>(world, name);
+      services(world).adNetworks[name] = networks[name];
+    }
     UserData record = MyPlayerData::InitialUserData(false);
     record[MyPlayerData::CoinsKey] = std::to_string(coins);
     gm.myPlayerData = MyPlayerData::fromUserData(record, true);
@@ -118,6 +143,32 @@ TEST(ShopScreen, ABoughtChatPackCostsItsPriceOnceAndShowsOwnedAlsoAfterReopening
   device.tap("ShopButton");
   EXPECT_EQ(shop->buttonText->text, "Owned");
   EXPECT_EQ(device.text("CoinsText"), "1 000");
+}
+
+TEST(AdOverlay, TheMenusVideoIsDrawnUntilClosedAndPaysItsCoinsOnlyWhenWatchedToTheEnd) {
+  StoreDevice device(1000, true);
+  auto& network = *device.networks["audience"];
+  network.setVideoSeconds(3.0);
+  const std::string label = "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins";
+  EXPECT_EQ(device.object("WatchVideoButton").child(0)->GetComponent<Text>()->text, label);
+
+  device.tap("WatchVideoButton");
+  ASSERT_TRUE(device.shown("AdOverlay"));
+  device.tap("TwoPlayerButton");  // the ad covers the menu
+  EXPECT_FALSE(device.shown("GameConfigurationScreen"));
+  device.tap("CloseAdButton");  // closed early: no reward
+  EXPECT_FALSE(device.shown("AdOverlay"));
+  device.run(1.0);
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 1000);
+
+  device.tap("WatchVideoButton");
+  ASSERT_TRUE(device.shown("AdOverlay"));
+  device.run(3.5);
+  EXPECT_EQ(device.text("AdDetail"), "Reward earned!");
+  device.tap("CloseAdButton");
+  device.run(1.0);
+  EXPECT_FALSE(device.shown("AdOverlay"));
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 1000 + StaticStrings::rewardForVideoAd);
 }
 
 }  // namespace

@@ -15,4 +15,8 @@ void addWheelScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas
 // the purchase service's payment dialog; its "ShopButton" on `menuCanvas`.
 void addShopScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas);
 
+// The ad a network shows ("AdOverlay", over every screen of the menu) with its close button,
+// and the menu's "1 Video = N Coins" button that shows a rewarded video.
+void addAdOverlay(World& world, GameObject& screenRoot, GameObject& menuCanvas);
+
 }  // namespace quorvana
