@@ -1,23 +1,28 @@
 // The store's drawn screens on the built menu of a headless device, tapped where their buttons
-// are drawn: a wheel spin paid into the coin counters.
+// are drawn: a wheel spin paid into the coin counters, a chat pack bought and then "Owned", a
+// coin pack paid through the drawn payment dialog, and the menu's rewarded video.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "menus/InitMenuScript.h"
+#include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/RecordingBackend.h"
 #include "platform/services/StandInAdNetwork.h"
+#include "platform/services/StoreStandIns.h"
 #include "platform/ui/Layout.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
+#include "store/BuyItemControl.h"
 #include "store/ChatShopController.h"
 #include "store/FortuneWheelManager.h"
+#include "store/IAPController.h"
 
 namespace quorvana {
 namespace {
@@ -32,7 +37,22 @@ struct GrantingBackend : RecordingBackend {
     ok.ok = true;
     if (done) done(ok, CoinChange{coins, applied});
   }
+  // The payment step signs "receipt:<product>:<n>"; redeeming pays the pack's coins once.
+  void storePurchase(const std::string& productId, std::function<void(BackendResult, StoreReceipt)> done) override {
+    const std::string n = std::to_string(++sold);
+    BackendResult ok;
+    ok.ok = true;
+    if (done) done(ok, StoreReceipt{productId, "t" + n, "receipt:" + productId + ":" + n});
+  }
+  void redeemReceipt(const std::string& receipt, std::function<void(BackendResult, CoinChange)> done) override {
+    int amount = 0;
+    for (const auto& pack : IAPController::kCoinPacks)
+      if (receipt.rfind("receipt:" + std::string(pack.productId) + ":", 0) == 0) amount = pack.coins;
+    addCoinsOnce(amount, receipt, std::move(done));
+  }
+  std::string loggedInAccount() const override { return "me"; }
   int coins;
+  int sold = 0;
   std::set<std::string> granted;
 };
 
@@ -44,8 +64,10 @@ struct StoreDevice {
 
   std::map<std::string, std::shared_ptr<StandInAdNetwork>> networks;
 
-  explicit StoreDevice(int coins, bool withAds = false) {
+  explicit StoreDevice(int coins, bool withAds = false, bool withPurchases = false) {
     services(world).backend = std::make_shared<GrantingBackend>(world, coins);
+    if (withPurchases) installStoreStandIns(world, {});
+    PlayerDataSync::of(world).setAccount("me");
     for (const char* name : {"audience", "publisher", "games"}) {
       if (!withAds) break;
       networks[name] = std::make_shared<StandInAdNetwork>(world, name);
@@ -169,6 +191,32 @@ TEST(AdOverlay, TheMenusVideoIsDrawnUntilClosedAndPaysItsCoinsOnlyWhenWatchedToT
   device.run(1.0);
   EXPECT_FALSE(device.shown("AdOverlay"));
   EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 1000 + StaticStrings::rewardForVideoAd);
+}
+
+TEST(ShopScreen, ACoinPackIsPaidOnlyWhenThePlayerApprovesTheDrawnPaymentDialog) {
+  StoreDevice device(1000, false, true);
+  device.tap("ShopButton");
+  GameObject& buy = *device.object("CoinPack1").GetComponent<BuyItemControl>()->priceText->gameObject().parent();
+  EXPECT_EQ(device.object("CoinPack1").GetComponent<BuyItemControl>()->priceText->text, "$0.99");
+
+  device.tap(buy);
+  device.run(0.2);
+  ASSERT_TRUE(device.shown("PurchaseDialog"));
+  EXPECT_EQ(device.text("Message"), "Buy 5 000 coins for $0.99?");
+  device.tap("RefuseButton");
+  device.run(0.2);
+  EXPECT_FALSE(device.shown("PurchaseDialog"));
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 1000);
+
+  device.tap(buy);
+  device.run(0.2);
+  ASSERT_TRUE(device.shown("PurchaseDialog"));
+  device.tap("ApproveButton");
+  device.run(0.5);
+  EXPECT_FALSE(device.shown("PurchaseDialog"));
+  EXPECT_EQ(device.gm.myPlayerData.GetCoins(), 6000);
+  EXPECT_EQ(device.text("CoinsText"), "6 000");
+  EXPECT_EQ(IAPController::registered(device.world)->unfinished(), 0u);
 }
 
 }  // namespace
