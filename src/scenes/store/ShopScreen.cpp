@@ -208,9 +208,10 @@ void addShopScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas)
   });
   buildPurchaseDialog(world, screen);
 
-  look::button(world, &menuCanvas, "ShopButton", "SHOP", {140, -470}, {260, 80}, look::kGold, [screenHandle] {
+  GameObject& open = look::button(world, &menuCanvas, "ShopButton", {}, {140, -470}, {260, 80}, look::kGold, [screenHandle] {
     if (GameObject* s = screenHandle.get()) s->SetActive(true);
   });
+  look::caption(world, open, "SHOP", 30, look::kInk);
 }
 
 }  // namespace quorvana

@@ -167,10 +167,10 @@ void addWheelScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas
   wheel.TimerMaxHours = 4;
   wheel.TimerMaxSeconds = 0;
 
-  GameObject& open = look::button(world, &menuCanvas, "WheelButton", "WHEEL", {-140, -470}, {260, 80}, look::kGold, [screenHandle] {
+  GameObject& open = look::button(world, &menuCanvas, "WheelButton", {}, {-140, -470}, {260, 80}, look::kGold, [screenHandle] {
     if (GameObject* s = screenHandle.get()) s->SetActive(true);
   });
-  (void)open;
+  look::caption(world, open, "WHEEL", 30, look::kInk);  // dark on gold reads better
 }
 
 }  // namespace quorvana
