@@ -4,6 +4,7 @@
 
 #include "scenes/shared/SharedPictures.h"
 
+#include "app/device/GameDevice.h"
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPathObjectController.h"
@@ -19,6 +20,7 @@
 #include "platform/services/local/LocalRoomHub.h"
 #include "platform/services/local/RecordingHttpClient.h"
 #include "scenes/game/GameScene.h"
+#include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/PlayerObject.h"
@@ -38,25 +40,12 @@ UserData humanAccount(int coins) {
 
 }  // namespace
 
-void generateBotMoves(std::uint64_t seed, float playerTime, std::vector<int>& dice, std::vector<float>& delays) {
-  Random random(seed);
-  const float low = std::max(playerTime / 10.0f, 1.5f);
-  const float high = playerTime * 0.125f;
-  dice.clear();
-  delays.clear();
-  for (int i = 0; i < 100; ++i) dice.push_back(random.between(1, 6));
-  for (int i = 0; i < 100; ++i) delays.push_back(random.range(low, high));
-}
-
 std::string LocalMatch::accountId(int player, bool bot) { return "p" + std::to_string(player) + (bot ? "_BOT" : ""); }
 
 LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     : seats_(std::move(seats)), options_(std::move(options)), hub_(std::make_unique<LocalRoomHub>()) {
   if (options_.botDiceValues.empty() || options_.botDelays.empty())
     generateBotMoves(options_.seed, 20.0f, options_.botDiceValues, options_.botDelays);
-  registerGameScene(GameSceneOptions{options_.rollAnimationSeconds, 3.0});
-  if (!World::hasScene("MenuScene")) World::registerScene("MenuScene", [](World&) {});
-
   std::vector<int> humans;
   for (int p = 0; p < static_cast<int>(seats_.size()); ++p)
     if (!seats_[static_cast<std::size_t>(p)].bot) humans.push_back(p);
@@ -68,24 +57,33 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     const int seat = humans[h];
     Device device;
     device.seat = seat;
-    WorldSettings settings;
-    settings.name = seat < 0 ? "watcher" : accountId(seat, false);
-    settings.seed = options_.seed * 7919 + h + 1;
-    device.world = std::make_unique<World>(settings);
-    World& world = *device.world;
+    // An in-process device of the composition root: no network, no profile, every log line
+    // kept (the simulator counts them), its room client on this match's hub.
+    DeviceConfig config;
+    config.name = seat < 0 ? "watcher" : accountId(seat, false);
+    config.seed = options_.seed * 7919 + h + 1;
+    config.logLines = 0;
+    config.match = GameSceneOptions{options_.rollAnimationSeconds, 3.0};
     // The watcher's own seat is the first computer player, played as a computer.
     const std::string me = seat < 0 ? accountId(0, true) : accountId(seat, false);
-    device.backend = std::make_shared<RecordingBackend>(world, me);
-    for (int p : humans)
-      if (p >= 0) device.backend->accounts[accountId(p, false)] = humanAccount(options_.coins);
-    device.http = std::make_shared<RecordingHttpClient>(world);
-    DeviceServices& s = services(world);
-    s.backend = device.backend;
-    s.http = device.http;
-    // The watcher joins the room too, under its computer seat's id, which is how the match
-    // knows its own seat.
-    device.room = hub_->connect(world, me);
-    s.rooms = device.room;
+    config.standIns = [&](World& world) {
+      device.backend = std::make_shared<RecordingBackend>(world, me);
+      for (int p : humans)
+        if (p >= 0) device.backend->accounts[accountId(p, false)] = humanAccount(options_.coins);
+      device.http = std::make_shared<RecordingHttpClient>(world);
+      DeviceServices& s = services(world);
+      s.backend = device.backend;
+      s.http = device.http;
+      // The watcher joins the room too, under its computer seat's id, which is how the match
+      // knows its own seat.
+      device.room = hub_->connect(world, me);
+      s.rooms = device.room;
+    };
+    device.host = std::make_unique<GameDevice>(std::move(config));
+    device.world = &device.host->world();
+    World& world = *device.world;
+    // A match device has no menu to go back to.
+    world.addScene(kMenuSceneName, [](World&) {});
     installReadyToPlayCounter(world);
 
     WorldScope scope(world);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device/BotDraws.h"
 #include "platform/core/Handle.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "state/Enums.h"
@@ -16,6 +17,7 @@
 namespace quorvana {
 
 class World;
+class GameDevice;
 class LocalRoomHub;
 class LocalRoomClient;
 class RecordingBackend;
@@ -45,14 +47,11 @@ struct LocalMatchOptions {
   bool eventClock = true;
 };
 
-// The 100 computer dice values and delays a public room carries, drawn from `seed` the way the
-// room's creator draws them (delays between max(playerTime / 10, 1.5) and playerTime / 8).
-void generateBotMoves(std::uint64_t seed, float playerTime, std::vector<int>& dice, std::vector<float>& delays);
-
 class LocalMatch {
  public:
   struct Device {
-    std::unique_ptr<World> world;
+    std::unique_ptr<GameDevice> host;  // built by the composition root
+    World* world = nullptr;
     std::shared_ptr<LocalRoomClient> room;
     std::shared_ptr<RecordingBackend> backend;
     std::shared_ptr<RecordingHttpClient> http;

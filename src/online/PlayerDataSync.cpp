@@ -261,8 +261,15 @@ void PlayerDataSync::sendChanges(std::uint64_t flight) {
       WorldScope scope(s->world());
       if (!answer.ok && answer.code == "version_conflict") {
         // Another device wrote first: read again and apply the change to what it wrote.
-        if (++s->queue_.front().conflicts <= kMaxConflicts) return s->sendChanges(flight);
-        s->log().write("Data update gave up after " + std::to_string(kMaxConflicts) + " conflicts");
+        Entry& contended = s->queue_.front();
+        if (++contended.conflicts <= kMaxConflicts) return s->sendChanges(flight);
+        // A device that keeps winning is ahead by a round trip each time, so the change is kept
+        // and tried again after a pause (like a lost answer): dropping it would lose a game.
+        contended.conflicts = 0;
+        s->log().write("Data update lost " + std::to_string(kMaxConflicts) + " races in a row, again after a pause");
+        BackendResult pause = answer;
+        pause.transport = true;
+        return s->finished(false, pause, 0, false);
       }
       if (answer.ok) s->changesWritten(data);
       s->finished(answer.ok, answer, 0, false);

@@ -11,7 +11,8 @@
 //     the account, therefore never lose a change;
 //   * the other numbers the game computes (statistics) go out as changes too: the backend's
 //     current value and version are read, the change added and written only while the version
-//     still holds; a write that lost the race to another device reads again and retries;
+//     still holds; a write that lost the race to another device reads again and retries, and
+//     after many lost races in a row pauses as below, never dropping the change;
 //   * a write that found no answer is sent again (1 s, doubling to 30 s) before the next one,
 //     and a reload of the record waits until the queue is empty (whenIdle).
 // It lives on its own object kept across scene loads, so a write survives the return to the

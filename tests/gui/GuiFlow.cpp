@@ -12,6 +12,7 @@
 //            OUTDIR/NAME.order for the test to compare
 // Each step's screenshot is saved in OUTDIR and checked against what must be on it. Exit 0
 // when every check passed.
+#include <algorithm>
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -170,6 +171,10 @@ int Flow::run() {
     // Two windows meet in real time (the fill-in waits 5 s for a second person); their match
     // runs faster on both alike.
     const bool realTime = pair() && world_->sceneName() != "GameScene";
+    // Each frame takes at most a little wall time: on a busy machine the game slows down
+    // instead of running past the clicks that play it, and a slow frame never makes the next
+    // one catch up on more game time than the last (a spiral that never ends).
+    seconds = std::min(seconds, pair() ? 0.1 : 1.0 / 30);
     pending += seconds * (realTime ? 1.0 : pair() ? 8.0 : scale);
     while (pending >= 0.1) {
       world_->frame(0.1);
@@ -183,7 +188,7 @@ int Flow::run() {
 }
 
 bool Flow::steer(WindowProbe& probe) {
-  if (probe.seconds() > 240) return false;
+  if (probe.seconds() > 600) return false;
   World& world = *world_;
   GameManager& gm = GameManager::Instance(world);
   if (stage_ == "login") {

@@ -8,6 +8,7 @@
 #include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/headless/HeadlessDriver.h"
+#include "platform/services/DeviceServices.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 
@@ -122,6 +123,64 @@ TEST(PlayerData, CoinAndPackOperations) {
     EXPECT_EQ(d.stored().at(c.key), c.stored);
     EXPECT_EQ(d.mine().data->at(c.key).Value, c.stored);
   }
+}
+
+// A backend with versioned values where another device of the account wins the race for the
+// next `rivalWins` conditional writes: each time it adds one game first.
+class ContendedBackend : public FakeBackend {
+ public:
+  ContendedBackend(World& world, std::shared_ptr<FakeAccounts> accounts) : FakeBackend(world, std::move(accounts)), world_(world) {}
+  int rivalWins = 0;
+
+  void getOwnDataVersions(const std::vector<std::string>& keys, std::function<void(BackendResult, VersionedData)> done) override {
+    world_.post([this, keys, done] {
+      VersionedData data;
+      for (const auto& key : keys)
+        if (auto it = stored().find(key); it != stored().end()) data[key] = {it->second, version(key)};
+      done({true}, data);
+    });
+  }
+  void updateUserDataIf(const UserData& changes, const ExpectedVersions& expected, std::function<void(BackendResult)> done) override {
+    world_.post([this, changes, expected, done] {
+      if (rivalWins > 0) {
+        --rivalWins;
+        for (const auto& [key, seen] : expected) {
+          stored()[key] = std::to_string(std::stoll(stored()[key]) + 1);
+          ++version(key);
+        }
+      }
+      for (const auto& [key, seen] : expected)
+        if (version(key) != seen) return done({false, "changed meanwhile", "version_conflict"});
+      for (const auto& [key, value] : changes) {
+        stored()[key] = value;
+        ++version(key);
+      }
+      done({true});
+    });
+  }
+
+ private:
+  UserData& stored() { return accounts()->data[loggedInAccount()]; }
+  long long& version(const std::string& key) {  // a stored key starts at version 1
+    long long& v = versions_[key];
+    if (v == 0) v = 1;
+    return v;
+  }
+  World& world_;
+  std::map<std::string, long long> versions_;
+};
+
+TEST(PlayerData, AChangeThatKeepsLosingTheRaceToAnotherDeviceIsKeptUntilItIsWritten) {
+  LoggedInDevice d(loadedRecord(5000));
+  auto contended = std::make_shared<ContendedBackend>(*d.device.world, d.accounts);
+  contended->useAccount(d.account);
+  contended->rivalWins = 150;
+  services(*d.device.world).backend = contended;
+  d.write({{"GamesPlayed", "4"}});
+  ASSERT_TRUE(d.settle());
+  EXPECT_EQ(contended->rivalWins, 0);
+  EXPECT_EQ(d.stored().at("GamesPlayed"), "154") << "the other device's 150 games and this one's";
+  EXPECT_EQ(d.mine().GetPlayedGamesCount(), 154);
 }
 
 TEST(PlayerData, WritesOfAPreviousAccountNeverReachTheNext) {

@@ -66,7 +66,7 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
       *file << std::fixed << home->time() << " " << line << "\n" << std::flush;
     });
   }
-  world.log().setMaxLines(2000);
+  world.log().setMaxLines(config_.logLines);
 
   DeviceServices& s = services(world);
   auto log = [&world](std::string line) { world.log().write(std::move(line)); };

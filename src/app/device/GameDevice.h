@@ -3,6 +3,7 @@
 // in the profile folder, the backend, room and chat clients on one I/O thread, and the scenes
 // (login, menu, match, offline table). The window, `quorvana bot` and the tests all start a
 // device through here, so none of them wires services by hand.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,7 @@ struct DeviceConfig {
   std::function<void(World& world)> standIns;
   // Where the device's log lines go besides its in-memory log; empty: PROFILE/NAME.log.
   std::function<void(std::string_view line)> logSink;
+  std::size_t logLines = 2000;  // the in-memory log's length; 0: every line kept
   GameSceneOptions match;
 };
 

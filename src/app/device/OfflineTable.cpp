@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/LocalMatch.h"
+#include "app/device/BotDraws.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/RoomService.h"

@@ -140,9 +140,9 @@ Json Runner::stateOf(LocalMatch::Device& device, bool forOutput) {
     if (scenario_.bots[static_cast<std::size_t>(p)]) {
       coins.push_back(nullptr);
     } else {
-      World* world = own ? own->world.get() : nullptr;
+      World* world = own ? own->world : nullptr;
       for (auto& d : match_.devices())
-        if (d.seat == p) world = d.world.get();
+        if (d.seat == p) world = d.world;
       coins.push_back(world ? GameManager::Instance(*world).myPlayerData.GetCoins() : 0);
     }
   }
@@ -195,10 +195,10 @@ void Runner::observe() {
   // Rolls, from the dice's roll sound: a replayed roll may start and show its face within one
   // frame, so the animation alone can be missed.
   const auto& played = ref.world->single<AudioJournal>().played;
-  if (journalWorld_ != ref.world.get()) {
+  if (journalWorld_ != ref.world) {
     // The next device takes over from what it had played when last observed, so a roll tapped
     // on it at the instant the previous one left is still reported.
-    journalWorld_ = ref.world.get();
+    journalWorld_ = ref.world;
     const auto mark = journalMarks_.find(journalWorld_);
     journalSeen_ = mark != journalMarks_.end() ? std::min(mark->second, played.size()) : played.size();
   }
@@ -270,7 +270,7 @@ void Runner::observe() {
     ++finished_;
   }
   for (auto& device : match_.devices())
-    if (!device.left) journalMarks_[device.world.get()] = device.world->single<AudioJournal>().played.size();
+    if (!device.left) journalMarks_[device.world] = device.world->single<AudioJournal>().played.size();
   if (!ended_ && match_.allFinished()) {
     ended_ = true;
     Json end = line("end");
@@ -315,7 +315,7 @@ bool Runner::frame(std::int64_t maxFrames) {
   for (auto& device : match_.devices()) {
     if (device.seat < 0 || scenario_.variant != MyGameMode::Arrow) continue;
     const std::size_t seen = device.world->log().count("PLAYER");
-    std::size_t& before = arrowDraws_[device.world.get()];
+    std::size_t& before = arrowDraws_[device.world];
     if (seen > before) {
       nextArrow_ += seen - before;
       before = seen;
