@@ -18,6 +18,7 @@
 #include "scenes/menu/WalletMenuScreens.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
+#include "scenes/store/StoreScreens.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
@@ -162,7 +163,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   out.coinsText = coins.handle();
   menu.coinsTextObject = coins.handle();
 
-  GameObject& title = look::label(world, &screenRoot, "GameTitle", "QUORVANA", {0, 400}, {700, 110}, 76, look::kPrimary, true);
+  GameObject& title = look::label(world, &screenRoot, "GameTitle", "QUORVANA", {0, 420}, {700, 110}, 76, look::kPrimary, true);
   menu.gameTitle = title.handle();
 
   GameObject& menuCanvas = sceneNode(world, &screenRoot, "MenuCanvas");
@@ -182,6 +183,8 @@ MenuSceneObjects buildMenuScene(World& world) {
   look::place(addDiceRollButton(world, &menuCanvas), {-140, -360}, {260, 80});
   menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {140, -360}, {260, 80}, look::kMuted,
              [](InitMenuScript& m) { m.switchUser(); });
+
+  addStoreScreens(world, screenRoot, menuCanvas);
 
   GameObject* tables = nullptr;
   buildTables(world, screenRoot, menu, tables);

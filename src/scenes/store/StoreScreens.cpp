@@ -1,0 +1,11 @@
+#include "scenes/store/StoreScreens.h"
+
+namespace quorvana {
+
+void addStoreScreens(World& world, GameObject& screenRoot, GameObject& menuCanvas) {
+  addWheelScreen(world, screenRoot, menuCanvas);
+  addShopScreen(world, screenRoot, menuCanvas);
+  addAdOverlay(world, screenRoot, menuCanvas);  // last: drawn over every store screen
+}
+
+}  // namespace quorvana
