@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   GameManager& gm = GameManager::Instance(world);
   gm.myPlayerData = MyPlayerData::fromUserData(record, true);
   gm.nameMy = "Robin";
-  registerMenuScene();
+  registerMenuScene(world);
   world.loadSceneNow(kMenuSceneName);
   for (int i = 0; i < 4; ++i) world.frame(0.05);  // the purchase service gets ready
   auto press = [&](const char* name) {

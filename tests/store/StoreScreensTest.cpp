@@ -76,7 +76,7 @@ struct StoreDevice {
     UserData record = MyPlayerData::InitialUserData(false);
     record[MyPlayerData::CoinsKey] = std::to_string(coins);
     gm.myPlayerData = MyPlayerData::fromUserData(record, true);
-    registerMenuScene();
+    registerMenuScene(world);
     world.loadSceneNow(kMenuSceneName);
     driver.step();
   }
