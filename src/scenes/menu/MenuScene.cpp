@@ -163,7 +163,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   out.coinsText = coins.handle();
   menu.coinsTextObject = coins.handle();
 
-  GameObject& title = look::label(world, &screenRoot, "GameTitle", "QUORVANA", {0, 420}, {700, 110}, 76, look::kPrimary, true);
+  GameObject& title = look::label(world, &screenRoot, "GameTitle", "QUORVANA", {0, 435}, {700, 110}, 76, look::kPrimary, true);
   menu.gameTitle = title.handle();
 
   GameObject& menuCanvas = sceneNode(world, &screenRoot, "MenuCanvas");

@@ -137,7 +137,7 @@ void buildWalletMenuScreens(World& world, GameObject& screenRoot, GameObject& me
                                     {"TransferButton", "TRANSFER", "TransferScreen", 190}};
   for (const Opener& o : kOpeners) {
     const ObjectHandle screen = screenRoot.findChild(o.screen)->handle();
-    GameObject& button = look::button(world, &menuCanvas, o.name, {}, {o.x, 310}, {180, 56}, look::kGold, [screen] {
+    GameObject& button = look::button(world, &menuCanvas, o.name, {}, {o.x, 322}, {180, 56}, look::kGold, [screen] {
       if (GameObject* s = screen.get()) s->SetActive(true);
     });
     look::caption(world, button, o.text, 22, look::kInk);
