@@ -195,6 +195,7 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void storeEmailLogin(const std::string& email, const std::string& deviceToken);
   // Gives the backend this device's id (made once, kept in the preferences).
   void nameDevice();
+  BackendService* loginBackend();
   // The automatic login of an e-mail account with its device token.
   void LoginWithDeviceToken(const std::string& email, const std::string& deviceToken);
   // What every e-mail login does once answered (by password or by device token).

@@ -183,11 +183,8 @@ void OnlineManager::Login() {
     local.SetString(kUniqueIdentifier, id);
     local.Save();
   }
-  BackendService* service = backend();
-  if (!service) {
-    log().write("Login error: no backend");
-    return;
-  }
+  BackendService* service = loginBackend();
+  if (!service) return;
   const bool automatic = automatic_;
   Ref<OnlineManager> self(this);
   service->loginWithCustomId(id, true, [self, automatic](BackendResult result, LoginResult login) {
@@ -270,15 +267,19 @@ void OnlineManager::loadOwnName(const std::string& writeNameAs, bool alsoFaceboo
   });
 }
 
+// The backend a login goes to; without one the login is logged as impossible and nothing is sent.
+BackendService* OnlineManager::loginBackend() {
+  BackendService* service = backend();
+  if (!service) log().write("Login error: no backend");
+  return service;
+}
+
 void OnlineManager::LoginWithEmailForm() { LoginWithEmailAccount(textOf(loginEmail), textOf(loginPassword), false); }
 
 void OnlineManager::LoginWithEmailAccount(const std::string& email, const std::string& password, bool automatic) {
   setActive(loginInvalidEmailorPassword, false);
-  BackendService* service = backend();
-  if (!service) {
-    log().write("Login error: no backend");
-    return;
-  }
+  BackendService* service = loginBackend();
+  if (!service) return;
   nameDevice();
   Ref<OnlineManager> self(this);
   service->loginWithEmail(email, password, [self, email, password, automatic](BackendResult result, LoginResult login) {
@@ -297,11 +298,8 @@ void OnlineManager::LoginWithEmailAccount(const std::string& email, const std::s
 }
 
 void OnlineManager::LoginWithDeviceToken(const std::string& email, const std::string& deviceToken) {
-  BackendService* service = backend();
-  if (!service) {
-    log().write("Login error: no backend");
-    return;
-  }
+  BackendService* service = loginBackend();
+  if (!service) return;
   nameDevice();
   Ref<OnlineManager> self(this);
   service->loginWithDeviceToken(deviceToken, [self, email, deviceToken](BackendResult result, LoginResult login) {
@@ -342,11 +340,8 @@ void OnlineManager::RegisterNewAccountWithID() {
     showText(registerInvalidInput, "Invalid input specified");
     return;
   }
-  BackendService* service = backend();
-  if (!service) {
-    log().write("Login error: no backend");
-    return;
-  }
+  BackendService* service = loginBackend();
+  if (!service) return;
   nameDevice();
   Ref<OnlineManager> self(this);
   service->registerUser(email, password, [self, email, nickname](BackendResult result, LoginResult login) {
