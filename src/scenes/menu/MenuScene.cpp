@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "scenes/diceroll/DiceRollScene.h"
+#include "scenes/menu/SocialMenuScreens.h"
 #include "scenes/menu/WalletMenuScreens.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
@@ -95,12 +96,16 @@ void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& me
   GameObject& bid = look::label(world, window, "BidText", "50", {0, -40}, {260, 100}, 52, look::kInk, true);
   config.bidText = bid.GetComponent<Text>();
   configButton(world, window, "StartGameButton", "START", {0, -230}, {440, 110}, look::kGo,
-               [](GameConfigrationController& c) { c.startGame(); });
+               [](GameConfigrationController& c) {
+                 // The start of the private screen creates a room; a join by code goes through its dialog.
+                 if (GameManager::Instance(c.world()).type == MyGameType::Private) c.setCreatedProvateRoom();
+                 c.startGame();
+               });
   configButton(world, window, "CloseButton", "CLOSE", {0, -370}, {300, 80}, look::kMuted,
                [](GameConfigrationController& c) { c.HideThisScreen(); });
   GameObject& join = sceneNode(world, window, "PrivateRoomJoin", false);
-  look::place(join, {0, -120}, {600, 40});
-  look::write(join, "Friends join with the room's code", 22, look::kMuted);
+  look::place(join, {0, -130}, {440, 70});
+  look::caption(world, join, "JOIN BY CODE", 26);
   config.privateRoomJoin = join.handle();
 }
 
@@ -170,14 +175,14 @@ MenuSceneObjects buildMenuScene(World& world) {
   look::place(menuCanvas, {0, 0}, {720, 1280});
   out.menuCanvas = menuCanvas.handle();
   menu.menuCanvas = menuCanvas.handle();
-  menuButton(world, &menuCanvas, "TwoPlayerButton", "2 PLAYERS", {0, 220}, {540, 120}, look::kGo,
+  menuButton(world, &menuCanvas, "TwoPlayerButton", "2 PLAYERS", {0, 235}, {540, 100}, look::kGo,
              [](InitMenuScript& m) { m.ShowGameConfiguration(0); });
-  GameObject& four = menuButton(world, &menuCanvas, "FourPlayerButton", "4 PLAYERS", {0, 75}, {540, 120}, look::kPrimary,
+  GameObject& four = menuButton(world, &menuCanvas, "FourPlayerButton", "4 PLAYERS", {0, 120}, {540, 100}, look::kPrimary,
                                 [](InitMenuScript& m) { m.ShowGameConfiguration(1); });
   menu.FourPlayerMenuButton = four.handle();
-  menuButton(world, &menuCanvas, "QuickGameButton", "QUICK GAME", {0, -70}, {540, 120}, {0.55f, 0.3f, 0.85f, 1.0f},
+  menuButton(world, &menuCanvas, "QuickGameButton", "QUICK GAME", {0, 5}, {540, 100}, {0.55f, 0.3f, 0.85f, 1.0f},
              [](InitMenuScript& m) { m.startQuickGame(); });
-  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -215}, {540, 120}, {0.93f, 0.5f, 0.1f, 1.0f},
+  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -110}, {540, 100}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
   // The dice screen's button (it registers the scene when nobody has yet).
   look::place(addDiceRollButton(world, &menuCanvas), {-140, -360}, {260, 80});
@@ -304,6 +309,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   gm.coinsTextMenu = out.coinsText;
   gm.tablesCanvas = out.tablesCanvas;
   gm.dialog = dialog.handle();
+  buildSocialMenuScreens(world, screenRoot, menuCanvas, out);
   return out;
 }
 
