@@ -313,12 +313,14 @@ void Bot::report(GameGUIController& match) {
   nlohmann::json line;
   line["room"] = room_;
   nlohmann::json players = nlohmann::json::array(), order = nlohmann::json::array();
-  nlohmann::json names = nlohmann::json::array();
+  nlohmann::json names = nlohmann::json::array(), avatars = nlohmann::json::array();
   for (const auto& seat : match.playerObjects) {
     players.push_back(seat->id);
     names.push_back(seat->name);
+    avatars.push_back(seat->data.GetAvatarIndex());
   }
   line["names"] = names;
+  line["avatars"] = avatars;
   line["stake"] = GameManager::Instance(*world_).payoutCoins;
   for (const auto& seat : match.playersFinished) order.push_back(seat->id);
   line["players"] = players;

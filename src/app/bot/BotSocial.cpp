@@ -48,6 +48,15 @@ void type(World& world, const char* name, const std::string& value) {
     if (auto* text = o->GetComponent<Text>()) text->text = value;
 }
 
+// The five switches' keys and values: "EnableSounds=1,EnableVibrations=0,...".
+std::string settingsText(Prefs& stored) {
+  std::string out;
+  for (const char* key : {StaticStrings::SoundsKey, StaticStrings::VibrationsKey, StaticStrings::NotificationsKey,
+                          StaticStrings::FriendsRequestesKey, StaticStrings::PrivateRoomKey})
+    out += (out.empty() ? "" : ",") + std::string(key) + "=" + std::to_string(stored.GetInt(key, 0));
+  return out;
+}
+
 long long wallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -77,8 +86,10 @@ int BotSocial::menuFrame(World& world) {
   const double now = world.time();
   if (stepSince_ < 0) {
     stepSince_ = now;
+    Prefs& stored = prefs(world);
     print("menu", {{"account", online ? online->accountId : ""}, {"name", gm.nameMy},
-                   {"coins", std::to_string(gm.myPlayerData.GetCoins())}, {"avatar", gm.myPlayerData.GetAvatarIndex()}});
+                   {"coins", std::to_string(gm.myPlayerData.GetCoins())}, {"avatar", gm.myPlayerData.GetAvatarIndex()},
+                   {"settings", settingsText(stored)}, {"wallMs", std::to_string(wallMs())}});
   }
   auto next = [&](Step step) {
     step_ = step;
@@ -123,14 +134,7 @@ int BotSocial::menuFrame(World& world) {
           if (auto* toggle = box->GetComponent<Toggle>(); toggle && toggle->isOn) tap(world, box);
       if (GameObject* window = object(world, "SettingsWindow")) tap(world, window->findDescendant("CloseButton"));
       settingsApplied_ = true;
-      {
-        Prefs& stored = prefs(world);
-        print("settings", {{"EnableSounds", std::to_string(stored.GetInt(StaticStrings::SoundsKey, 0))},
-                           {"EnableVibrations", std::to_string(stored.GetInt(StaticStrings::VibrationsKey, 0))},
-                           {"EnableNotifications", std::to_string(stored.GetInt(StaticStrings::NotificationsKey, 0))},
-                           {"EnableFriendsRequestes", std::to_string(stored.GetInt(StaticStrings::FriendsRequestesKey, 0))},
-                           {"EnablePrivateRoomRequestes", std::to_string(stored.GetInt(StaticStrings::PrivateRoomKey, 0))}});
-      }
+      print("settings", {{"settings", settingsText(prefs(world))}});
       next(Step::Choose);
       return -1;
     case Step::Choose:
@@ -159,8 +163,8 @@ int BotSocial::menuFrame(World& world) {
       next(Step::HostWaitCode);
       return -1;
     case Step::HostWaitCode:
-      code_ = textOf(world, "RoomIDText");
-      if (code_.empty()) return -1;
+      code_ = textOf(world, "RoomIDText");  // "Fetching..." until the room is made
+      if (code_.size() != 8 || code_.find_first_not_of("0123456789") != std::string::npos) return -1;
       print("privateRoom", {{"code", code_}, {"stake", std::to_string(gm.payoutCoins)}});
       next(options_.inviteFriends ? Step::HostInvite : Step::HostWaitPlayers);
       return -1;
@@ -264,8 +268,8 @@ void BotSocial::presence(World& world) {
 }
 
 void BotSocial::matchFrame(World& world, GameGUIController& match) {
-  if (options_.acceptFriends && shown(world, "FriendRequestWindow")) {
-    print("friendRequest", {{"text", textOf(world, "FriendRequestWindow", "Text")}});
+  if (options_.acceptFriends && shown(world, "InvitationDialog")) {
+    print("friendRequest", {{"text", textOf(world, "InvitationDialog", "Text")}});
     tap(world, "AcceptFriendButton");
   }
   if (!options_.befriend || !match.setupDone() || !match.AllPlayersReady) return;

@@ -28,10 +28,10 @@ void buildFriendRequestWindows(World& world, GameObject& root, GameGUIController
   });
   gui.addedFriendWindow = addedHandle;
 
-  GameObject& holder = sceneNode(world, &root, "InvitationDialog");
+  GameObject& holder = sceneNode(world, &root, "FriendRequestDialog");
   auto& dialog = holder.AddComponent<ChatPresenceListener2>();
   GameObject* window = nullptr;
-  GameObject& layer = overlay(world, &holder, "FriendRequestWindow", {580, 340}, window);
+  GameObject& layer = overlay(world, &holder, "InvitationDialog", {580, 340}, window);
   dialog.dialogWindow = layer.handle();
   dialog.addedFriendWindow = addedHandle;
   dialog.text = Ref<Text>(look::label(world, window, "Text", {}, {0, 70}, {540, 110}, 30, look::kInk, true).GetComponent<Text>());
