@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "online/FacebookManager.h"
 #include "online/OnlineManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -10,6 +11,7 @@
 #include "platform/services/DeviceServices.h"
 #include "platform/ui/Button.h"
 #include "platform/services/ChatService.h"
+#include "platform/services/SocialNetwork.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/StaticGameVariablesController.h"
@@ -134,6 +136,34 @@ void FacebookFriendsMenu::updateFriendStatus(int status, const std::string& acco
   for (const auto& handle : friendsObjects)
     if (GameObject* entry = handle.get())
       if (auto* script = entry->GetComponent<FriendEntryScript>(); script && script->accountId == accountId) paintStatus(*script, status);
+}
+
+void FacebookFriendsMenu::AddFacebookFriend(const std::string& name, const std::string& socialUserId, const std::string& pictureUrl) {
+  GameObject* parent = list.get();
+  if (name.empty() || !parent || !makeSocialEntry) return;
+  GameObject& entry = makeSocialEntry(world(), *parent);
+  if (Text* label = childText(entry, "FriendName")) label->text = shortName(name);
+  Ref<FacebookFriendsMenu> self(this);
+  if (Button* invite = childButton(entry, "InviteFriendButton")) {
+    invite->removeAllListeners();
+    invite->addListener([self, socialUserId] {
+      if (FacebookFriendsMenu* menu = self.get()) menu->InviteFriend(socialUserId);
+    });
+  }
+  friendsObjects.push_back(entry.handle());
+  if (auto network = services(world()).social; network && !pictureUrl.empty()) {
+    const ObjectHandle avatar = entry.findDescendant("FriendAvatar") ? entry.findDescendant("FriendAvatar")->handle() : ObjectHandle{};
+    network->downloadPicture(pictureUrl, [avatar](std::optional<Picture> picture) {
+      GameObject* object = avatar.get();
+      if (!object || !picture) return;
+      object->SetActive(true);
+      if (auto* image = object->GetComponent<Image>()) image->sprite = *picture;
+    });
+  }
+}
+
+void FacebookFriendsMenu::InviteFriend(const std::string& socialUserId) {
+  if (FacebookManager* manager = findFacebookManager(world())) manager->InviteFriend(socialUserId);
 }
 
 void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Ref<Image> image, ObjectHandle imobject) {

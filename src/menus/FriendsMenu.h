@@ -23,7 +23,7 @@ class FriendEntryScript : public Component {
   Ref<Text> statusIndicatorText;
 };
 
-class FacebookFriendsMenu : public Component, public FriendsMenuView {
+class FacebookFriendsMenu : public Component, public FriendsMenuView, public SocialFriendsView {
  public:
   static constexpr Color kOnline{0.12f, 0.62f, 0.32f, 1.0f};
   static constexpr Color kOffline{0.86f, 0.22f, 0.2f, 1.0f};
@@ -32,6 +32,8 @@ class FacebookFriendsMenu : public Component, public FriendsMenuView {
   // Makes one entry under `list` with the children "FriendName" (Text), "InviteFriendButton"
   // and "DeleteFriend" (Button), "Avatar/FriendAvatar" (Image) and a FriendEntryScript.
   std::function<GameObject&(World& world, GameObject& list)> makeEntry;
+  // The same for a social-network friend who does not play yet (no "DeleteFriend").
+  std::function<GameObject&(World& world, GameObject& list)> makeSocialEntry;
   ObjectHandle friendsMenu, mainMenu, filterInputField;  // the search field carries a Text
   ObjectHandle confirmDialog, confirmDialogText, confirmDialogButton;
   std::vector<ObjectHandle> friendsObjects;
@@ -44,6 +46,8 @@ class FacebookFriendsMenu : public Component, public FriendsMenuView {
   void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names) override;
   void updateName(int index, const std::string& name, const std::string& accountId) override;
   void updateFriendStatus(int status, const std::string& accountId) override;
+  void AddFacebookFriend(const std::string& name, const std::string& socialUserId, const std::string& pictureUrl) override;
+  void InviteFriend(const std::string& socialUserId);
   void getFriendImageUrl(const std::string& id, Ref<Image> image, ObjectHandle imobject);
   void ChallengeFriend(const std::string& id);
   void RemoveFriend(const std::string& id, ObjectHandle entry);

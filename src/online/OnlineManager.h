@@ -72,6 +72,9 @@ class OnlineManager : public Component, public RoomConnectionListener {
   // The social network's current access token and its user id; empty when not logged in there.
   std::function<std::string()> socialAccessToken;
   std::function<std::string()> socialUserId;
+  // Resumes the social network's stored session (the social manager's name, picture and
+  // backend steps); false when there is none to resume.
+  std::function<bool()> resumeSocialSession;
 
   // ---- life cycle
   OnlineManager();

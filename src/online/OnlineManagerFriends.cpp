@@ -4,12 +4,15 @@
 // inside the text proves nothing); the name shown is the one in that account's own user data.
 #include <algorithm>
 
+#include "online/FacebookManager.h"
 #include "online/OnlineManager.h"
 #include "online/OnlineScreens.h"
 #include "online/SocialTexts.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/ChatService.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 
@@ -154,6 +157,9 @@ void OnlineManager::showBackendFriends(const std::vector<FriendEntry>& friends) 
   gm.friendsIDForStatus = presence;
   if (chatClient) chatClient->addFriends(presence);
   if (FriendsMenuView* menu = friendsMenu(world())) menu->addBackendFriends(ids, names);
+  // A social player sees his friends who do not play yet after the backend's.
+  if (prefs(world()).GetString("LoggedType") == "Facebook")
+    if (FacebookManager* social = findFacebookManager(world())) social->getFacebookInvitableFriends();
   BackendService* service = backend();
   for (std::size_t k = 0; service && k < friends.size(); ++k) {
     // The display name is the account id (every login sets it so).

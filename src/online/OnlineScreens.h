@@ -66,6 +66,15 @@ class FriendsMenuView {
   ~FriendsMenuView() = default;
 };
 
+// The friends menu's social-network side: friends who do not play yet.
+class SocialFriendsView {
+ public:
+  virtual void AddFacebookFriend(const std::string& name, const std::string& socialUserId, const std::string& pictureUrl) = 0;
+
+ protected:
+  ~SocialFriendsView() = default;
+};
+
 // The menu's private-room invitation dialog.
 struct PrivateInvitation {
   std::string senderId;    // as the chat service stamped it

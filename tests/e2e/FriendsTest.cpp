@@ -30,6 +30,12 @@ std::vector<nlohmann::json> matchLines(const BotRun& bot) {
   return out;
 }
 
+// The last event of `kind` (a restarted bot appends to the same output).
+nlohmann::json latest(const BotRun& bot, const std::string& kind) {
+  const auto found = events(bot, kind);
+  return found.empty() ? nlohmann::json() : found.back();
+}
+
 // Waits (bounded) until `bot` printed an event of `kind`; the first such line, or null.
 nlohmann::json awaitEvent(BotRun& bot, const std::string& kind, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -129,7 +135,7 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   const auto annSeen = presenceOf(*benStay, annId);
   ASSERT_FALSE(annSeen.empty()) << describe(*annStay, *benStay);
   EXPECT_EQ(annSeen.back().first, "Online") << describe(*annStay, *benStay);
-  EXPECT_EQ(events(*annStay, "menu").at(0).value("name", ""), "Ann;Lee");  // the name survived the restart
+  EXPECT_EQ(latest(*annStay, "menu").value("name", ""), "Ann;Lee");  // the name survived the restart
   const auto benSeen = presenceOf(*annStay, benId);
   const auto online = std::find_if(benSeen.begin(), benSeen.end(), [&](const auto& s) { return s.first == "Online" && s.second >= benStarted; });
   ASSERT_NE(online, benSeen.end()) << describe(*annStay, *benStay);
@@ -137,10 +143,10 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   ASSERT_NE(offline, benSeen.end()) << describe(*annStay, *benStay);
   // Ben's status is set as he logs in, about when his menu shows; he is gone when his process
   // has ended.
-  const long long benMenu = std::atoll(events(*benStay, "menu").at(0).value("wallMs", "0").c_str());
+  const long long benMenu = std::atoll(latest(*benStay, "menu").value("wallMs", "0").c_str());
   EXPECT_LE(online->second - benMenu, 2000) << "online seen " << online->second - benMenu << " ms after Ben's menu";
   EXPECT_LE(offline->second - benGone, 2000) << "offline seen " << offline->second - benGone << " ms after Ben's exit";
-  EXPECT_EQ(events(*benStay, "settings").at(0).value("settings", ""),
+  EXPECT_EQ(latest(*benStay, "settings").value("settings", ""),
             "EnableSounds=0,EnableVibrations=0,EnableNotifications=0,EnableFriendsRequestes=1,EnablePrivateRoomRequestes=0");
 
   // 3. The invitation: Ben waits for one, Ann hosts a room for 200 and invites her online
@@ -148,8 +154,11 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   // by his settings.
   auto benInvited = std::make_unique<BotRun>(folder_, "ben1");
   benInvited->start(server_->url(), {"--accept-invitations", "--time-scale", kTimeScale});
-  ASSERT_FALSE(awaitEvent(*benInvited, "menu", 60).is_null()) << benInvited->err();
-  EXPECT_NE(events(*benInvited, "menu").at(0).value("settings", "").find("EnableFriendsRequestes=1"), std::string::npos);
+  const std::size_t benMenus = events(*benInvited, "menu").size();
+  const auto menuEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (events(*benInvited, "menu").size() == benMenus && std::chrono::steady_clock::now() < menuEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(latest(*benInvited, "menu").value("settings", "").find("EnableFriendsRequestes=1"), std::string::npos);
   auto annHost = std::make_unique<BotRun>(folder_, "ann1");
   annHost->start(server_->url(), {"--private", "host", "--invite-friends", "--stake", "200", "--befriend", "--time-scale", kTimeScale});
   ASSERT_EQ(annHost->wait(kMatchBound), 0) << describe(*annHost, *benInvited);
@@ -159,11 +168,11 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   EXPECT_EQ(invitation[0].value("text", ""), "Ann;Lee invite you to private room.");
   EXPECT_EQ(invitation[0].value("stake", ""), "200");
   const auto hosted = matchLines(*annHost), joined = matchLines(*benInvited);
-  ASSERT_EQ(hosted.size(), 1u);
-  ASSERT_EQ(joined.size(), 1u);
-  EXPECT_EQ(hosted[0].value("room", ""), joined[0].value("room", ""));
-  EXPECT_EQ(hosted[0].value("room", ""), events(*annHost, "privateRoom").at(0).value("code", ""));
-  for (const auto& played : {hosted[0], joined[0]}) {
+  ASSERT_EQ(hosted.size(), 2u);  // the first match and this one
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(hosted.back().value("room", ""), joined.back().value("room", ""));
+  EXPECT_EQ(hosted.back().value("room", ""), latest(*annHost, "privateRoom").value("code", ""));
+  for (const auto& played : {hosted.back(), joined.back()}) {
     EXPECT_EQ(played.value("stake", 0), 200);
     const int change = played.value("coinsAfter", 0) - played.value("coinsBefore", 0);
     EXPECT_TRUE(change == -200 || change > 0) << played.dump();

@@ -208,10 +208,16 @@ void Bot::onLoginScene() {
     return;
   }
   if (!start->loginScreenShown()) return;
+  if (social_.switched()) {
+    exitCode_ = social_.afterSwitch(world);
+    return;
+  }
+  if (loginActedFor_ == instance && social_.loginFrame(world)) return;
   if (loginActedFor_ != instance) {
     loginActedFor_ = instance;
     phaseStarted_ = world.time();
     if (!loginAsked_) loginAsked_ = std::chrono::steady_clock::now();
+    if (social_.loginFrame(world)) return;
     if (options_.email.empty()) {
       tap(world, world.find("GuestButton"));
       return;

@@ -42,6 +42,9 @@ int runBotCommand(int argc, char** argv) {
   app.add_option("--name", options.name, "Set this name in the profile editor first");
   app.add_option("--avatar", options.avatar, "Choose this avatar (0, 1, ...) in the profile editor first");
   app.add_option("--switch-off", options.switchOff, "Turn these settings switches off first");
+  app.add_option("--social-user", options.socialUser, "Log in with this social-network test user (100001, ...)");
+  app.add_option("--link-social", options.linkSocial, "In the menu, link the account to this social-network test user");
+  app.add_flag("--switch-user", options.switchUser, "Play no match: switch user in the menu and end on the login screen");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

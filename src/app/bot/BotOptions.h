@@ -31,6 +31,9 @@ struct BotOptions {
   std::string name;             // the profile's new name, set in the profile editor
   int avatar = -1;              // the profile's new avatar (index of the game's pictures)
   std::vector<std::string> switchOff;  // settings switches to turn off (Sounds, Vibrations, ...)
+  std::string socialUser;       // logs in with this social test user instead of as a guest
+  std::string linkSocial;       // in the menu, links the account to this social test user
+  bool switchUser = false;      // plays no match: switches user in the menu and ends on the login screen
 };
 
 // Checks what the parser took in; the first fault as a sentence, or nullopt.

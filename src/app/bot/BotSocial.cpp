@@ -10,6 +10,8 @@
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Prefs.h"
+#include "platform/services/SocialNetwork.h"
+#include "online/PlayerDataSync.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -57,6 +59,8 @@ std::string settingsText(Prefs& stored) {
   return out;
 }
 
+bool PlayerDataSyncIdle(World& world) { return PlayerDataSync::of(world).idle(); }
+
 long long wallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -64,7 +68,7 @@ long long wallMs() {
 }  // namespace
 
 bool BotSocial::active() const {
-  return !options_.privateRoom.empty() || options_.acceptInvitations || options_.staySeconds > 0 || !options_.name.empty() ||
+  return !options_.privateRoom.empty() || options_.acceptInvitations || !options_.linkSocial.empty() || options_.switchUser || options_.staySeconds > 0 || !options_.name.empty() ||
          options_.avatar >= 0 || !options_.switchOff.empty() || options_.befriend || options_.acceptFriends;
 }
 
@@ -121,7 +125,7 @@ int BotSocial::menuFrame(World& world) {
       return -1;
     case Step::Settings:
       if (settingsApplied_ || options_.switchOff.empty()) {
-        next(Step::Choose);
+        next(Step::Link);
         return -1;
       }
       if (!shown(world, "SettingsWindow")) {
@@ -135,10 +139,36 @@ int BotSocial::menuFrame(World& world) {
       if (GameObject* window = object(world, "SettingsWindow")) tap(world, window->findDescendant("CloseButton"));
       settingsApplied_ = true;
       print("settings", {{"settings", settingsText(prefs(world))}});
+      next(Step::Link);
+      return -1;
+    case Step::Link:
+      if (options_.linkSocial.empty()) {
+        next(Step::Choose);
+        return -1;
+      }
+      if (!shown(world, "SocialLoginDialog")) {
+        coinsBeforeLink_ = gm.myPlayerData.GetCoins();
+        tap(world, "FacebookLinkButton");
+        return -1;
+      }
+      type(world, "SocialUserField", options_.linkSocial);
+      tap(world, "SocialLoginConfirm");
+      next(Step::LinkWait);
+      return -1;
+    case Step::LinkWait:
+      if (!world.log().has("Linked to the social network") || !PlayerDataSyncIdle(world)) return -1;
+      print("linked", {{"coinsBefore", std::to_string(coinsBeforeLink_)}, {"coins", std::to_string(gm.myPlayerData.GetCoins())},
+                       {"name", gm.nameMy}, {"avatar", gm.myPlayerData.GetAvatarIndex()},
+                       {"linkButtonShown", shown(world, "FacebookLinkButton") ? "true" : "false"},
+                       {"LoggedType", prefs(world).GetString("LoggedType")}});
       next(Step::Choose);
       return -1;
     case Step::Choose:
-      if (options_.staySeconds > 0) {
+      if (options_.switchUser) {
+        switched_ = true;
+        tap(world, "SwitchUserButton");
+        next(Step::Done);
+      } else if (options_.staySeconds > 0) {
         tap(world, "FriendsButton");
         stayUntil_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                             std::chrono::duration<double>(options_.staySeconds));
@@ -250,13 +280,38 @@ int BotSocial::menuFrame(World& world) {
   return -1;
 }
 
+bool BotSocial::loginFrame(World& world) {
+  if (options_.socialUser.empty()) return false;
+  if (shown(world, "SocialLoginDialog")) {
+    type(world, "SocialUserField", options_.socialUser);
+    tap(world, "SocialLoginConfirm");
+  } else {
+    tap(world, "FbLoginButton");
+  }
+  return true;
+}
+
+int BotSocial::afterSwitch(World& world) {
+  Prefs& stored = prefs(world);
+  auto network = services(world).social;
+  auto token = network ? network->currentToken() : std::nullopt;
+  const GameManager& gm = GameManager::Instance(world);
+  print("switchedUser", {{"LoggedType", stored.GetString("LoggedType")},
+                         {"socialToken", token ? "kept" : "none"},
+                         {"facebookIDMy", gm.facebookIDMy},
+                         {"avatarMyUrl", gm.avatarMyUrl},
+                         {"facebookAvatar", gm.facebookAvatar.empty() ? "" : "kept"},
+                         {"nameMy", gm.nameMy}});
+  return 0;
+}
+
 void BotSocial::presence(World& world) {
   FacebookFriendsMenu* menu = findFriendsMenu(world);
   if (!menu) return;
   for (const auto& handle : menu->friendsObjects) {
     GameObject* entry = handle.get();
     auto* script = entry ? entry->GetComponent<FriendEntryScript>() : nullptr;
-    if (!script || !script->statusIndicatorText) continue;
+    if (!script || script->accountId.empty() || !script->statusIndicatorText) continue;
     const std::string status = script->statusIndicatorText->text;
     auto& seen = statusSeen_[script->accountId];
     if (seen == status) continue;

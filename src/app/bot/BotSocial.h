@@ -36,8 +36,14 @@ class BotSocial {
   // Prints one event line.
   void print(const std::string& event, const std::map<std::string, std::string>& fields);
 
+  // One frame on the login screen; true when the social login took it.
+  bool loginFrame(World& world);
+  // Back on the login screen after switching user: prints what the device kept; an exit code.
+  int afterSwitch(World& world);
+  bool switched() const { return switched_; }
+
  private:
-  enum class Step { Profile, Settings, Choose, HostConfigure, HostWaitCode, HostInvite, HostWaitPlayers, CodeOpen, CodeWait, WaitInvitation, Stay, Done };
+  enum class Step { Profile, Settings, Link, LinkWait, Choose, HostConfigure, HostWaitCode, HostInvite, HostWaitPlayers, CodeOpen, CodeWait, WaitInvitation, Stay, Done };
   void presence(World& world);
 
   const BotOptions& options_;
@@ -51,6 +57,8 @@ class BotSocial {
   std::set<std::string> askedInMatch_;
   bool settingsApplied_ = false, profileApplied_ = false;
   bool invitationPrinted_ = false;
+  bool switched_ = false;
+  int coinsBeforeLink_ = 0;
 };
 
 }  // namespace quorvana::bot

@@ -185,8 +185,8 @@ MenuSceneObjects buildMenuScene(World& world) {
   menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -110}, {540, 100}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
   // The dice screen's button (it registers the scene when nobody has yet).
-  look::place(addDiceRollButton(world, &menuCanvas), {-140, -360}, {260, 80});
-  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {140, -360}, {260, 80}, look::kMuted,
+  look::place(addDiceRollButton(world, &menuCanvas), {-230, -360}, {210, 80});
+  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {230, -360}, {210, 80}, look::kMuted,
              [](InitMenuScript& m) { m.switchUser(); });
 
   addStoreScreens(world, screenRoot, menuCanvas);

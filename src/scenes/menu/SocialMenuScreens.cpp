@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "scenes/login/SocialLoginScreens.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
@@ -69,6 +70,16 @@ GameObject& friendEntry(World& world, GameObject& list) {
   return entry;
 }
 
+// A social-network friend who does not play yet: picture, name and invite.
+GameObject& socialFriendEntry(World& world, GameObject& list) {
+  GameObject& entry = friendEntry(world, list);
+  if (GameObject* remove = entry.findChild("DeleteFriend")) world.destroy(*remove);
+  for (const char* name : {"StatusIndicator", "StatusText"})
+    if (GameObject* part = entry.findChild(name)) part->SetActive(false);
+  if (auto* script = entry.GetComponent<FriendEntryScript>()) script->accountId.clear();
+  return entry;
+}
+
 void buildFriendsMenu(World& world, GameObject& root, const MenuSceneObjects& objects) {
   GameObject* window = nullptr;
   GameObject& layer = overlay(world, &root, "FriendsMenu", {660, 1000}, window);
@@ -82,6 +93,7 @@ void buildFriendsMenu(World& world, GameObject& root, const MenuSceneObjects& ob
   menu.filterInputField = filter.handle();
   menu.list = look::place(sceneNode(world, window, "FriendsList"), {0, -20}, {620, 700}).handle();
   menu.makeEntry = &friendEntry;
+  menu.makeSocialEntry = &socialFriendEntry;
   const Ref<FacebookFriendsMenu> ref(&menu);
   look::button(world, window, "CloseFriendsButton", "CLOSE", {0, -440}, {260, 80}, look::kMuted, [ref] {
     if (FacebookFriendsMenu* m = ref.get()) m->hideFriends();
@@ -217,6 +229,8 @@ void buildSocialMenuScreens(World& world, GameObject& screenRoot, GameObject& me
   buildSettings(world, root);
   buildProfile(world, root, objects);
   buildInvitationDialog(world, root);
+  buildSocialLinkButton(world, menuCanvas);
+  buildSocialLoginDialog(world);
   (void)screenRoot;
 
   World* home = &world;
