@@ -220,5 +220,48 @@ TEST_F(Friends, PrivateRoomOfFourFillsByCodeAndAWrongCodeChangesNothing) {
   for (auto& guest : guests) guest->kill();
 }
 
+// A social login of a stand-in user makes an account with the user's name and picture and is
+// logged in again at the next start; linking an existing guest keeps his coins (and adds the
+// link's reward); switching user leaves nothing of the social login on the device.
+TEST_F(Friends, SocialLoginLinkAndSwitchUser) {
+  auto ada = bot("ada");
+  ada->start(server_->url(), {"--social-user", "100001", "--stay", "2"});
+  ASSERT_EQ(ada->wait(90), 0) << ada->err();
+  const auto first = latest(*ada, "menu");
+  EXPECT_EQ(first.value("name", ""), "Ada Lindqvist");
+  EXPECT_EQ(first.value("avatar", ""), "fb");
+  EXPECT_EQ(latest(*ada, "stayEnd").value("socialPicture", ""), "200x200");
+  ada->start(server_->url(), {"--stay", "1"});  // the stored social login, without the dialog
+  ASSERT_EQ(ada->wait(90), 0) << ada->err();
+  EXPECT_EQ(latest(*ada, "menu").value("account", ""), first.value("account", ""));
+
+  auto gus = bot("gus");
+  gus->start(server_->url(), {"--stay", "1"});
+  ASSERT_EQ(gus->wait(90), 0) << gus->err();
+  const auto guest = latest(*gus, "menu");
+  gus->start(server_->url(), {"--link-social", "100002", "--stay", "1"});
+  ASSERT_EQ(gus->wait(90), 0) << gus->err();
+  const auto linked = latest(*gus, "linked");
+  ASSERT_FALSE(linked.is_null()) << gus->err();
+  EXPECT_EQ(latest(*gus, "menu").value("account", ""), guest.value("account", ""));
+  EXPECT_EQ(std::stoi(linked.value("coins", "0")), std::stoi(guest.value("coins", "0")) + 15000);
+  EXPECT_EQ(linked.value("name", ""), "Bruno Okafor");
+  EXPECT_EQ(linked.value("LoggedType", ""), "Facebook");
+  EXPECT_EQ(linked.value("linkButtonShown", ""), "false");
+  EXPECT_EQ(latest(*gus, "stayEnd").value("coins", ""), linked.value("coins", ""));
+
+  ada->start(server_->url(), {"--switch-user"});
+  ASSERT_EQ(ada->wait(90), 0) << ada->err();
+  const auto switched = latest(*ada, "switchedUser");
+  for (const char* field : {"LoggedType", "facebookIDMy", "avatarMyUrl", "facebookAvatar", "nameMy"})
+    EXPECT_EQ(switched.value(field, "?"), "") << field;
+  EXPECT_EQ(switched.value("socialToken", ""), "none");
+  EXPECT_EQ(readFile(ada->profile() / "prefs.json").find("LoggedType"), std::string::npos);
+  ada->start(server_->url(), {"--stay", "1"});  // the login screen again: a guest this time
+  ASSERT_EQ(ada->wait(90), 0) << ada->err();
+  EXPECT_NE(latest(*ada, "menu").value("account", ""), first.value("account", ""));
+  EXPECT_NE(latest(*ada, "menu").value("name", ""), "Ada Lindqvist");
+}
+
 }  // namespace
 }  // namespace quorvana::testing

@@ -273,7 +273,13 @@ int BotSocial::menuFrame(World& world) {
     }
     case Step::Stay:
       presence(world);
-      if (std::chrono::steady_clock::now() >= stayUntil_) return 0;
+      if (std::chrono::steady_clock::now() >= stayUntil_) {
+        const Picture& picture = gm.facebookAvatar;
+        print("stayEnd", {{"name", gm.nameMy}, {"avatar", gm.myPlayerData.GetAvatarIndex()},
+                          {"socialPicture", picture.pixels ? std::to_string(picture.width) + "x" + std::to_string(picture.height) : ""},
+                          {"coins", std::to_string(gm.myPlayerData.GetCoins())}});
+        return 0;
+      }
       return -1;
     case Step::Done: return -1;
   }
