@@ -157,6 +157,7 @@ GameObject& settingsSwitch(World& world, GameObject* window, const std::string& 
   label.GetComponent<Text>()->align = TextAlign::Left;
   GameObject& box = look::place(sceneNode(world, &row, name), {210, 0}, {110, 64});
   look::paint(box, "toggle", look::kField);
+  look::caption(world, box, "OFF", 22, look::kMuted);
   GameObject& mark = look::place(sceneNode(world, &box, "Checkmark"), {0, 0}, {110, 64});
   look::paint(mark, "toggle", look::kGo);
   look::caption(world, mark, "ON", 22);
@@ -240,11 +241,11 @@ void buildSocialMenuScreens(World& world, GameObject& screenRoot, GameObject& me
   auto friends = [home] {
     if (FacebookFriendsMenu* menu = findFriendsMenu(*home)) menu->showFriendsMenu();
   };
-  look::button(world, &menuCanvas, "PrivateRoomButton", "PRIVATE", {-230, -200}, {210, 80}, {0.1f, 0.55f, 0.6f, 1.0f}, [home] {
+  look::button(world, &menuCanvas, "PrivateRoomButton", "PRIVATE", {-230, -215}, {210, 80}, {0.1f, 0.55f, 0.6f, 1.0f}, [home] {
     if (InitMenuScript* menu = findMenu(*home)) menu->ShowGameConfiguration(2);
   });
-  look::button(world, &menuCanvas, "FriendsButton", "FRIENDS", {0, -200}, {210, 80}, look::kPrimary, friends);
-  look::button(world, &menuCanvas, "SettingsButton", "SETTINGS", {230, -200}, {210, 80}, look::kMuted, open("SettingsWindow"));
+  look::button(world, &menuCanvas, "FriendsButton", "FRIENDS", {0, -215}, {210, 80}, look::kPrimary, friends);
+  look::button(world, &menuCanvas, "SettingsButton", "SETTINGS", {230, -215}, {210, 80}, look::kMuted, open("SettingsWindow"));
   // The player's picture opens the profile.
   if (GameObject* avatar = objects.playerAvatar.get()) avatar->AddComponent<Button>().addListener(open("EditProfileWindow"));
   // An empty seat of one's own private room invites a friend.
