@@ -82,8 +82,9 @@ class Friends : public ::testing::Test {
 
 // Ann (with a ";" in her new name and a new avatar) hosts a private room, Ben joins it by its
 // code; in the match Ann asks Ben for friendship and Ben accepts. Then, after restarts: each
-// sees the other come online and go offline; Ann invites Ben into a room for 200, Ben accepts
-// and both play it for that stake.
+// sees the other come online and go offline (Ben switches four settings off meanwhile); Ann
+// invites Ben into a room for 200, Ben accepts and both play it for that stake, and Ann's
+// second friend request meets Ben's switched-off friend requests.
 TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   // 1. A private match by code, with the friend request inside it.
   auto ann = bot("ann1");
@@ -126,7 +127,7 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   ASSERT_FALSE(awaitEvent(*annStay, "presence", 30).is_null()) << annStay->err();
   const long long benStarted = nowMs();
   auto benStay = std::make_unique<BotRun>(folder_, "ben1");
-  benStay->start(server_->url(), {"--stay", "6", "--switch-off", "FriendsRequests"});
+  benStay->start(server_->url(), {"--stay", "6", "--switch-off", "Sounds", "Vibrations", "Notifications", "FriendsRequests"});
   ASSERT_EQ(benStay->wait(60), 0) << benStay->err();
   const long long benGone = nowMs();
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -147,7 +148,7 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   EXPECT_LE(online->second - benMenu, 2000) << "online seen " << online->second - benMenu << " ms after Ben's menu";
   EXPECT_LE(offline->second - benGone, 2000) << "offline seen " << offline->second - benGone << " ms after Ben's exit";
   EXPECT_EQ(latest(*benStay, "settings").value("settings", ""),
-            "EnableSounds=0,EnableVibrations=0,EnableNotifications=0,EnableFriendsRequestes=1,EnablePrivateRoomRequestes=0");
+            "EnableSounds=1,EnableVibrations=1,EnableNotifications=1,EnableFriendsRequestes=1,EnablePrivateRoomRequestes=0");
 
   // 3. The invitation: Ben waits for one, Ann hosts a room for 200 and invites her online
   // friends from the room's empty seat; she asks again for friendship, which Ben now refuses
@@ -158,7 +159,9 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   const auto menuEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (events(*benInvited, "menu").size() == benMenus && std::chrono::steady_clock::now() < menuEnd)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_NE(latest(*benInvited, "menu").value("settings", "").find("EnableFriendsRequestes=1"), std::string::npos);
+  // Every switch survived the restart.
+  EXPECT_EQ(latest(*benInvited, "menu").value("settings", ""),
+            "EnableSounds=1,EnableVibrations=1,EnableNotifications=1,EnableFriendsRequestes=1,EnablePrivateRoomRequestes=0");
   auto annHost = std::make_unique<BotRun>(folder_, "ann1");
   annHost->start(server_->url(), {"--private", "host", "--invite-friends", "--stake", "200", "--befriend", "--time-scale", kTimeScale});
   ASSERT_EQ(annHost->wait(kMatchBound), 0) << describe(*annHost, *benInvited);

@@ -6,21 +6,9 @@
 #include "scenes/shared/SceneNodes.h"
 
 namespace quorvana {
-namespace {
-
-GameObject& overlay(World& world, GameObject* parent, const std::string& name, Vec2 windowSize, GameObject*& window) {
-  GameObject& layer = sceneNode(world, parent, name, false);
-  look::fullScreen(layer, {0.05f, 0.07f, 0.12f, 0.55f});
-  window = &look::place(sceneNode(world, &layer, "Window"), {0, 0}, windowSize);
-  look::paint(*window, "window", look::kPanel);
-  return layer;
-}
-
-}  // namespace
-
 void buildFriendRequestWindows(World& world, GameObject& root, GameGUIController& gui) {
   GameObject* addedWindow = nullptr;
-  GameObject& added = overlay(world, &root, "AddedFriendWindow", {520, 280}, addedWindow);
+  GameObject& added = look::overlay(world, &root, "AddedFriendWindow", {520, 280}, addedWindow);
   look::label(world, addedWindow, "Message", "Friend request sent", {0, 50}, {480, 70}, 30, look::kInk, true);
   const ObjectHandle addedHandle = added.handle();
   look::button(world, addedWindow, "OkButton", "OK", {0, -70}, {220, 80}, look::kPrimary, [addedHandle] {
@@ -31,7 +19,7 @@ void buildFriendRequestWindows(World& world, GameObject& root, GameGUIController
   GameObject& holder = sceneNode(world, &root, "FriendRequestDialog");
   auto& dialog = holder.AddComponent<ChatPresenceListener2>();
   GameObject* window = nullptr;
-  GameObject& layer = overlay(world, &holder, "InvitationDialog", {580, 340}, window);
+  GameObject& layer = look::overlay(world, &holder, "InvitationDialog", {580, 340}, window);
   dialog.dialogWindow = layer.handle();
   dialog.addedFriendWindow = addedHandle;
   dialog.text = Ref<Text>(look::label(world, window, "Text", {}, {0, 70}, {540, 110}, 30, look::kInk, true).GetComponent<Text>());

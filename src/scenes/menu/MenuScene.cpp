@@ -50,18 +50,10 @@ GameObject& configButton(World& world, GameObject* parent, const std::string& na
   return object;
 }
 
-// A dimmed full-screen layer with a white window in the middle.
-GameObject& overlay(World& world, GameObject* parent, const std::string& name, Vec2 windowSize, GameObject*& window) {
-  GameObject& layer = sceneNode(world, parent, name, false);
-  look::fullScreen(layer, {0.05f, 0.07f, 0.12f, 0.55f});
-  window = &look::place(sceneNode(world, &layer, "Window"), {0, 0}, windowSize);
-  look::paint(*window, "window", look::kPanel);
-  return layer;
-}
 
 void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& menu) {
   GameObject* window = nullptr;
-  GameObject& screen = overlay(world, &screenRoot, "GameConfigurationScreen", {640, 900}, window);
+  GameObject& screen = look::overlay(world, &screenRoot, "GameConfigurationScreen", {640, 900}, window);
   auto& config = screen.AddComponent<GameConfigrationController>();
   menu.GameConfigurationScreen = screen.handle();
   config.TitleText = &look::write(look::label(world, window, "TitleText", "Two Players", {0, 390}, {600, 70}, 40), {}, 40,
@@ -197,7 +189,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   buildConfiguration(world, screenRoot, menu);
 
   GameObject* dialogWindow = nullptr;
-  GameObject& dialog = overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
+  GameObject& dialog = look::overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
   look::label(world, dialogWindow, "Message", "Not enough coins for this stake", {0, 70}, {500, 120}, 32, look::kInk, true);
   GameObject& ok = look::button(world, dialogWindow, "OkButton", "OK", {0, -100}, {260, 90}, look::kPrimary, {});
   const ObjectHandle dialogHandle = dialog.handle();
@@ -244,7 +236,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   seats.playerLeft->clip = AudioClip{"player-left", 0.2, 330.0f};
   seats.matchPlayersCanvas = canvas.handle();
   GameObject* failedWindow = nullptr;
-  GameObject& failed = overlay(world, &canvas, "FailedToJoinRoomWindow", {560, 300}, failedWindow);
+  GameObject& failed = look::overlay(world, &canvas, "FailedToJoinRoomWindow", {560, 300}, failedWindow);
   look::label(world, failedWindow, "Message", "Could not join the room", {0, 40}, {500, 80}, 32, look::kInk, true);
   seats.FailedToJoinRoomWindow = out.failedToJoinWindow = failed.handle();
   GameObject& cancel = screenButton(world, &canvas, "CancelButton", [](ControlAvatars& s) { s.CancelWaitingForPlayer(); });

@@ -27,15 +27,6 @@ void show(const ObjectHandle& handle, bool active) {
   if (GameObject* object = handle.get()) object->SetActive(active);
 }
 
-// A dimmed full-screen layer with a white window in the middle.
-GameObject& overlay(World& world, GameObject* parent, const std::string& name, Vec2 windowSize, GameObject*& window,
-                    bool active = false) {
-  GameObject& layer = sceneNode(world, parent, name, active);
-  look::fullScreen(layer, {0.05f, 0.07f, 0.12f, 0.55f});
-  window = &look::place(sceneNode(world, &layer, "Window"), {0, 0}, windowSize);
-  look::paint(*window, "window", look::kPanel);
-  return layer;
-}
 
 GameObject& closeButton(World& world, GameObject* window, ObjectHandle what, Vec2 at, const char* text = "CLOSE") {
   return look::button(world, window, "CloseButton", text, at, {260, 80}, look::kMuted, [what] { show(what, false); });
@@ -82,7 +73,7 @@ GameObject& socialFriendEntry(World& world, GameObject& list) {
 
 void buildFriendsMenu(World& world, GameObject& root, const MenuSceneObjects& objects) {
   GameObject* window = nullptr;
-  GameObject& layer = overlay(world, &root, "FriendsMenu", {660, 1000}, window);
+  GameObject& layer = look::overlay(world, &root, "FriendsMenu", {660, 1000}, window);
   GameObject& holder = sceneNode(world, &root, "FriendsMenuController");
   auto& menu = holder.AddComponent<FacebookFriendsMenu>();
   menu.friendsMenu = layer.handle();
@@ -99,7 +90,7 @@ void buildFriendsMenu(World& world, GameObject& root, const MenuSceneObjects& ob
     if (FacebookFriendsMenu* m = ref.get()) m->hideFriends();
   });
   GameObject* confirmWindow = nullptr;
-  GameObject& confirm = overlay(world, &root, "RemoveFriendDialog", {560, 340}, confirmWindow);
+  GameObject& confirm = look::overlay(world, &root, "RemoveFriendDialog", {560, 340}, confirmWindow);
   menu.confirmDialog = confirm.handle();
   menu.confirmDialogText = look::label(world, confirmWindow, "Message", {}, {0, 60}, {520, 120}, 28, look::kInk, true).handle();
   menu.confirmDialogButton = look::button(world, confirmWindow, "RemoveButton", "REMOVE", {-130, -100}, {220, 80}, look::kWarn, {}).handle();
@@ -110,7 +101,7 @@ void buildInvitationDialog(World& world, GameObject& root) {
   GameObject& holder = sceneNode(world, &root, "InvitationDialog");
   auto& dialog = holder.AddComponent<ChatPresenceListener>();
   GameObject* window = nullptr;
-  GameObject& layer = overlay(world, &holder, "InvitationWindow", {600, 440}, window);
+  GameObject& layer = look::overlay(world, &holder, "InvitationWindow", {600, 440}, window);
   dialog.dialogWindow = layer.handle();
   dialog.text = Ref<Text>(look::label(world, window, "Text", {}, {0, 120}, {560, 110}, 30, look::kInk, true).GetComponent<Text>());
   look::label(world, window, "StakeHeading", "Stake", {0, 30}, {300, 40}, 24, look::kMuted);
@@ -130,7 +121,7 @@ void buildInvitationDialog(World& world, GameObject& root) {
 
 void buildCodeDialog(World& world, GameObject& root) {
   GameObject* window = nullptr;
-  GameObject& layer = overlay(world, &root, "EnterPrivateCodeDialog", {600, 520}, window);
+  GameObject& layer = look::overlay(world, &root, "EnterPrivateCodeDialog", {600, 520}, window);
   auto& dialog = layer.AddComponent<EnterPrivateCodeDialogController>();
   look::label(world, window, "Title", "Join a private room", {0, 190}, {560, 60}, 34, look::kInk, true);
   GameObject& input = sceneNode(world, window, "CodeInputField");
@@ -145,7 +136,7 @@ void buildCodeDialog(World& world, GameObject& root) {
   closeButton(world, window, layer.handle(), {0, -190});
   if (auto* config = world.findComponent<GameConfigrationController>()) dialog.GameConfiguration = config->gameObject().handle();
   GameObject* failedWindow = nullptr;
-  GameObject& failed = overlay(world, &root, "RoomNotFoundDialog", {560, 320}, failedWindow);
+  GameObject& failed = look::overlay(world, &root, "RoomNotFoundDialog", {560, 320}, failedWindow);
   look::label(world, failedWindow, "Message", "No room with this code", {0, 50}, {520, 80}, 30, look::kInk, true);
   closeButton(world, failedWindow, failed.handle(), {0, -90}, "OK");
   dialog.failedDialog = failed.handle();
@@ -173,7 +164,7 @@ GameObject& settingsSwitch(World& world, GameObject* window, const std::string& 
 
 void buildSettings(World& world, GameObject& root) {
   GameObject* window = nullptr;
-  GameObject& layer = overlay(world, &root, "SettingsWindow", {620, 760}, window);
+  GameObject& layer = look::overlay(world, &root, "SettingsWindow", {620, 760}, window);
   GameObject& holder = sceneNode(world, window, "SettingsWindowController");
   auto& settings = holder.AddComponent<SettingsWindowController>();
   look::label(world, window, "Title", "Settings", {0, 320}, {560, 70}, 40, look::kInk, true);
@@ -201,7 +192,7 @@ GameObject& avatarButton(World& world, GameObject& grid, int slot) {
 
 void buildProfile(World& world, GameObject& root, const MenuSceneObjects& objects) {
   GameObject* window = nullptr;
-  GameObject& layer = overlay(world, &root, "EditProfileWindow", {640, 900}, window);
+  GameObject& layer = look::overlay(world, &root, "EditProfileWindow", {640, 900}, window);
   auto& editor = layer.AddComponent<EditProfileController>();
   look::label(world, window, "Title", "Profile", {0, 390}, {560, 70}, 40, look::kInk, true);
   GameObject& name = sceneNode(world, window, "ChangeNameField");
