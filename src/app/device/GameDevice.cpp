@@ -13,6 +13,7 @@
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/FileNotifications.h"
 #include "platform/services/FilePrefs.h"
 #include "platform/services/SodiumCredentialStore.h"
 #include "platform/services/StoreStandIns.h"
@@ -80,6 +81,8 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
       s.credentials = std::make_shared<SodiumCredentialStore>(config_.profile, log);
     }
     installStoreStandIns(world, config_.profile);  // the purchase service and ad networks
+    s.notifications = std::make_shared<FileNotifications>(
+        config_.profile.empty() ? std::filesystem::path{} : config_.profile / FileNotifications::kFileName, log);
   }
   if (!config_.standIns && !config_.server.empty()) {
     loop_ = std::make_unique<NetLoop>();

@@ -19,4 +19,8 @@ void addShopScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas)
 // and the menu's "1 Video = N Coins" button that shows a rewarded video.
 void addAdOverlay(World& world, GameObject& screenRoot, GameObject& menuCanvas);
 
+// The toast ("NotificationToast", over the menu's title) that shows the device's local
+// notifications once they have fired.
+void addNotificationToast(World& world, GameObject& screenRoot);
+
 }  // namespace quorvana
