@@ -19,6 +19,7 @@
 #include "platform/services/StoreStandIns.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/store/StoreScreens.h"
 #include "state/GameManager.h"
 #include "wallet/WalletEndpoints.h"
 
@@ -39,15 +40,21 @@ std::filesystem::path defaultDataFolder() {
 }
 
 void addDeviceScenes(World& world, const GameSceneOptions& match) {
-  world.addScene(kLoginSceneName, [](World& w) { buildLoginSplash(w); });
+  // Whichever scene a device starts with places the run's ad controller.
+  world.addScene(kLoginSceneName, [](World& w) {
+    buildLoginSplash(w);
+    keepAdvertising(w);
+  });
   // An offline match brings its own room; the menu gives the device's room service back.
   world.addScene(kMenuSceneName, [](World& w) {
     endOfflineMatch(w);
     buildMenuScene(w);
+    keepAdvertising(w);
   });
   world.addScene(kGameSceneName, [match](World& w) {
     prepareOfflineMatch(w);
-    buildGameScene(w, match);
+    const GameSceneObjects objects = buildGameScene(w, match);
+    addMatchAds(w, objects.finishWindow);
   });
 }
 
