@@ -13,6 +13,7 @@
 #include "platform/services/DeviceServices.h"
 #include "platform/services/StandInAdNetwork.h"
 #include "platform/ui/Layout.h"
+#include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
@@ -124,7 +125,16 @@ TEST(MenuAds, ARewardedVideoReportedTwiceIsPaidOnce) {
   GameManager::Instance(world).myPlayerData = MyPlayerData::fromUserData(record, true);
   world.loadSceneNow(kMenuSceneName);
   for (int i = 0; i < 4; ++i) driver.step();
-  ASSERT_NE(AdsController::registered(world), nullptr);
+  AdsController* ads = AdsController::registered(world);
+  ASSERT_NE(ads, nullptr);
+  // The menu again and the start-up scene (as after a lost connection): the one controller stays
+  // and keeps its networks.
+  world.loadSceneNow(kLoginSceneName);
+  world.loadSceneNow(kMenuSceneName);
+  for (int i = 0; i < 4; ++i) driver.step();
+  EXPECT_EQ(AdsController::registered(world), ads);
+  EXPECT_FALSE(world.log().has("InterstitialAdTest was destroyed!"));
+  EXPECT_EQ(AdsController::shared(world).activeNetworks, 3);
   networks["audience"]->setVideoSeconds(2.0);
 
   postTap(world, rectOf(*world.find("WatchVideoButton")).center());

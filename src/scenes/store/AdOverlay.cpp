@@ -71,6 +71,7 @@ void keepAdvertising(World& world) {
   // No network, no controller; one controller serves the whole run.
   if (services(world).adNetworks.empty() || AdsController::registered(world) || world.findEvenInactive("AdsController")) return;
   GameObject& holder = world.createObject("AdsController");
+  world.dontDestroyOnLoad(holder);  // also when the scene changes before it has started
   auto& ads = holder.AddComponent<AdsController>();
   ads.ShowAdOnGameFinishWindow = true;  // after a match, over its results
 }
