@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/Notifications.h"
 #include "platform/services/Prefs.h"
 #include "platform/ui/Toggle.h"
 #include "state/StaticStrings.h"
@@ -37,6 +38,7 @@ void SettingsWindowController::Start() {
          if (on) return;
          // The wheel's reminder (id 1) is scheduled only while this key holds 0.
          w.log().write("Clear notifications!");
+         if (auto scheduler = services(w).notifications) scheduler->cancel(1);
        }},
       {Vibrations, StaticStrings::VibrationsKey, nullptr},
       {FriendsRequests, StaticStrings::FriendsRequestesKey, nullptr},

@@ -12,7 +12,12 @@
 #include "online/SocialTexts.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/local/LocalRoomClient.h"
+#include "platform/core/AudioSource.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/FileNotifications.h"
+#include "platform/services/Prefs.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/Text.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
@@ -219,6 +224,53 @@ TEST(FriendsMenu, ColoursKnownStatusesAndLabelsOnlyTheEntryANameWasAskedFor) {
   EXPECT_EQ(z->findDescendant("FriendName")->GetComponent<Text>()->text, "Zoe");
   EXPECT_EQ(FacebookFriendsMenu::shortName("Abcdefghijklmn"), "Abcdefghijkl...");
   EXPECT_EQ(FacebookFriendsMenu::shortName("Abcdefghijklm"), "Abcdefghijklm");
+}
+
+// Each switch stores its key inverted (1 = off) at once; sound off mutes at once and the next
+// menu stays muted; notifications off cancels the wheel's reminder (id 1); a stored 1 shows its
+// switch off when the window starts again.
+TEST(Settings, SwitchesStoreTheirKeysInvertedAndTakeEffect) {
+  RoomTable table(1);
+  World& world = *table.device(0).world;
+  auto notes = std::make_shared<RecordingNotifications>();
+  services(world).notifications = notes;
+  GameObject* window = world.findEvenInactive("SettingsWindow");
+  window->SetActive(true);
+  table.run(0.2);
+  Prefs& stored = prefs(world);
+  const struct {
+    const char* toggle;
+    const char* key;
+  } switches[] = {{"Sounds", "EnableSounds"},
+                  {"Vibrations", "EnableVibrations"},
+                  {"Notifications", "EnableNotifications"},
+                  {"FriendsRequests", "EnableFriendsRequestes"},
+                  {"PrivateRoomRequests", "EnablePrivateRoomRequestes"}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.toggle);
+    Toggle* toggle = world.findEvenInactive(s.toggle)->GetComponent<Toggle>();
+    EXPECT_TRUE(toggle->isOn) << "nothing stored: on";
+    toggle->setIsOn(false);
+    EXPECT_EQ(stored.GetInt(s.key, -1), 1);
+  }
+  EXPECT_TRUE(world.single<AudioJournal>().muted);
+  ASSERT_FALSE(notes->calls.empty());
+  EXPECT_EQ(notes->calls.back().kind, "cancel");
+  EXPECT_EQ(notes->calls.back().notice.id, 1);
+  world.findEvenInactive("Vibrations")->GetComponent<Toggle>()->setIsOn(true);
+  EXPECT_EQ(stored.GetInt("EnableVibrations", -1), 0);
+  // The next menu: muted from its start, the switches as stored.
+  world.single<AudioJournal>().muted = false;
+  {
+    WorldScope scope(world);
+    world.loadScene("MenuScene");
+  }
+  table.run(0.3);
+  EXPECT_TRUE(world.single<AudioJournal>().muted);
+  world.findEvenInactive("SettingsWindow")->SetActive(true);
+  table.run(0.2);
+  EXPECT_FALSE(world.findEvenInactive("Sounds")->GetComponent<Toggle>()->isOn);
+  EXPECT_TRUE(world.findEvenInactive("Vibrations")->GetComponent<Toggle>()->isOn);
 }
 
 }  // namespace

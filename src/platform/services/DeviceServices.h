@@ -16,6 +16,7 @@ class CredentialStore;
 class Purchases;
 class AdNetwork;
 class SocialNetworkService;
+class Notifications;
 
 struct DeviceServices {
   std::shared_ptr<Prefs> prefs;
@@ -27,6 +28,7 @@ struct DeviceServices {
   std::shared_ptr<SocialNetworkService> social;  // null: no social network on this device
   // The ad networks by name ("audience", "publisher", "games"); a missing one never has an ad.
   std::map<std::string, std::shared_ptr<AdNetwork>> adNetworks;
+  std::shared_ptr<Notifications> notifications;  // null: nothing is scheduled
 };
 
 // This world's services; prefs default to an in-memory store.
