@@ -11,6 +11,7 @@
 #include "platform/services/BackendService.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Prefs.h"
+#include "platform/services/SocialNetwork.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/NetEventCode.h"
@@ -176,8 +177,24 @@ void GameGUIController::TIPButton() {
 
 void GameGUIController::FacebookShare() {
   if (prefs(world()).GetString("LoggedType") != "Facebook") return;
-  // The social network's share sheet is not part of this build; the failure path reports it.
-  log().write("ShareLink Error: sharing is not available");
+  SocialNetworkService* social = services(world()).social.get();
+  if (!social) {
+    log().write("ShareLink Error: no social network");
+    return;
+  }
+  const std::string link = serviceSetting("STORE_PAGE", "https://store.example/details?id=") + StaticStrings::AndroidPackageName;
+  World* home = &world();
+  social->shareLink(link, StaticStrings::facebookShareLinkTitle, [home](SocialAnswer answer) {
+    WorldScope scope(*home);
+    if (!answer.ok) {
+      home->log().write("ShareLink Error: " + answer.error);
+      return;
+    }
+    // A share through the dialog carries no post id: it earns the share reward.
+    MyPlayerData& mine = GameManager::Instance(*home).myPlayerData;
+    mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + StaticStrings::rewardCoinsForShareViaFacebook)}});
+    home->log().write("ShareLink success!");
+  });
 }
 
 void GameGUIController::ShareScreenShot() {

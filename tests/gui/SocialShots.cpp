@@ -1,7 +1,7 @@
 // Writes the friends screens' pictures for the docs: the menu world of a player with friends,
-// the menu itself or one screen opened (the friends menu with presence, an invitation, the private room code
+// the login screen, the menu itself or one screen opened (the friends menu with presence, an invitation, the private room code
 // dialog, the profile editor, the settings), in a real window.
-// `social_shots menu|friends|invitation|code|profile|settings OUTPUT.png`, under a virtual display.
+// `social_shots login|menu|friends|invitation|code|profile|settings OUTPUT.png`, under a virtual display.
 #include <cstdio>
 #include <string>
 
@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
@@ -26,7 +27,7 @@
 int main(int argc, char** argv) {
   using namespace quorvana;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: social_shots menu|friends|invitation|code|profile|settings OUTPUT.png\n");
+    std::fprintf(stderr, "usage: social_shots login|menu|friends|invitation|code|profile|settings OUTPUT.png\n");
     return 2;
   }
   const std::string what = argv[1];
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
   gm.nameMy = "Robin";
   for (const auto& f : friends) gm.friendsStatuses.push_back({f[0], f[2]});
   registerMenuScene(world);
-  world.loadSceneNow(kMenuSceneName);
+  registerLoginSplash(world);
+  world.loadSceneNow(what == "login" ? kLoginSceneName : kMenuSceneName);
   for (int i = 0; i < 4; ++i) world.frame(0.05);
   if (auto* variables = StaticGameVariablesController::find(world); variables && variables->avatars.size() > 2) {
     gm.avatarMy = variables->avatars[2];
