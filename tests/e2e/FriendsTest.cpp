@@ -8,6 +8,11 @@
 
 #include "e2e/BotLog.h"
 #include "e2e/E2eProcesses.h"
+#include "platform/core/World.h"
+#include "platform/net/NetBackend.h"
+#include "platform/net/NetChatClient.h"
+#include "platform/net/NetLoop.h"
+#include "state/MyPlayerData.h"
 
 namespace quorvana::testing {
 namespace {
@@ -264,6 +269,54 @@ TEST_F(Friends, SocialLoginLinkAndSwitchUser) {
   ASSERT_EQ(ada->wait(90), 0) << ada->err();
   EXPECT_NE(latest(*ada, "menu").value("account", ""), first.value("account", ""));
   EXPECT_NE(latest(*ada, "menu").value("name", ""), "Ada Lindqvist");
+}
+
+// Another player sends Ben an invitation whose text claims Ann's name: Ben's dialog names the
+// account the chat service stamped on the message, with that account's own name.
+TEST_F(Friends, AForgedInvitationShowsTheRealSender) {
+  auto ben = bot("ben");
+  ben->start(server_->url(), {"--accept-invitations"});
+  const auto menu = awaitEvent(*ben, "menu", 60);
+  ASSERT_FALSE(menu.is_null()) << ben->err();
+  const std::string benId = menu.value("account", "");
+
+  World world;
+  NetLoop loop;
+  NetBackend backend(loop, world, server_->url());
+  NetChatClient chat(loop, world, webSocketUrl(server_->url(), "/chat"));
+  auto pump = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      world.frame(0.01);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  std::optional<BackendResult> login, written;
+  backend.loginWithCustomId("mallory-device", true, [&](BackendResult r, LoginResult) { login = r; });
+  ASSERT_TRUE(pump([&] { return login.has_value(); }) && login->ok) << (login ? login->error : "no answer");
+  backend.updateUserData({{MyPlayerData::PlayerName, "Mallory"}}, [&](BackendResult r) { written = r; });
+  std::string token;
+  bool tokenAnswered = false;
+  backend.getServiceToken("chat", [&](BackendResult, std::string t) {
+    token = t;
+    tokenAnswered = true;
+  });
+  ASSERT_TRUE(pump([&] { return written.has_value() && tokenAnswered; }) && written->ok && !token.empty());
+  ASSERT_TRUE(chat.connect({"1.4", backend.loggedInAccount(), token, nullptr}));
+  ASSERT_TRUE(pump([&] { return chat.connected(); }));
+  ASSERT_TRUE(chat.sendPrivateMessage(benId, "INVITE_TO_PLAY_PRIVATE;Ann;Lee;50;12345678"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (events(*ben, "invitation").empty() && std::chrono::steady_clock::now() < end) {
+    world.frame(0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  chat.disconnect();
+  ben->kill();
+  const auto invitation = events(*ben, "invitation");
+  ASSERT_EQ(invitation.size(), 1u) << ben->err();
+  EXPECT_EQ(invitation[0].value("text", ""), "Mallory invite you to private room.");
+  EXPECT_EQ(invitation[0].value("stake", ""), "50");
+  EXPECT_NE(ben->log().find("Invitation from " + backend.loggedInAccount() + " (Mallory) to room 12345678"), std::string::npos);
 }
 
 }  // namespace
