@@ -179,7 +179,16 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Ref<Image> im
     }
     if (GameObject* object = imobject.get()) object->SetActive(true);
     auto it = data->find(MyPlayerData::AvatarIndexKey);
-    if (it == data->end() || it->second == "fb") return;  // a social picture is fetched by the social manager
+    if (it == data->end()) return;
+    if (it->second == "fb") {
+      auto url = data->find("PlayerAvatarUrl");
+      auto network = services(menu->world()).social;
+      if (url == data->end() || url->second.empty() || !network) return;
+      network->downloadPicture(url->second, [image](std::optional<Picture> picture) {
+        if (Image* target = image.get(); target && picture) target->sprite = *picture;
+      });
+      return;
+    }
     const int index = std::atoi(it->second.c_str());
     if (Image* picture = image.get(); picture && index >= 0 && index < static_cast<int>(menu->playersAvatars.size()))
       picture->sprite = menu->playersAvatars[static_cast<std::size_t>(index)];

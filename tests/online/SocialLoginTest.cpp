@@ -39,8 +39,12 @@ class HeldSocialNetwork : public SocialNetworkService {
   void invitableFriends(std::function<void(SocialAnswer, std::vector<SocialFriend>)> done) override {
     world_.post([done] { done({true, {}}, {}); });
   }
-  void appRequest(const std::string&, const std::vector<std::string>&, std::function<void(SocialAppRequestAnswer)> done) override {
-    world_.post([done] { done({}); });
+  void appRequest(const std::string&, const std::vector<std::string>& to, std::function<void(SocialAppRequestAnswer)> done) override {
+    SocialAppRequestAnswer answer;
+    answer.cancelled = to.size() == 1 && to[0] == "cancel";
+    answer.error = to.size() == 1 && to[0] == "refused" ? "not_a_friend" : "";
+    answer.raw = answer.cancelled ? "cancelled" : answer.error.empty() ? "{\"request\":\"1\"}" : answer.error;
+    world_.post([done, answer] { done(answer); });
   }
   void shareLink(const std::string&, const std::string&, std::function<void(SocialAnswer)> done) override {
     world_.post([done] { done({true, {}}); });
@@ -153,6 +157,32 @@ TEST(SocialLogin, TheLinkStoresTheLoginTypeOnlyOnceItSucceededAndNeverStartsAMat
   EXPECT_FALSE(d.device->world->findEvenInactive("MatchPlayersCanvas")->activeSelf());
   EXPECT_EQ(d.phone.prefs->GetString("LoggedType"), "Facebook");
   EXPECT_EQ(d.gm().myPlayerData.GetCoins(), coins + 15000);
+}
+
+// An invitation to a friend who does not play yet earns 250 coins when it went out, nothing
+// when it was cancelled or refused.
+TEST(SocialLogin, OnlyASentInvitationIsRewarded) {
+  SocialDevice d;
+  {
+    WorldScope scope(d.world());
+    d.manager().FBLoginWithoutLink();
+  }
+  d.chooseInDialog("100001");
+  d.driver->run(0.5);
+  {
+    WorldScope scope(d.world());
+    d.social->release("Ada Lindqvist");
+  }
+  ASSERT_TRUE(d.driver->runUntil([&] { return d.device->scene() == "MenuScene"; }, 10.0));
+  d.driver->run(1.0);
+  const int coins = d.gm().myPlayerData.GetCoins();
+  for (const char* to : {"cancel", "refused", "100002"}) {
+    WorldScope scope(d.world());
+    d.manager().InviteFriend(to);
+    d.driver->run(0.5);
+  }
+  EXPECT_EQ(d.gm().myPlayerData.GetCoins(), coins + 250);
+  EXPECT_EQ(d.world().log().countContaining("REQUEST RESULT: "), 3u);
 }
 
 }  // namespace
