@@ -37,6 +37,7 @@ int runBotCommand(int argc, char** argv) {
   app.add_flag("--invite-friends", options.inviteFriends, "The host invites its online friends from the friends menu");
   app.add_flag("--accept-invitations", options.acceptInvitations, "Wait in the menu for an invitation and accept it");
   app.add_flag("--befriend", options.befriend, "Ask the human opponents of a match for friendship");
+  app.add_flag("--befriend-menu", options.befriendMenu, "Ask the room's other player for friendship through the match's menu");
   app.add_flag("--accept-friends", options.acceptFriends, "Accept friend requests in a match");
   app.add_option("--stay", options.staySeconds, "Play no match: stay this many seconds in the menu with the friends menu open");
   app.add_option("--name", options.name, "Set this name in the profile editor first");
