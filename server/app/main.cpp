@@ -15,8 +15,11 @@
 #include "server/app/Settings.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/ServiceTokens.h"
+#include "server/chat/RedisPresence.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/redis/RedisNode.h"
+#include "server/rooms/RedisLobby.h"
 #include "server/wallet/WalletCommand.h"
 #include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
@@ -156,8 +159,24 @@ int main(int argc, char** argv) {
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
 
+  // Several nodes: the lobby, the room directory and presence live in Redis.
+  std::unique_ptr<redis::RedisNode> node;
+  std::unique_ptr<rooms::RedisLobby> sharedLobby;
+  std::unique_ptr<chat::RedisPresence> sharedPresence;
+  net::SharedDirectory shared;
+  if (settings.lobbyUrl != "memory:") {
+    redis::RedisAddress address;
+    redis::parseRedisUrl(settings.lobbyUrl, address, error);  // checked with the settings
+    node = std::make_unique<redis::RedisNode>(address, settings.publicUrl, std::chrono::milliseconds(settings.leaseMs));
+    if (!node->start(error)) return badSetting("--lobby: " + error);
+    sharedLobby = std::make_unique<rooms::RedisLobby>(*node);
+    sharedPresence = std::make_unique<chat::RedisPresence>(*node);
+    shared = {sharedLobby.get(), sharedPresence.get()};
+    net::logLine(net::LogLevel::Info, "shared_lobby", {{"node", node->id()}, {"rooms_url", node->roomsUrl()}});
+  }
+
   raiseDescriptorLimit();
-  net::Server server(settings.net, backend.get(), &tokens);
+  net::Server server(settings.net, backend.get(), &tokens, shared);
   server.handleSignals();
   if (!server.start(error)) return badSetting(error);
   // The reference wallet on its own port, with the same network limits.

@@ -25,6 +25,9 @@ class RedisNode {
   RedisNode(const RedisNode&) = delete;
   RedisNode& operator=(const RedisNode&) = delete;
 
+  // The address may be set until start() (a node on a port chosen when it began listening).
+  void setPublicUrl(const std::string& publicUrl) { roomsUrl_ = publicUrl + "/rooms"; }
+
   // Takes the lease and starts renewing it (every third of the lease). False with a one-line
   // reason when Redis cannot be reached.
   bool start(std::string& error);

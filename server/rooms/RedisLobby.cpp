@@ -330,10 +330,25 @@ std::optional<std::vector<RoomListing>> RedisLobby::readList(const std::string& 
   return rooms;
 }
 
+std::string RedisLobby::revisionKey(const std::string& appVersion) {
+  return std::string(redis::kKeyPrefix) + "rev:" + std::to_string(appVersion.size()) + ":" + appVersion;
+}
+
 std::vector<RoomListing> RedisLobby::list(const std::string& appVersion) const {
   std::lock_guard lock(mutex_);
-  watched_.insert(appVersion);
-  return readList(appVersion).value_or(std::vector<RoomListing>{});
+  // The first list of a version is where its changes start from (the revision is read first,
+  // so a change made meanwhile is read again).
+  const bool first = watched_.insert(appVersion).second;
+  auto revision = first ? connection_.command({"GET", revisionKey(appVersion)}) : std::nullopt;
+  auto rooms = readList(appVersion);
+  if (!rooms) return {};
+  if (first && revision) {
+    Seen& seen = seen_[appVersion];
+    seen.revision = revision->textOr();
+    seen.readAt = std::chrono::steady_clock::now();
+    for (const auto& listing : *rooms) seen.rooms.emplace(listing.name, listing);
+  }
+  return *rooms;
 }
 
 std::vector<LobbyChange> RedisLobby::takeChanges() {
@@ -342,8 +357,7 @@ std::vector<LobbyChange> RedisLobby::takeChanges() {
   const auto now = std::chrono::steady_clock::now();
   for (const auto& version : watched_) {
     Seen& seen = seen_[version];
-    auto revision = connection_.command({"GET", std::string(redis::kKeyPrefix) + "rev:" +
-                                                    std::to_string(version.size()) + ":" + version});
+    auto revision = connection_.command({"GET", revisionKey(version)});
     if (!revision) continue;
     if (revision->textOr() == seen.revision && now - seen.readAt < node_.lease() / 2) continue;
     auto listings = readList(version);

@@ -51,6 +51,7 @@ class RedisLobby final : public Lobby {
   // The list, or nullopt when Redis failed.
   std::optional<std::vector<RoomListing>> readList(const std::string& appVersion) const;
   void record(const std::string& appVersion, const RoomListing& listing, bool seated);
+  static std::string revisionKey(const std::string& appVersion);
 
   const redis::RedisNode& node_;
   mutable std::mutex mutex_;  // the connection, and everything below
@@ -63,7 +64,7 @@ class RedisLobby final : public Lobby {
     std::chrono::steady_clock::time_point readAt{};
     std::map<std::string, RoomListing> rooms;
   };
-  std::map<std::string, Seen> seen_;  // by app version: the list as last reported
+  mutable std::map<std::string, Seen> seen_;  // by app version: the list as last reported
 };
 
 }  // namespace quorvana::server::rooms
