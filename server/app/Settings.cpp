@@ -88,14 +88,12 @@ bool checkSharedLobby(Settings& settings, std::string& message) {
     return false;
   }
   if (settings.publicUrl.empty()) {
+    // Made from --listen once the port is known (it may be 0: any free one).
     if (settings.net.host == "0.0.0.0" || settings.net.host == "::") {
       message = "--public-url: needed with --lobby redis:// when listening on every address";
       return false;
     }
-    const bool tls = !settings.net.tlsCertFile.empty();
-    const bool v6 = settings.net.host.find(':') != std::string::npos;
-    settings.publicUrl = std::string(tls ? "wss://" : "ws://") + (v6 ? "[" + settings.net.host + "]" : settings.net.host) +
-                         ":" + std::to_string(settings.net.port);
+    return true;
   }
   const bool scheme = settings.publicUrl.starts_with("ws://") || settings.publicUrl.starts_with("wss://");
   const auto host = settings.publicUrl.find("://") + 3;

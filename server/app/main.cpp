@@ -168,17 +168,25 @@ int main(int argc, char** argv) {
     redis::RedisAddress address;
     redis::parseRedisUrl(settings.lobbyUrl, address, error);  // checked with the settings
     node = std::make_unique<redis::RedisNode>(address, settings.publicUrl, std::chrono::milliseconds(settings.leaseMs));
-    if (!node->start(error)) return badSetting("--lobby: " + error);
     sharedLobby = std::make_unique<rooms::RedisLobby>(*node);
     sharedPresence = std::make_unique<chat::RedisPresence>(*node);
     shared = {sharedLobby.get(), sharedPresence.get()};
-    net::logLine(net::LogLevel::Info, "shared_lobby", {{"node", node->id()}, {"rooms_url", node->roomsUrl()}});
   }
 
   raiseDescriptorLimit();
   net::Server server(settings.net, backend.get(), &tokens, shared);
   server.handleSignals();
   if (!server.start(error)) return badSetting(error);
+  if (node) {
+    if (settings.publicUrl.empty()) {
+      const bool tls = !settings.net.tlsCertFile.empty();
+      const bool v6 = settings.net.host.find(':') != std::string::npos;
+      node->setPublicUrl(std::string(tls ? "wss://" : "ws://") + (v6 ? "[" + settings.net.host + "]" : settings.net.host) +
+                         ":" + std::to_string(server.port()));
+    }
+    if (!node->start(error)) return badSetting("--lobby: " + error);
+    net::logLine(net::LogLevel::Info, "shared_lobby", {{"node", node->id()}, {"rooms_url", node->roomsUrl()}});
+  }
   // The reference wallet on its own port, with the same network limits.
   std::unique_ptr<wallet::WalletServer> walletServer;
   if (!settings.walletListen.empty()) {
