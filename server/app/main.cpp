@@ -18,6 +18,7 @@
 #include "server/chat/RedisPresence.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/redis/RedisConnection.h"
 #include "server/redis/RedisNode.h"
 #include "server/rooms/RedisLobby.h"
 #include "server/wallet/WalletCommand.h"
@@ -148,6 +149,22 @@ int main(int argc, char** argv) {
   }
   ServiceTokens tokens(key);
 
+  // Several nodes: the lobby, the room directory and presence live in Redis.
+  std::unique_ptr<redis::RedisNode> node;
+  std::unique_ptr<rooms::RedisLobby> sharedLobby;
+  std::unique_ptr<chat::RedisPresence> sharedPresence;
+  net::SharedDirectory shared;
+  if (settings.lobbyUrl != "memory:") {
+    redis::RedisAddress address;
+    redis::parseRedisUrl(settings.lobbyUrl, address, error);  // checked with the settings
+    redis::RedisConnection probe(address);
+    if (!probe.open()) return badSetting("--lobby: " + probe.lastError());
+    node = std::make_unique<redis::RedisNode>(address, settings.publicUrl, std::chrono::milliseconds(settings.leaseMs));
+    sharedLobby = std::make_unique<rooms::RedisLobby>(*node);
+    sharedPresence = std::make_unique<chat::RedisPresence>(*node);
+    shared = {sharedLobby.get(), sharedPresence.get()};
+  }
+
   BackendSettings backendSettings;
   backendSettings.dataDir = settings.dataDir;
   backendSettings.dbUrl = settings.dbUrl;
@@ -158,20 +175,6 @@ int main(int argc, char** argv) {
   backendSettings.socialStandIn = settings.socialStandIn;
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
-
-  // Several nodes: the lobby, the room directory and presence live in Redis.
-  std::unique_ptr<redis::RedisNode> node;
-  std::unique_ptr<rooms::RedisLobby> sharedLobby;
-  std::unique_ptr<chat::RedisPresence> sharedPresence;
-  net::SharedDirectory shared;
-  if (settings.lobbyUrl != "memory:") {
-    redis::RedisAddress address;
-    redis::parseRedisUrl(settings.lobbyUrl, address, error);  // checked with the settings
-    node = std::make_unique<redis::RedisNode>(address, settings.publicUrl, std::chrono::milliseconds(settings.leaseMs));
-    sharedLobby = std::make_unique<rooms::RedisLobby>(*node);
-    sharedPresence = std::make_unique<chat::RedisPresence>(*node);
-    shared = {sharedLobby.get(), sharedPresence.get()};
-  }
 
   raiseDescriptorLimit();
   net::Server server(settings.net, backend.get(), &tokens, shared);
