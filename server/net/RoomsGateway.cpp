@@ -440,7 +440,7 @@ class RoomsClient final : public ConnectionHandler {
       auto host = state_->findRoom(identity_.appVersion, name);
       if (!host) {
         if (auto url = state_->lobby.nodeOf(identity_.appVersion, name); !url.empty()) {
-          return reply(writeRedirect(op, name, url, false));
+          return redirect(op, name, url, false);
         }
         if (seated) state_->lobby.withdrawSeat(identity_.appVersion, name);
         return joinByNameFailed(op, RoomError::NotFound);
@@ -465,7 +465,7 @@ class RoomsClient final : public ConnectionHandler {
         }
         auto url = state_->lobby.nodeOf(identity_.appVersion, name);
         if (url.empty()) continue;
-        if (candidates.empty()) return reply(writeRedirect(op, name, url, false));
+        if (candidates.empty()) return redirect(op, name, url, false);
         break;
       }
       if (candidates.empty()) return refuse(op, RoomError::NoMatch);
@@ -510,10 +510,7 @@ class RoomsClient final : public ConnectionHandler {
     bool created = false;
     Lobby::Seat elsewhere;
     auto host = state_->promiseSeat(identity_.appVersion, search, created, elsewhere);
-    if (!elsewhere.url.empty()) {
-      pending_ = false;
-      return reply(writeRedirect("joinRandomOrCreate", elsewhere.name, elsewhere.url, true));
-    }
+    if (!elsewhere.url.empty()) return redirect("joinRandomOrCreate", elsewhere.name, elsewhere.url, true);
     if (!host) return seatLost(std::move(search));
     asio::post(host->strand, [state = state_, host, connection, created, search = std::move(search), peer = peer_,
                               user = identity_.userName, self = this]() mutable {
@@ -537,6 +534,13 @@ class RoomsClient final : public ConnectionHandler {
     if (++search.attempt < kSeatAttempts) return takeSeat(std::move(search));
     pending_ = false;
     refuse("joinRandomOrCreate", RoomError::NoMatch);
+  }
+
+  // The room is on another server: the client goes there (it leaves this lobby, as a join does).
+  void redirect(std::string_view op, const std::string& name, const std::string& url, bool seat) {
+    beginJoin();
+    pending_ = false;
+    reply(writeRedirect(op, name, url, seat));
   }
 
   void beginJoin() {

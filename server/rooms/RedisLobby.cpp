@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/log/Log.h"
+#include "server/rooms/RoomJson.h"
 
 namespace quorvana::server::rooms {
 
@@ -167,18 +168,6 @@ for _, name in ipairs(redis.call('ZRANGE', roomsKey, 0, -1)) do
 end
 return out
 )lua");
-
-json valueJson(const Value& value) {
-  if (const auto* number = std::get_if<std::int32_t>(&value)) return *number;
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return nullptr;
-}
-
-json propertiesJson(const Properties& properties) {
-  json object = json::object();
-  for (const auto& [key, value] : properties) object[key] = valueJson(value);
-  return object;
-}
 
 std::string listingJson(const RoomListing& listing) {
   return json{{"name", listing.name},

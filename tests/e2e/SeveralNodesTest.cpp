@@ -107,11 +107,13 @@ class SeveralNodes : public ::testing::Test {
 };
 
 TEST_F(SeveralNodes, BotsThroughDifferentNodesMeetAndFinishTheirMatches) {
-  // Each pair starts at the same moment through two different nodes.
-  BotRun& a1 = bot("a1", 0, {"--stake", "500"});
-  BotRun& a2 = bot("a2", 1, {"--stake", "500"});
-  BotRun& b1 = bot("b1", 1, {"--stake", "800"});
-  BotRun& b2 = bot("b2", 2, {"--stake", "800"});
+  // Each pair starts at the same moment through two different nodes. Three times the wall
+  // clock: a room waits 5 s of game time for players, 1.7 s of wall time, more than the
+  // start-up of a bot takes on a loaded machine.
+  BotRun& a1 = bot("a1", 0, {"--stake", "500"}, "3");
+  BotRun& a2 = bot("a2", 1, {"--stake", "500"}, "3");
+  BotRun& b1 = bot("b1", 1, {"--stake", "800"}, "3");
+  BotRun& b2 = bot("b2", 2, {"--stake", "800"}, "3");
   for (BotRun* run : {&a1, &a2, &b1, &b2}) finished(*run);
   for (auto [first, second] : {std::pair{&a1, &a2}, std::pair{&b1, &b2}}) {
     ASSERT_EQ(first->matches().size(), 1u) << first->err();
@@ -132,8 +134,9 @@ TEST_F(SeveralNodes, AKilledNodeTakesOnlyItsRoomsAndItsPlayersComeBackThroughThe
   ASSERT_TRUE(observerNode.start(error)) << error;
   server::rooms::RedisLobby observer(observerNode);
 
-  // A pair whose room is on node 2, a pair whose room is on node 1, and a bot waiting alone
-  // in a listed room of node 2 (at the wall clock's pace: its wait lasts 5 s).
+  // Two bots whose rooms are on node 2, two whose rooms are on node 1 (whether each pair
+  // meets does not matter here), and a bot waiting alone in a listed room of node 2 (at the
+  // wall clock's pace: its wait lasts 5 s).
   BotRun& doomed1 = bot("doomed1", 2, {"--stake", "100"});
   BotRun& doomed2 = bot("doomed2", 2, {"--stake", "100"});
   BotRun& safe1 = bot("safe1", 1, {"--stake", "200"});
@@ -143,15 +146,15 @@ TEST_F(SeveralNodes, AKilledNodeTakesOnlyItsRoomsAndItsPlayersComeBackThroughThe
   }
   BotRun& waiting = bot("waiting", 2, {"--stake", "400"}, "1");
   ASSERT_TRUE(logShows(waiting, "Joined room ")) << waiting.err();
-  const std::string doomedRoom = lastRoom(doomed1), safeRoom = lastRoom(safe1), waitingRoom = lastRoom(waiting);
-  ASSERT_EQ(lastRoom(doomed2), doomedRoom);
-  ASSERT_EQ(lastRoom(safe2), safeRoom);
+  const std::string waitingRoom = lastRoom(waiting);
+  const std::set<std::string> doomedRooms{lastRoom(doomed1), lastRoom(doomed2)};
+  const std::set<std::string> safeRooms{lastRoom(safe1), lastRoom(safe2)};
   const auto all = versions();
   ASSERT_EQ(all.size(), 1u);
   const std::string version = all[0];
-  EXPECT_EQ(observer.nodeOf(version, doomedRoom), roomsUrl(2));
+  for (const auto& room : doomedRooms) EXPECT_EQ(observer.nodeOf(version, room), roomsUrl(2)) << room;
+  for (const auto& room : safeRooms) EXPECT_EQ(observer.nodeOf(version, room), roomsUrl(1)) << room;
   EXPECT_EQ(observer.nodeOf(version, waitingRoom), roomsUrl(2));
-  EXPECT_EQ(observer.nodeOf(version, safeRoom), roomsUrl(1));
   auto listed = [&](const std::string& room) {
     for (const auto& listing : observer.list(version)) {
       if (listing.name == room) return true;
@@ -166,7 +169,9 @@ TEST_F(SeveralNodes, AKilledNodeTakesOnlyItsRoomsAndItsPlayersComeBackThroughThe
   // its lease has run out, and the other node's room stays.
   double gone = -1;
   while (std::chrono::steady_clock::now() - killed < std::chrono::seconds(10)) {
-    if (!listed(waitingRoom) && observer.nodeOf(version, doomedRoom).empty()) {
+    bool directoryForgot = true;
+    for (const auto& room : doomedRooms) directoryForgot = directoryForgot && observer.nodeOf(version, room).empty();
+    if (!listed(waitingRoom) && directoryForgot) {
       gone = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
       break;
     }
@@ -176,20 +181,21 @@ TEST_F(SeveralNodes, AKilledNodeTakesOnlyItsRoomsAndItsPlayersComeBackThroughThe
   // The lease was last renewed before the kill, so it ends within one lease of it; the
   // poll's step and the scheduling of this process are the rest.
   EXPECT_LE(gone, kLeaseMs / 1000.0 + 0.5);
-  EXPECT_EQ(observer.nodeOf(version, safeRoom), roomsUrl(1)) << "another node's room is untouched";
+  for (const auto& room : safeRooms) EXPECT_EQ(observer.nodeOf(version, room), roomsUrl(1)) << "another node's room is untouched";
 
-  // The pair of node 1 finishes the match it was playing; the pair of the dead node comes
-  // back through another node and plays its next one.
+  // The bots of node 1 finish the match they were playing; those of the dead node come back
+  // through another node and play their next one.
   std::cout << "the dead node's rooms left the lobby " << gone << " s after the kill (lease " << kLeaseMs << " ms)\n";
   waiting.kill();  // its next match runs at the wall clock's pace
   for (BotRun* run : {&safe1, &safe2, &doomed1, &doomed2}) finished(*run);
   for (BotRun* run : {&safe1, &safe2}) {
     ASSERT_EQ(run->matches().size(), 1u);
-    EXPECT_EQ(run->matches()[0]["room"], safeRoom) << run->name() << " played through";
+    EXPECT_EQ(safeRooms.count(run->matches()[0]["room"].get<std::string>()), 1u) << run->name() << " played through";
   }
   for (BotRun* run : {&doomed1, &doomed2}) {
     ASSERT_EQ(run->matches().size(), 1u) << run->err();
-    EXPECT_NE(run->matches()[0]["room"], doomedRoom) << run->name() << " finished a match after coming back";
+    EXPECT_EQ(doomedRooms.count(run->matches()[0]["room"].get<std::string>()), 0u)
+        << run->name() << " finished a match after coming back";
     EXPECT_NE(run->log().find("Rooms: disconnected"), std::string::npos) << run->name();
   }
 }

@@ -246,15 +246,32 @@ TEST_F(RedisNodes, AFriendOnAnotherNodeHearsOfStatusChanges) {
   bob->send(json{{"type", "addFriends"}, {"users", {"ann"}}});
   EXPECT_EQ(bob->waitFor("status")["status"], 2);
 
+  // Statuses of ann's that bob hears until `wanted` (a repeat of the one before may come
+  // first: the change that bob's registration already answered can still be on its way).
+  auto heardUntil = [&](int wanted, std::chrono::milliseconds bound) {
+    std::vector<int> heard;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      json status = bob->waitFor("status", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               deadline - std::chrono::steady_clock::now()));
+      if (status.is_null()) break;
+      if (status["user"] != "ann") continue;
+      heard.push_back(status["status"]);
+      if (heard.back() == wanted) break;
+    }
+    return heard;
+  };
   ann->send(json{{"type", "setStatus"}, {"status", 7}});
-  json heard = bob->waitFor("status", std::chrono::milliseconds(2000));
-  EXPECT_EQ(heard["user"], "ann");
-  EXPECT_EQ(heard["status"], 7);
+  auto heard = heardUntil(7, std::chrono::milliseconds(2000));
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), 7);
 
   // A second connection of ann's on a third node keeps her online when the first ends.
   auto annAgain = chat(2, "ann");
   annAgain->send(json{{"type", "setStatus"}, {"status", 2}});
-  EXPECT_EQ(bob->waitFor("status", std::chrono::milliseconds(2000))["status"], 2);
+  heard = heardUntil(2, std::chrono::milliseconds(2000));
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), 2);
   ann.reset();
   server::redis::RedisConnection admin(redis_.address());
   ASSERT_TRUE(eventually(
@@ -264,11 +281,11 @@ TEST_F(RedisNodes, AFriendOnAnotherNodeHearsOfStatusChanges) {
       },
       std::chrono::milliseconds(6000)));
   annAgain->send(json{{"type", "setStatus"}, {"status", 5}});
-  EXPECT_EQ(bob->waitFor("status")["status"], 5) << "still online through node 2: no offline in between";
+  heard = heardUntil(5, std::chrono::milliseconds(2000));
+  EXPECT_EQ(heard, std::vector<int>{5}) << "still online through node 2: no offline in between";
   annAgain.reset();
-  heard = bob->waitFor("status", std::chrono::milliseconds(6000));
-  EXPECT_EQ(heard["user"], "ann");
-  EXPECT_EQ(heard["status"], 0);
+  heard = heardUntil(0, std::chrono::milliseconds(6000));
+  EXPECT_EQ(heard, std::vector<int>{0});
 }
 
 }  // namespace
