@@ -36,6 +36,17 @@ RedisNode::~RedisNode() {
   connection.command({"DEL", leaseKey(id_)});
 }
 
+int RedisNode::onLeaseRegained(std::function<void()> listener) {
+  std::lock_guard lock(listenersMutex_);
+  regained_.emplace(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void RedisNode::forget(int listener) {
+  std::lock_guard lock(listenersMutex_);
+  regained_.erase(listener);
+}
+
 bool RedisNode::start(std::string& error) {
   RedisConnection connection(address_);
   auto reply = connection.command({"SET", leaseKey(id_), roomsUrl_, "PX", std::to_string(lease_.count())});
@@ -64,7 +75,15 @@ void RedisNode::renewLoop() {
       failing = true;
       continue;
     }
-    if (reply->kind == Reply::Kind::Nil) logLine(LogLevel::Warn, "redis_lease_lost", {{"node", id_}});
+    if (reply->kind == Reply::Kind::Nil) {
+      logLine(LogLevel::Warn, "redis_lease_lost", {{"node", id_}});
+      lock.unlock();
+      {
+        std::lock_guard calls(listenersMutex_);
+        for (const auto& [id, listener] : regained_) listener();
+      }
+      lock.lock();
+    }
     if (failing) logLine(LogLevel::Info, "redis_lease_renewed", {{"node", id_}});
     failing = false;
   }

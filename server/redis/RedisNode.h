@@ -7,9 +7,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/redis/RedisUrl.h"
 
@@ -38,6 +41,13 @@ class RedisNode {
   const RedisAddress& address() const { return address_; }
   std::chrono::milliseconds lease() const { return lease_; }
 
+  // Called (on the renewing thread) when a renewal finds the lease had run out while this
+  // node lived, after taking it again: what other nodes dropped meanwhile is put back.
+  // Several may listen; the id returned ends the listening (forget waits for a call under
+  // way, so a listener that forgets in its destructor is never called after).
+  int onLeaseRegained(std::function<void()> listener);
+  void forget(int listener);
+
  private:
   void renewLoop();
 
@@ -49,6 +59,9 @@ class RedisNode {
   std::condition_variable wake_;
   bool stopping_ = false;
   std::thread renewer_;
+  std::mutex listenersMutex_;  // held while listeners are called
+  std::map<int, std::function<void()>> regained_;
+  int nextListener_ = 0;
 };
 
 }  // namespace quorvana::server::redis

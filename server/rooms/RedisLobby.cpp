@@ -150,6 +150,18 @@ promise(name)
 return {name, node, '', 1}
 )lua");
 
+// name, node, listing ('' while only claimed) -> 1, or 0 when another live node took the name
+const Script kRestore = script(R"lua(
+local name, node, listing = ARGV[3], ARGV[4], ARGV[5]
+if redis.call('EXISTS', roomKey(name)) == 1 then
+  local holder = alive(name)
+  if holder == node then return 1 end
+  if holder then return 0 end
+end
+create(name, node, listing)
+return 1
+)lua");
+
 // name -> {node, url}, or {} when no live room has the name
 const Script kNodeOf = script(R"lua(
 local node, url = alive(ARGV[3])
@@ -213,7 +225,21 @@ bool readListing(const std::string& text, RoomListing& listing) {
 
 }  // namespace
 
-RedisLobby::RedisLobby(const redis::RedisNode& node) : node_(node), connection_(node.address()) {}
+RedisLobby::RedisLobby(redis::RedisNode& node) : node_(node), connection_(node.address()) {
+  listener_ = node.onLeaseRegained([this] { restore(); });
+}
+
+RedisLobby::~RedisLobby() { node_.forget(listener_); }
+
+void RedisLobby::restore() {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, listing] : own_) {
+    auto reply = run(kRestore, key.first, {key.second, node_.id(), listing ? listingJson(*listing) : std::string()});
+    if (reply && reply->integer == 0) {
+      logLine(LogLevel::Warn, "redis_room_name_lost", {{"room", key.second}, {"version", key.first.substr(0, 32)}});
+    }
+  }
+}
 
 std::optional<Reply> RedisLobby::run(const Script& script, const std::string& appVersion,
                                      std::vector<std::string> args) const {
@@ -233,12 +259,13 @@ bool RedisLobby::claim(const std::string& appVersion, const std::string& name) {
   std::lock_guard lock(mutex_);
   auto reply = run(kClaim, appVersion, {name, node_.id()});
   if (!reply || reply->integer != 1) return false;
-  own_.emplace(appVersion, name);
+  own_[{appVersion, name}] = std::nullopt;
   return true;
 }
 
 void RedisLobby::record(const std::string& appVersion, const RoomListing& listing, bool seated) {
   std::lock_guard lock(mutex_);
+  if (auto mine = own_.find({appVersion, listing.name}); mine != own_.end()) mine->second = listing;
   run(kPublish, appVersion, {listing.name, node_.id(), listingJson(listing), seated ? "1" : "0"});
 }
 
@@ -290,7 +317,10 @@ Lobby::Seat RedisLobby::promiseSeat(const std::string& appVersion, const Propert
     Seat seat;
     seat.name = reply->elements[0].textOr();
     seat.created = outcome == 1;
-    if (seat.created) own_.emplace(appVersion, seat.name);
+    if (seat.created) {
+      listing.name = seat.name;
+      own_[{appVersion, seat.name}] = listing;
+    }
     if (reply->elements[1].textOr() != node_.id()) seat.url = reply->elements[2].textOr();
     return seat;
   }

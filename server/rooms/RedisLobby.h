@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "server/redis/RedisConnection.h"
@@ -21,7 +22,8 @@ namespace quorvana::server::rooms {
 class RedisLobby final : public Lobby {
  public:
   // `node` must outlive the lobby.
-  explicit RedisLobby(const redis::RedisNode& node);
+  explicit RedisLobby(redis::RedisNode& node);
+  ~RedisLobby() override;
 
   bool claim(const std::string& appVersion, const std::string& name) override;
   void publish(const std::string& appVersion, const RoomListing& listing) override;
@@ -53,11 +55,17 @@ class RedisLobby final : public Lobby {
   void record(const std::string& appVersion, const RoomListing& listing, bool seated);
   static std::string revisionKey(const std::string& appVersion);
 
-  const redis::RedisNode& node_;
+  redis::RedisNode& node_;
+  int listener_ = 0;  // of the node's lease regained
   mutable std::mutex mutex_;  // the connection, and everything below
   mutable redis::RedisConnection connection_;
   mutable std::chrono::steady_clock::time_point lastFailureLog_{};
-  std::set<std::pair<std::string, std::string>> own_;  // rooms of this node: app version, name
+  // Puts this node's rooms back after its lease had run out (other nodes dropped them).
+  void restore();
+
+  // Rooms of this node by app version and name: the listing last published (none yet: only
+  // claimed), to put back after a lost lease.
+  std::map<std::pair<std::string, std::string>, std::optional<RoomListing>> own_;
   mutable std::set<std::string> watched_;              // versions whose list was asked for
   struct Seen {
     std::string revision;

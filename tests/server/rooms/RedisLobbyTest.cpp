@@ -141,9 +141,9 @@ TEST_F(RedisLobbyTest, RoomsOfANodeWhoseLeaseRanOutLeaveTheLobby) {
   ASSERT_EQ(a_->list(kVersion).size(), 2u);
   a_->takeChanges();
 
-  // Node B stops renewing (it died): its lease key expires. Here it is taken away at once.
-  redis::RedisConnection admin(redis_.address());
-  ASSERT_TRUE(admin.command({"DEL", std::string(redis::kKeyPrefix) + "node:" + nodeB_->id()}));
+  // Node B dies: its lease key goes (here at once, not after the lease), its entries stay.
+  b_.reset();
+  nodeB_.reset();
   const auto rooms = a_->list(kVersion);
   ASSERT_EQ(rooms.size(), 1u);
   EXPECT_EQ(rooms[0].name, "mine") << "another node's rooms are never touched";
@@ -154,6 +154,27 @@ TEST_F(RedisLobbyTest, RoomsOfANodeWhoseLeaseRanOutLeaveTheLobby) {
   EXPECT_TRUE(changes[0].removed);
   EXPECT_EQ(changes[0].listing.name, "theirs");
   EXPECT_TRUE(a_->claim(kVersion, "theirs")) << "the dead node's names are free";
+}
+
+TEST_F(RedisLobbyTest, ANodeWhoseLeaseRanOutWhileItLivedPutsItsRoomsBack) {
+  ASSERT_TRUE(a_->claim(kVersion, "kept"));
+  a_->publish(kVersion, listing("kept", 1, 2));
+  ASSERT_TRUE(a_->claim(kVersion, "taken"));
+  // Node A stood still past its lease: B drops its rooms and takes one of the names.
+  redis::RedisConnection admin(redis_.address());
+  ASSERT_TRUE(admin.command({"DEL", std::string(redis::kKeyPrefix) + "node:" + nodeA_->id()}));
+  EXPECT_TRUE(b_->list(kVersion).empty());
+  ASSERT_TRUE(b_->claim(kVersion, "taken"));
+  // A's next renewal (a third of the lease) finds the lease gone and puts "kept" back.
+  bool back = false;
+  for (int i = 0; i < 100 && !back; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    back = b_->nodeOf(kVersion, "kept") == "ws://127.0.0.1:1001/rooms";
+  }
+  EXPECT_TRUE(back);
+  ASSERT_EQ(b_->list(kVersion).size(), 1u);
+  EXPECT_EQ(b_->list(kVersion)[0], listing("kept", 1, 2));
+  EXPECT_EQ(a_->nodeOf(kVersion, "taken"), "ws://127.0.0.1:1002/rooms") << "a name another node took stays with it";
 }
 
 TEST_F(RedisLobbyTest, ARedisThatIsGoneFindsNothingAndComesBack) {
