@@ -102,6 +102,17 @@ TEST(MatchMenu, HidesTheFriendButtonWhenThereIsNobodyToAsk) {
   }
 }
 
+// A friends list that cannot be read says nothing about the other player: the button stays.
+TEST(MatchMenu, KeepsTheFriendButtonWhenTheFriendsListFails) {
+  MenuMatch m({{false}, {false}}, {"p1"});
+  m.backend->refuse = "not_logged_in";
+  ASSERT_TRUE(m.tap("MatchMenuButton"));
+  EXPECT_TRUE(m.device().world->log().has("Friends list error: not_logged_in"));
+  EXPECT_FALSE(m.device().world->log().has("Already friends"));
+  EXPECT_TRUE(m.friendButtonShown());
+  EXPECT_GT(m.menuHeight(), AddFriendButton::kHeightWithoutFriend);
+}
+
 // The request tells the room (event 192, the integer 1) and asks the backend for the room's
 // other player; once accepted the menu drops its friend button, a refusal keeps it.
 TEST(MatchMenu, AsksTheRoomsOtherPlayerAndDropsTheButtonOnceAccepted) {
