@@ -1,37 +1,27 @@
 // The behaviour every Store implementation must show. The suite is parameterised over the
-// implementations, so a new one (PostgreSQL) joins by adding a row to kImplementations.
+// implementations (kStoreImplementations: SQLite and PostgreSQL).
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "server/store/SqliteStore.h"
+#include "server/store/StoreImplementations.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {
 namespace {
 
+using testing::openTestStore;
+using testing::StoreImplementation;
 using testing::TempDir;
 
-struct Implementation {
-  const char* name;
-  std::unique_ptr<Store> (*open)(const std::filesystem::path& dir);
-};
-
-const Implementation kImplementations[] = {
-    {"sqlite",
-     [](const std::filesystem::path& dir) -> std::unique_ptr<Store> {
-       std::string error;
-       auto store = openStore("sqlite:", dir, error);
-       EXPECT_TRUE(store) << error;
-       return store;
-     }},
-};
-
-class StoreTest : public ::testing::TestWithParam<Implementation> {
+class StoreTest : public ::testing::TestWithParam<StoreImplementation> {
  protected:
-  void SetUp() override { store_ = GetParam().open(dir_.path()); ASSERT_TRUE(store_); }
+  void SetUp() override {
+    store_ = openTestStore(GetParam(), dir_.path());
+    ASSERT_TRUE(store_);
+  }
 
   // A fresh account made through a custom id.
   std::string makeAccount(const std::string& id) {
@@ -241,14 +231,14 @@ TEST_P(StoreTest, DataSurvivesReopening) {
   const std::string id = makeAccount("R1");
   ASSERT_TRUE(store_->updateUserData(id, {{"Coins", "77", DataPermission::Public, 0}}, 10));
   store_.reset();
-  store_ = GetParam().open(dir_.path());
+  store_ = openTestStore(GetParam(), dir_.path());
   ASSERT_TRUE(store_);
   EXPECT_EQ(store_->userData(id, false, {"Coins"}).at(0).value, "77");
   EXPECT_EQ(store_->accountForCustomId("device-R1", false, "").accountId, id);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStores, StoreTest, ::testing::ValuesIn(kImplementations),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllStores, StoreTest, ::testing::ValuesIn(testing::kStoreImplementations),
+                         testing::storeName);
 
 }  // namespace
 }  // namespace quorvana::server

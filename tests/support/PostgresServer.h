@@ -1,0 +1,265 @@
+#pragma once
+// A throwaway PostgreSQL server for tests, from the distribution's server programs: initdb into
+// a fresh temporary folder, then postgres on a free loopback port, password-protected, stopped
+// by its pid (and its folder removed) when the test program ends. One per test program, shared
+// by its tests; each test takes a fresh database of its own.
+//
+// PostgreSQL refuses to run as root. Under root (as CI often runs), initdb and postgres run as
+// an unprivileged user instead: $QUORVANA_PG_USER, else "nobody"; the folder is handed to it.
+// Take it first from the test program's main thread: the server stops when the thread that
+// started it ends. The server programs are looked for in $QUORVANA_PG_BIN, else the newest
+// /usr/lib/postgresql/*/bin. When they are missing the test fails with that reason.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvana::testing {
+
+class PostgresServer {
+ public:
+  // The server of this test program, started on first use; nullptr and the reason when it
+  // cannot be started.
+  static PostgresServer* shared(std::string& error) {
+    static std::mutex mutex;
+    static std::unique_ptr<PostgresServer> server;
+    static std::string startError;
+    std::lock_guard lock(mutex);
+    if (!server && startError.empty()) {
+      auto started = std::unique_ptr<PostgresServer>(new PostgresServer());
+      if (started->start(startError)) server = std::move(started);
+      if (!server && startError.empty()) startError = "PostgreSQL did not start";
+    }
+    error = startError;
+    return server.get();
+  }
+
+  ~PostgresServer() { stop(); }
+  PostgresServer(const PostgresServer&) = delete;
+  PostgresServer& operator=(const PostgresServer&) = delete;
+
+  // The url of `database` on this server, with the password.
+  std::string url(const std::string& database) const {
+    return "postgresql://quorvana:" + password_ + "@127.0.0.1:" + std::to_string(port_) + "/" + database +
+           "?connect_timeout=10";
+  }
+  const std::string& password() const { return password_; }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+
+  // A new empty database; its url, or "" and the reason.
+  std::string createDatabase(std::string& error) {
+    static std::atomic<int> counter{0};
+    const std::string name = "t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    if (!adminCommand("CREATE DATABASE " + name, error)) return {};
+    return url(name);
+  }
+
+  // Runs one statement (no parameters; the test's own text) on the "postgres" database.
+  bool adminCommand(const std::string& sql, std::string& error) {
+    PGconn* conn = PQconnectdb(url("postgres").c_str());
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    if (ok) {
+      PGresult* result = PQexec(conn, sql.c_str());
+      ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+      if (!ok) error = PQresultErrorMessage(result);
+      PQclear(result);
+    } else {
+      error = PQerrorMessage(conn);
+    }
+    PQfinish(conn);
+    return ok;
+  }
+
+ private:
+  PostgresServer() = default;
+
+  static std::filesystem::path binDir() {
+    if (const char* given = std::getenv("QUORVANA_PG_BIN"); given && *given) return given;
+    std::filesystem::path best;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+      const auto candidate = entry.path() / "bin";
+      if (!std::filesystem::exists(candidate / "postgres", ec)) continue;
+      // Numeric version folders: the longest then greatest name is the newest.
+      const auto name = entry.path().filename().string(), bestName = best.parent_path().filename().string();
+      if (best.empty() || name.size() > bestName.size() || (name.size() == bestName.size() && name > bestName)) {
+        best = candidate;
+      }
+    }
+    return best;
+  }
+
+  static int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+  }
+
+  // In a forked child: become the unprivileged user when root, then run `args`. Never returns.
+  [[noreturn]] void execAsOwner(const std::vector<std::string>& args, const std::filesystem::path& log,
+                                bool dieWithParent) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    if (::getuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0) _exit(126);
+    }
+    // Should the test program die without stopping it, the server stops too.
+    if (dieWithParent) ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  static std::string tail(const std::filesystem::path& log) {
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    std::string all = text.str();
+    return all.size() > 600 ? all.substr(all.size() - 600) : all;
+  }
+
+  bool start(std::string& error) {
+    const auto bin = binDir();
+    if (bin.empty() || !std::filesystem::exists(bin / "initdb")) {
+      error =
+          "PostgreSQL's server programs are missing (no initdb in /usr/lib/postgresql/*/bin or $QUORVANA_PG_BIN): "
+          "run tools/setup.sh, which installs postgresql";
+      return false;
+    }
+    uid_ = ::getuid();
+    gid_ = ::getgid();
+    if (uid_ == 0) {
+      const char* name = std::getenv("QUORVANA_PG_USER");
+      if (!name || !*name) name = "nobody";
+      const passwd* user = ::getpwnam(name);
+      if (!user || user->pw_uid == 0) {
+        error = std::string("running as root, PostgreSQL needs an unprivileged user to run as: no user \"") + name +
+                "\" (set QUORVANA_PG_USER)";
+        return false;
+      }
+      uid_ = user->pw_uid;
+      gid_ = user->pw_gid;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvana-pg-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "cannot make a temporary folder for PostgreSQL";
+      return false;
+    }
+    dir_ = pattern;
+    if (::chown(dir_.c_str(), uid_, gid_) != 0) {
+      error = "cannot hand the temporary folder to the PostgreSQL user";
+      return false;
+    }
+    std::mt19937_64 random(std::random_device{}());
+    password_ = "pw" + std::to_string(random()) + "x";
+    const auto passwordFile = dir_ / "password";
+    std::ofstream(passwordFile) << password_ << "\n";
+    if (::chown(passwordFile.c_str(), uid_, gid_) != 0) {
+      error = "cannot hand the password file to the PostgreSQL user";
+      return false;
+    }
+    const auto log = dir_ / "server.log";
+    {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        execAsOwner({(bin / "initdb").string(), "-D", (dir_ / "data").string(), "-U", "quorvana",
+                     "--pwfile=" + passwordFile.string(), "--auth=scram-sha-256", "-E", "UTF8", "--locale=C", "-N"},
+                    log, false);
+      }
+      int status = 0;
+      if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "initdb failed: " + tail(log);
+        return false;
+      }
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = freePort();
+      pid_ = ::fork();
+      if (pid_ == 0) {
+        execAsOwner({(bin / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_), "-c",
+                     "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + dir_.string(), "-c",
+                     "max_connections=120", "-c", "shared_buffers=16MB", "-c", "fsync=off", "-c",
+                     "full_page_writes=off"},
+                    log, true);
+      }
+      for (int wait = 0; wait < 300; ++wait) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;  // exited: most likely the port was taken meanwhile; try another
+        }
+        if (PQping(url("postgres").c_str()) == PQPING_OK) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (pid_ > 0) break;
+    }
+    error = "postgres did not start: " + tail(log);
+    return false;
+  }
+
+  void stop() {
+    if (::getpid() != owner_) return;  // a forked child of the test leaves the server alone
+    if (pid_ > 0) {
+      ::kill(pid_, SIGINT);  // fast shutdown: ends the sessions, writes a checkpoint
+      int status = 0;
+      for (int wait = 0; wait < 200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (::waitpid(pid_, &status, WNOHANG) == 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+      }
+      pid_ = -1;
+    }
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+    }
+  }
+
+  std::filesystem::path dir_;
+  std::string password_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  pid_t owner_ = ::getpid();
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+}  // namespace quorvana::testing
