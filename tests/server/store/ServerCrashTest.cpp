@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "server/store/IntegrityCheck.h"
-#include "server/store/StoreImplementations.h"
+#include "support/StoreImplementations.h"
 #include "support/ServerProcess.h"
 #include "server/store/TempDir.h"
 

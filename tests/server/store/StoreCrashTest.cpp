@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "server/store/IntegrityCheck.h"
-#include "server/store/StoreImplementations.h"
+#include "support/StoreImplementations.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {

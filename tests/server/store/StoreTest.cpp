@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "server/store/StoreImplementations.h"
+#include "support/StoreImplementations.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {
