@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <string_view>
 #include <mutex>
 
 #include "server/store/Store.h"
@@ -40,6 +42,19 @@ inline std::string postgresUrl(const std::filesystem::path& dataDir) {
 inline const StoreImplementation kStoreImplementations[] = {{"sqlite", &sqliteUrl}, {"postgresql", &postgresUrl}};
 
 inline std::string storeName(const ::testing::TestParamInfo<StoreImplementation>& info) { return info.param.name; }
+
+// The implementation the test program was asked for: $QUORVANA_TEST_STORE ("sqlite", the
+// default, or "postgresql"), for tests that run whole on one store per run.
+inline const StoreImplementation& storeFromEnvironment() {
+  const char* name = std::getenv("QUORVANA_TEST_STORE");
+  for (const auto& implementation : kStoreImplementations) {
+    if (name && std::string_view(name) == implementation.name) return implementation;
+  }
+  if (name && *name && std::string_view(name) != "sqlite") {
+    ADD_FAILURE() << "QUORVANA_TEST_STORE names no store: " << name;
+  }
+  return kStoreImplementations[0];
+}
 
 // The store of the folder on `implementation`; nullptr after a failure the test was told about.
 inline std::unique_ptr<Store> openTestStore(const StoreImplementation& implementation,
