@@ -201,6 +201,42 @@ TEST_P(StoreTest, ConcurrentIntegerChangesNeverLoseOne) {
   EXPECT_EQ(store_->userData(id, true, {"Coins"}).at(0).value, std::to_string(1000 + kThreads / 2 * kChanges * 2));
 }
 
+// Racing writers of one account: a once-only change sent by many at once applies once, a
+// conditional write from one version is won by one writer, and new keys stop at the limit.
+TEST_P(StoreTest, RacingWritersApplyAOnceOnlyChangeOnceAndKeepVersionsAndTheKeyLimit) {
+  const std::string id = makeAccount("C3");
+  ASSERT_TRUE(store_->updateUserData(id, {{"Coins", "100", DataPermission::Public, 0},
+                                          {"Deck", "v0", DataPermission::Public, 0}},
+                                     10));
+  const std::int64_t deckVersion = store_->userData(id, true, {"Deck"}).at(0).version;
+  constexpr int kThreads = 8;
+  std::atomic<int> applied{0}, repeats{0}, won{0}, conflicts{0}, added{0}, limited{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const auto once = store_->addToIntegerOnce(id, "Coins", 50, 0, 1000000, "purchase-1");
+      if (once.outcome == IntegerChange::Changed) ++applied;
+      if (once.outcome == IntegerChange::AlreadyApplied) ++repeats;
+      const auto write = store_->updateUserData(id, {{"Deck", "v" + std::to_string(t + 1), DataPermission::Public, 0}},
+                                                10, {{"Deck", deckVersion}});
+      if (write.outcome == DataUpdate::Written) ++won;
+      if (write.outcome == DataUpdate::Conflict) ++conflicts;
+      const auto fresh = store_->updateUserData(id, {{"new" + std::to_string(t), "x", DataPermission::Public, 0}}, 6);
+      if (fresh.outcome == DataUpdate::Written) ++added;
+      if (fresh.outcome == DataUpdate::LimitReached) ++limited;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(applied.load(), 1);
+  EXPECT_EQ(repeats.load(), kThreads - 1);
+  EXPECT_EQ(store_->userData(id, true, {"Coins"}).at(0).value, "150");
+  EXPECT_EQ(won.load(), 1);
+  EXPECT_EQ(conflicts.load(), kThreads - 1);
+  EXPECT_EQ(added.load(), 4) << "two keys were there, six are allowed";
+  EXPECT_EQ(limited.load(), kThreads - 4);
+  EXPECT_EQ(store_->userData(id, true, {}).size(), 6u);
+}
+
 TEST_P(StoreTest, FriendsKeepTheirOrderAndLimit) {
   const std::string me = makeAccount("F0");
   const std::string a = makeAccount("F1");

@@ -1,0 +1,162 @@
+// What only the PostgreSQL store promises: passwords of database urls are masked in every
+// message, the schema lives in a version table that a newer server's database refuses, a data
+// folder that held accounts refuses an empty database, the pool has the size asked for, and
+// text PostgreSQL cannot hold is refused rather than cut.
+
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <thread>
+
+#include "server/store/DbUrl.h"
+#include "server/store/Store.h"
+#include "server/store/TempDir.h"
+#include "support/PostgresServer.h"
+
+namespace quorvana::server {
+namespace {
+
+using quorvana::testing::PostgresServer;
+using testing::TempDir;
+
+TEST(DbUrl, PasswordsAreMaskedWhereverTheUrlCarriesThem) {
+  struct Case {
+    const char* url;
+    const char* masked;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"postgresql://ann:s3cret@db:5432/quorvana", "postgresql://ann:***@db:5432/quorvana", "s3cret"},
+      {"postgres://ann:p%40ss@db/q", "postgres://ann:***@db/q", "p@ss"},
+      {"postgresql://ann:a@b@db/q", "postgresql://ann:***@db/q", "a@b"},  // not percent-encoded
+      {"postgresql://db/q?user=ann&password=s3cret&sslmode=require", "postgresql://db/q?user=ann&password=***&sslmode=require",
+       "s3cret"},
+      {"postgresql://ann@db/q", "postgresql://ann@db/q", ""},
+      {"postgresql://db/q?connect_timeout=5", "postgresql://db/q?connect_timeout=5", ""},
+      {"sqlite:/var/lib/q.db", "sqlite:/var/lib/q.db", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(maskedDbUrl(c.url), c.masked) << c.url;
+    EXPECT_EQ(dbUrlPassword(c.url), c.password) << c.url;
+  }
+  EXPECT_EQ(withoutDbPassword("failed for p@ss and p%40ss", "postgres://ann:p%40ss@db/q"), "failed for *** and ***");
+}
+
+class PgStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server_ = PostgresServer::shared(error);
+    ASSERT_TRUE(server_) << "this test needs PostgreSQL: " << error;
+    url_ = server_->createDatabase(error);
+    ASSERT_FALSE(url_.empty()) << error;
+  }
+
+  // One statement of the test's own on the store's database.
+  std::string scalar(const std::string& sql) {
+    PGconn* conn = PQconnectdb(url_.c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    std::string value = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : PQresultErrorMessage(result);
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+  }
+
+  PostgresServer* server_ = nullptr;
+  std::string url_;
+  TempDir dir_;
+};
+
+TEST_F(PgStore, AWrongPasswordOrAMissingDatabaseIsReportedWithoutThePassword) {
+  const std::string wrong = "postgresql://quorvana:not-" + server_->password() + "@127.0.0.1:" +
+                            std::to_string(server_->port()) + "/postgres";
+  const std::string missing = "postgresql://quorvana:" + server_->password() + "@127.0.0.1:" +
+                              std::to_string(server_->port()) + "/no_such_database";
+  for (const auto& url : {wrong, missing}) {
+    std::string error;
+    EXPECT_FALSE(openStore(url, dir_.path(), error));
+    EXPECT_NE(error.find("cannot connect to postgresql://quorvana:***@127.0.0.1:"), std::string::npos) << error;
+    EXPECT_EQ(error.find(server_->password()), std::string::npos) << error;
+  }
+}
+
+TEST_F(PgStore, TheSchemaIsVersionedAndADatabaseOfANewerServerIsRefused) {
+  std::string error;
+  {
+    auto store = openStore(url_, dir_.path(), error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(scalar("SELECT version FROM quorvana_schema WHERE component = 'store'"), "1");
+  }
+  {
+    auto again = openStore(url_, dir_.path(), error);
+    ASSERT_TRUE(again) << "a second start migrates nothing: " << error;
+  }
+  scalar("UPDATE quorvana_schema SET version = 99 WHERE component = 'store'");
+  EXPECT_FALSE(openStore(url_, dir_.path(), error));
+  EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+TEST_F(PgStore, ServersStartingAtOnceOnAnEmptyDatabaseMigrateItOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> opened{0};
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([&, i] {
+      TempDir dir;
+      std::string error;
+      if (openStore(url_, dir.path(), error, {2})) ++opened;
+      else ADD_FAILURE() << "server " << i << ": " << error;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(opened.load(), 6);
+  EXPECT_EQ(scalar("SELECT count(*) FROM quorvana_schema"), "1");
+}
+
+TEST_F(PgStore, AFolderThatHeldAccountsRefusesAnEmptyDatabase) {
+  std::string error;
+  {
+    auto store = openStore(url_, dir_.path(), error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kPgAccountsMarker)) << "no account yet, no marker";
+    ASSERT_TRUE(store->accountForCustomId("d", true, "A1").created);
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir_.path() / kPgAccountsMarker));
+  // The operator points the folder at a fresh database by mistake.
+  const std::string other = server_->createDatabase(error);
+  ASSERT_FALSE(other.empty()) << error;
+  EXPECT_FALSE(openStore(other, dir_.path(), error));
+  EXPECT_NE(error.find("refusing to start"), std::string::npos) << error;
+  EXPECT_NE(error.find("is empty"), std::string::npos) << error;
+  EXPECT_EQ(error.find(server_->password()), std::string::npos) << error;
+  // Its own database, emptied of accounts, is refused too; the untouched one still opens.
+  auto intact = openStore(url_, dir_.path(), error);
+  ASSERT_TRUE(intact) << error;
+  intact.reset();
+  scalar("DELETE FROM custom_ids; DELETE FROM accounts");
+  EXPECT_FALSE(openStore(url_, dir_.path(), error));
+  EXPECT_NE(error.find("holds no account"), std::string::npos) << error;
+}
+
+TEST_F(PgStore, ThePoolHasTheSizeAskedFor) {
+  std::string error;
+  auto store = openStore(url_, dir_.path(), error, {5});
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'quorvana-server' AND "
+                   "datname = current_database()"),
+            "5");
+}
+
+TEST_F(PgStore, TextHoldingANulCharacterIsRefusedNotCut) {
+  std::string error;
+  auto store = openStore(url_, dir_.path(), error);
+  ASSERT_TRUE(store) << error;
+  const std::string id = store->accountForCustomId("d", true, "A1").accountId.value();
+  const std::string withNul("before\0after", 12);
+  EXPECT_THROW(store->updateUserData(id, {{"k", withNul, DataPermission::Public, 0}}, 10), StoreError);
+  EXPECT_TRUE(store->userData(id, true, {}).empty()) << "nothing was written, not even a cut value";
+}
+
+}  // namespace
+}  // namespace quorvana::server
