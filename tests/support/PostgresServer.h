@@ -56,6 +56,15 @@ class PostgresServer {
     return server.get();
   }
 
+  // A server of the caller's own. `durable`: fsync stays on (for benchmarks comparing stores
+  // that both write to disk); the shared one runs without it, as only its clients are killed.
+  static std::unique_ptr<PostgresServer> startNew(bool durable, std::string& error) {
+    std::unique_ptr<PostgresServer> server(new PostgresServer());
+    server->durable_ = durable;
+    if (!server->start(error)) return nullptr;
+    return server;
+  }
+
   ~PostgresServer() { stop(); }
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -214,8 +223,8 @@ class PostgresServer {
       if (pid_ == 0) {
         execAsOwner({(bin / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_), "-c",
                      "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + dir_.string(), "-c",
-                     "max_connections=120", "-c", "shared_buffers=16MB", "-c", "fsync=off", "-c",
-                     "full_page_writes=off"},
+                     "max_connections=120", "-c", durable_ ? "shared_buffers=128MB" : "shared_buffers=16MB", "-c",
+                     durable_ ? "fsync=on" : "fsync=off", "-c", durable_ ? "full_page_writes=on" : "full_page_writes=off"},
                     log, true);
       }
       for (int wait = 0; wait < 300; ++wait) {
@@ -258,6 +267,7 @@ class PostgresServer {
   int port_ = 0;
   pid_t pid_ = -1;
   pid_t owner_ = ::getpid();
+  bool durable_ = false;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
