@@ -80,7 +80,7 @@ bool Connection::reconnect() {
   prepared_.clear();  // a new session knows no statement
   if (!healthy()) return false;
   try {
-    command(kSessionSetup);
+    runCommand(kSessionSetup);
   } catch (const StoreError&) {
     return false;
   }
@@ -95,7 +95,7 @@ void Connection::fail(pg_result* result, const char* what) {
   throw PgError(withoutDbPassword(std::string("postgresql: ") + what + ": " + message, url_), state ? state : "");
 }
 
-Result Connection::query(const char* sql, const std::vector<Param>& params) {
+Result Connection::run(const char* sql, const std::vector<Param>& params) {
   auto found = prepared_.find(sql);
   if (found == prepared_.end()) {
     const std::string name = "q" + std::to_string(prepared_.size());
@@ -123,11 +123,34 @@ Result Connection::query(const char* sql, const std::vector<Param>& params) {
   return Result(result);
 }
 
-void Connection::command(const char* sql) {
+void Connection::runCommand(const char* sql) {
   pg_result* result = PQexec(conn_, sql);
   const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(result, "command");
   PQclear(result);
+}
+
+// A connection the server dropped while it sat idle (the database restarted) is found out by the
+// next statement. Outside a transaction that statement is sent once more on a new connection: it
+// either never reached the server, or it was a BEGIN or a read. Inside one it fails, and the
+// caller's transaction with it.
+template <typename Run>
+auto Connection::reconnecting(Run run) -> decltype(run()) {
+  const bool outsideTransaction = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  try {
+    return run();
+  } catch (const PgError&) {
+    if (!outsideTransaction || healthy() || !reconnect()) throw;
+    return run();
+  }
+}
+
+Result Connection::query(const char* sql, const std::vector<Param>& params) {
+  return reconnecting([&] { return run(sql, params); });
+}
+
+void Connection::command(const char* sql) {
+  reconnecting([&] { runCommand(sql); });
 }
 
 // --- transactions --------------------------------------------------------------------------

@@ -75,13 +75,18 @@ class Connection {
   Result query(const char* sql, const std::vector<Param>& params = {});
   // A statement without parameters or results (BEGIN, COMMIT, schema text).
   void command(const char* sql);
-  // False once the connection to the server is lost; reconnect() tries again.
+  // False once the connection to the server is lost; reconnect() tries again (query() and
+  // command() do so on their own outside a transaction).
   bool healthy() const;
   bool reconnect();
 
  private:
   Connection(pg_conn* conn, std::string url);
   [[noreturn]] void fail(pg_result* result, const char* what);
+  Result run(const char* sql, const std::vector<Param>& params);
+  void runCommand(const char* sql);
+  template <typename Run>
+  auto reconnecting(Run run) -> decltype(run());
 
   pg_conn* conn_;
   std::string url_;

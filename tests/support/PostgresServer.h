@@ -219,43 +219,62 @@ class PostgresServer {
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = freePort();
-      pid_ = ::fork();
-      if (pid_ == 0) {
-        execAsOwner({(bin / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_), "-c",
-                     "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + dir_.string(), "-c",
-                     "max_connections=120", "-c", durable_ ? "shared_buffers=128MB" : "shared_buffers=16MB", "-c",
-                     durable_ ? "fsync=on" : "fsync=off", "-c", durable_ ? "full_page_writes=on" : "full_page_writes=off"},
-                    log, true);
-      }
-      for (int wait = 0; wait < 300; ++wait) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;  // exited: most likely the port was taken meanwhile; try another
-        }
-        if (PQping(url("postgres").c_str()) == PQPING_OK) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      if (pid_ > 0) break;
+      if (launch()) return true;
+      if (pid_ > 0) break;  // running but not answering: no other port will help
     }
     error = "postgres did not start: " + tail(log);
     return false;
   }
 
+  // Starts postgres on port_; true once it answers. pid_ is -1 when it exited.
+  bool launch() {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      execAsOwner({(binDir() / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_),
+                   "-c", "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + dir_.string(), "-c",
+                   "max_connections=120", "-c", durable_ ? "shared_buffers=128MB" : "shared_buffers=16MB", "-c",
+                   durable_ ? "fsync=on" : "fsync=off", "-c", durable_ ? "full_page_writes=on" : "full_page_writes=off"},
+                  dir_ / "server.log", true);
+    }
+    for (int wait = 0; wait < 300; ++wait) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;  // exited: most likely the port was taken meanwhile
+      }
+      if (PQping(url("postgres").c_str()) == PQPING_OK) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // Stops postgres (fast shutdown: every session is cut) and starts it again on the same port.
+  void stopServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGINT);  // fast shutdown: ends the sessions, writes a checkpoint
+    int status = 0;
+    for (int wait = 0; wait < 200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (::waitpid(pid_, &status, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+ public:
+  bool restart(std::string& error) {
+    stopServer();
+    if (launch()) return true;
+    error = "postgres did not start again: " + tail(dir_ / "server.log");
+    return false;
+  }
+
+ private:
   void stop() {
     if (::getpid() != owner_) return;  // a forked child of the test leaves the server alone
-    if (pid_ > 0) {
-      ::kill(pid_, SIGINT);  // fast shutdown: ends the sessions, writes a checkpoint
-      int status = 0;
-      for (int wait = 0; wait < 200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (::waitpid(pid_, &status, WNOHANG) == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-      }
-      pid_ = -1;
-    }
+    stopServer();
     if (!dir_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(dir_, ignored);

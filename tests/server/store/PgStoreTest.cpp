@@ -1,7 +1,8 @@
 // What only the PostgreSQL store promises: passwords of database urls are masked in every
 // message, the schema lives in a version table that a newer server's database refuses, a data
 // folder that held accounts refuses an empty database, the pool has the size asked for, and
-// text PostgreSQL cannot hold is refused rather than cut.
+// text PostgreSQL cannot hold is refused rather than cut, and a restart of the database costs
+// no call.
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,27 @@ TEST_F(PgStore, ThePoolHasTheSizeAskedFor) {
   EXPECT_EQ(scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'quorvana-server' AND "
                    "datname = current_database()"),
             "5");
+}
+
+TEST_F(PgStore, CallsGoOnWithoutAFailureAfterTheDatabaseRestarts) {
+  std::string error;
+  auto store = openStore(url_, dir_.path(), error, {3});
+  ASSERT_TRUE(store) << error;
+  const std::string id = store->accountForCustomId("d", true, "A1").accountId.value();
+  ASSERT_TRUE(store->updateUserData(id, {{"Coins", "10", DataPermission::Public, 0}}, 10));
+  // Every pooled connection is cut while idle; the next use of each finds out and reconnects.
+  ASSERT_TRUE(server_->restart(error)) << error;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    try {
+      EXPECT_EQ(store->addToInteger(id, "Coins", 1, 0, 1000).outcome, IntegerChange::Changed);
+      EXPECT_EQ(store->tokenGeneration(id), 0);
+      EXPECT_EQ(store->userData(id, true, {}).size(), 1u);
+    } catch (const StoreError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(store->userData(id, true, {"Coins"}).at(0).value, "16");
 }
 
 TEST_F(PgStore, TextHoldingANulCharacterIsRefusedNotCut) {
