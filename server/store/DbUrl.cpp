@@ -37,10 +37,10 @@ bool userInfoPassword(const std::string& url, std::size_t& begin, std::size_t& e
   const auto scheme = url.find("://");
   if (scheme == std::string::npos) return false;
   const std::size_t authority = scheme + 3;
-  // The user info ends at the last '@' before the path: a password may itself hold '@' or '/'
-  // when the operator did not percent-encode it, so look for the last '@' anywhere before '?'.
-  const auto query = url.find('?', authority);
-  const auto at = url.rfind('@', query == std::string::npos ? std::string::npos : query);
+  // The user info ends at an '@'. A password the operator did not percent-encode may itself hold
+  // '@', '/' or '?', so take the last '@' of the whole url: masking too much is harmless, too
+  // little is not.
+  const auto at = url.rfind('@');
   if (at == std::string::npos || at < authority) return false;
   const auto colon = url.find(':', authority);
   if (colon == std::string::npos || colon > at) return false;

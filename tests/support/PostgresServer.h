@@ -10,31 +10,17 @@
 // started it ends. The server programs are looked for in $QUORVANA_PG_BIN, else the newest
 // /usr/lib/postgresql/*/bin. When they are missing the test fails with that reason.
 
-#include <fcntl.h>
-#include <grp.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "support/ServerProgram.h"
 
 namespace quorvana::testing {
 
@@ -102,6 +88,14 @@ class PostgresServer {
     return ok;
   }
 
+  // Stops postgres (fast shutdown: every session is cut) and starts it again on the same port.
+  bool restart(std::string& error) {
+    stopServer();
+    if (launch()) return true;
+    error = "postgres did not start again: " + program::logTail(dir_ / "server.log");
+    return false;
+  }
+
  private:
   PostgresServer() = default;
 
@@ -121,48 +115,6 @@ class PostgresServer {
     return best;
   }
 
-  static int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-  }
-
-  // In a forked child: become the unprivileged user when root, then run `args`. Never returns.
-  [[noreturn]] void execAsOwner(const std::vector<std::string>& args, const std::filesystem::path& log,
-                                bool dieWithParent) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    if (::getuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0) _exit(126);
-    }
-    // Should the test program die without stopping it, the server stops too.
-    if (dieWithParent) ::prctl(PR_SET_PDEATHSIG, SIGINT);
-    std::vector<char*> argv;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-
-  static std::string tail(const std::filesystem::path& log) {
-    std::stringstream text;
-    text << std::ifstream(log).rdbuf();
-    std::string all = text.str();
-    return all.size() > 600 ? all.substr(all.size() - 600) : all;
-  }
-
   bool start(std::string& error) {
     const auto bin = binDir();
     if (bin.empty() || !std::filesystem::exists(bin / "initdb")) {
@@ -171,35 +123,17 @@ class PostgresServer {
           "run tools/setup.sh, which installs postgresql";
       return false;
     }
-    uid_ = ::getuid();
-    gid_ = ::getgid();
-    if (uid_ == 0) {
-      const char* name = std::getenv("QUORVANA_PG_USER");
-      if (!name || !*name) name = "nobody";
-      const passwd* user = ::getpwnam(name);
-      if (!user || user->pw_uid == 0) {
-        error = std::string("running as root, PostgreSQL needs an unprivileged user to run as: no user \"") + name +
-                "\" (set QUORVANA_PG_USER)";
-        return false;
-      }
-      uid_ = user->pw_uid;
-      gid_ = user->pw_gid;
-    }
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvana-pg-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    if (!program::runAsUnprivileged("QUORVANA_PG_USER", runAs_, error)) return false;
+    dir_ = program::ownedTempFolder("quorvana-pg", runAs_);
+    if (dir_.empty()) {
       error = "cannot make a temporary folder for PostgreSQL";
-      return false;
-    }
-    dir_ = pattern;
-    if (::chown(dir_.c_str(), uid_, gid_) != 0) {
-      error = "cannot hand the temporary folder to the PostgreSQL user";
       return false;
     }
     std::mt19937_64 random(std::random_device{}());
     password_ = "pw" + std::to_string(random()) + "x";
     const auto passwordFile = dir_ / "password";
     std::ofstream(passwordFile) << password_ << "\n";
-    if (::chown(passwordFile.c_str(), uid_, gid_) != 0) {
+    if (::chown(passwordFile.c_str(), runAs_.uid, runAs_.gid) != 0) {
       error = "cannot hand the password file to the PostgreSQL user";
       return false;
     }
@@ -207,22 +141,22 @@ class PostgresServer {
     {
       const pid_t child = ::fork();
       if (child == 0) {
-        execAsOwner({(bin / "initdb").string(), "-D", (dir_ / "data").string(), "-U", "quorvana",
+        program::execAs(runAs_, {(bin / "initdb").string(), "-D", (dir_ / "data").string(), "-U", "quorvana",
                      "--pwfile=" + passwordFile.string(), "--auth=scram-sha-256", "-E", "UTF8", "--locale=C", "-N"},
-                    log, false);
+                        log);
       }
       int status = 0;
       if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "initdb failed: " + tail(log);
+        error = "initdb failed: " + program::logTail(log);
         return false;
       }
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-      port_ = freePort();
+      port_ = program::freeLoopbackPort();
       if (launch()) return true;
       if (pid_ > 0) break;  // running but not answering: no other port will help
     }
-    error = "postgres did not start: " + tail(log);
+    error = "postgres did not start: " + program::logTail(log);
     return false;
   }
 
@@ -230,11 +164,11 @@ class PostgresServer {
   bool launch() {
     pid_ = ::fork();
     if (pid_ == 0) {
-      execAsOwner({(binDir() / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_),
+      program::execAs(runAs_, {(binDir() / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_),
                    "-c", "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + dir_.string(), "-c",
                    "max_connections=120", "-c", durable_ ? "shared_buffers=128MB" : "shared_buffers=16MB", "-c",
                    durable_ ? "fsync=on" : "fsync=off", "-c", durable_ ? "full_page_writes=on" : "full_page_writes=off"},
-                  dir_ / "server.log", true);
+                  dir_ / "server.log", SIGINT);
     }
     for (int wait = 0; wait < 300; ++wait) {
       int status = 0;
@@ -248,30 +182,8 @@ class PostgresServer {
     return false;
   }
 
-  // Stops postgres (fast shutdown: every session is cut) and starts it again on the same port.
-  void stopServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGINT);  // fast shutdown: ends the sessions, writes a checkpoint
-    int status = 0;
-    for (int wait = 0; wait < 200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (::waitpid(pid_, &status, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-  }
+  void stopServer() { program::stopByPid(pid_, SIGINT); }  // fast shutdown: every session is cut
 
- public:
-  bool restart(std::string& error) {
-    stopServer();
-    if (launch()) return true;
-    error = "postgres did not start again: " + tail(dir_ / "server.log");
-    return false;
-  }
-
- private:
   void stop() {
     if (::getpid() != owner_) return;  // a forked child of the test leaves the server alone
     stopServer();
@@ -287,8 +199,7 @@ class PostgresServer {
   pid_t pid_ = -1;
   pid_t owner_ = ::getpid();
   bool durable_ = false;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
+  program::RunAs runAs_;
 };
 
 }  // namespace quorvana::testing

@@ -8,7 +8,12 @@
 
 #include <libpq-fe.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "server/store/DbUrl.h"
@@ -32,6 +37,7 @@ TEST(DbUrl, PasswordsAreMaskedWhereverTheUrlCarriesThem) {
       {"postgresql://ann:s3cret@db:5432/quorvana", "postgresql://ann:***@db:5432/quorvana", "s3cret"},
       {"postgres://ann:p%40ss@db/q", "postgres://ann:***@db/q", "p@ss"},
       {"postgresql://ann:a@b@db/q", "postgresql://ann:***@db/q", "a@b"},  // not percent-encoded
+      {"postgresql://ann:a?b/c@db/q?sslmode=require", "postgresql://ann:***@db/q?sslmode=require", "a?b/c"},
       {"postgresql://db/q?user=ann&password=s3cret&sslmode=require", "postgresql://db/q?user=ann&password=***&sslmode=require",
        "s3cret"},
       {"postgresql://ann@db/q", "postgresql://ann@db/q", ""},
@@ -139,6 +145,31 @@ TEST_F(PgStore, AFolderThatHeldAccountsRefusesAnEmptyDatabase) {
   EXPECT_FALSE(openStore(url_, dir_.path(), error));
   EXPECT_NE(error.find("holds no account"), std::string::npos) << error;
 }
+
+#ifdef QUORVANA_SERVER_BINARY
+TEST_F(PgStore, TheServerRefusesAnEmptyDatabaseWithExitStatus2AndOneLineWithoutThePassword) {
+  std::string error;
+  {
+    auto store = openStore(url_, dir_.path(), error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->accountForCustomId("d", true, "A1").created);
+  }
+  const std::string empty = server_->createDatabase(error);
+  ASSERT_FALSE(empty.empty()) << error;
+  // The url comes through the environment, as an operator should give it.
+  const auto log = dir_.path() / "server.log";
+  const std::string command = "QUORVANA_DB='" + empty + "' timeout 30 " + QUORVANA_SERVER_BINARY + " --data '" +
+                              dir_.path().string() + "' --listen 127.0.0.1:0 >'" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  const std::string output = text.str();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
+  EXPECT_NE(output.find("refusing to start"), std::string::npos) << output;
+  EXPECT_NE(output.find("postgresql://quorvana:***@"), std::string::npos) << output;
+  EXPECT_EQ(output.find(server_->password()), std::string::npos) << output;
+}
+#endif
 
 TEST_F(PgStore, ThePoolHasTheSizeAskedFor) {
   std::string error;
