@@ -88,11 +88,12 @@ bool Connection::reconnect() {
 }
 
 void Connection::fail(pg_result* result, const char* what) {
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  const char* field = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  const std::string state = field ? field : "";  // copied: the field lives in the result
   std::string message = firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
   if (message.empty()) message = firstLine(PQerrorMessage(conn_));
   if (result) PQclear(result);
-  throw PgError(withoutDbPassword(std::string("postgresql: ") + what + ": " + message, url_), state ? state : "");
+  throw PgError(withoutDbPassword(std::string("postgresql: ") + what + ": " + message, url_), state);
 }
 
 Result Connection::run(const char* sql, const std::vector<Param>& params) {

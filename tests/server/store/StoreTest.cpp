@@ -98,6 +98,29 @@ TEST_P(StoreTest, ASocialUserIsLinkedToOneAccountAndTakenOverOnlyByForce) {
   EXPECT_EQ(store_->linkSocialUser("fb-9", "nobody", true), LinkOutcome::NoAccount);
 }
 
+TEST_P(StoreTest, RacingLinksOfOneSocialUserLeaveItWithExactlyOneAccount) {
+  constexpr int kThreads = 8;
+  std::vector<std::string> accounts;
+  for (int i = 0; i < kThreads; ++i) accounts.push_back(makeAccount("L" + std::to_string(i)));
+  std::atomic<int> linked{0}, taken{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      const auto outcome = store_->linkSocialUser("fb-race", accounts[i], false);
+      if (outcome == LinkOutcome::Linked) ++linked;
+      if (outcome == LinkOutcome::TakenByOther) ++taken;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(linked.load(), 1);
+  EXPECT_EQ(taken.load(), kThreads - 1);
+  const auto owner = store_->accountForSocialUser("fb-race", false, "").accountId;
+  ASSERT_TRUE(owner);
+  int holders = 0;
+  for (const auto& account : accounts) holders += store_->socialUserOf(account) == "fb-race";
+  EXPECT_EQ(holders, 1);
+}
+
 TEST_P(StoreTest, UserDataKeepsPermissionsAndFiltersByKey) {
   const std::string id = makeAccount("U1");
   ASSERT_TRUE(store_->updateUserData(id,
