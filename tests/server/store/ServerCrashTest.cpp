@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -146,6 +147,8 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     EXPECT_TRUE(server->kill()) << "round " << round;
     for (auto& thread : threads) thread.join();
     coinsAttempted += attemptedCoins.load();
+    std::printf("%s round %d: killed after %d acknowledged writes (%ld coins so far)\n", GetParam().name, round,
+                acks.load(), coinsAcked.load());
 
     if (sqlite) {
       EXPECT_EQ(testing::integrityCheck(dataDir / "quorvana.db"), "ok") << "round " << round;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 #include <thread>
@@ -115,6 +116,7 @@ TEST_P(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
     EXPECT_FALSE(finishedFirst) << "round " << round << " wrote everything before the kill; raise the write count";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << " status " << status;
     coinsAttemptedMax += kThreads * ((kWritesPerThread + 4) / 5);
+    std::printf("%s round %d: killed after %d acknowledged writes\n", GetParam().name, round, acks);
 
     if (sqlite) {
       EXPECT_EQ(testing::integrityCheck(dir.path() / "quorvana.db"), "ok") << "round " << round;
