@@ -171,6 +171,44 @@ TEST_F(PgStore, TheServerRefusesAnEmptyDatabaseWithExitStatus2AndOneLineWithoutT
 }
 #endif
 
+// Two servers on one database, each with its own pool: coin changes from both never lose one,
+// a purchase delivered to both applies once, and a conditional write is won by one of them.
+TEST_F(PgStore, TwoServersOnOneDatabaseKeepEveryPromiseOfOne) {
+  TempDir otherDir;
+  std::string error;
+  auto first = openStore(url_, dir_.path(), error, {4});
+  ASSERT_TRUE(first) << error;
+  auto second = openStore(url_, otherDir.path(), error, {4});
+  ASSERT_TRUE(second) << error;
+  const std::string id = first->accountForCustomId("d", true, "A1").accountId.value();
+  EXPECT_EQ(second->accountForCustomId("d", true, "A2").accountId, id) << "one account for one device on both";
+  ASSERT_TRUE(first->updateUserData(id, {{"Coins", "1000", DataPermission::Public, 0},
+                                         {"Deck", "v0", DataPermission::Public, 0}},
+                                    10));
+  const std::int64_t deckVersion = first->userData(id, true, {"Deck"}).at(0).version;
+  std::atomic<int> applied{0}, won{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    Store& node = t % 2 ? *second : *first;
+    threads.emplace_back([&, t, &node = node] {
+      for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(node.addToInteger(id, "Coins", t % 2 ? -3 : 5, INT32_MIN, INT32_MAX).outcome, IntegerChange::Changed);
+      }
+      if (node.addToIntegerOnce(id, "Coins", 100, 0, INT32_MAX, "receipt-7").outcome == IntegerChange::Changed) {
+        ++applied;
+      }
+      if (node.updateUserData(id, {{"Deck", "t" + std::to_string(t), DataPermission::Public, 0}}, 10,
+                              {{"Deck", deckVersion}})) {
+        ++won;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(applied.load(), 1);
+  EXPECT_EQ(won.load(), 1);
+  EXPECT_EQ(second->userData(id, true, {"Coins"}).at(0).value, std::to_string(1000 + 4 * 25 * 5 - 4 * 25 * 3 + 100));
+}
+
 TEST_F(PgStore, ThePoolHasTheSizeAskedFor) {
   std::string error;
   auto store = openStore(url_, dir_.path(), error, {5});
