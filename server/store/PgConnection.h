@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -119,9 +120,8 @@ auto retrying(Attempt&& attempt) -> decltype(attempt()) {
     } catch (const PgError& e) {
       if (!e.retryable() || round == kAttempts) throw;
       // Spread the retries of colliding callers apart.
-      std::this_thread::sleep_for(std::chrono::microseconds(200 * round + (std::hash<std::thread::id>{}(
-                                                                                std::this_thread::get_id()) %
-                                                                            500)));
+      const auto spread = static_cast<long>(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 500);
+      std::this_thread::sleep_for(std::chrono::microseconds(200L * round + spread));
     }
   }
 }
