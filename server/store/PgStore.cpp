@@ -109,6 +109,22 @@ bool checkDatabase(pg::Connection& connection, bool heldAccounts, const std::str
   return true;
 }
 
+// After the migration every table of the schema must be there: a database whose version row
+// survived a dropped table (a partial restore) is refused, not half used.
+bool checkTables(pg::Connection& connection, std::string& error) {
+  static constexpr const char* kTables[] = {"accounts",    "custom_ids",    "email_credentials",
+                                            "social_links", "user_data",     "friends",
+                                            "device_tokens", "applied_transactions"};
+  for (const char* table : kTables) {
+    if (connection.query("SELECT to_regclass($1) IS NOT NULL", {table}).text(0, 0) != "t") {
+      error = std::string("refusing to start: the database's schema is incomplete (no table ") + table +
+              "); restore it from a backup (pg_restore)";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- opening and the start checks ----------------------------------------------------------
@@ -129,6 +145,7 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& url, int poolSize, std
     pg::Pool::Lease connection(*store->pool_);
     if (!checkDatabase(*connection, heldAccounts, shownUrl, error)) return nullptr;
     if (!pg::migrate(*connection, "store", kMigrations, error)) return nullptr;
+    if (!checkTables(*connection, error)) return nullptr;
   } catch (const StoreError& e) {
     error = "cannot check the database " + shownUrl + ": " + e.what();
     return nullptr;

@@ -89,7 +89,7 @@ TEST_F(PgStore, AWrongPasswordOrAMissingDatabaseIsReportedWithoutThePassword) {
   }
 }
 
-TEST_F(PgStore, TheSchemaIsVersionedAndADatabaseOfANewerServerIsRefused) {
+TEST_F(PgStore, TheSchemaIsVersionedAndAnIncompleteOrNewerOneIsRefused) {
   std::string error;
   {
     auto store = openStore(url_, dir_.path(), error);
@@ -100,6 +100,12 @@ TEST_F(PgStore, TheSchemaIsVersionedAndADatabaseOfANewerServerIsRefused) {
     auto again = openStore(url_, dir_.path(), error);
     ASSERT_TRUE(again) << "a second start migrates nothing: " << error;
   }
+  // A partial restore: the version row is there, a table is not.
+  scalar("ALTER TABLE friends RENAME TO friends_aside");
+  EXPECT_FALSE(openStore(url_, dir_.path(), error));
+  EXPECT_NE(error.find("schema is incomplete (no table friends)"), std::string::npos) << error;
+  scalar("ALTER TABLE friends_aside RENAME TO friends");
+  ASSERT_TRUE(openStore(url_, dir_.path(), error)) << error;
   scalar("UPDATE quorvana_schema SET version = 99 WHERE component = 'store'");
   EXPECT_FALSE(openStore(url_, dir_.path(), error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
