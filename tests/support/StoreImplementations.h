@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string_view>
 #include <mutex>
 
@@ -20,6 +21,9 @@ struct StoreImplementation {
   // The url of the folder's database; "" after a failure the test has been told about.
   std::string (*url)(const std::filesystem::path& dataDir);
 };
+
+// A failing test names the store it ran on.
+inline void PrintTo(const StoreImplementation& implementation, std::ostream* out) { *out << implementation.name; }
 
 inline std::string sqliteUrl(const std::filesystem::path&) { return "sqlite:"; }
 
