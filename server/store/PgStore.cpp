@@ -92,14 +92,16 @@ std::optional<std::int64_t> parseInteger(const std::string& text) {
   return value;
 }
 
+// Why a folder that held accounts does not start on the database `shownUrl`.
+std::string lostAccounts(const std::string& shownUrl, const char* what) {
+  return "refusing to start: this data folder held accounts on PostgreSQL but the database " + shownUrl + " " +
+         what + "; restore it from a backup (pg_restore), or remove the marker file to start with no accounts";
+}
+
 // The start checks beyond the schema: what is refused, and what is only worth a warning.
 bool checkDatabase(pg::Connection& connection, bool heldAccounts, const std::string& shownUrl, std::string& error) {
-  const std::string refusal = "refusing to start: this data folder held accounts on PostgreSQL but the database " +
-                              shownUrl;
-  const std::string restore =
-      "; restore it from a backup (pg_restore), or remove the marker file to start with no accounts";
   if (heldAccounts && pg::schemaVersion(connection, "store") == 0) {
-    error = refusal + " is empty" + restore;
+    error = lostAccounts(shownUrl, "is empty");
     return false;
   }
   if (connection.query("SHOW fsync").text(0, 0) != "on") {
@@ -154,9 +156,7 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& url, int poolSize, std
   try {
     const bool holds = store->holdsAccounts();
     if (heldAccounts && !holds) {
-      error = "refusing to start: this data folder held accounts on PostgreSQL but the database " + shownUrl +
-              " holds no account; restore it from a backup (pg_restore), or remove the marker file to start with "
-              "no accounts";
+      error = lostAccounts(shownUrl, "holds no account");
       return nullptr;
     }
     if (holds) store->accountMade();
