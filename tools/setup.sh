@@ -14,6 +14,7 @@ packages=(
   libsodium-dev libcli11-dev
   fonts-dejavu-core
   xvfb xauth procps curl python3
+  redis-server libhiredis-dev
 )
 
 missing=()

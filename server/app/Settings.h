@@ -23,6 +23,12 @@ struct Settings {
   bool socialStandIn = false;  // test users log in without a password: never on a public server
   std::string logLevel = "info";
   net::ServerConfig net;
+  // Several room servers: the lobby ("memory:" this process's own, or redis://...), the
+  // address clients of other nodes are sent to (ws://HOST:PORT or wss://...; default: from
+  // --listen) and how long the node's lease lasts without renewal.
+  std::string lobbyUrl = "memory:";
+  std::string publicUrl;
+  int leaseMs = 3000;
   // The reference wallet service's own address, HOST:PORT; empty: no wallet service.
   std::string walletListen;
   std::string walletHost;
