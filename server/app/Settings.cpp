@@ -137,7 +137,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   };
   add("data", dataDir, "data folder: database, token key, mail outbox, server.conf");
   add("listen", settings.listen, "address to serve on, HOST:PORT");
-  add("db", settings.dbUrl, "store: sqlite: (a file in the data folder) or sqlite:PATH");
+  add("db", settings.dbUrl,
+      "store: sqlite: (a file in the data folder), sqlite:PATH or postgresql://USER@HOST:PORT/DB (password in "
+      "QUORVANA_DB, server.conf or PGPASSWORD, not on the command line)");
+  add("db-pool-size", settings.dbPoolSize, "connections to a PostgreSQL database")->check(CLI::Range(1, 1000));
   add("tls-cert", net.tlsCertFile, "PEM certificate chain: with --tls-key, every connection of the port is TLS");
   add("tls-key", net.tlsKeyFile, "PEM private key of --tls-cert");
   add("threads", net.ioThreads, "I/O threads; 0 = one per core")->check(CLI::Range(0, 1024));
@@ -231,7 +234,8 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
       !parseHostPort("--wallet-listen", settings.walletListen, settings.walletHost, settings.walletPort, message))
     return ParseOutcome::Error;
   if (!checkSharedLobby(settings, message)) return ParseOutcome::Error;
-  if (settings.dbUrl.rfind("sqlite:", 0) != 0 && settings.dbUrl.rfind("postgresql://", 0) != 0) {
+  if (settings.dbUrl.rfind("sqlite:", 0) != 0 && settings.dbUrl.rfind("postgresql://", 0) != 0 &&
+      settings.dbUrl.rfind("postgres://", 0) != 0) {
     message = "--db: expected sqlite:, sqlite:PATH or postgresql://...";  // never echoed: may hold a password
     return ParseOutcome::Error;
   }

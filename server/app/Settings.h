@@ -15,6 +15,7 @@ struct Settings {
   std::filesystem::path dataDir;
   std::string listen = "127.0.0.1:8470";
   std::string dbUrl = "sqlite:";
+  int dbPoolSize = 8;  // connections to a PostgreSQL database (each server of a cluster has its own)
   std::filesystem::path tokenKeyFile;  // empty: DATA/token.key, created on first start
   std::string smtpUrl;
   std::string mailFrom = "quorvana@localhost";

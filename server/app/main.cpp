@@ -12,6 +12,7 @@
 #include <iostream>
 #include <vector>
 
+#include "server/store/DbUrl.h"
 #include "server/app/Settings.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/ServiceTokens.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   BackendSettings backendSettings;
   backendSettings.dataDir = settings.dataDir;
   backendSettings.dbUrl = settings.dbUrl;
+  backendSettings.dbPoolSize = settings.dbPoolSize;
   backendSettings.tokenKey = key;
   backendSettings.smtpUrl = settings.smtpUrl;
   backendSettings.mailFrom = settings.mailFrom;
@@ -200,7 +202,8 @@ int main(int argc, char** argv) {
     if (!walletServer) return badSetting("--wallet-listen: " + error);
   }
   net::logLine(net::LogLevel::Info, "started",
-               {{"data", settings.dataDir.string()}, {"pid", std::to_string(getpid())}});
+               {{"data", settings.dataDir.string()}, {"db", maskedDbUrl(settings.dbUrl)},
+                {"pid", std::to_string(getpid())}});
   server.runUntilSignal();
   if (walletServer) walletServer->stop();
   return 0;
