@@ -403,7 +403,7 @@ void World::updateComponents() {
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = live_[i];
-    if (component && component->started_ && component->isActiveAndEnabled()) component->Update();
+    if (component && component->started_ && !component->updateIsEmpty_ && component->isActiveAndEnabled()) component->Update();
   }
 }
 
@@ -414,8 +414,7 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
   if (!mailbox_->empty()) return 0;
   if (!destroyQueue_.empty() || !pendingScene_.empty()) return 0;
   if (std::any_of(toStart_.begin(), toStart_.end(), [](const Component* c) { return c != nullptr; })) return 0;
-  // The earliest delayed call or routine resume: frames until the clock, added up as the
-  // frames would add it, reaches it.
+  // The earliest delayed call or routine resume.
   double due = std::numeric_limits<double>::infinity();
   for (const Timer& timer : timers_)
     if (!timer.cancelled) due = std::min(due, timer.due);
@@ -425,17 +424,15 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
     if (promise.waitKind != WaitKind::Seconds) return 0;
     due = std::min(due, promise.resumeAt);
   }
+  // The components' own bounds first: they are cheap and often the tightest, and every count
+  // below runs frame by frame only up to the bound found so far.
   std::int64_t idle = limit;
-  if (due != std::numeric_limits<double>::infinity()) {
-    double t = time_;
-    for (std::int64_t i = 1; i <= idle; ++i) {
-      t += step;
-      if (t + kTimeEpsilon >= due) {
-        idle = i - 1;
-        break;
-      }
-    }
+  for (const Component* component : live_) {
+    if (idle == 0) return 0;
+    if (component && component->started_ && !component->updateIsEmpty_ && component->isActiveAndEnabled())
+      idle = std::min(idle, component->idleUpdates(step, idle));
   }
+  if (idle == 0) return 0;
   for (const TweenEntry& entry : tweens_) {
     if (entry.cancelled) continue;
     if (!entry.owner) return 0;
@@ -448,10 +445,16 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
       }
     }
   }
-  for (const Component* component : live_) {
-    if (idle == 0) return 0;
-    if (component && component->started_ && component->isActiveAndEnabled())
-      idle = std::min(idle, component->idleUpdates(step, idle));
+  if (due != std::numeric_limits<double>::infinity()) {
+    // Frames until the clock, added up as the frames would add it, reaches it.
+    double t = time_;
+    for (std::int64_t i = 1; i <= idle; ++i) {
+      t += step;
+      if (t + kTimeEpsilon >= due) {
+        idle = i - 1;
+        break;
+      }
+    }
   }
   return idle;
 }
@@ -471,7 +474,8 @@ void World::skipFrames(std::int64_t frames, double step) {
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = live_[i];
-    if (component && component->started_ && component->isActiveAndEnabled()) component->skipUpdates(frames, step);
+    if (component && component->started_ && !component->updateIsEmpty_ && component->isActiveAndEnabled())
+      component->skipUpdates(frames, step);
   }
 }
 
