@@ -54,11 +54,14 @@ void LudoGameController::syncSeats() const {
     out.canEnterHome = seat->canEnterHome;
     out.finishedPawns = seat->finishedPawns;
     if (seat->pawns.empty()) continue;
+    // A seat's corner is the board corner whose pawns it holds; looked up again only when its
+    // first pawn changes.
+    ObjectHandle& known = cornerOf_[static_cast<std::size_t>(s)];
+    if (known == seat->pawns.front()) continue;
+    known = seat->pawns.front();
     int corner = out.corner;
-    if (corner < 0 || corner >= rules::kSeats ||
-        std::find(corners[corner]->begin(), corners[corner]->end(), seat->pawns.front()) == corners[corner]->end())
-      for (int c = 0; c < rules::kSeats; ++c)
-        if (std::find(corners[c]->begin(), corners[c]->end(), seat->pawns.front()) != corners[c]->end()) corner = c;
+    for (int c = 0; c < rules::kSeats; ++c)
+      if (std::find(corners[c]->begin(), corners[c]->end(), seat->pawns.front()) != corners[c]->end()) corner = c;
     if (corner != out.corner) {
       out.corner = corner;
       cornersChanged = true;
@@ -149,7 +152,6 @@ rules::MoveOutcome LudoGameController::moveArrived(const LudoPawnController& paw
     for (const LudoPawnController* p : {&pawn, static_cast<const LudoPawnController*>(pawn.partner())})
       if (p && fits(idOf(*p))) state.place(idOf(*p), p->isOnBoard ? p->currentPosition : rules::kYard);
   }
-  if (outcome.applied && arrivalListener) arrivalListener(move.pawn.seat, move.pawn.pawn, outcome);
   return outcome;
 }
 
@@ -159,6 +161,13 @@ void LudoGameController::pawnSentToYard(const LudoPawnController& pawn) {
   const int partner = state_.pawn(id).partner;
   std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.pawn.seat == id.seat && (m.pawn.pawn == id.pawn || m.pawn.pawn == partner); });
   rules::sendToYard(heldState(), id);
+}
+
+int LudoGameController::seatOfDice(const GameObject& diceObject) const {
+  const auto& seats = registry().playerObjects;
+  for (std::size_t s = 0; s < seats.size(); ++s)
+    if (seats[s] && seats[s]->dice.get() == &diceObject) return static_cast<int>(s);
+  return -1;
 }
 
 // ---------------------------------------------------------------- what the pawns show

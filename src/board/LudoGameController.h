@@ -9,12 +9,14 @@
 // turn, and an end whose turn has ended does nothing. The end 3 s after an arrow landing
 // stands whatever the bonus move does: that move counts (captures, home) but neither rolls
 // again nor schedules an end of its own.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "board/BoardEvents.h"
+#include "board/BoardListener.h"
 #include "board/BoardRules.h"
 #include "board/BoardState.h"
 #include "board/MatchHooks.h"
@@ -146,9 +148,11 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void pawnSentToYard(const LudoPawnController& pawn);
   // Pawn `pawn` of seat `seat`, or nullptr.
   LudoPawnController* seatPawn(int seat, int pawn) const;
-  // Told of every move the rules core applies, as the acting pawn arrives: the mover, its
-  // pawn and what the move did. For observers of the match; it must not change the board.
-  std::function<void(int seat, int pawn, const rules::MoveOutcome& outcome)> arrivalListener;
+  // The observer told of rolls, moves, captures and joints as they happen (not owned), or
+  // nullptr.
+  BoardListener* listener = nullptr;
+  // The seat whose dice object is `dice`, or -1.
+  int seatOfDice(const GameObject& dice) const;
 
   // Opens every active seat's home lock when every active seat is held by it and no pawn of
   // any active seat can move by any value; true when it did.
@@ -180,6 +184,7 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
     int value = 0;
   };
   mutable rules::BoardState state_;
+  mutable std::array<ObjectHandle, rules::kSeats> cornerOf_{};  // each seat's first pawn, its corner known
   std::vector<PendingMove> pendingMoves_;  // started, not yet arrived
 };
 

@@ -174,19 +174,24 @@ void LudoPawnController::MoveBySteps(int steps) {
   tweens_.clear();
   slides_.clear();
   moving_ = true;
+  const int from = currentPosition;
   for (int i = 0; i < steps; ++i) {
-    const Vec2 from = cellAt(currentPosition)->position();
+    const Vec2 start = cellAt(currentPosition)->position();
     currentPosition += 1;
     const Vec2 to = cellAt(currentPosition)->position();
-    slides_.push_back(StartCoroutine(MoveDelayed(i, from, to, singlePathSpeed, i == steps - 1, true)));
+    slides_.push_back(StartCoroutine(MoveDelayed(i, start, to, singlePathSpeed, i == steps - 1, true)));
   }
+  tellShown(from);
 }
 
 void LudoPawnController::GoToStartPosition() {
   if (pathLength() == 0) return;
   gameObject().SetAsLastSibling();
+  const int from = currentPosition;
   currentPosition = 0;
+  tellShown(from);
   if (LudoPawnController* other = partner()) {  // a pawn in the yard is never in a joint
+    tellJoint(*other, false);
     other->pawnInJoint.reset();
     other->mainInJoint = false;
     pawnInJoint.reset();
@@ -210,12 +215,15 @@ void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
   if (LudoPathObjectController* cell = cellAt(currentPosition)) cell->RemovePawn(gameObject());
   gameObject().SetAsLastSibling();
   isOnBoard = false;
+  const int from = currentPosition;
   currentPosition = -1;
+  tellShown(from);
   showSingle(true);
   moving_ = true;
   slides_.push_back(
       StartCoroutine(MoveDelayed(0, gameObject().anchoredPosition, initPosition, MoveToStartPositionSpeed, true, false)));
   if (LudoPawnController* other = partner()) {
+    tellJoint(*other, false);
     pawnInJoint.reset();
     mainInJoint = false;
     other->pawnInJoint.reset();
@@ -262,6 +270,17 @@ Routine LudoPawnController::MoveDelayed(int delay, Vec2 from, Vec2 to, float tim
   tweens_.push_back(world().tween(gameObject(), std::move(spec)));
 }
 
+void LudoPawnController::tellShown(int from) const {
+  if (from == currentPosition) return;
+  if (const LudoGameController* board = controller(); board && board->listener)
+    board->listener->pawnShown(playerIndex, index, from, currentPosition);
+}
+
+void LudoPawnController::tellJoint(const LudoPawnController& other, bool formed) const {
+  if (const LudoGameController* board = controller(); board && board->listener)
+    board->listener->jointChanged(playerIndex, index, other.index, formed);
+}
+
 void LudoPawnController::UpdatePosition(Vec2 pos) { gameObject().anchoredPosition = pos; }
 
 void LudoPawnController::resetScale() { gameObject().localScale = initScale; }
@@ -275,6 +294,7 @@ void LudoPawnController::showSingle(bool single) {
 
 void LudoPawnController::leaveJoint() {
   LudoPawnController* other = partner();
+  if (other) tellJoint(*other, false);
   showSingle(true);
   pawnInJoint.reset();
   mainInJoint = false;
@@ -334,6 +354,7 @@ void LudoPawnController::arrive() {
       other->pawnInJoint = gameObject().handle();
       showSingle(false);
       other->showSingle(false);
+      tellJoint(*other, true);
     }
   for (const rules::PawnId id : outcome.captured) {
     LudoPawnController* other = board->seatPawn(id.seat, id.pawn);
@@ -396,6 +417,7 @@ void LudoPawnController::arrive() {
     // A computer seat is played by every device, so its bonus comes from the shared list;
     // the local human's bonus move is sent with its PawnMove.
     const int bonus = botTurn ? board->nextBotArrowBonus() : random().between(1, 5);
+    if (board->listener) board->listener->arrowBonusDrawn(playerIndex, bonus, !botTurn);
     board->arrowEndScheduled();
     if (PlayerObject* seat = board->currentSeat())
       if (GameDiceController* dice = board->diceOf(*seat)) dice->RollDiceStart(bonus);

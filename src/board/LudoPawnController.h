@@ -117,6 +117,9 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   void moveNow(int by);
   void arrive();
   void leaveJoint();
+  // Tell the board's listener of a change of position (from `from`) or of joint.
+  void tellShown(int from) const;
+  void tellJoint(const LudoPawnController& other, bool formed) const;
   void showSingle(bool single);
   void stopSlides();
   LudoGameController* controller() const;
