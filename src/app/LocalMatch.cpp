@@ -82,6 +82,7 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     device.host = std::make_unique<GameDevice>(std::move(config));
     device.world = &device.host->world();
     World& world = *device.world;
+    world.log().setMuted(options_.muteLogs);
     // A match device has no menu to go back to.
     world.addScene(kMenuSceneName, [](World&) {});
     installReadyToPlayCounter(world);

@@ -91,7 +91,7 @@ bool LudoPawnController::allows(int steps, bool logging) const {
   const LudoGameController* board = controller();
   if (pathLength() == 0 || !board) return false;
   const rules::PawnId id{playerIndex, index};
-  if (!logging) return rules::canMove(board->boardState(), id, steps);
+  if (!logging || world().log().muted()) return rules::canMove(board->boardState(), id, steps);
   return rules::canMove(board->boardState(), id, steps, &logCheck, &world().log());
 }
 
@@ -376,7 +376,7 @@ void LudoPawnController::arrive() {
   const bool late = !board->isTurnRunning(moveTurn_);
   if ((myTurn || botTurn) && isHome()) {
     out.write("FINISHSSSS");
-    const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
+    const int needed = rules::pawnsToFinish(board->boardState().variant);
     if (mover) mover->finishedPawns += 1;
     if (mover && mover->finishedPawns == needed) {
       if (late) {

@@ -445,24 +445,30 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
       }
     }
   }
-  if (due != std::numeric_limits<double>::infinity()) {
-    // Frames until the clock, added up as the frames would add it, reaches it.
-    double t = time_;
-    for (std::int64_t i = 1; i <= idle; ++i) {
-      t += step;
-      if (t + kTimeEpsilon >= due) {
-        idle = i - 1;
-        break;
-      }
+  // Frames until the clock, added up as the frames would add it, reaches the due time; the
+  // clock at the end of the idle frames is kept for skipFrames.
+  double t = time_;
+  for (std::int64_t i = 1; i <= idle; ++i) {
+    const double next = t + step;
+    if (next + kTimeEpsilon >= due) {
+      idle = i - 1;
+      break;
     }
+    t = next;
   }
+  idleCount_ = {time_, step, idle, t};
   return idle;
 }
 
 void World::skipFrames(std::int64_t frames, double step) {
   if (frames <= 0) return;
   WorldScope scope(*this);
-  for (std::int64_t i = 0; i < frames; ++i) time_ += step;
+  if (idleCount_.from == time_ && idleCount_.step == step && idleCount_.frames == frames) {
+    time_ = idleCount_.to;
+  } else {
+    for (std::int64_t i = 0; i < frames; ++i) time_ += step;
+  }
+  idleCount_ = {};
   frameCount_ += frames;
   delta_ = step;
   for (TweenEntry& entry : tweens_) {
