@@ -34,6 +34,10 @@ void FakeBackend::deliverAt(double due, std::function<void()> call) {
 void FakeBackend::answer(const std::string& op, std::function<void()> effect, std::function<void(BackendResult)> failed) {
   calls.push_back(op);
   const double due = world_.time() + (delays_.count(op) ? delays_[op] : 0.0);
+  if (world_.time() < unreachableUntil_) {
+    deliverAt(due, [failed] { failed({false, "connect: Connection refused", "", true}); });
+    return;
+  }
   if (auto it = faults_.find(op); it != faults_.end() && it->second.times > 0) {
     --it->second.times;
     BackendResult result{false, it->second.message, it->second.transport ? "" : "refused", it->second.transport};

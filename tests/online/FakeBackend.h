@@ -39,6 +39,8 @@ class FakeBackend : public BackendService {
 
   // The next `times` calls of `op` fail: with no answer at all (`transport`) or refused.
   void failNext(const std::string& op, int times, bool transport, std::string message = "no answer");
+  // Every call made before the world's clock reaches `time` finds no answer (a server away).
+  void unreachableUntil(double time) { unreachableUntil_ = time; }
   // Answers of `op` (and their effect) arrive `seconds` of the world's time later.
   void delay(const std::string& op, double seconds) { delays_[op] = seconds; }
   // Logs in directly (tests that start with a logged-in account).
@@ -80,6 +82,7 @@ class FakeBackend : public BackendService {
   std::string deviceId_;
   std::map<std::string, Fault> faults_;
   std::map<std::string, double> delays_;
+  double unreachableUntil_ = 0.0;
 };
 
 }  // namespace quorvana::testing

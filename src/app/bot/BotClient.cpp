@@ -290,6 +290,8 @@ void Bot::onMatchScene() {
     exitCode_ = 0;  // every write of the device has been answered (above)
     return;
   }
+  // The interstitial over the results is closed first, as a player closes it.
+  if (GameObject* closeAd = world.find("CloseAdButton")) tap(world, closeAd);
   if (GameObject* window = match->GameFinishWindow.get()) tap(world, window->findDescendant("LeaveButton"));
 }
 

@@ -13,11 +13,13 @@
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/FileNotifications.h"
 #include "platform/services/FilePrefs.h"
 #include "platform/services/SodiumCredentialStore.h"
 #include "platform/services/StoreStandIns.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/store/StoreScreens.h"
 #include "state/GameManager.h"
 #include "wallet/WalletEndpoints.h"
 
@@ -38,15 +40,21 @@ std::filesystem::path defaultDataFolder() {
 }
 
 void addDeviceScenes(World& world, const GameSceneOptions& match) {
-  world.addScene(kLoginSceneName, [](World& w) { buildLoginSplash(w); });
+  // Whichever scene a device starts with places the run's ad controller.
+  world.addScene(kLoginSceneName, [](World& w) {
+    buildLoginSplash(w);
+    keepAdvertising(w);
+  });
   // An offline match brings its own room; the menu gives the device's room service back.
   world.addScene(kMenuSceneName, [](World& w) {
     endOfflineMatch(w);
     buildMenuScene(w);
+    keepAdvertising(w);
   });
   world.addScene(kGameSceneName, [match](World& w) {
     prepareOfflineMatch(w);
-    buildGameScene(w, match);
+    const GameSceneObjects objects = buildGameScene(w, match);
+    addMatchAds(w, objects.finishWindow);
   });
 }
 
@@ -80,6 +88,8 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
       s.credentials = std::make_shared<SodiumCredentialStore>(config_.profile, log);
     }
     installStoreStandIns(world, config_.profile);  // the purchase service and ad networks
+    s.notifications = std::make_shared<FileNotifications>(
+        config_.profile.empty() ? std::filesystem::path{} : config_.profile / FileNotifications::kFileName, log);
   }
   if (!config_.standIns && !config_.server.empty()) {
     loop_ = std::make_unique<NetLoop>();

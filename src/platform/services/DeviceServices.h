@@ -15,6 +15,7 @@ class HttpClient;
 class CredentialStore;
 class Purchases;
 class AdNetwork;
+class Notifications;
 
 struct DeviceServices {
   std::shared_ptr<Prefs> prefs;
@@ -25,6 +26,7 @@ struct DeviceServices {
   std::shared_ptr<Purchases> purchases;          // null: coin packs cannot be bought
   // The ad networks by name ("audience", "publisher", "games"); a missing one never has an ad.
   std::map<std::string, std::shared_ptr<AdNetwork>> adNetworks;
+  std::shared_ptr<Notifications> notifications;  // null: nothing is scheduled
 };
 
 // This world's services; prefs default to an in-memory store.
