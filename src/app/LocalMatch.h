@@ -83,6 +83,7 @@ class LocalMatch {
   void run(double seconds);
   bool runUntil(const std::function<bool()>& done, double maxSeconds);
   double time() const { return driver_->time(); }
+  const HeadlessDriver& driver() const { return *driver_; }
 
   std::vector<Device>& devices() { return devices_; }
   Device& device(std::size_t i) { return devices_[i]; }
