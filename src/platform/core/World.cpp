@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/core/FrameClock.h"
 #include "platform/core/ReferenceMap.h"
 
 namespace quorvana {
@@ -437,43 +438,23 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
     if (entry.cancelled) continue;
     if (!entry.owner) return 0;
     double elapsed = entry.elapsed;
-    for (std::int64_t i = 1; i <= idle; ++i) {
-      elapsed += step;
-      if (elapsed + kTimeEpsilon >= entry.spec.seconds) {
-        idle = i - 1;
-        break;
-      }
-    }
+    idle = addFrames(elapsed, step, idle, entry.spec.seconds, kTimeEpsilon);
   }
-  // Frames until the clock, added up as the frames would add it, reaches the due time; the
-  // clock at the end of the idle frames is kept for skipFrames.
+  // Frames until the clock, added up as the frames would add it, reaches the due time.
   double t = time_;
-  for (std::int64_t i = 1; i <= idle; ++i) {
-    const double next = t + step;
-    if (next + kTimeEpsilon >= due) {
-      idle = i - 1;
-      break;
-    }
-    t = next;
-  }
-  idleCount_ = {time_, step, idle, t};
-  return idle;
+  return addFrames(t, step, idle, due, kTimeEpsilon);
 }
 
 void World::skipFrames(std::int64_t frames, double step) {
   if (frames <= 0) return;
   WorldScope scope(*this);
-  if (idleCount_.from == time_ && idleCount_.step == step && idleCount_.frames == frames) {
-    time_ = idleCount_.to;
-  } else {
-    for (std::int64_t i = 0; i < frames; ++i) time_ += step;
-  }
-  idleCount_ = {};
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  addFrames(time_, step, frames, kNever, 0.0);
   frameCount_ += frames;
   delta_ = step;
   for (TweenEntry& entry : tweens_) {
     if (entry.cancelled) continue;
-    for (std::int64_t i = 0; i < frames; ++i) entry.elapsed += step;
+    addFrames(entry.elapsed, step, frames, kNever, 0.0);
     const float t = entry.spec.seconds <= 0.0 ? 1.0f : static_cast<float>(entry.elapsed / entry.spec.seconds);
     if (auto onUpdate = entry.spec.onUpdate) onUpdate(lerp(entry.spec.from, entry.spec.to, t));
   }

@@ -236,15 +236,6 @@ class World {
   std::string sceneName_;
   std::string pendingScene_;
   double time_ = 0.0;
-  // The clock as idleFrames counted it frame by frame: skipFrames of that many frames from the
-  // same time takes its end instead of adding the frames up again.
-  struct IdleCount {
-    double from = -1.0;
-    double step = 0.0;
-    std::int64_t frames = -1;
-    double to = 0.0;
-  };
-  mutable IdleCount idleCount_;
   double delta_ = 0.0;
   std::int64_t frameCount_ = 0;
   Random random_;
