@@ -171,4 +171,39 @@ void FakeBackend::getServiceToken(const std::string& service, std::function<void
          [done](BackendResult r) { done(r, {}); });
 }
 
+void FakeBackend::loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) {
+  answer("loginWithSocialToken", [this, accessToken, createAccount, done] {
+    if (accessToken.rfind("token-", 0) != 0) {
+      done({false, "bad token", "invalid_access_token"}, {});
+      return;
+    }
+    const std::string user = accessToken.substr(6);
+    LoginResult login;
+    login.socialUserId = user;
+    auto it = accounts_->socialUsers.find(user);
+    if (it == accounts_->socialUsers.end()) {
+      if (!createAccount) {
+        done({false, "no account", "account_not_found"}, {});
+        return;
+      }
+      accounts_->socialUsers[user] = accounts_->newAccount();
+      login.newlyCreated = true;
+    }
+    login.accountId = accounts_->socialUsers[user];
+    account_ = login.accountId;
+    done({true}, login);
+  }, [done](BackendResult r) { done(r, {}); });
+}
+
+void FakeBackend::linkSocialAccount(const std::string& accessToken, bool, std::function<void(BackendResult)> done) {
+  answer("linkSocialAccount", [this, accessToken, done, account = account_] {
+    if (accessToken.rfind("token-", 0) != 0 || account.empty()) {
+      done({false, "bad token", "invalid_access_token"});
+      return;
+    }
+    accounts_->socialUsers[accessToken.substr(6)] = account;
+    done({true});
+  }, [done](BackendResult r) { done(r); });
+}
+
 }  // namespace quorvana::testing

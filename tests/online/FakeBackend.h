@@ -28,6 +28,7 @@ struct FakeAccounts {
     std::string account, deviceId;
   };
   std::map<std::string, Device> deviceTokens;  // token -> whose
+  std::map<std::string, std::string> socialUsers;  // social user id -> account (tokens are "token-" + user id)
   int created = 0;
   int devicesIssued = 0;
   std::string newAccount();
@@ -61,6 +62,8 @@ class FakeBackend : public BackendService {
   void setDisplayName(const std::string& name, std::function<void(BackendResult)> done) override;
   void addCoins(int amount, std::function<void(BackendResult, int coins)> done) override;
   void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done) override;
+  void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) override;
+  void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done) override;
   std::string loggedInAccount() const override { return account_; }
 
  private:

@@ -12,6 +12,7 @@
 #include "platform/net/NetChatClient.h"
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
+#include "platform/net/NetSocialNetwork.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/FileNotifications.h"
 #include "platform/services/FilePrefs.h"
@@ -97,6 +98,7 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
     s.rooms = std::make_shared<NetRoomClient>(*loop_, world, webSocketUrl(config_.server, "/rooms"));
     GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop_, world, webSocketUrl(config_.server, "/chat"));
     s.http = std::make_shared<CurlHttpClient>(world);  // the wallet's web calls
+    s.social = std::make_shared<NetSocialNetwork>(*loop_, world, config_.server, s.credentials);
   }
   if (!config_.wallet.empty()) setWalletBaseUrl(world, config_.wallet);
   addDeviceScenes(world, config_.match);
@@ -109,6 +111,7 @@ GameDevice::~GameDevice() {
   s.rooms.reset();
   s.backend.reset();
   s.http.reset();
+  s.social.reset();
   GameManager::Instance(world).chatClient.reset();
   if (OnlineManager* online = findOnlineManager(world)) online->chatClient.reset();
   loop_.reset();
