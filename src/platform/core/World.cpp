@@ -400,11 +400,18 @@ void World::startPending() {
   }
 }
 
+bool World::isUpdating(const Component* component) {
+  // Component::isActiveAndEnabled, inline: these loops ask it of every updating component in
+  // every frame.
+  return component && component->started_ && !component->updateIsEmpty_ && component->enabled_ && component->object_ &&
+         component->object_->activeInHierarchy();
+}
+
 void World::updateComponents() {
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = live_[i];
-    if (component && component->started_ && !component->updateIsEmpty_ && component->isActiveAndEnabled()) component->Update();
+    if (isUpdating(component)) component->Update();
   }
 }
 
@@ -430,8 +437,7 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
   std::int64_t idle = limit;
   for (const Component* component : live_) {
     if (idle == 0) return 0;
-    if (component && component->started_ && !component->updateIsEmpty_ && component->isActiveAndEnabled())
-      idle = std::min(idle, component->idleUpdates(step, idle));
+    if (isUpdating(component)) idle = std::min(idle, component->idleUpdates(step, idle));
   }
   if (idle == 0) return 0;
   for (const TweenEntry& entry : tweens_) {
@@ -461,8 +467,7 @@ void World::skipFrames(std::int64_t frames, double step) {
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = live_[i];
-    if (component && component->started_ && !component->updateIsEmpty_ && component->isActiveAndEnabled())
-      component->skipUpdates(frames, step);
+    if (isUpdating(component)) component->skipUpdates(frames, step);
   }
 }
 

@@ -215,6 +215,8 @@ class World {
   void deliverPosted();
   void startPending();
   void updateComponents();
+  // Started, with an Update of its own, active and enabled.
+  static bool isUpdating(const Component* component);
 
   WorldSettings settings_;
   std::vector<std::unique_ptr<GameObject>> roots_;
