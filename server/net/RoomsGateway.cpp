@@ -83,6 +83,12 @@ void logRoomOpened(const RoomHost& host) {
 // account already; after this many tries the search reports NoMatch.
 constexpr int kSeatAttempts = 3;
 
+// The room is held by another server sharing the lobby: the client goes there and asks again
+// by name (docs/protocol.md, "Several servers"). `seat`: a seat was promised for it there.
+std::string writeRedirect(std::string_view op, const std::string& name, const std::string& url, bool seat) {
+  return json{{"type", "redirect"}, {"op", op}, {"name", name}, {"url", url}, {"seat", seat}}.dump();
+}
+
 }  // namespace
 
 struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
@@ -153,12 +159,19 @@ struct RoomsGateway::State : std::enable_shared_from_this<RoomsGateway::State> {
 
   // Promises a seat (Lobby::promiseSeat) and finds its room, building it when the lobby
   // claimed a new one. The rooms' lock is held around both, so a room the lobby lists as
-  // promised is always found here. Null when the room is being removed.
-  std::shared_ptr<RoomHost> promiseSeat(const std::string& version, const SeatSearch& search, bool& created) {
+  // promised is always found here. Null when the room is being removed, or is on another
+  // server (then `elsewhere` holds the seat, with that server's address).
+  std::shared_ptr<RoomHost> promiseSeat(const std::string& version, const SeatSearch& search, bool& created,
+                                        Lobby::Seat& elsewhere) {
     const RoomListing fresh = Room("", search.options, limits).listing();
     std::lock_guard lock(roomsMutex);
     auto seat = lobby.promiseSeat(version, search.expected, search.maxPlayers, fresh, generatedRoomName);
     created = seat.created;
+    if (seat.name.empty()) return nullptr;
+    if (!seat.url.empty()) {
+      elsewhere = std::move(seat);
+      return nullptr;
+    }
     RoomKey key{version, seat.name};
     if (created) {
       auto host = std::make_shared<RoomHost>(asio::make_strand(io), seat.name, search.options, limits, version);
@@ -421,10 +434,19 @@ class RoomsClient final : public ConnectionHandler {
                          .dump());
       }
       if (!validName(name, state_->limits)) return joinByNameFailed(op, RoomError::BadName);
+      // Sent here for a seat promised by another server's search: the join settles it.
+      auto seat = message.find("seat");
+      const bool seated = seat != message.end() && seat->is_boolean() && seat->get<bool>();
       auto host = state_->findRoom(identity_.appVersion, name);
-      if (!host) return joinByNameFailed(op, RoomError::NotFound);
+      if (!host) {
+        if (auto url = state_->lobby.nodeOf(identity_.appVersion, name); !url.empty()) {
+          return redirect(op, name, url, false);
+        }
+        if (seated) state_->lobby.withdrawSeat(identity_.appVersion, name);
+        return joinByNameFailed(op, RoomError::NotFound);
+      }
       beginJoin();
-      tryJoin(op, {std::move(host)}, 0);
+      tryJoin(op, {std::move(host)}, 0, seated);
     } else {
       Properties expected;
       std::string why;
@@ -433,9 +455,18 @@ class RoomsClient final : public ConnectionHandler {
       }
       int maxPlayers = 0;
       if (!readMaxPlayers(message, maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
+      // Oldest first: this server's rooms up to the first one another server holds; when that
+      // one comes first the client is sent there.
       std::vector<std::shared_ptr<RoomHost>> candidates;
       for (const auto& name : state_->lobby.findRandom(identity_.appVersion, expected, maxPlayers, kRandomCandidates)) {
-        if (auto host = state_->findRoom(identity_.appVersion, name)) candidates.push_back(std::move(host));
+        if (auto host = state_->findRoom(identity_.appVersion, name)) {
+          candidates.push_back(std::move(host));
+          continue;
+        }
+        auto url = state_->lobby.nodeOf(identity_.appVersion, name);
+        if (url.empty()) continue;
+        if (candidates.empty()) return redirect(op, name, url, false);
+        break;
       }
       if (candidates.empty()) return refuse(op, RoomError::NoMatch);
       beginJoin();
@@ -477,7 +508,9 @@ class RoomsClient final : public ConnectionHandler {
     auto connection = this->connection();
     if (!connection) return;
     bool created = false;
-    auto host = state_->promiseSeat(identity_.appVersion, search, created);
+    Lobby::Seat elsewhere;
+    auto host = state_->promiseSeat(identity_.appVersion, search, created, elsewhere);
+    if (!elsewhere.url.empty()) return redirect("joinRandomOrCreate", elsewhere.name, elsewhere.url, true);
     if (!host) return seatLost(std::move(search));
     asio::post(host->strand, [state = state_, host, connection, created, search = std::move(search), peer = peer_,
                               user = identity_.userName, self = this]() mutable {
@@ -501,6 +534,13 @@ class RoomsClient final : public ConnectionHandler {
     if (++search.attempt < kSeatAttempts) return takeSeat(std::move(search));
     pending_ = false;
     refuse("joinRandomOrCreate", RoomError::NoMatch);
+  }
+
+  // The room is on another server: the client goes there (it leaves this lobby, as a join does).
+  void redirect(std::string_view op, const std::string& name, const std::string& url, bool seat) {
+    beginJoin();
+    pending_ = false;
+    reply(writeRedirect(op, name, url, seat));
   }
 
   void beginJoin() {
@@ -538,18 +578,21 @@ class RoomsClient final : public ConnectionHandler {
 
   // Tries candidates[index] on its strand; on refusal goes on with the next one. A join by
   // name has one candidate and reports its own error; a random join reports NoMatch.
-  void tryJoin(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index) {
+  // `seated`: the join settles a seat the lobby promised (kept or given back).
+  void tryJoin(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index,
+               bool seated = false) {
     auto host = candidates[index];
     auto connection = this->connection();
     if (!connection) return;
     asio::post(host->strand, [state = state_, host, connection, op = std::move(op), candidates = std::move(candidates),
-                              index, peer = peer_, user = identity_.userName, self = this]() mutable {
+                              index, seated, peer = peer_, user = identity_.userName, self = this]() mutable {
       Outbox out;
       RoomError error = host->gone ? RoomError::NotFound : host->room.join(peer, user, out);
+      if (seated && error != RoomError::None) state->lobby.withdrawSeat(host->appVersion, host->room.name());
       if (error == RoomError::None) {
         host->members.emplace_back(peer, connection);
         state->deliver(*host, out);
-        state->afterChange(*host);
+        state->afterChange(*host, seated);
         connection->post([self, host, connection] { self->entered(host); });
         return;
       }

@@ -24,8 +24,10 @@ namespace quorvana::server::net {
 namespace asio = boost::asio;
 
 struct Server::Impl {
-  Impl(ServerConfig c, BackendApi* backend, const ServiceTokens* tokens)
+  Impl(ServerConfig c, BackendApi* backend, const ServiceTokens* tokens, SharedDirectory shared)
       : config(std::move(c)),
+        lobby(shared.lobby ? *shared.lobby : ownLobby),
+        presence(shared.presence ? *shared.presence : ownPresence),
         io(config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
         work(asio::make_work_guard(io)),
         workers(config.workerThreads, config.workerQueueMax),
@@ -34,15 +36,17 @@ struct Server::Impl {
         chat(config, metrics, TokenCheck{tokens, backend}, presence),
         context{config, metrics, tracker, workers, hashWorkers, backend, &rooms, &chat} {}
 
+  rooms::InMemoryLobby ownLobby;
+  chat::InMemoryPresence ownPresence;
   ServerConfig config;
+  rooms::Lobby& lobby;
+  chat::Presence& presence;
   Metrics metrics;
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work;
   ConnectionTracker tracker;
   WorkerPool workers;
   WorkerPool hashWorkers;
-  rooms::InMemoryLobby lobby;
-  chat::InMemoryPresence presence;
   RoomsGateway rooms;
   ChatGateway chat;
   ServerContext context;
@@ -58,8 +62,8 @@ struct Server::Impl {
   bool cleanStop = true;
 };
 
-Server::Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens)
-    : impl_(std::make_unique<Impl>(std::move(config), backend, tokens)) {}
+Server::Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens, SharedDirectory shared)
+    : impl_(std::make_unique<Impl>(std::move(config), backend, tokens, shared)) {}
 
 Server::~Server() { stop(); }
 

@@ -19,6 +19,9 @@ int runBotCommand(int argc, char** argv) {
   std::string type = "two";
   std::string variant = "Classic";
   app.add_option("--server", options.server, "Address of quorvana-server (default http://127.0.0.1:8470)");
+  app.add_option("--rooms", options.rooms,
+                 "Room servers sharing one lobby, comma-separated, tried in turn after one fails (default: --server)")
+      ->delimiter(',');
   app.add_option("--profile", options.profile, "This device's folder of preferences and credentials (default: a fresh one)");
   app.add_option("--games", options.games, "Matches to play (default 1)");
   app.add_option("--type", type, "two or four players (default two)");

@@ -10,6 +10,7 @@ namespace quorvana::bot {
 
 struct BotOptions {
   std::string server = "http://127.0.0.1:8470";
+  std::vector<std::string> rooms;  // room servers of one lobby, first first; empty: the server's
   std::string profile;  // empty: a fresh folder
   int games = 1;
   MyGameType type = MyGameType::TwoPlayer;
