@@ -1,5 +1,6 @@
 // End to end: three quorvana-server processes on loopback sharing one throwaway redis-server
-// (the lobby, the room directory, presence) and one store, and real `quorvana bot` processes
+// (the lobby, the room directory, presence) and one throwaway PostgreSQL database (accounts,
+// user data, tokens), and real `quorvana bot` processes
 // whose room connections go to different nodes. Bots of one stake meet whatever node they
 // came through and finish their matches; a node killed with SIGKILL mid-match takes only its
 // own rooms, which leave the lobby within the node's lease, and its players come back
@@ -16,6 +17,7 @@
 #include "server/redis/RedisConnection.h"
 #include "server/redis/RedisNode.h"
 #include "server/rooms/RedisLobby.h"
+#include "support/PostgresServer.h"
 #include "support/RedisServer.h"
 
 namespace quorvana::testing {
@@ -30,6 +32,11 @@ class SeveralNodes : public ::testing::Test {
     folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     const std::string why = redis_.start();
     ASSERT_TRUE(why.empty()) << why;
+    std::string error;
+    auto* database = PostgresServer::shared(error);
+    ASSERT_NE(database, nullptr) << error;
+    const std::string store = database->createDatabase(error);
+    ASSERT_FALSE(store.empty()) << error;
     // Every node signs and checks tokens with the same key, so a token of one is good on all.
     const auto key = folder_ / "token.key";
     std::ofstream(key) << std::string(32, 'q');
@@ -38,8 +45,8 @@ class SeveralNodes : public ::testing::Test {
       const std::string name = "node" + std::to_string(i);
       nodes_.push_back(std::make_unique<ServerRun>(
           folder_ / name, folder_ / (name + ".log"),
-          std::vector<std::string>{"--lobby", redis_.url(), "--token-key-file", key.string(), "--db",
-                                   "sqlite:" + (folder_ / "shared.db").string(), "--lease-ms",
+          std::vector<std::string>{"--lobby", redis_.url(), "--token-key-file", key.string(), "--db", store,
+                                   "--lease-ms",
                                    std::to_string(kLeaseMs)}));
       ASSERT_GT(nodes_.back()->start(), 0) << readFile(folder_ / (name + ".log"));
     }
