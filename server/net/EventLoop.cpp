@@ -15,21 +15,28 @@ namespace asio = boost::asio;
 
 namespace {
 
+// A pass that completed this many reads is busy: the writes wait for the next pass, up to
+// kMaxDeferrals passes in a row (a pass is a fraction of a millisecond when busy).
+constexpr std::size_t kBusyReads = 32;
+constexpr int kMaxDeferrals = 4;
+
 // A sweep that saw fewer frames written than this since the previous one finds its loop quiet.
 constexpr std::size_t kQuietFrames = 1000;
 
 // The allocator's free pages go back to the system at most this often, from any loop.
 constexpr std::chrono::seconds kTrimEvery{2};
 
-void trimProcessHeap() {
+// False when another loop trimmed a moment ago (this one tries again at its next sweep).
+bool trimProcessHeap() {
   static std::mutex mutex;
   static std::chrono::steady_clock::time_point last;
   std::unique_lock lock(mutex, std::try_to_lock);
-  if (!lock.owns_lock()) return;
+  if (!lock.owns_lock()) return false;
   const auto now = std::chrono::steady_clock::now();
-  if (now - last < kTrimEvery) return;
+  if (now - last < kTrimEvery) return false;
   last = now;
   malloc_trim(0);
+  return true;
 }
 
 }  // namespace
@@ -52,12 +59,20 @@ void EventLoop::cork(std::shared_ptr<Corked> corked) {
   corked_.push_back(std::move(corked));
   if (flushPosted_) return;
   flushPosted_ = true;
+  readsSinceCork_ = 0;
   // Posted behind every completion already queued in this pass: they all queue their frames
   // first, and each socket is then written once.
   asio::post(io_, [this] { flushCorked(); });
 }
 
 void EventLoop::flushCorked() {
+  if (readsSinceCork_ >= kBusyReads && deferrals_ < kMaxDeferrals) {
+    ++deferrals_;
+    readsSinceCork_ = 0;
+    asio::post(io_, [this] { flushCorked(); });
+    return;
+  }
+  deferrals_ = 0;
   flushPosted_ = false;
   flushing_.swap(corked_);
   for (auto& corked : flushing_) corked->flush();
@@ -75,12 +90,11 @@ void EventLoop::sweep() {
   const bool quiet = writtenSinceSweep_ < kQuietFrames;
   writtenSinceSweep_ = 0;
   if (quiet && closedSinceTrim_.load(std::memory_order_relaxed) > 0) {
-    closedSinceTrim_.store(0, std::memory_order_relaxed);
     if (watched_.capacity() > 2 * watched_.size() + 64) watched_.shrink_to_fit();
     corked_.shrink_to_fit();
     flushing_.shrink_to_fit();
     frames_.trim();
-    trimProcessHeap();
+    if (trimProcessHeap()) closedSinceTrim_.store(0, std::memory_order_relaxed);
   }
 }
 

@@ -2,7 +2,9 @@
 // The server's event loops: one io_context per thread, each thread pinned to nothing but its
 // own loop, so what runs on one loop needs no lock. Connections and rooms live on one loop;
 // a connection queues its frames during a pass of its loop and the loop writes them at the
-// end of the pass (one gathered write per socket). Deadlines (authentication, idle, pings,
+// end of the pass (one gathered write per socket). A busy loop lets a few passes of reads
+// gather before it writes (a pass sees at most the reactor's batch of ready sockets), so
+// each socket still gets one write for all they brought. Deadlines (authentication, idle, pings,
 // closes) are checked by a coarse sweep of each loop instead of a timer per connection, and
 // memory is given back when the loop goes quiet after connections left.
 
@@ -54,6 +56,8 @@ class EventLoop {
   void noteClosed() { closedSinceTrim_.fetch_add(1, std::memory_order_relaxed); }
   // Frames written by this loop, for the quiet test of the sweep. Loop only.
   void noteWritten(std::size_t frames) { writtenSinceSweep_ += frames; }
+  // A read completed; a pass with many of them is a busy one. Loop only.
+  void noteRead() { ++readsSinceCork_; }
 
   void start();  // the thread and the sweeps
   void stop();   // the sweeps end, then the thread once its work is done
@@ -76,6 +80,8 @@ class EventLoop {
   std::vector<std::shared_ptr<Corked>> corked_;
   std::vector<std::shared_ptr<Corked>> flushing_;
   bool flushPosted_ = false;
+  int deferrals_ = 0;
+  std::size_t readsSinceCork_ = 0;
   std::vector<std::weak_ptr<Swept>> watched_;
   std::atomic<std::size_t> closedSinceTrim_{0};
   std::size_t writtenSinceSweep_ = 0;

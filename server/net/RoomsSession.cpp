@@ -85,7 +85,7 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
   PlainEvent event;
   if (!readPlainEvent(line, event)) return false;
   static constexpr std::string_view op = "raiseEvent";
-  if (!budget_.admit(&connection, service_->metrics, op, line.size())) return true;
+  if (!budget_.admit(&connection, service_->metrics, op, line.size(), arrived_)) return true;
   if (event.code < kMinEventCode || event.code > kMaxEventCode) {
     refuse(op, RoomError::BadEventCode);
     return true;

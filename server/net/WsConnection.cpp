@@ -139,6 +139,7 @@ void WsConnection<Stream>::onRead(boost::system::error_code ec, std::size_t byte
   readPending_ = false;
   if (finished_) return;
   if (bytes > 0) {
+    loop().noteRead();
     lastRead_ = Clock::now();
     pingSent_ = false;
     consume(readBuffer_.data(), bytes);
