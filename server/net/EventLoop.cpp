@@ -137,25 +137,30 @@ void EventLoop::join() {
   if (thread_.joinable()) thread_.join();
 }
 
-EventLoops::EventLoops(int count, std::chrono::milliseconds sweepPeriod) {
+EventLoops::EventLoops(int count, std::chrono::milliseconds sweepPeriod)
+    : acceptor_(std::make_unique<EventLoop>(-1, sweepPeriod)) {
   for (int i = 0; i < std::max(1, count); ++i) loops_.push_back(std::make_unique<EventLoop>(i, sweepPeriod));
 }
 
 EventLoop& EventLoops::next() { return *loops_[next_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]; }
 
 void EventLoops::start() {
+  acceptor_->start();
   for (auto& loop : loops_) loop->start();
 }
 
 void EventLoops::stop() {
+  acceptor_->stop();
   for (auto& loop : loops_) loop->stop();
 }
 
 void EventLoops::halt() {
+  acceptor_->halt();
   for (auto& loop : loops_) loop->halt();
 }
 
 void EventLoops::join() {
+  acceptor_->join();
   for (auto& loop : loops_) loop->join();
 }
 

@@ -100,6 +100,10 @@ class EventLoops {
   EventLoop& operator[](std::size_t index) { return *loops_[index]; }
   // The loop for the next new connection (round robin).
   EventLoop& next();
+  // The loop that accepts connections, beside the others. What a socket keeps in the reactor
+  // for as long as the server runs is made there, so it is packed together instead of
+  // pinning pages among the connections' memory, which then goes back when they leave.
+  EventLoop& acceptor() { return *acceptor_; }
 
   void start();
   void stop();
@@ -108,6 +112,7 @@ class EventLoops {
 
  private:
   std::vector<std::unique_ptr<EventLoop>> loops_;
+  std::unique_ptr<EventLoop> acceptor_;
   std::atomic<std::size_t> next_{0};
 };
 

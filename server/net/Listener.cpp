@@ -13,7 +13,7 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 Listener::Listener(EventLoops& loops, ServerContext& context)
-    : loops_(loops), acceptor_(loops[0].io()), retry_(loops[0].io()), context_(context) {}
+    : loops_(loops), acceptor_(loops.acceptor().io()), retry_(loops.acceptor().io()), context_(context) {}
 
 bool Listener::open(const tcp::endpoint& endpoint, std::string& error) {
   boost::system::error_code ec;
@@ -78,11 +78,14 @@ void Listener::accept() {
       socket.close(ignored);
     } else {
       socket.set_option(tcp::no_delay(true), ec);
-      if (self->context_.tls) {
-        std::make_shared<HttpSession<TlsStream>>(std::move(socket), self->context_, loop)->run();
-      } else {
-        std::make_shared<HttpSession<PlainStream>>(std::move(socket), self->context_, loop)->run();
-      }
+      // The session is made on its own loop, with the memory of that loop's thread.
+      asio::post(loop.io(), [context = &self->context_, &loop, socket = std::move(socket)]() mutable {
+        if (context->tls) {
+          std::make_shared<HttpSession<TlsStream>>(std::move(socket), *context, loop)->run();
+        } else {
+          std::make_shared<HttpSession<PlainStream>>(std::move(socket), *context, loop)->run();
+        }
+      });
     }
     self->accept();
   });

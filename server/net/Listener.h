@@ -1,6 +1,6 @@
 #pragma once
-// Accepts TCP connections on the first event loop and starts an HTTP session for each on the
-// next loop in turn, refusing connections past the configured limit.
+// Accepts TCP connections on the accepting loop and starts an HTTP session for each on the
+// next event loop in turn, refusing connections past the configured limit.
 
 #include <chrono>
 #include <cstdint>
