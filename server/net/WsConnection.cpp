@@ -1,7 +1,6 @@
 #include "server/net/WsConnection.h"
 
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,8 +24,8 @@ namespace {
 
 // Buffers that grew past this for a burst are given back once empty.
 constexpr std::size_t kKeptBufferBytes = 4096;
-// Pieces of one gathered write (two per frame), below the system's limit.
-constexpr std::size_t kMaxPieces = 1000;
+// Frames taken into one write, at most (about; a message is not split).
+constexpr std::size_t kMaxWriteBytes = 256 * 1024;
 
 constexpr std::uint16_t kProtocolError = 1002;
 constexpr std::uint16_t kInvalidPayload = 1007;
@@ -353,22 +352,24 @@ void WsConnection<Stream>::flush() {
 }
 
 template <class Stream>
-std::size_t WsConnection<Stream>::groupFrames(std::size_t maxPieces) {
-  groups_.clear();
+std::size_t WsConnection<Stream>::appendMessages(std::string& out, std::size_t maxBytes) {
   std::size_t taken = 0;
-  std::size_t pieces = 0;
-  while (taken < queue_.size() && pieces + 3 <= maxPieces) {
+  const std::size_t start = out.size();
+  while (taken < queue_.size() && out.size() - start < maxBytes) {
+    // One message: as many frames as fit the batch limit (at least one), one per line.
     std::size_t bytes = queue_[taken].bytes().size();
-    ++taken;
-    pieces += 2;
-    while (taken < queue_.size() && pieces + 2 <= maxPieces &&
-           bytes + 1 + queue_[taken].bytes().size() <= config_.writeBatchMax) {
-      bytes += 1 + queue_[taken].bytes().size();
-      ++taken;
-      pieces += 2;
+    std::size_t end = taken + 1;
+    while (end < queue_.size() && bytes + 1 + queue_[end].bytes().size() <= config_.writeBatchMax) {
+      bytes += 1 + queue_[end].bytes().size();
+      ++end;
     }
-    groups_.push_back(taken);
-    groups_.push_back(bytes);
+    char header[ws::kMaxHeaderBytes];
+    out.append(header, ws::writeHeader(header, ws::Opcode::Text, bytes));
+    for (std::size_t frame = taken; frame < end; ++frame) {
+      if (frame > taken) out += '\n';
+      out += queue_[frame].bytes();
+    }
+    taken = end;
   }
   return taken;
 }
@@ -386,30 +387,17 @@ void WsConnection<Stream>::releaseFrames(std::size_t count) {
 
 template <class Stream>
 void WsConnection<Stream>::writePlain() {
-  static thread_local std::vector<iovec> pieces;
+  // One contiguous copy per socket and pass: a few hundred bytes copied cost less than the
+  // kernel's walk over a piece per frame.
+  static thread_local std::string out;
   const int fd = lowest(socket_).native_handle();
   for (;;) {
-    pieces.clear();
-    if (pendingAt_ < pending_.size()) pieces.push_back({pending_.data() + pendingAt_, pending_.size() - pendingAt_});
-    if (!control_.empty()) pieces.push_back({control_.data(), control_.size()});
-    const std::size_t taken = groupFrames(kMaxPieces - pieces.size());
-    headers_.resize(groups_.size() / 2 * ws::kMaxHeaderBytes);
-    static const char newline = '\n';
-    std::size_t frame = 0;
-    for (std::size_t g = 0; g < groups_.size(); g += 2) {
-      char* header = headers_.data() + g / 2 * ws::kMaxHeaderBytes;
-      pieces.push_back({header, ws::writeHeader(header, ws::Opcode::Text, groups_[g + 1])});
-      for (bool first = true; frame < groups_[g]; ++frame, first = false) {
-        if (!first) pieces.push_back({const_cast<char*>(&newline), 1});
-        const auto bytes = queue_[frame].bytes();
-        pieces.push_back({const_cast<char*>(bytes.data()), bytes.size()});
-      }
-    }
-    if (pieces.empty()) return wroteAll();
-    msghdr message{};
-    message.msg_iov = pieces.data();
-    message.msg_iovlen = pieces.size();
-    ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    out.clear();
+    out += pending_;
+    out += control_;
+    const std::size_t taken = appendMessages(out, kMaxWriteBytes);
+    if (out.empty()) return wroteAll();
+    ssize_t sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -422,21 +410,11 @@ void WsConnection<Stream>::writePlain() {
       }
       sent = 0;
     }
-    // What the socket did not take is kept, whole and in order, for when it is writable.
-    std::string rest;
-    auto skip = static_cast<std::size_t>(sent);
-    for (const iovec& piece : pieces) {
-      if (skip >= piece.iov_len) {
-        skip -= piece.iov_len;
-        continue;
-      }
-      rest.append(static_cast<const char*>(piece.iov_base) + skip, piece.iov_len - skip);
-      skip = 0;
-    }
     releaseFrames(taken);
     control_.clear();
-    pending_ = std::move(rest);
-    pendingAt_ = 0;
+    // What the socket did not take is kept, in order, for when it is writable.
+    pending_.assign(out, static_cast<std::size_t>(sent));
+    if (out.capacity() > 4 * kMaxWriteBytes) std::string().swap(out);
     if (!pending_.empty()) return waitWritable();
     if (queue_.empty()) return wroteAll();
   }
@@ -447,17 +425,7 @@ void WsConnection<Stream>::writeTls() {
   if (pending_.empty()) {
     pending_ = std::move(control_);
     control_.clear();
-    const std::size_t taken = groupFrames(static_cast<std::size_t>(-1) / 2);
-    std::size_t frame = 0;
-    for (std::size_t g = 0; g < groups_.size(); g += 2) {
-      char header[ws::kMaxHeaderBytes];
-      pending_.append(header, ws::writeHeader(header, ws::Opcode::Text, groups_[g + 1]));
-      for (bool first = true; frame < groups_[g]; ++frame, first = false) {
-        if (!first) pending_ += '\n';
-        pending_ += queue_[frame].bytes();
-      }
-    }
-    releaseFrames(taken);
+    releaseFrames(appendMessages(pending_, kMaxWriteBytes));
   }
   if (pending_.empty()) return wroteAll();
   writeWaiting_ = true;

@@ -2,7 +2,7 @@
 // One WebSocket connection of the room or chat service, over plain TCP or TLS, framed here
 // (WsFraming.h). It lives on one event loop: messages are read while the socket has data and
 // handed to its handler there; frames queued during a pass of the loop go out at its end in
-// one gathered write. Deadlines are checked by the loop's sweep. A plain connection can move
+// one write. Deadlines are checked by the loop's sweep. A plain connection can move
 // to another loop (its room's) once; frames from other threads wait in a small locked inbox.
 
 #include <array>
@@ -79,9 +79,9 @@ class WsConnection final : public Connection,
   void queue(Outgoing outgoing);
   void takeInbox();
   void markDirty();
-  // The queued frames as WebSocket messages: each group of queue_ up to the batch limit is
-  // one message, its frames one per line. Returns how many frames it took.
-  std::size_t groupFrames(std::size_t maxPieces);
+  // Appends queued frames to `out` as WebSocket messages (each up to the batch limit, its
+  // frames one per line), about `maxBytes` of them. Returns how many frames it took.
+  std::size_t appendMessages(std::string& out, std::size_t maxBytes);
   void writePlain();
   void writeTls();
   void waitWritable();
@@ -125,9 +125,6 @@ class WsConnection final : public Connection,
   std::size_t queuedBytes_ = 0;
   std::string control_;   // control frames before the next data
   std::string pending_;   // bytes of a write the socket did not take yet
-  std::size_t pendingAt_ = 0;
-  std::vector<char> headers_;
-  std::vector<std::size_t> groups_;
   bool dirty_ = false;
   bool writeWaiting_ = false;
   bool writeFailed_ = false;
