@@ -15,6 +15,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/services/BackendService.h"
 #include "platform/services/DeviceServices.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
@@ -319,6 +320,31 @@ void GameGUIController::ButtonClick(const std::string& id) {
   if (!info) return;
   const PlayerObject& player = *playerObjects[static_cast<std::size_t>(index)];
   info->ShowPlayerInfo(player.avatar, player.name, player.data);
+  checkIfPlayerIsFriend(id, info->addFriendButton);
+}
+
+void GameGUIController::checkIfPlayerIsFriend(const std::string& id, Ref<Button> addFriend) {
+  Button* button = addFriend.get();
+  if (!button || id == myId || id.find("_BOT") != std::string::npos) return;
+  BackendService* backend = services(world()).backend.get();
+  // Nobody of this room to ask (computer opponents only, an offline table): as offline.
+  if (!backend || !otherPlayerInRoom(id)) {
+    button->gameObject().SetActive(false);
+    return;
+  }
+  World* home = &world();
+  backend->getFriends([home, id, addFriend](BackendResult result, std::vector<FriendEntry> friends) {
+    if (!result.ok) {
+      home->log().write("Friends list error: " + (result.code.empty() ? result.error : result.code));
+      return;
+    }
+    for (const FriendEntry& entry : friends)
+      if (entry.accountId == id) {
+        home->log().write("Already friends");
+        if (Button* b = addFriend.get()) b->gameObject().SetActive(false);
+        return;
+      }
+  });
 }
 
 PlayerAvatarController* GameGUIController::avatarOf(int playerIndex) const {

@@ -144,6 +144,11 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void FacebookShare();
   void ShareScreenShot();
   void AddFriendButtonClick();
+  // `id` is another human of this match's room (a friend request can reach him).
+  bool otherPlayerInRoom(const std::string& id) const;
+  // Hides the information window's friend button when the player is no one of this room to
+  // ask, or already a friend.
+  void checkIfPlayerIsFriend(const std::string& id, Ref<Button> addFriend);
   // The end of the match for the wallet, once: with what this device credited its player.
   void WinGameapiCall();
 

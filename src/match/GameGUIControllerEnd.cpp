@@ -1,5 +1,6 @@
 // The match controller's end of a match: finishing order, coins and statistics, when the match
 // is over for this device, the results window, the wallet reports and leaving.
+#include "match/FriendRequest.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/MatchRoom.h"
@@ -7,8 +8,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/services/BackendService.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Prefs.h"
+#include "platform/services/SocialNetwork.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/NetEventCode.h"
@@ -174,8 +177,24 @@ void GameGUIController::TIPButton() {
 
 void GameGUIController::FacebookShare() {
   if (prefs(world()).GetString("LoggedType") != "Facebook") return;
-  // The social network's share sheet is not part of this build; the failure path reports it.
-  log().write("ShareLink Error: sharing is not available");
+  SocialNetworkService* social = services(world()).social.get();
+  if (!social) {
+    log().write("ShareLink Error: no social network");
+    return;
+  }
+  const std::string link = serviceSetting("STORE_PAGE", "https://store.example/details?id=") + StaticStrings::AndroidPackageName;
+  World* home = &world();
+  social->shareLink(link, StaticStrings::facebookShareLinkTitle, [home](SocialAnswer answer) {
+    WorldScope scope(*home);
+    if (!answer.ok) {
+      home->log().write("ShareLink Error: " + answer.error);
+      return;
+    }
+    // A share through the dialog carries no post id: it earns the share reward.
+    MyPlayerData& mine = GameManager::Instance(*home).myPlayerData;
+    mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + StaticStrings::rewardCoinsForShareViaFacebook)}});
+    home->log().write("ShareLink success!");
+  });
 }
 
 void GameGUIController::ShareScreenShot() {
@@ -185,6 +204,14 @@ void GameGUIController::ShareScreenShot() {
   log().write("Share screenshot: " + text);
 }
 
+bool GameGUIController::otherPlayerInRoom(const std::string& id) const {
+  auto rooms = services(world()).rooms;
+  if (!rooms || !rooms->inRoom() || id.empty() || id == localRoomName(world())) return false;
+  for (const RoomPlayer& player : rooms->players())
+    if (player.name == id) return true;
+  return false;
+}
+
 void GameGUIController::AddFriendButtonClick() {
   GameObject* confirmation = addedFriendWindow.get();
   if (CurrentPlayerID.find("_BOT") != std::string::npos) {
@@ -192,10 +219,27 @@ void GameGUIController::AddFriendButtonClick() {
     if (confirmation) confirmation->SetActive(true);
     return;
   }
-  // The backend's friends calls come with the friends feature; until then the request fails
-  // as a refused one would: the confirmation shows all the same.
-  if (confirmation) confirmation->SetActive(true);
-  log().write("Error adding friend: NotImplemented");
+  // Only another player of this room can be asked; with none (computer opponents only, an
+  // offline table) the button does what it does offline: nothing.
+  BackendService* backend = services(world()).backend.get();
+  if (!backend || !otherPlayerInRoom(CurrentPlayerID)) {
+    log().write("Add Friend - nobody of this room");
+    return;
+  }
+  World* home = &world();
+  const std::string requested = CurrentPlayerID;
+  const ObjectHandle shown = addedFriendWindow;
+  backend->addFriend(requested, [home, requested, shown](BackendResult result) {
+    WorldScope scope(*home);
+    if (GameObject* window = shown.get()) window->SetActive(true);
+    if (!result.ok) {
+      home->log().write("Error adding friend: " + (result.code.empty() ? result.error : result.code));
+      return;
+    }
+    const std::string text = friendRequestText(localRoomName(*home), GameManager::Instance(*home).nameMy, requested);
+    raiseMatchEvent(*home, code(NetEventCode::AddFriend), text);
+    home->log().write("Added friend successfully");
+  });
 }
 
 }  // namespace quorvana

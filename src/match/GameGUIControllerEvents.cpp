@@ -9,6 +9,7 @@
 #include "board/LudoPawnController.h"
 #include "match/BoardEventText.h"
 #include "match/ChatWindowController.h"
+#include "match/FriendRequest.h"
 #include "match/GameGUIController.h"
 #include "match/MatchEventText.h"
 #include "match/MatchRoom.h"
@@ -266,15 +267,18 @@ void GameGUIController::onAddFriend(const std::string& text, const std::string& 
     log().write("Invitations OFF");
     return;
   }
-  const auto fields = splitEventText(text);
-  if (fields.size() < 3) return;
-  if (fields[0] != senderName) {
-    log().write("Dropped friend request: sent by " + senderName + " in the name of " + fields[0]);
+  const auto request = readFriendRequest(text);
+  if (!request) return;
+  if (request->requester != senderName) {
+    log().write("Dropped friend request: sent by " + senderName + " in the name of " + request->requester);
     return;
   }
-  if (fields[2] != localRoomName(world())) return;
-  log().write(fields[1] + " want to add you to Friends");
-  if (GameObject* dialog = invitiationDialog.get()) dialog->SetActive(true);
+  if (request->requested != localRoomName(world())) return;
+  GameObject* dialog = invitiationDialog.get();
+  if (auto* window = dialog ? dialog->GetComponent<ChatPresenceListener2>() : nullptr)
+    window->showInvitationDialog(request->requester, request->name);
+  else
+    log().write(request->name + " want to add you to Friends");
 }
 
 void GameGUIController::ShowHideChatWindow() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menus/SettingsWindow.h"
 #include "menus/SwitchUser.h"
 #include "online/OnlineManager.h"
 #include "platform/core/GameObject.h"
@@ -44,6 +45,7 @@ void InitMenuScript::Start() {
   if (playerName) gm.myNameObject = playerName->gameObject().handle();
   gm.coinsTextMenu = coinsTextObject;
   gm.initMenuScript = Ref<Component>(this);
+  applySoundSetting(world());
   getnewbalance();
 }
 
@@ -54,7 +56,7 @@ void InitMenuScript::ShowGameConfiguration(int index) {
   switch (index) {
     case 0: gm.type = MyGameType::TwoPlayer; gm.gamemode = 2; break;
     case 1: gm.type = MyGameType::FourPlayer; gm.gamemode = 4; break;
-    case 2: gm.type = MyGameType::Private; gm.gamemode = 5; break;
+    case 2: gm.type = MyGameType::Private; gm.gamemode = 5; gm.requiredPlayers = 4; break;
     case 3: gm.type = MyGameType::Tournament; break;
     default: break;
   }
@@ -91,9 +93,12 @@ bool sanitiseQuickGame(World& world) {
   GameManager& gm = GameManager::Instance(world);
   const auto& stakes = StaticStrings::bidValues;
   if (std::find(stakes.begin(), stakes.end(), gm.payoutCoins) == stakes.end()) gm.payoutCoins = stakes.front();
-  if (gm.gamemode == 0) {
+  // No type chosen yet, or a private one left from an invitation or a code: a quick game is a
+  // public game of two.
+  if (gm.gamemode == 0 || gm.type == MyGameType::Private) {
     gm.gamemode = 2;
     gm.type = MyGameType::TwoPlayer;
+    gm.requiredPlayers = 2;
   }
   return gm.myPlayerData.GetCoins() >= gm.payoutCoins;
 }

@@ -6,6 +6,7 @@
 #include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/services/ChatService.h"
 #include "platform/services/DeviceServices.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
@@ -99,6 +100,7 @@ void OnlineManager::detachFromServices() {
   subscribedTo_ = nullptr;
   if (listeningTo_ && listeningTo_ == connection()) listeningTo_->removeListener(this);
   listeningTo_ = nullptr;
+  stopListeningToChat();
   GameManager& gm = GameManager::Instance(world());
   if (gm.onlineManager.get() == this) gm.onlineManager.reset();
 }

@@ -15,6 +15,7 @@
 //   OnlineManagerBots.cpp      computer players for the empty seats of public rooms
 //   OnlineManagerEvents.cpp    the room-level events (start, computer fill-in, readiness)
 //   OnlineManagerChat.cpp      the chat service's connection and its fresh tokens
+//   OnlineManagerFriends.cpp   the friends list, presence and private-room invitations
 //
 // Work of one room never acts on the next: every room joined or left starts a new room epoch;
 // pending fill-in calls, start calls and computer-seat routines are cancelled then, and
@@ -71,8 +72,13 @@ class OnlineManager : public Component, public RoomConnectionListener {
   // The social network's current access token and its user id; empty when not logged in there.
   std::function<std::string()> socialAccessToken;
   std::function<std::string()> socialUserId;
+  // Resumes the social network's stored session (the social manager's name, picture and
+  // backend steps); false when there is none to resume.
+  std::function<bool()> resumeSocialSession;
 
   // ---- life cycle
+  OnlineManager();
+  ~OnlineManager() override;
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -153,6 +159,17 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void connectChat();
   void disconnectChat();
 
+  // ---- friends, presence and invitations (OnlineManagerFriends.cpp)
+  // Fetches the backend's friends (social-network friends included) into the friends menu and
+  // registers them with the chat service for presence.
+  void GetBackendFriends();
+  // Sends the private-room invitation "INVITE_TO_PLAY_PRIVATE;" + nameMy + ";" + message.
+  void challengeFriend(const std::string& id, const std::string& message);
+  // A friend's last status the chat service told, -1 when none came yet.
+  static int knownStatus(World& world, const std::string& accountId);
+  void receivePrivateMessage(const std::string& sender, const std::string& message);
+  void receiveStatus(const std::string& user, int status);
+
   // ---- room-level events (OnlineManagerEvents.cpp)
   void OnEvent(int eventcode, const EventContent& content, int senderid);
 
@@ -206,6 +223,15 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void setDisplayNameToAccount();
 
   void detachFromServices();
+
+  // Chat notifications reach the manager through this listener while it lives.
+  class ChatEvents;
+  void listenToChat();
+  void stopListeningToChat();
+  void showInvitation(const std::string& sender, int stake, const std::string& room);
+  void showBackendFriends(const std::vector<FriendEntry>& friends);
+  std::unique_ptr<ChatEvents> chatEvents_;
+  ChatService* listeningChat_ = nullptr;
 
   // Room helpers.
   void beginRoomWork();  // a new room epoch: cancels the previous room's pending work

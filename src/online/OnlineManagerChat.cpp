@@ -11,6 +11,7 @@ namespace quorvana {
 
 void OnlineManager::connectChat() {
   if (!chatClient) chatClient = GameManager::Instance(world()).chatClient;
+  listenToChat();
   BackendService* service = backend();
   if (!chatClient || !service || chatClient->connected()) return;
   Ref<OnlineManager> self(this);

@@ -14,9 +14,12 @@
 #include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/services/ChatService.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Prefs.h"
+#include "platform/services/SocialNetwork.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
@@ -63,6 +66,20 @@ void showText(const ObjectHandle& handle, const std::string& value) {
 
 void forgetAccountOnDevice(World& world) {
   Prefs& local = prefs(world);
+  // Nothing of a social login stays: its session and token on the device, its fields.
+  if (auto network = services(world).social) network->logOut();
+  GameManager& gm = GameManager::Instance(world);
+  gm.facebookIDMy.clear();
+  gm.avatarMyUrl.clear();
+  gm.facebookAvatar = Picture{};
+  gm.LinkFbAccount = false;
+  gm.nameMy.clear();
+  // The chat client keeps its presence registrations across reconnections: the next account
+  // must not watch this one's friends.
+  if (gm.chatClient && !gm.friendsIDForStatus.empty()) gm.chatClient->removeFriends(gm.friendsIDForStatus);
+  gm.friendsIDForStatus.clear();
+  gm.friendsStatuses.clear();
+  gm.invitationID.clear();
   // The server forgets this device's session and device token too.
   if (auto backend = services(world).backend) backend->logout(nullptr);
   local.DeleteAll();
@@ -103,7 +120,9 @@ void OnlineManager::automaticLogin() {
   } else if (type == "Facebook") {
     // The social network's manager logs in once it exists on the device; without it there is
     // no token to log in with.
-    if (socialAccessToken && !socialAccessToken().empty()) {
+    if (resumeSocialSession && resumeSocialSession()) {
+      // The social manager asks for the name and the picture, then logs in here.
+    } else if (socialAccessToken && !socialAccessToken().empty()) {
       LoginWithFacebook();
     } else {
       log().write("Login error: no social network session");
@@ -395,12 +414,18 @@ void OnlineManager::LoginWithFacebook() {
     }
     online->setDisplayNameToAccount();
     UserData record{{kLoggedType, "Facebook"}, {"FacebookID", login.socialUserId}};
+    if (login.newlyCreated && gm.nameMy.empty()) gm.nameMy = newGuestName(online->random());
     if (login.newlyCreated)
       record[MyPlayerData::PlayerName] = gm.nameMy;
     else
       online->loadOwnName(gm.nameMy, true);
     record["PlayerAvatarUrl"] = gm.avatarMyUrl;
     gm.myPlayerData.UpdateUserData(record);
+    // Only a login the backend took is logged in again automatically.
+    Prefs& stored = prefs(online->world());
+    stored.SetString(kLoggedType, "Facebook");
+    stored.Save();
+    online->showLoadingCanvas();
     online->GetRoomServiceToken();
   });
 }
@@ -431,7 +456,13 @@ void OnlineManager::LinkFacebookAccount() {
                                     {MyPlayerData::PlayerName, gm.nameMy},
                                     {MyPlayerData::AvatarIndexKey, "fb"}});
     online->addCoinsRequest(StaticStrings::CoinsForLinkToFacebook);
-    gm.avatarMy = gm.facebookAvatar;
+    Prefs& stored = prefs(online->world());
+    stored.SetString(kLoggedType, "Facebook");
+    stored.Save();
+    online->log().write("Linked to the social network");
+    if (!gm.facebookAvatar.empty()) gm.avatarMy = gm.facebookAvatar;
+    if (GameObject* avatar = gm.myAvatarObject.get())
+      if (auto* image = avatar->GetComponent<Image>(); image && !gm.avatarMy.empty()) image->sprite = gm.avatarMy;
     if (GameObject* name = gm.myNameObject.get())
       if (auto* text = name->GetComponent<Text>()) text->text = gm.nameMy;
     setActive(gm.FacebookLinkButton, false);

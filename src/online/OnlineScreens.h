@@ -4,6 +4,7 @@
 // the connection-lost window through the registry, the matchmaking screen's root through the
 // registry's `matchPlayerObject`, and the start-up screen in the scene.
 #include <string>
+#include <vector>
 
 namespace quorvana {
 
@@ -50,6 +51,44 @@ class ConnectionLostView {
 
  protected:
   ~ConnectionLostView() = default;
+};
+
+// The friends menu: entries built from the backend's list, named as the names arrive, coloured
+// by presence.
+class FriendsMenuView {
+ public:
+  virtual void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names) = 0;
+  // Entry `index`'s name, only while that entry is still the one of `accountId`.
+  virtual void updateName(int index, const std::string& name, const std::string& accountId) = 0;
+  virtual void updateFriendStatus(int status, const std::string& accountId) = 0;
+
+ protected:
+  ~FriendsMenuView() = default;
+};
+
+// The friends menu's social-network side: friends who do not play yet.
+class SocialFriendsView {
+ public:
+  virtual void AddFacebookFriend(const std::string& name, const std::string& socialUserId, const std::string& pictureUrl) = 0;
+
+ protected:
+  ~SocialFriendsView() = default;
+};
+
+// The menu's private-room invitation dialog.
+struct PrivateInvitation {
+  std::string senderId;    // as the chat service stamped it
+  std::string senderName;  // from the sender's own user data; his id when it could not be read
+  int stake = 0;
+  std::string room;
+};
+
+class InvitationView {
+ public:
+  virtual void showInvitationDialog(const PrivateInvitation& invitation) = 0;
+
+ protected:
+  ~InvitationView() = default;
 };
 
 }  // namespace quorvana

@@ -14,6 +14,10 @@ namespace quorvana {
 
 AdsController::Shared& AdsController::shared(World& world) { return world.single<Shared>(); }
 
+AdsController* AdsController::registered(World& world) {
+  return dynamic_cast<AdsController*>(GameManager::Instance(world).adsController.get());
+}
+
 AdsController::AdsController() = default;
 // A copy (of a template) starts without adapters; it makes its own when it starts.
 AdsController::AdsController(const AdsController& other)
@@ -141,6 +145,7 @@ void AdsController::loadAd(AdLocation location) {
     return;
   }
   s.displayAttempts = 0;
+  s.requestOpen = true;
   if (displayType == DisplayType::FALLBACK) s.currentAdIndex = 0;
   if (displayType == DisplayType::SEQUENCE || displayType == DisplayType::FALLBACK) {
     s.currentAdIndex %= s.activeNetworks;
@@ -166,7 +171,10 @@ void AdsController::adNetwork::write(const std::string& line) const { world_.log
 void AdsController::adNetwork::loadNextNetwork() {
   Shared& s = state();
   ++s.displayAttempts;
-  if (s.activeNetworks <= 0 || s.displayAttempts >= s.activeNetworks) return;
+  if (s.activeNetworks <= 0 || s.displayAttempts >= s.activeNetworks) {
+    s.requestOpen = false;  // every network was tried
+    return;
+  }
   // Empty slots are skipped; at most one pass over the slots.
   for (std::size_t step = 0; step < s.networks.size(); ++step) {
     s.currentAdIndex = (s.currentAdIndex + 1) % s.activeNetworks;
@@ -209,6 +217,7 @@ void AdsController::AudienceAdNetwork::loadAd() {
   if (ads && isLoaded) {
     Shared& s = state();
     s.currentAdIndex = (s.currentAdIndex + 1) % std::max(1, s.activeNetworks);
+    s.requestOpen = false;
     ads->show(AdFormat::Interstitial, "");
     isLoaded = false;
     return;
@@ -230,8 +239,9 @@ void AdsController::GameAdNetwork::init() {
   events.initialized = guarded([this](bool, const std::string& detail) { write("didInitialize: " + detail); });
   events.failedToLoad = guarded([this](const std::string& error, const std::string& location) {
     write("didFailToLoadInterstitial: " + error + " at location " + location);
-    loadNextNetwork();
+    if (state().requestOpen) loadNextNetwork();
   });
+  events.impression = guarded([this] { state().requestOpen = false; });
   events.closed = guarded([this](const std::string& location) {
     write("didCloseInterstitial: " + location);
     Shared& s = state();

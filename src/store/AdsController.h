@@ -52,10 +52,15 @@ class AdsController : public Cloneable<AdsController> {
     std::vector<adNetwork*> networks;  // sorted by order; empty slots at the end
     int currentAdIndex = 0;
     int displayAttempts = 0;
+    // A screen's request is being passed along the networks: only then does a network's failure
+    // to load move on to the next one (a failed load at start-up shows nothing).
+    bool requestOpen = false;
     ObjectHandle go;
     std::string audiencePlacementId, publisherAppId, gamesAppId, gamesAppSignature;
   };
   static Shared& shared(World& world);
+  // The controller the registry holds (the one that owns the networks), or nullptr.
+  static AdsController* registered(World& world);
 
   DisplayType displayType = DisplayType::SEQUENCE;
   int AudienceAdOrder = 1, PublisherAdOrder = 2, GameAdOrder = 3;

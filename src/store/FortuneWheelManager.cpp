@@ -9,6 +9,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/Notifications.h"
 #include "platform/services/Prefs.h"
 #include "platform/ui/Image.h"
 #include "state/GameManager.h"
@@ -75,6 +76,21 @@ void FortuneWheelManager::Start() {
 
 void FortuneWheelManager::OnEnable() {
   if (Text* delta = DeltaCoinsText.get()) delta->gameObject().SetActive(false);
+  // Opened again: the counter starts from the balance as it is now.
+  if (!_isStarted && storeRecordLoaded(world())) {
+    _currentCoinsAmount = _previousCoinsAmount = playerCoins();
+    setText(CurrentCoinsText, std::to_string(_currentCoinsAmount));
+  }
+}
+
+void FortuneWheelManager::FollowCoins() {
+  // During a spin the counter shows the spin's own change; the balance catches up after it.
+  if (_isStarted || !storeRecordLoaded(world())) return;
+  const int coins = playerCoins();
+  if (coins == _currentCoinsAmount) return;
+  _previousCoinsAmount = _currentCoinsAmount;
+  _currentCoinsAmount = coins;
+  UpdateCoinsAmount();
 }
 
 void FortuneWheelManager::SetNextFreeTime() {
@@ -94,11 +110,18 @@ void FortuneWheelManager::SetNextFreeTime() {
   }
   _nextFreeTurnUtc = last + intervalTicks();
   _isFreeTurnAvailable = false;
-  if (store.GetInt(StaticStrings::NotificationsKey, 0) == 0) {
-    log().write("Start notification");
-  } else {
+  auto notifications = services(world()).notifications;
+  if (notifications) notifications->cancel(kFreeTurnNotificationId);
+  if (store.GetInt(StaticStrings::NotificationsKey, 0) != 0) {
     log().write("Notification disabled");
+    return;
   }
+  log().write("Start notification");
+  // At the moment the free spin falls due (not a full interval from now, which would call the
+  // player late after a restart); nothing when it is due already.
+  if (notifications && _nextFreeTurnUtc > now)
+    notifications->schedule(kFreeTurnNotificationId, WallClock::toSystemTime(_nextFreeTurnUtc), StaticStrings::notificationTitle,
+                            StaticStrings::notificationMessage);
 }
 
 std::string FortuneWheelManager::countdownText(long long seconds) {
@@ -171,6 +194,7 @@ void FortuneWheelManager::ShowTurnButtons() {
 }
 
 void FortuneWheelManager::Update() {
+  FollowCoins();
   ShowTurnButtons();
   if (IsFreeTurnEnabled) UpdateFreeTurnTimer();
   if (!_isStarted) return;

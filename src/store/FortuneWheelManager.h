@@ -8,6 +8,8 @@
 // spin restarts one interval from now rather than locking the wheel; and the remaining time is
 // counted whole (days included), never from its hours/minutes/seconds parts alone. No spin
 // starts while one runs: a free spin that falls due during a paid one is offered after it.
+// The device's local notification `kFreeTurnNotificationId` calls the player back when the
+// free spin falls due (unless notifications are switched off in the settings).
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ class FortuneWheelManager : public Cloneable<FortuneWheelManager> {
   static constexpr const char* LAST_FREE_TURN_TIME_NAME = "LastFreeTurnTimeTicks";  // local ticks, for the record
   static constexpr const char* LAST_FREE_TURN_UTC_NAME = "LastFreeTurnUtcTicks";    // the timer's own input
   static constexpr double kSpinSeconds = 4.0;
+  static constexpr int kFreeTurnNotificationId = 1;
 
   ObjectHandle FreeTurnIndicator, TimeToFreeTurnIndicator;
   Ref<Text> timeToFreeText;
@@ -67,6 +70,9 @@ class FortuneWheelManager : public Cloneable<FortuneWheelManager> {
   static void EnableButton(Button* button);
   static void DisableButton(Button* button);
   void ResetTimer();
+  // Every frame: the counter follows the player's balance wherever it changed (a purchase, a
+  // reward, the server's balance), animated as a spin's change is.
+  void FollowCoins();
 
   // Sector of a weight draw r (1 to total weight - 1): the first whose running sum reaches r.
   static int sectorForDraw(const std::vector<FortuneWheelSector>& sectors, int r);

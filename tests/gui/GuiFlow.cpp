@@ -145,6 +145,7 @@ class Flow {
   bool failed_ = false;
   bool done_ = false;
   bool midShot_ = false;
+  bool adClosed_ = false;
   int turnsPlayed_ = 0;
   int escapeChecks_ = 0;
   int walletStep_ = 0;
@@ -380,6 +381,14 @@ bool Flow::steer(WindowProbe& probe) {
   }
   if (stage_ == "results") {
     if (probe.seconds() < nextAction_) return true;
+    // The interstitial after the match covers the results until the player closes it.
+    if (shown("CloseAdButton")) {
+      adClosed_ = true;
+      clickNamed(probe, "CloseAdButton");
+      nextAction_ = probe.seconds() + 1.0;
+      return true;
+    }
+    check(adClosed_, "results: an interstitial was shown after the match and closed");
     GameGUIController* match = findMatchController(world);
     const std::string path = snap(probe, "results");
     check(match && shown("GameFinishWindow"), "results: the window is shown");

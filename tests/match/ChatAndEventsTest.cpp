@@ -1,10 +1,11 @@
-// In-match chat (packs offered by ownership, bubbles on the sender and the receivers) and the
-// checks on every event that enters: its shape, its fields and that it comes from the player
-// it speaks for.
+// In-match chat (packs offered by ownership, bubbles on the sender and the receivers), the
+// friend request, and the checks on every event that enters: its shape, its fields and that it
+// comes from the player it speaks for.
 #include "MatchTestSupport.h"
 
 #include "board/GameDiceController.h"
 #include "match/ChatWindowController.h"
+#include "match/FriendRequest.h"
 #include "platform/core/Animator.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -127,6 +128,66 @@ TEST_F(TwoDevices, EventsThatDoNotComeFromThePlayerTheySpeakForOrAreMalformedAre
     EXPECT_FALSE(dice->diceAnim->GetComponent<Animator>()->isPlaying()) << "event " << b.code;
   }
   EXPECT_FALSE(device(1).world->findEvenInactive("InvitationDialog")->activeSelf());
+}
+
+// The request names the requester by the first field and the requested player by the last, so
+// a ";" in the requester's name reaches the right player and shows the whole name.
+TEST_F(TwoDevices, AFriendRequestReachesTheRequestedPlayerWhateverTheNameHolds) {
+  const struct {
+    const char* text;
+    bool shown;
+    const char* line;
+  } cases[] = {
+      {"p0;Ann;p1", true, "Ann want to add you to Friends"},
+      {"p0;Ann;Lee;p1", true, "Ann;Lee want to add you to Friends"},
+      {"p0;x;p1;y", false, ""},  // names "p1" but asks "y"
+      {"p0;p1", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    GameObject* window = device(1).world->findEvenInactive("InvitationDialog");
+    ASSERT_NE(window, nullptr);
+    window->SetActive(false);
+    send(code(NetEventCode::AddFriend), std::string(c.text));
+    EXPECT_EQ(window->activeSelf(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(window->findDescendant("Text")->GetComponent<Text>()->text, c.line);
+    }
+  }
+}
+
+// The friend button asks only another player of this room; anyone else (an id the room does
+// not hold, as with computer opponents only) gets no request, and the information window
+// shows no friend button for him.
+TEST_F(TwoDevices, TheFriendButtonAsksOnlyAnotherPlayerOfTheRoom) {
+  GameGUIController& gui = played->gui(0);
+  WorldScope scope(*device(0).world);
+  EXPECT_TRUE(gui.otherPlayerInRoom("p1"));
+  EXPECT_FALSE(gui.otherPlayerInRoom("p0"));
+  EXPECT_FALSE(gui.otherPlayerInRoom("p9"));
+  gui.CurrentPlayerID = "p9";
+  gui.AddFriendButtonClick();
+  played->run(0.1);
+  EXPECT_TRUE(device(0).world->log().has("Add Friend - nobody of this room"));
+  EXPECT_EQ(device(0).world->log().countContaining("Error adding friend"), 0u);
+  gui.CurrentPlayerID = "p1";
+  gui.AddFriendButtonClick();  // this backend refuses friends: the failure is logged, the window shows
+  played->run(0.1);
+  EXPECT_EQ(device(0).world->log().countContaining("Error adding friend"), 1u);
+  EXPECT_TRUE(device(0).world->findEvenInactive("AddedFriendWindow")->activeSelf());
+}
+
+TEST(FriendRequestText, TakesTheRequesterFirstAndTheRequestedLast) {
+  EXPECT_EQ(friendRequestText("A1", "Ann;Lee", "B2"), "A1;Ann;Lee;B2");
+  const auto read = readFriendRequest("A1;Ann;Lee;B2");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->requester, "A1");
+  EXPECT_EQ(read->name, "Ann;Lee");
+  EXPECT_EQ(read->requested, "B2");
+  EXPECT_EQ(readFriendRequest("A1;;B2")->name, "");
+  EXPECT_FALSE(readFriendRequest("A1;B2"));
+  EXPECT_FALSE(readFriendRequest(";Ann;B2"));
+  EXPECT_FALSE(readFriendRequest("A1;Ann;"));
 }
 
 }  // namespace

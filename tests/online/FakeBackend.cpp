@@ -34,6 +34,10 @@ void FakeBackend::deliverAt(double due, std::function<void()> call) {
 void FakeBackend::answer(const std::string& op, std::function<void()> effect, std::function<void(BackendResult)> failed) {
   calls.push_back(op);
   const double due = world_.time() + (delays_.count(op) ? delays_[op] : 0.0);
+  if (world_.time() < unreachableUntil_) {
+    deliverAt(due, [failed] { failed({false, "connect: Connection refused", "", true}); });
+    return;
+  }
   if (auto it = faults_.find(op); it != faults_.end() && it->second.times > 0) {
     --it->second.times;
     BackendResult result{false, it->second.message, it->second.transport ? "" : "refused", it->second.transport};
@@ -165,6 +169,41 @@ void FakeBackend::addCoins(int amount, std::function<void(BackendResult, int)> d
 void FakeBackend::getServiceToken(const std::string& service, std::function<void(BackendResult, std::string)> done) {
   answer("getServiceToken", [this, service, done] { done({true}, service + "-token-" + account_); },
          [done](BackendResult r) { done(r, {}); });
+}
+
+void FakeBackend::loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) {
+  answer("loginWithSocialToken", [this, accessToken, createAccount, done] {
+    if (accessToken.rfind("token-", 0) != 0) {
+      done({false, "bad token", "invalid_access_token"}, {});
+      return;
+    }
+    const std::string user = accessToken.substr(6);
+    LoginResult login;
+    login.socialUserId = user;
+    auto it = accounts_->socialUsers.find(user);
+    if (it == accounts_->socialUsers.end()) {
+      if (!createAccount) {
+        done({false, "no account", "account_not_found"}, {});
+        return;
+      }
+      accounts_->socialUsers[user] = accounts_->newAccount();
+      login.newlyCreated = true;
+    }
+    login.accountId = accounts_->socialUsers[user];
+    account_ = login.accountId;
+    done({true}, login);
+  }, [done](BackendResult r) { done(r, {}); });
+}
+
+void FakeBackend::linkSocialAccount(const std::string& accessToken, bool, std::function<void(BackendResult)> done) {
+  answer("linkSocialAccount", [this, accessToken, done, account = account_] {
+    if (accessToken.rfind("token-", 0) != 0 || account.empty()) {
+      done({false, "bad token", "invalid_access_token"});
+      return;
+    }
+    accounts_->socialUsers[accessToken.substr(6)] = account;
+    done({true});
+  }, [done](BackendResult r) { done(r); });
 }
 
 }  // namespace quorvana::testing

@@ -28,6 +28,7 @@ struct FakeAccounts {
     std::string account, deviceId;
   };
   std::map<std::string, Device> deviceTokens;  // token -> whose
+  std::map<std::string, std::string> socialUsers;  // social user id -> account (tokens are "token-" + user id)
   int created = 0;
   int devicesIssued = 0;
   std::string newAccount();
@@ -39,6 +40,8 @@ class FakeBackend : public BackendService {
 
   // The next `times` calls of `op` fail: with no answer at all (`transport`) or refused.
   void failNext(const std::string& op, int times, bool transport, std::string message = "no answer");
+  // Every call made before the world's clock reaches `time` finds no answer (a server away).
+  void unreachableUntil(double time) { unreachableUntil_ = time; }
   // Answers of `op` (and their effect) arrive `seconds` of the world's time later.
   void delay(const std::string& op, double seconds) { delays_[op] = seconds; }
   // Logs in directly (tests that start with a logged-in account).
@@ -59,6 +62,8 @@ class FakeBackend : public BackendService {
   void setDisplayName(const std::string& name, std::function<void(BackendResult)> done) override;
   void addCoins(int amount, std::function<void(BackendResult, int coins)> done) override;
   void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done) override;
+  void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) override;
+  void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done) override;
   std::string loggedInAccount() const override { return account_; }
 
  private:
@@ -80,6 +85,7 @@ class FakeBackend : public BackendService {
   std::string deviceId_;
   std::map<std::string, Fault> faults_;
   std::map<std::string, double> delays_;
+  double unreachableUntil_ = 0.0;
 };
 
 }  // namespace quorvana::testing

@@ -226,6 +226,33 @@ TEST(Login, RequestsWithoutAnAnswerAreRetriedWithBackoff) {
   }
 }
 
+// A restart drops the devices of a match together and their logins find no answer until the
+// server is back. Each logs in again at most one outage after the server's return (a room
+// waits only seconds for a second player), and not all in the same instant.
+TEST(Login, DevicesDroppedByARestartLogInWithinOneOutageOfTheServersReturnAndSpreadOut) {
+  constexpr int kDevices = 40;
+  constexpr double kOutage = 3.0;
+  constexpr double kLongestWait = 4.0;  // after an outage this short: the retries' least spread
+  auto accounts = std::make_shared<FakeAccounts>();
+  double firstLogin = 1e9, lastLogin = 0.0;
+  for (int i = 0; i < kDevices; ++i) {
+    SCOPED_TRACE("device " + std::to_string(i));
+    OnlineDevice device("phone" + std::to_string(i), accounts);
+    HeadlessDriver driver(*device.world, 0.05);
+    device.backend->unreachableUntil(kOutage);
+    device.start();
+    driver.step();
+    ASSERT_TRUE(tap(*device.world, "GuestButton"));
+    ASSERT_TRUE(driver.runUntil([&] { return !device.online()->accountId.empty(); }, 60.0));
+    const double at = device.world->time();
+    EXPECT_LE(at, kOutage + kLongestWait + 0.2) << "logged in long after the server was back";
+    firstLogin = std::min(firstLogin, at);
+    lastLogin = std::max(lastLogin, at);
+    EXPECT_TRUE(driver.runUntil([&] { return device.online()->recordLoaded(); }, 5.0));
+  }
+  EXPECT_GE(lastLogin - firstLogin, 1.0) << "the devices came back together";
+}
+
 TEST(Login, ASlowInitialWriteStillGivesANewGuestHisCoins) {
   auto accounts = std::make_shared<FakeAccounts>();
   OnlineDevice device("phone", accounts);

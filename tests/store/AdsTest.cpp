@@ -131,6 +131,14 @@ TEST(Ads, RequestsThatShowNothing) {
     EXPECT_EQ(a.request(AdLocation::GameStart), "audience");
   }
   {
+    // The games network fails its first load at start-up: nobody asked, so nothing shows.
+    Ads a({2, 0, 1}, AdsController::DisplayType::SEQUENCE, {"games"});
+    a.driver.run(0.5);
+    for (auto& [name, network] : a.networks) EXPECT_FALSE(network->showing()) << name;
+    EXPECT_TRUE(a.world.log().hasPrefix("didFailToLoadInterstitial: "));
+    EXPECT_EQ(a.request(), "audience");  // a request passes it on
+  }
+  {
     Ads a({0, 0, 0});  // no network: no request, and nothing breaks
     EXPECT_EQ(a.request(), "");
     EXPECT_TRUE(a.world.log().has("No ad network is switched on"));

@@ -11,6 +11,7 @@
 #include "platform/core/World.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/FileNotifications.h"
 #include "platform/services/RecordingBackend.h"
 #include "platform/services/StandInAdNetwork.h"
 #include "platform/services/StoreStandIns.h"
@@ -63,9 +64,11 @@ struct StoreDevice {
   GameManager& gm = GameManager::Instance(world);
 
   std::map<std::string, std::shared_ptr<StandInAdNetwork>> networks;
+  std::shared_ptr<FileNotifications> notes = std::make_shared<FileNotifications>();
 
   explicit StoreDevice(int coins, bool withAds = false, bool withPurchases = false) {
     services(world).backend = std::make_shared<GrantingBackend>(world, coins);
+    services(world).notifications = notes;
     if (withPurchases) installStoreStandIns(world, {});
     PlayerDataSync::of(world).setAccount("me");
     for (const char* name : {"audience", "publisher", "games"}) {
@@ -133,6 +136,33 @@ TEST(WheelScreen, APaidSpinTurnsForFourSecondsAndPaysThePrizeIntoBothCounters) {
   device.tap("CloseWheelButton");
   EXPECT_FALSE(screen.activeInHierarchy());
   EXPECT_EQ(device.text("CoinsText"), UpdateCoinsFrameValue::format(700 + prize));
+}
+
+TEST(NotificationToast, TheWheelsCallIsScheduledAndAFiredNotificationIsShownOverTheMenu) {
+  StoreDevice device(1000);
+  device.tap("WheelButton");
+  device.tap("CloseWheelButton");
+  ASSERT_EQ(device.notes->pending().size(), 1u);  // the wheel's free spin, an interval away
+  EXPECT_EQ(device.notes->pending()[0].id, FortuneWheelManager::kFreeTurnNotificationId);
+  EXPECT_GT(device.notes->pending()[0].when, Notifications::Clock::now() + std::chrono::hours(3));
+  EXPECT_FALSE(device.shown("NotificationToast"));
+  device.notes->schedule(7, Notifications::Clock::now() - std::chrono::seconds(1), "Quorvana", "Get your FREE fortune spin!");
+  device.run(0.6);
+  ASSERT_TRUE(device.shown("NotificationToast"));
+  EXPECT_EQ(device.text("NotificationTitle"), "Quorvana");
+  EXPECT_EQ(device.text("NotificationText"), "Get your FREE fortune spin!");
+  EXPECT_TRUE(device.world.log().has("Notification: Quorvana: Get your FREE fortune spin!"));
+  device.run(6.0);
+  EXPECT_FALSE(device.shown("NotificationToast"));
+}
+
+TEST(WheelScreen, TheCounterShowsACoinPackBoughtWhileTheWheelIsOpen) {
+  StoreDevice device(1000);
+  device.tap("WheelButton");
+  EXPECT_EQ(device.text("CurrentCoinsText"), "1000");
+  PlayerDataSync::of(device.world).addCoins(5000);  // as a coin pack or a reward grants them
+  device.run(1.0);
+  EXPECT_EQ(device.text("CurrentCoinsText"), "6000");
 }
 
 TEST(ShopScreen, ABoughtChatPackCostsItsPriceOnceAndShowsOwnedAlsoAfterReopening) {

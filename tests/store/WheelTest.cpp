@@ -6,6 +6,7 @@
 #include "platform/core/World.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/FileNotifications.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/RecordingBackend.h"
 #include "state/GameManager.h"
@@ -29,9 +30,12 @@ struct Wheel {
   Button* freeButton = nullptr;
   Button* paidButton = nullptr;
   Text* countdown = nullptr;
+  Text* counter = nullptr;
+  std::shared_ptr<RecordingNotifications> notes = std::make_shared<RecordingNotifications>();
 
   explicit Wheel(int hours, int seconds = 0, std::vector<int> weights = {100, 100, 100, 100}) {
     services(world).backend = std::make_shared<RecordingBackend>(world, "me");
+    services(world).notifications = notes;
     GameManager::Instance(world).myPlayerData =
         MyPlayerData::fromUserData({{MyPlayerData::CoinsKey, "1000"}, {MyPlayerData::FortuneWheelLastFreeKey, "0"}}, false);
     WallClock::of(world).utcTicks = [this] { return utc; };
@@ -45,11 +49,13 @@ struct Wheel {
     freeButton = button("FreeTurnButton");
     paidButton = button("PaidTurnButton");
     countdown = &world.createObject("NextFreeTurnTimerText", &screen).AddComponent<Text>();
+    counter = &world.createObject("CurrentCoinsText", &screen).AddComponent<Text>();
     auto& circle = world.createObject("Circle", &screen);
     wheel = &screen.AddComponent<FortuneWheelManager>();
     wheel->FreeTurnButton = Ref<Button>(freeButton);
     wheel->PaidTurnButton = Ref<Button>(paidButton);
     wheel->NextFreeTurnTimerText = Ref<Text>(countdown);
+    wheel->CurrentCoinsText = Ref<Text>(counter);
     wheel->Circle = ObjectHandle(&circle);
     wheel->TimerMaxHours = hours;
     wheel->TimerMaxSeconds = seconds;
@@ -65,6 +71,12 @@ struct Wheel {
     driver.step();
   }
   int coins() { return GameManager::Instance(world).myPlayerData.GetCoins(); }
+  // The free-spin notification's moment in wheel ticks, or -1 when none is pending.
+  long long notificationAt() {
+    for (const auto& n : notes->pending())
+      if (n.id == FortuneWheelManager::kFreeTurnNotificationId) return WallClock::fromSystemTime(n.when);
+    return -1;
+  }
 };
 
 TEST(FortuneWheel, TheDrawLandsOnTheFirstSectorWhoseRunningWeightReachesIt) {
@@ -170,9 +182,73 @@ TEST(FortuneWheel, APaidSpinNeedsTheCostAndNotificationsFollowTheSetting) {
   w.wheel->TurnWheelButtonClick();
   EXPECT_FALSE(w.wheel->isSpinning());
   EXPECT_EQ(w.coins(), 299);
+}
+
+TEST(FortuneWheel, TheNotificationCallsThePlayerBackWhenTheFreeSpinFallsDue) {
+  Wheel w(4);
+  const long long opened = w.utc;
+  ASSERT_EQ(w.notificationAt(), opened + 4 * kHour);
+  EXPECT_EQ(w.notes->pending().front().title, StaticStrings::notificationTitle);
+  EXPECT_EQ(w.notes->pending().front().text, StaticStrings::notificationMessage);
+  // Opened again an hour later: still at the moment the spin falls due, not an interval from now.
+  w.pass(kHour);
+  w.world.destroy(w.wheel->gameObject());
+  w.driver.step();
+  w.open(4, 0, {100});
+  EXPECT_EQ(w.notificationAt(), opened + 4 * kHour);
+  // Due already when the screen opens: nothing to call back for.
+  w.pass(3 * kHour);
+  w.world.destroy(w.wheel->gameObject());
+  w.driver.step();
+  w.open(4, 0, {100});
+  EXPECT_EQ(w.notificationAt(), -1);
+  w.pass(kSecond);
+  ASSERT_TRUE(w.wheel->isFreeTurnAvailable());
+  // A free spin: the old one is cancelled and the next one set an interval after the spin.
+  w.notes->calls.clear();
+  w.wheel->TurnWheelButtonClick();
+  ASSERT_EQ(w.notes->calls.size(), 2u);
+  EXPECT_EQ(w.notes->calls[0].kind, "cancel");
+  EXPECT_EQ(w.notificationAt(), w.utc + 4 * kHour);
+  // A clock set back before the last spin: one interval from now.
+  w.driver.run(4.5);
+  w.utc -= 48 * kHour;
+  w.wheel->SetNextFreeTime();
+  EXPECT_EQ(w.notificationAt(), w.utc + 4 * kHour);
+  // Switched off in the settings: cancelled and nothing new.
   prefs(w.world).SetInt(StaticStrings::NotificationsKey, 1);
   w.wheel->SetNextFreeTime();
   EXPECT_TRUE(w.world.log().has("Notification disabled"));
+  EXPECT_EQ(w.notificationAt(), -1);
+}
+
+TEST(FortuneWheel, TheCounterFollowsTheBalanceWhereverItChangesAndASpinsOwnChangeFirst) {
+  Wheel w(0, 1, {100});
+  w.pass(kSecond);
+  EXPECT_EQ(w.counter->text, "1000");
+  // A coin pack or the server's balance changes the record while the screen is open.
+  GameManager::Instance(w.world).myPlayerData.UpdateUserData({{MyPlayerData::CoinsKey, "6000"}});
+  w.driver.run(0.1);
+  EXPECT_NE(w.counter->text, "1000");  // counting up
+  EXPECT_NE(w.counter->text, "6000");
+  w.driver.run(0.6);
+  EXPECT_EQ(w.counter->text, "6000");
+  // A free spin's prize lands in the counter; a balance change during the spin waits for it.
+  w.pass(kSecond);
+  ASSERT_TRUE(w.wheel->isFreeTurnAvailable());
+  w.wheel->TurnWheelButtonClick();
+  ASSERT_TRUE(w.wheel->isSpinning());
+  GameManager::Instance(w.world).myPlayerData.UpdateUserData({{MyPlayerData::CoinsKey, "5000"}});
+  w.driver.run(1.0);
+  EXPECT_EQ(w.counter->text, "6000");
+  w.driver.run(4.0);
+  EXPECT_EQ(w.coins(), 5100);
+  EXPECT_EQ(w.counter->text, "5100");
+  // Closed and opened again after a change: it opens on the balance.
+  w.wheel->gameObject().SetActive(false);
+  GameManager::Instance(w.world).myPlayerData.UpdateUserData({{MyPlayerData::CoinsKey, "42"}});
+  w.wheel->gameObject().SetActive(true);
+  EXPECT_EQ(w.counter->text, "42");
 }
 
 }  // namespace

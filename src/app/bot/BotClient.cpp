@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/bot/BotPlayer.h"
+#include "app/bot/BotSocial.h"
 #include "app/device/GameDevice.h"
 #include "match/GameGUIController.h"
 #include "menus/ConnectionLostController.h"
@@ -65,7 +66,8 @@ std::filesystem::path freshProfile() {
 
 class Bot {
  public:
-  Bot(const BotOptions& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
+  Bot(const BotOptions& options, std::ostream& out, std::ostream& err)
+      : options_(options), out_(out), err_(err), social_(options_, out) {}
   int run();
 
  private:
@@ -85,6 +87,8 @@ class Bot {
   std::unique_ptr<GameDevice> device_;
   World* world_ = nullptr;
   BotPlayer hands_;
+  BotSocial social_;
+  bool socialMenuDone_ = false;
   int exitCode_ = -1;
   int gamesDone_ = 0;
   // What was acted on, by the object that stands for a scene instance.
@@ -204,10 +208,16 @@ void Bot::onLoginScene() {
     return;
   }
   if (!start->loginScreenShown()) return;
+  if (social_.switched()) {
+    exitCode_ = social_.afterSwitch(world);
+    return;
+  }
+  if (loginActedFor_ == instance && social_.loginFrame(world)) return;
   if (loginActedFor_ != instance) {
     loginActedFor_ = instance;
     phaseStarted_ = world.time();
     if (!loginAsked_) loginAsked_ = std::chrono::steady_clock::now();
+    if (social_.loginFrame(world)) return;
     if (options_.email.empty()) {
       tap(world, world.find("GuestButton"));
       return;
@@ -238,13 +248,24 @@ void Bot::onMenuScene() {
   World& world = *world_;
   GameObject* menu = world.find("MenuCanvas");
   OnlineManager* online = findOnlineManager(world);
-  if (!menu || !online || menuActedFor_ == menu->handle()) return;
-  if (!online->recordLoaded() || !PlayerDataSync::of(world).idle()) return;
-  menuActedFor_ = menu->handle();
-  phaseStarted_ = world.time();
-  hands_.reset();
+  if (!menu || !online) return;
+  if (!online->recordLoaded() || (menuActedFor_ != menu->handle() && !PlayerDataSync::of(world).idle())) return;
+  if (menuActedFor_ != menu->handle()) {
+    if (menuActedFor_) social_.newMenu();
+    menuActedFor_ = menu->handle();
+    socialMenuDone_ = false;
+    phaseStarted_ = world.time();
+    hands_.reset();
+    coinsBefore_ = GameManager::Instance(world).myPlayerData.GetCoins();
+  }
+  if (socialMenuDone_) return;
+  if (social_.active()) {
+    const int social = social_.menuFrame(world);
+    if (social >= 0) exitCode_ = social;
+    if (social != -2) return;
+  }
+  socialMenuDone_ = true;
   GameManager& gm = GameManager::Instance(world);
-  coinsBefore_ = gm.myPlayerData.GetCoins();
   // What the configuration screen and a table button set before a random game.
   gm.offlineMode = false;
   gm.type = options_.type;
@@ -268,6 +289,7 @@ void Bot::onMatchScene() {
     auto rooms = services(world).rooms;
     room_ = rooms ? rooms->roomName() : std::string();
   }
+  social_.matchFrame(world, *match);
   if (!match->setupDone()) return;
   if (!match->FinishWindowActive) {
     if (match->currentPlayerIndex != lastTurn_) {
@@ -290,6 +312,8 @@ void Bot::onMatchScene() {
     exitCode_ = 0;  // every write of the device has been answered (above)
     return;
   }
+  // The interstitial over the results is closed first, as a player closes it.
+  if (GameObject* closeAd = world.find("CloseAdButton")) tap(world, closeAd);
   if (GameObject* window = match->GameFinishWindow.get()) tap(world, window->findDescendant("LeaveButton"));
 }
 
@@ -297,7 +321,15 @@ void Bot::report(GameGUIController& match) {
   nlohmann::json line;
   line["room"] = room_;
   nlohmann::json players = nlohmann::json::array(), order = nlohmann::json::array();
-  for (const auto& seat : match.playerObjects) players.push_back(seat->id);
+  nlohmann::json names = nlohmann::json::array(), avatars = nlohmann::json::array();
+  for (const auto& seat : match.playerObjects) {
+    players.push_back(seat->id);
+    names.push_back(seat->name);
+    avatars.push_back(seat->data.GetAvatarIndex());
+  }
+  line["names"] = names;
+  line["avatars"] = avatars;
+  line["stake"] = GameManager::Instance(*world_).payoutCoins;
   for (const auto& seat : match.playersFinished) order.push_back(seat->id);
   line["players"] = players;
   line["order"] = order;

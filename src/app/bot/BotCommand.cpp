@@ -32,6 +32,19 @@ int runBotCommand(int argc, char** argv) {
   app.add_option("--ca-file", options.caFile,
                  "PEM file of the authority that signed an https server's certificate (default: $QUORVANA_CA_FILE, "
                  "else the system's)");
+  app.add_option("--private", options.privateRoom, "host: a private room of its own; an 8-digit code: join that room");
+  app.add_option("--private-players", options.privatePlayers, "The host starts once its room holds this many players (default 2)");
+  app.add_flag("--invite-friends", options.inviteFriends, "The host invites its online friends from the friends menu");
+  app.add_flag("--accept-invitations", options.acceptInvitations, "Wait in the menu for an invitation and accept it");
+  app.add_flag("--befriend", options.befriend, "Ask the human opponents of a match for friendship");
+  app.add_flag("--accept-friends", options.acceptFriends, "Accept friend requests in a match");
+  app.add_option("--stay", options.staySeconds, "Play no match: stay this many seconds in the menu with the friends menu open");
+  app.add_option("--name", options.name, "Set this name in the profile editor first");
+  app.add_option("--avatar", options.avatar, "Choose this avatar (0, 1, ...) in the profile editor first");
+  app.add_option("--switch-off", options.switchOff, "Turn these settings switches off first");
+  app.add_option("--social-user", options.socialUser, "Log in with this social-network test user (100001, ...)");
+  app.add_option("--link-social", options.linkSocial, "In the menu, link the account to this social-network test user");
+  app.add_flag("--switch-user", options.switchUser, "Play no match: switch user in the menu and end on the login screen");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

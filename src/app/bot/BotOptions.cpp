@@ -32,6 +32,15 @@ std::optional<std::string> checkOptions(BotOptions& options, const std::string& 
   if (!(options.unreachableSeconds >= 1.0 && options.unreachableSeconds <= 86400.0))
     return "--give-up-after must be from 1 to 86400 seconds";
   if (options.email.empty() != options.password.empty()) return "--email and --password go together";
+  if (!options.privateRoom.empty() && options.privateRoom != "host" &&
+      (options.privateRoom.size() != 8 || options.privateRoom.find_first_not_of("0123456789") != std::string::npos))
+    return "--private must be host or an 8-digit code, not \"" + options.privateRoom + "\"";
+  if (options.privatePlayers < 2 || options.privatePlayers > 4) return "--private-players must be from 2 to 4";
+  if (!(options.staySeconds >= 0 && options.staySeconds <= 3600)) return "--stay must be from 0 to 3600 seconds";
+  if (options.avatar < -1 || options.avatar > 99) return "--avatar must be from 0 to 99";
+  for (const auto& name : options.switchOff)
+    if (name != "Sounds" && name != "Vibrations" && name != "Notifications" && name != "FriendsRequests" && name != "PrivateRoomRequests")
+      return "--switch-off takes Sounds, Vibrations, Notifications, FriendsRequests or PrivateRoomRequests, not \"" + name + "\"";
   return std::nullopt;
 }
 

@@ -19,6 +19,21 @@ struct BotOptions {
   double unreachableSeconds = 60.0;  // wall seconds without any answer from the server before giving up
   std::string email, password;  // both empty: guest login
   std::string caFile;           // empty: QUORVANA_CA_FILE, else the system's authorities
+
+  // Friends and private rooms (docs/bot.md, "Friends").
+  std::string privateRoom;      // "host": a private room of its own; 8 digits: join that room by its code
+  int privatePlayers = 2;       // the host starts once its room holds this many players
+  bool inviteFriends = false;   // the host invites its online friends into its room
+  bool acceptInvitations = false;  // waits in the menu for an invitation and accepts it
+  bool befriend = false;        // asks its human opponents for friendship in a match
+  bool acceptFriends = false;   // accepts friend requests in a match
+  double staySeconds = 0;       // > 0: plays no match, stays in the menu with the friends menu open
+  std::string name;             // the profile's new name, set in the profile editor
+  int avatar = -1;              // the profile's new avatar (index of the game's pictures)
+  std::vector<std::string> switchOff;  // settings switches to turn off (Sounds, Vibrations, ...)
+  std::string socialUser;       // logs in with this social test user instead of as a guest
+  std::string linkSocial;       // in the menu, links the account to this social test user
+  bool switchUser = false;      // plays no match: switches user in the menu and ends on the login screen
 };
 
 // Checks what the parser took in; the first fault as a sentence, or nullopt.

@@ -12,12 +12,15 @@
 #include "platform/net/NetChatClient.h"
 #include "platform/net/NetLoop.h"
 #include "platform/net/NetRoomClient.h"
+#include "platform/net/NetSocialNetwork.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/FileNotifications.h"
 #include "platform/services/FilePrefs.h"
 #include "platform/services/SodiumCredentialStore.h"
 #include "platform/services/StoreStandIns.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/store/StoreScreens.h"
 #include "state/GameManager.h"
 #include "wallet/WalletEndpoints.h"
 
@@ -38,15 +41,21 @@ std::filesystem::path defaultDataFolder() {
 }
 
 void addDeviceScenes(World& world, const GameSceneOptions& match) {
-  world.addScene(kLoginSceneName, [](World& w) { buildLoginSplash(w); });
+  // Whichever scene a device starts with places the run's ad controller.
+  world.addScene(kLoginSceneName, [](World& w) {
+    buildLoginSplash(w);
+    keepAdvertising(w);
+  });
   // An offline match brings its own room; the menu gives the device's room service back.
   world.addScene(kMenuSceneName, [](World& w) {
     endOfflineMatch(w);
     buildMenuScene(w);
+    keepAdvertising(w);
   });
   world.addScene(kGameSceneName, [match](World& w) {
     prepareOfflineMatch(w);
-    buildGameScene(w, match);
+    const GameSceneObjects objects = buildGameScene(w, match);
+    addMatchAds(w, objects.finishWindow);
   });
 }
 
@@ -80,6 +89,8 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
       s.credentials = std::make_shared<SodiumCredentialStore>(config_.profile, log);
     }
     installStoreStandIns(world, config_.profile);  // the purchase service and ad networks
+    s.notifications = std::make_shared<FileNotifications>(
+        config_.profile.empty() ? std::filesystem::path{} : config_.profile / FileNotifications::kFileName, log);
   }
   if (!config_.standIns && !config_.server.empty()) {
     loop_ = std::make_unique<NetLoop>();
@@ -87,6 +98,7 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
     s.rooms = std::make_shared<NetRoomClient>(*loop_, world, webSocketUrl(config_.server, "/rooms"));
     GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop_, world, webSocketUrl(config_.server, "/chat"));
     s.http = std::make_shared<CurlHttpClient>(world);  // the wallet's web calls
+    s.social = std::make_shared<NetSocialNetwork>(*loop_, world, config_.server, s.credentials);
   }
   if (!config_.wallet.empty()) setWalletBaseUrl(world, config_.wallet);
   addDeviceScenes(world, config_.match);
@@ -99,6 +111,7 @@ GameDevice::~GameDevice() {
   s.rooms.reset();
   s.backend.reset();
   s.http.reset();
+  s.social.reset();
   GameManager::Instance(world).chatClient.reset();
   if (OnlineManager* online = findOnlineManager(world)) online->chatClient.reset();
   loop_.reset();

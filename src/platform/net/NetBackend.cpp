@@ -229,7 +229,7 @@ void NetBackend::storePurchase(const std::string& productId, std::function<void(
 }
 
 void NetBackend::getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) {
-  call("/backend/friends/list", "{}", [done = std::move(done)](BackendResult result, const Reply& reply) {
+  call("/backend/friends/list", json{{"includeSocial", true}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
     std::vector<FriendEntry> friends;
     if (result.ok && reply.body.contains("friends") && reply.body["friends"].is_array())
       for (const auto& entry : reply.body["friends"])

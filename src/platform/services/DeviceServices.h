@@ -15,6 +15,8 @@ class HttpClient;
 class CredentialStore;
 class Purchases;
 class AdNetwork;
+class SocialNetworkService;
+class Notifications;
 
 struct DeviceServices {
   std::shared_ptr<Prefs> prefs;
@@ -23,8 +25,10 @@ struct DeviceServices {
   std::shared_ptr<HttpClient> http;    // null: web calls are logged and dropped
   std::shared_ptr<CredentialStore> credentials;  // null: no secret is kept on the device
   std::shared_ptr<Purchases> purchases;          // null: coin packs cannot be bought
+  std::shared_ptr<SocialNetworkService> social;  // null: no social network on this device
   // The ad networks by name ("audience", "publisher", "games"); a missing one never has an ad.
   std::map<std::string, std::shared_ptr<AdNetwork>> adNetworks;
+  std::shared_ptr<Notifications> notifications;  // null: nothing is scheduled
 };
 
 // This world's services; prefs default to an in-memory store.

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "platform/services/AtomicFile.h"
+
 namespace quorvana {
 
 using nlohmann::json;
@@ -39,19 +41,8 @@ void PurchaseLedger::save() const {
                    {"productId", e.purchase.productId},
                    {"transactionId", e.purchase.transactionId},
                    {"receipt", e.purchase.receipt}});
-  const auto temporary = file_.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << all.dump();
-    out.flush();
-    if (!out) {
-      if (log_) log_("Purchase record not saved: cannot write " + file_.filename().string());
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, file_, ec);
-  if (ec && log_) log_("Purchase record not saved: " + ec.message());
+  std::string error;
+  if (!replaceFileContents(file_, all.dump(), error) && log_) log_("Purchase record not saved: " + error);
 }
 
 void PurchaseLedger::add(const std::string& account, const Purchase& purchase) {

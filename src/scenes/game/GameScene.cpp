@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/game/FriendRequestWindows.h"
 #include "scenes/game/KeyboardPlay.h"
 #include "scenes/shared/SharedPictures.h"
 #include "state/SharedComponents.h"
@@ -179,6 +180,8 @@ void buildInfoWindow(World& world, GameObject& root, GameGUIController& gui, Gam
     *fields[i] = &label(world, &window, std::string(rows[i]) + "Value", "0", {150, y});
   }
   GameObject& addFriend = node(world, &window, "AddFriendButton", {-120, -300}, {220, 60});
+  picture(addFriend, "button", {0.12f, 0.62f, 0.32f, 1.0f});
+  label(world, &addFriend, "Label", "ADD FRIEND", {}, 22).color = {1, 1, 1, 1};
   info.addFriendButton = &button(addFriend, onController(world, [](GameGUIController& g) { g.AddFriendButtonClick(); }));
   GameObject& edit = node(world, &window, "EditProfileButton", {120, -300}, {220, 60});
   info.editProfileButton = &edit.AddComponent<Button>();
@@ -316,14 +319,11 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
 
   buildFinishWindow(world, root, gui, out);
   buildInfoWindow(world, root, gui, out);
-  for (const char* name : {"ScreenShotController", "InvitationDialog", "AddedFriendWindow"}) {
-    GameObject& object = node(world, &root, name, {}, {600, 300});
-    object.SetActive(false);
-    if (std::string(name) == "ScreenShotController") gui.ScreenShotController = object.handle();
-    if (std::string(name) == "InvitationDialog") gui.invitiationDialog = object.handle();
-    if (std::string(name) == "AddedFriendWindow") gui.addedFriendWindow = object.handle();
-  }
+  GameObject& screenShot = node(world, &root, "ScreenShotController", {}, {600, 300});
+  screenShot.SetActive(false);
+  gui.ScreenShotController = screenShot.handle();
   buildChat(world, root, gui, out);
+  buildFriendRequestWindows(world, root, gui);
 
   // The room owner's start-up signal (event 198).
   node(world, &root, "GameInit").AddComponent<GameInitScript>();

@@ -8,6 +8,7 @@
 #include "menus/ReconnectWindowController.h"
 #include "menus/StartScriptController.h"
 #include "online/OnlineManager.h"
+#include "scenes/login/SocialLoginScreens.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
@@ -182,6 +183,9 @@ LoginSplashObjects buildLoginSplash(World& world) {
     controller.window = window.handle();
     out.connectionLost = holder.handle();
   }
+
+  buildSocialLogin(world, login, splash);
+  buildSocialLoginDialog(world);
 
   if (!gm.reconnectingWindow) {
     GameObject& holder = sceneNode(world, nullptr, "ReconnectWindow");

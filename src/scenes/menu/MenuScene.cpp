@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "scenes/diceroll/DiceRollScene.h"
+#include "scenes/menu/SocialMenuScreens.h"
 #include "scenes/menu/WalletMenuScreens.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
@@ -49,18 +50,10 @@ GameObject& configButton(World& world, GameObject* parent, const std::string& na
   return object;
 }
 
-// A dimmed full-screen layer with a white window in the middle.
-GameObject& overlay(World& world, GameObject* parent, const std::string& name, Vec2 windowSize, GameObject*& window) {
-  GameObject& layer = sceneNode(world, parent, name, false);
-  look::fullScreen(layer, {0.05f, 0.07f, 0.12f, 0.55f});
-  window = &look::place(sceneNode(world, &layer, "Window"), {0, 0}, windowSize);
-  look::paint(*window, "window", look::kPanel);
-  return layer;
-}
 
 void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& menu) {
   GameObject* window = nullptr;
-  GameObject& screen = overlay(world, &screenRoot, "GameConfigurationScreen", {640, 900}, window);
+  GameObject& screen = look::overlay(world, &screenRoot, "GameConfigurationScreen", {640, 900}, window);
   auto& config = screen.AddComponent<GameConfigrationController>();
   menu.GameConfigurationScreen = screen.handle();
   config.TitleText = &look::write(look::label(world, window, "TitleText", "Two Players", {0, 390}, {600, 70}, 40), {}, 40,
@@ -95,12 +88,16 @@ void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& me
   GameObject& bid = look::label(world, window, "BidText", "50", {0, -40}, {260, 100}, 52, look::kInk, true);
   config.bidText = bid.GetComponent<Text>();
   configButton(world, window, "StartGameButton", "START", {0, -230}, {440, 110}, look::kGo,
-               [](GameConfigrationController& c) { c.startGame(); });
+               [](GameConfigrationController& c) {
+                 // The start of the private screen creates a room; a join by code goes through its dialog.
+                 if (GameManager::Instance(c.world()).type == MyGameType::Private) c.setCreatedProvateRoom();
+                 c.startGame();
+               });
   configButton(world, window, "CloseButton", "CLOSE", {0, -370}, {300, 80}, look::kMuted,
                [](GameConfigrationController& c) { c.HideThisScreen(); });
   GameObject& join = sceneNode(world, window, "PrivateRoomJoin", false);
-  look::place(join, {0, -120}, {600, 40});
-  look::write(join, "Friends join with the room's code", 22, look::kMuted);
+  look::place(join, {0, -130}, {440, 70});
+  look::caption(world, join, "JOIN BY CODE", 26);
   config.privateRoomJoin = join.handle();
 }
 
@@ -170,18 +167,18 @@ MenuSceneObjects buildMenuScene(World& world) {
   look::place(menuCanvas, {0, 0}, {720, 1280});
   out.menuCanvas = menuCanvas.handle();
   menu.menuCanvas = menuCanvas.handle();
-  menuButton(world, &menuCanvas, "TwoPlayerButton", "2 PLAYERS", {0, 220}, {540, 120}, look::kGo,
+  menuButton(world, &menuCanvas, "TwoPlayerButton", "2 PLAYERS", {0, 235}, {540, 100}, look::kGo,
              [](InitMenuScript& m) { m.ShowGameConfiguration(0); });
-  GameObject& four = menuButton(world, &menuCanvas, "FourPlayerButton", "4 PLAYERS", {0, 75}, {540, 120}, look::kPrimary,
+  GameObject& four = menuButton(world, &menuCanvas, "FourPlayerButton", "4 PLAYERS", {0, 120}, {540, 100}, look::kPrimary,
                                 [](InitMenuScript& m) { m.ShowGameConfiguration(1); });
   menu.FourPlayerMenuButton = four.handle();
-  menuButton(world, &menuCanvas, "QuickGameButton", "QUICK GAME", {0, -70}, {540, 120}, {0.55f, 0.3f, 0.85f, 1.0f},
+  menuButton(world, &menuCanvas, "QuickGameButton", "QUICK GAME", {0, 5}, {540, 100}, {0.55f, 0.3f, 0.85f, 1.0f},
              [](InitMenuScript& m) { m.startQuickGame(); });
-  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -215}, {540, 120}, {0.93f, 0.5f, 0.1f, 1.0f},
+  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -110}, {540, 100}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
   // The dice screen's button (it registers the scene when nobody has yet).
-  look::place(addDiceRollButton(world, &menuCanvas), {-140, -360}, {260, 80});
-  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {140, -360}, {260, 80}, look::kMuted,
+  look::place(addDiceRollButton(world, &menuCanvas), {-230, -360}, {210, 80});
+  menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {230, -360}, {210, 80}, look::kMuted,
              [](InitMenuScript& m) { m.switchUser(); });
 
   addStoreScreens(world, screenRoot, menuCanvas);
@@ -192,7 +189,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   buildConfiguration(world, screenRoot, menu);
 
   GameObject* dialogWindow = nullptr;
-  GameObject& dialog = overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
+  GameObject& dialog = look::overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
   look::label(world, dialogWindow, "Message", "Not enough coins for this stake", {0, 70}, {500, 120}, 32, look::kInk, true);
   GameObject& ok = look::button(world, dialogWindow, "OkButton", "OK", {0, -100}, {260, 90}, look::kPrimary, {});
   const ObjectHandle dialogHandle = dialog.handle();
@@ -239,7 +236,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   seats.playerLeft->clip = AudioClip{"player-left", 0.2, 330.0f};
   seats.matchPlayersCanvas = canvas.handle();
   GameObject* failedWindow = nullptr;
-  GameObject& failed = overlay(world, &canvas, "FailedToJoinRoomWindow", {560, 300}, failedWindow);
+  GameObject& failed = look::overlay(world, &canvas, "FailedToJoinRoomWindow", {560, 300}, failedWindow);
   look::label(world, failedWindow, "Message", "Could not join the room", {0, 40}, {500, 80}, 32, look::kInk, true);
   seats.FailedToJoinRoomWindow = out.failedToJoinWindow = failed.handle();
   GameObject& cancel = screenButton(world, &canvas, "CancelButton", [](ControlAvatars& s) { s.CancelWaitingForPlayer(); });
@@ -304,6 +301,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   gm.coinsTextMenu = out.coinsText;
   gm.tablesCanvas = out.tablesCanvas;
   gm.dialog = dialog.handle();
+  buildSocialMenuScreens(world, screenRoot, menuCanvas, out);
   return out;
 }
 

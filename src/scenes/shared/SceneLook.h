@@ -93,4 +93,16 @@ inline void fullScreen(GameObject& object, Color color) {
   paint(object, "screen", color);
 }
 
+// A dimmed full-screen layer (hidden unless `active`) with a white window of `windowSize` in
+// the middle, which `window` gets.
+inline GameObject& overlay(World& world, GameObject* parent, const std::string& name, Vec2 windowSize, GameObject*& window,
+                           bool active = false) {
+  GameObject& layer = world.createObject(name, parent);
+  layer.SetActive(active);
+  fullScreen(layer, {0.05f, 0.07f, 0.12f, 0.55f});
+  window = &place(world.createObject("Window", &layer), {0, 0}, windowSize);
+  paint(*window, "window", kPanel);
+  return layer;
+}
+
 }  // namespace quorvana::look

@@ -10,6 +10,8 @@
 #include "scenes/shared/SceneNodes.h"
 #include "scenes/store/StoreScreens.h"
 #include "state/StaticStrings.h"
+#include "store/AdRequestOnShow.h"
+#include "store/AdsController.h"
 #include "store/RewardedVideoController.h"
 
 namespace quorvana {
@@ -48,7 +50,7 @@ class AdOverlayView : public Cloneable<AdOverlayView> {
 
 }  // namespace
 
-void addAdOverlay(World& world, GameObject& screenRoot, GameObject& menuCanvas) {
+void addAdLayer(World& world, GameObject& screenRoot) {
   GameObject& layer = sceneNode(world, &screenRoot, "AdOverlay", false);
   look::fullScreen(layer, {0.05f, 0.07f, 0.12f, 0.92f});
   GameObject& frame = look::place(sceneNode(world, &layer, "AdFrame"), {0, 40}, {620, 700});
@@ -63,6 +65,29 @@ void addAdOverlay(World& world, GameObject& screenRoot, GameObject& menuCanvas) 
   view.layer = layer.handle();
   view.headline = Ref<Text>(headline.GetComponent<Text>());
   view.detail = Ref<Text>(detail.GetComponent<Text>());
+}
+
+void keepAdvertising(World& world) {
+  // No network, no controller; one controller serves the whole run.
+  if (services(world).adNetworks.empty() || AdsController::registered(world) || world.findEvenInactive("AdsController")) return;
+  GameObject& holder = world.createObject("AdsController");
+  world.dontDestroyOnLoad(holder);  // also when the scene changes before it has started
+  auto& ads = holder.AddComponent<AdsController>();
+  ads.ShowAdOnGameFinishWindow = true;  // after a match, over its results
+}
+
+void addMatchAds(World& world, ObjectHandle resultsWindow) {
+  keepAdvertising(world);
+  // A root of its own, built after the match's objects, so the ad is drawn over them.
+  GameObject& root = look::place(sceneNode(world, nullptr, "MatchAds"), {0, 0}, {720, 1280});
+  auto& request = root.AddComponent<AdRequestOnShow>();
+  request.screen = resultsWindow;
+  request.location = AdLocation::GameFinishWindow;
+  addAdLayer(world, root);
+}
+
+void addAdOverlay(World& world, GameObject& screenRoot, GameObject& menuCanvas) {
+  addAdLayer(world, screenRoot);
 
   GameObject& video = look::button(world, &menuCanvas, "WatchVideoButton", {}, {0, -565}, {540, 80}, {0.55f, 0.3f, 0.85f, 1.0f}, {});
   look::caption(world, video, "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins", 28);

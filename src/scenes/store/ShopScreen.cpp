@@ -16,6 +16,7 @@
 #include "store/ChangeStoreTabsColor.h"
 #include "store/ChatShopController.h"
 #include "store/EmojiShopController.h"
+#include "store/AdRequestOnShow.h"
 #include "store/IAPController.h"
 #include "store/StoreAccount.h"
 
@@ -181,6 +182,9 @@ void addShopScreen(World& world, GameObject& screenRoot, GameObject& menuCanvas)
   if (!IAPController::registered(world)) world.createObject("IAPController").AddComponent<IAPController>();
 
   GameObject& screen = sceneNode(world, &screenRoot, "ShopScreen", false);
+  auto& ad = screenRoot.AddComponent<AdRequestOnShow>();
+  ad.screen = screen.handle();
+  ad.location = AdLocation::StoreWindow;
   look::fullScreen(screen, look::kBackground);
   look::label(world, &screen, "Title", "Store", {0, 530}, {640, 80}, 48, look::kInk, true);
   auto& pages = screen.AddComponent<ShopPages>();
