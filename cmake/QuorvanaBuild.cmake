@@ -34,10 +34,12 @@ function(quorvana_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# quorvana_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...]):
-# one GoogleTest binary registered as one CTest test.
+# quorvana_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...] [ALSO_ON_POSTGRESQL]):
+# one GoogleTest binary registered as one CTest test. ALSO_ON_POSTGRESQL registers it a second
+# time as name_postgresql, with QUORVANA_TEST_STORE=postgresql: its backends then keep their
+# data in a throwaway PostgreSQL (tests/support/StoreImplementations.h).
 function(quorvana_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ALSO_ON_POSTGRESQL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   quorvana_target_defaults(${name})
@@ -47,8 +49,15 @@ function(quorvana_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+  set(_sanitizers "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" ENVIRONMENT "${_sanitizers}")
+  if(ARG_ALSO_ON_POSTGRESQL)
+    find_package(PostgreSQL REQUIRED)
+    target_link_libraries(${name} PRIVATE PostgreSQL::PostgreSQL)
+    add_test(NAME ${name}_postgresql COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_postgresql PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};postgresql"
+      ENVIRONMENT "${_sanitizers};QUORVANA_TEST_STORE=postgresql")
+  endif()
 endfunction()
 
 # quorvana_add_subdirectories(): adds every direct subfolder that has a CMakeLists.txt,

@@ -10,10 +10,11 @@ packages=(
   libbullet-dev zlib1g-dev
   libboost1.74-dev libboost-system1.74-dev
   libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev
-  libsqlite3-dev sqlite3 libpq-dev
+  libsqlite3-dev sqlite3 libpq-dev postgresql
   libsodium-dev libcli11-dev
   fonts-dejavu-core
   xvfb xauth procps curl python3
+  redis-server libhiredis-dev
 )
 
 missing=()

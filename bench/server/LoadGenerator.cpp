@@ -13,8 +13,14 @@
 //          match sends them (--batch N: N events per message, a batched load), at most
 //          --window of its events not yet delivered to every other member;
 //   idle   --connections clients authenticate and stay idle; prints server memory per client.
+//
+// With --nodes N (and --spawn) it starts a throwaway redis-server and N servers sharing it as
+// their lobby: room k is created on node k % N, and every other member first asks its own
+// node (client i: node i % N) for the room and follows the redirect to the room's node, as
+// clients do. The figures are then those of all nodes together.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -32,10 +38,12 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "ServerProcess.h"
 #include "server/common/ServiceTokens.h"
+#include "support/RedisServer.h"
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -112,7 +120,10 @@ struct Options {
   int intervalMs = 1000;
   int batch = 1;  // one event per WebSocket message, as a match sends them
   int window = 40;
+  int nodes = 1;
 };
+
+std::vector<unsigned short> nodePorts;  // the room servers; options.port alone without --nodes
 
 constexpr std::size_t kRing = 1 << 16;  // send times kept per client (window stays far below)
 
@@ -238,11 +249,68 @@ void sendFlat(Client& client) {
   });
 }
 
-// Blocking set-up of one client: connect, authenticate, and (unless idle) enter its room.
-bool setUp(Client& client, const server::ServiceTokens& tokens, const std::string& user, const std::string& roomRequest,
-           std::string& error) {
+// A guest account made through the backend at `port` (room tokens are good only for accounts
+// the store knows); its id, or empty with the reason in `error`.
+std::string guestAccount(asio::io_context& io, unsigned short port, const std::string& customId, std::string& error) {
+  namespace http = beast::http;
+  beast::tcp_stream stream(io);
   beast::error_code ec;
-  beast::get_lowest_layer(client.ws).connect(asio::ip::tcp::endpoint(asio::ip::make_address(options.host), options.port), ec);
+  stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address(options.host), port), ec);
+  http::request<http::string_body> request{http::verb::post, "/backend/login/custom", 11};
+  request.set(http::field::host, options.host);
+  request.set(http::field::content_type, "application/json");
+  request.body() = "{\"customId\":\"" + customId + "\",\"createAccount\":true}";
+  request.prepare_payload();
+  if (!ec) http::write(stream, request, ec);
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  if (!ec) http::read(stream, buffer, response, ec);
+  const std::string& body = response.body();
+  const auto at = body.find("\"accountId\":\"");
+  if (ec || at == std::string::npos) {
+    error = ec ? "login: " + ec.message() : "login: " + body.substr(0, 200);
+    return {};
+  }
+  const auto begin = at + 13;
+  return body.substr(begin, body.find('"', begin) - begin);
+}
+
+// Asks the server at `port` for room `name` on a connection of its own; the port of the node
+// its redirect names, or `port` itself when that one holds the room (0 on failure).
+unsigned short roomNode(asio::io_context& io, unsigned short port, const server::ServiceTokens& tokens,
+                        const std::string& user, const std::string& name, std::string& error) {
+  websocket::stream<beast::tcp_stream> probe(io);
+  beast::error_code ec;
+  beast::get_lowest_layer(probe).connect(asio::ip::tcp::endpoint(asio::ip::make_address(options.host), port), ec);
+  if (!ec) probe.handshake(options.host, "/rooms", ec);
+  const std::string auth = "{\"type\":\"auth\",\"username\":\"" + user + "\",\"Token\":\"" +
+                           tokens.issue("rooms", user, std::chrono::hours(1)) + "\",\"appVersion\":\"1.4\"}";
+  if (!ec) probe.write(asio::buffer(auth + "\n{\"type\":\"joinRoom\",\"name\":\"" + name + "\"}"), ec);
+  beast::flat_buffer buffer;
+  while (!ec) {
+    probe.read(buffer, ec);
+    const std::string answer = beast::buffers_to_string(buffer.data());
+    buffer.consume(buffer.size());
+    if (answer.find("\"type\":\"joined\"") != std::string::npos) return port;
+    if (auto at = answer.find("\"url\":\"ws://"); at != std::string::npos) {
+      const auto end = answer.find("/rooms", at);
+      const auto colon = answer.rfind(':', end);
+      return static_cast<unsigned short>(std::atoi(answer.c_str() + colon + 1));
+    }
+    if (answer.find("\"type\":\"error\"") != std::string::npos) {
+      error = answer;
+      return 0;
+    }
+  }
+  error = "probe: " + ec.message();
+  return 0;
+}
+
+// Blocking set-up of one client: connect, authenticate, and (unless idle) enter its room.
+bool setUp(Client& client, unsigned short port, const server::ServiceTokens& tokens, const std::string& user,
+           const std::string& roomRequest, std::string& error) {
+  beast::error_code ec;
+  beast::get_lowest_layer(client.ws).connect(asio::ip::tcp::endpoint(asio::ip::make_address(options.host), port), ec);
   if (!ec) {
     beast::get_lowest_layer(client.ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
     client.ws.read_message_max(64 * 1024 * 1024);
@@ -306,6 +374,8 @@ int run(int argc, char** argv) {
   cli.add_option("--batch", options.batch, "flat: events per message (1: as a match; more: a batched load)")->check(CLI::Range(1, 200));
   cli.add_option("--window", options.window, "flat: a client's events not yet delivered to all")
       ->check(CLI::Range(1, 20000));
+  cli.add_option("--nodes", options.nodes, "with --spawn: this many servers sharing one throwaway redis-server")
+      ->check(CLI::Range(1, 16));
   CLI11_PARSE(cli, argc, argv);
   if (options.window < options.batch) options.window = options.batch;
 
@@ -315,9 +385,17 @@ int run(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &limit);
   }
 
-  ServerProcess server;
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+  servers.push_back(std::make_unique<ServerProcess>());
+  ServerProcess& server = *servers.front();
+  testing::RedisServer redis;
+  std::filesystem::path store;  // shared by the nodes; removed at the end
   std::string key;
   std::string error;
+  if (options.nodes > 1 && options.spawn.empty()) {
+    std::fprintf(stderr, "qs_load: --nodes needs --spawn\n");
+    return 2;
+  }
   if (!options.spawn.empty()) {
     std::random_device device;
     for (int i = 0; i < 32; ++i) key += static_cast<char>(device() & 0xff);
@@ -326,9 +404,22 @@ int run(int argc, char** argv) {
     // Flat out measures the relay itself: every sender is far over the per-connection message
     // budget, which would close it. The match mode keeps the default budget.
     if (options.mode == "flat") args.insert(args.end(), {"--message-rate", "1000000", "--message-burst", "1000000"});
-    if (!server.spawn(options.spawn, args, key, error)) {
-      std::fprintf(stderr, "qs_load: %s\n", error.c_str());
-      return 1;
+    if (options.nodes > 1) {
+      if (auto why = redis.start(); !why.empty()) {
+        std::fprintf(stderr, "qs_load: %s\n", why.c_str());
+        return 1;
+      }
+      // One store for all: an account made through one node is known to every node.
+      store = std::filesystem::temp_directory_path() / ("qs-load-" + std::to_string(::getpid()) + ".db");
+      args.insert(args.end(), {"--lobby", redis.url(), "--db", "sqlite:" + store.string()});
+    }
+    for (int i = 1; i < options.nodes; ++i) servers.push_back(std::make_unique<ServerProcess>());
+    for (auto& node : servers) {
+      if (!node->spawn(options.spawn, args, key, error)) {
+        std::fprintf(stderr, "qs_load: %s\n", error.c_str());
+        return 1;
+      }
+      nodePorts.push_back(node->port());
     }
     options.port = server.port();
   } else {
@@ -338,14 +429,26 @@ int run(int argc, char** argv) {
     }
     key = readKey(options.keyFile);
     if (options.pid > 0) server.attach(options.pid);
+    nodePorts.push_back(options.port);
   }
+  auto cpuOfAll = [&] {
+    double seconds = 0;
+    for (auto& node : servers) seconds += node->pid() ? node->cpuSeconds() : 0;
+    return seconds;
+  };
+  auto rssOfAll = [&](bool peak) {
+    long kib = 0;
+    for (auto& node : servers) kib += node->pid() ? (peak ? node->peakRssKib() : node->rssKib()) : 0;
+    return kib;
+  };
   server::ServiceTokens tokens(key);
 
   asio::io_context io;
   const bool idle = options.mode == "idle";
   const int total = idle ? options.connections : options.rooms * options.members;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const long rssBefore = server.pid() ? server.rssKib() : 0;
+  const long rssBefore = rssOfAll(false);
+  int redirects = 0;
 
   std::vector<std::unique_ptr<Room>> rooms;
   std::vector<std::unique_ptr<Client>> clients;
@@ -353,7 +456,14 @@ int run(int argc, char** argv) {
   auto setUpStart = Clock::now();
   for (int i = 0; i < total; ++i) {
     auto client = std::make_unique<Client>(io);
+    const std::string user = guestAccount(io, nodePorts.front(), "load-" + std::to_string(::getpid()) + "-" + std::to_string(i), error);
+    if (user.empty()) {
+      std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
+      return 1;
+    }
     std::string request;
+    const auto nodes = static_cast<int>(nodePorts.size());
+    unsigned short port = nodePorts[static_cast<std::size_t>(i % nodes)];
     if (!idle) {
       const int roomIndex = i / options.members;
       if (i % options.members == 0) rooms.push_back(std::make_unique<Room>());
@@ -364,8 +474,19 @@ int run(int argc, char** argv) {
                     ? "{\"type\":\"createRoom\",\"name\":\"" + name + "\",\"options\":{\"maxPlayers\":" +
                           std::to_string(options.members) + "}}"
                     : "{\"type\":\"joinRoom\",\"name\":\"" + name + "\"}";
+      const unsigned short home = nodePorts[static_cast<std::size_t>(roomIndex % nodes)];
+      if (i % options.members == 0) {
+        port = home;
+      } else if (port != home) {
+        port = roomNode(io, port, tokens, user, name, error);
+        if (port != home) {
+          std::fprintf(stderr, "qs_load: client %d was not sent to the room's node: %s\n", i, error.c_str());
+          return 1;
+        }
+        ++redirects;
+      }
     }
-    if (!setUp(*client, tokens, "load" + std::to_string(i), request, error)) {
+    if (!setUp(*client, port, tokens, user, request, error)) {
       std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
       return 1;
     }
@@ -400,7 +521,7 @@ int run(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(2));  // let the server settle
   }
 
-  const double cpuStart = server.pid() ? server.cpuSeconds() : 0;
+  const double cpuStart = cpuOfAll();
   std::uint64_t countStart = 0;
   {
     std::lock_guard lock(histogramsMutex);
@@ -411,9 +532,9 @@ int run(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::duration<double>(options.duration));
   measuring = false;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const double cpu = server.pid() ? server.cpuSeconds() - cpuStart : 0;
-  const long rssAfter = server.pid() ? server.rssKib() : 0;
-  const long peak = server.pid() ? server.peakRssKib() : 0;
+  const double cpu = cpuOfAll() - cpuStart;
+  const long rssAfter = rssOfAll(false);
+  const long peak = rssOfAll(true);
   stopping = true;
 
   Histogram merged;
@@ -430,6 +551,7 @@ int run(int argc, char** argv) {
   std::printf("mode=%s connections=%d rooms=%d members=%d server_threads=%d client_threads=%d set_up_s=%.1f\n",
               options.mode.c_str(), total, idle ? 0 : options.rooms, options.members, options.serverThreads,
               options.clientThreads, setUpSeconds);
+  if (nodePorts.size() > 1) std::printf("nodes=%zu redirects_followed=%d\n", nodePorts.size(), redirects);
   if (!idle) {
     std::printf("delivered_events=%llu seconds=%.2f delivered_per_s=%.0f\n",
                 static_cast<unsigned long long>(merged.count), seconds, static_cast<double>(merged.count) / seconds);
@@ -456,6 +578,10 @@ int run(int argc, char** argv) {
   }
   io.stop();
   for (auto& thread : threads) thread.join();
+  servers.clear();
+  if (!store.empty()) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix);
+  }
   return 0;
 }
 

@@ -2,6 +2,8 @@
 //
 //   qs_login_bench --spawn build/bench/server/app/quorvana-server --scenario burst
 //   qs_login_bench --spawn build/bench/server/app/quorvana-server --scenario storm --clients 2000
+//   qs_login_bench --spawn ... --scenario storm --postgresql    (the server's store on a throwaway
+//                                                               PostgreSQL, fsync on, on loopback)
 //
 // Scenarios:
 //   burst  --logins concurrent e-mail logins of one account (correct password) while another
@@ -36,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ServerProcess.h"
+#include "support/PostgresServer.h"
 
 namespace quorvana::bench {
 namespace {
@@ -289,6 +292,8 @@ int main(int argc, char** argv) {
   cli.add_option("--email-share", emailShare, "storm: share of e-mail clients")->check(CLI::Range(0.0, 1.0));
   cli.add_option("--threads", threads, "storm: client threads")->check(CLI::Range(1, 4000));
   cli.add_option("--hashing-threads", hashingThreads, "the server's --hashing-threads")->check(CLI::Range(1, 64));
+  bool postgresql = false;
+  cli.add_flag("--postgresql", postgresql, "keep the server's store in a throwaway PostgreSQL (else SQLite)");
   CLI11_PARSE(cli, argc, argv);
 
   quorvana::bench::ServerProcess server;
@@ -296,7 +301,18 @@ int main(int argc, char** argv) {
   std::string key(32, '\0');
   std::random_device seed;
   for (auto& c : key) c = static_cast<char>(seed());
-  if (!server.spawn(binary, {"--hashing-threads", std::to_string(hashingThreads)}, key, error)) {
+  std::vector<std::string> args{"--hashing-threads", std::to_string(hashingThreads)};
+  std::unique_ptr<quorvana::testing::PostgresServer> database;
+  if (postgresql) {
+    database = quorvana::testing::PostgresServer::startNew(true, error);
+    const std::string url = database ? database->createDatabase(error) : std::string();
+    if (url.empty()) {
+      std::fprintf(stderr, "cannot start PostgreSQL: %s\n", error.c_str());
+      return 1;
+    }
+    args.insert(args.end(), {"--db", url});
+  }
+  if (!server.spawn(binary, args, key, error)) {
     std::fprintf(stderr, "cannot start the server: %s\n", error.c_str());
     return 1;
   }

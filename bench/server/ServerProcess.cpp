@@ -36,7 +36,8 @@ ServerProcess::~ServerProcess() {
 
 bool ServerProcess::spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& key,
                           std::string& error) {
-  folder_ = std::filesystem::temp_directory_path() / ("qs-load-" + std::to_string(getpid()));
+  static int started = 0;  // several servers of one run each get a folder
+  folder_ = std::filesystem::temp_directory_path() / ("qs-load-" + std::to_string(getpid()) + "-" + std::to_string(started++));
   std::filesystem::create_directories(folder_ / "data");
   const auto keyFile = folder_ / "token.key";
   {

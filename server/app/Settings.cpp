@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "server/redis/RedisUrl.h"
+
 namespace quorvana::server::app {
 
 namespace {
@@ -76,6 +78,34 @@ bool parseHostPort(const char* option, const std::string& text, std::string& hos
   return true;
 }
 
+// --lobby, --public-url: a shared lobby needs an address other nodes can send clients to.
+bool checkSharedLobby(Settings& settings, std::string& message) {
+  if (settings.lobbyUrl == "memory:") return true;
+  redis::RedisAddress address;
+  std::string why;
+  if (!redis::parseRedisUrl(settings.lobbyUrl, address, why)) {
+    message = "--lobby: expected memory: or redis://...: " + why;  // never echoed: may hold a password
+    return false;
+  }
+  if (settings.publicUrl.empty()) {
+    // Made from --listen once the port is known (it may be 0: any free one).
+    if (settings.net.host == "0.0.0.0" || settings.net.host == "::") {
+      message = "--public-url: needed with --lobby redis:// when listening on every address";
+      return false;
+    }
+    return true;
+  }
+  const bool scheme = settings.publicUrl.starts_with("ws://") || settings.publicUrl.starts_with("wss://");
+  const auto host = settings.publicUrl.find("://") + 3;
+  if (!scheme || settings.publicUrl.size() > 200 || settings.publicUrl.find('/', host) != std::string::npos ||
+      settings.publicUrl.size() == host ||
+      settings.publicUrl.find_first_of(" \t\"") != std::string::npos) {
+    message = "--public-url: expected ws://HOST:PORT or wss://HOST:PORT";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path defaultDataDir() {
@@ -107,7 +137,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   };
   add("data", dataDir, "data folder: database, token key, mail outbox, server.conf");
   add("listen", settings.listen, "address to serve on, HOST:PORT");
-  add("db", settings.dbUrl, "store: sqlite: (a file in the data folder) or sqlite:PATH");
+  add("db", settings.dbUrl,
+      "store: sqlite: (a file in the data folder), sqlite:PATH or postgresql://USER@HOST:PORT/DB (password in "
+      "QUORVANA_DB, server.conf or PGPASSWORD, not on the command line)");
+  add("db-pool-size", settings.dbPoolSize, "connections to a PostgreSQL database")->check(CLI::Range(1, 1000));
   add("tls-cert", net.tlsCertFile, "PEM certificate chain: with --tls-key, every connection of the port is TLS");
   add("tls-key", net.tlsKeyFile, "PEM private key of --tls-cert");
   add("threads", net.ioThreads, "I/O threads; 0 = one per core")->check(CLI::Range(0, 1024));
@@ -138,6 +171,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("close-timeout-ms", closeMs, "a close that cannot get out is cut off after this")->check(CLI::Range(10, 3600000));
   add("lobby-interval-ms", lobbyMs, "room list updates are sent this often")->check(CLI::Range(10, 60000));
   add("shutdown-timeout-ms", shutdownMs, "longest clean shutdown on SIGINT/SIGTERM")->check(CLI::Range(0, 3600000));
+  add("lobby", settings.lobbyUrl, "lobby and room directory: memory: (this process) or redis://[:PASSWORD@]HOST[:PORT][/DB] shared by several nodes");
+  add("public-url", settings.publicUrl, "with a shared lobby: this node's address for clients, ws://HOST:PORT or wss://HOST:PORT (default from --listen)");
+  add("lease-ms", settings.leaseMs, "with a shared lobby: a node silent this long is taken for dead and its rooms leave the lobby")
+      ->check(CLI::Range(300, 600000));
   add("wallet-listen", settings.walletListen, "serve the reference wallet service on HOST:PORT; off when empty");
   options["social-standin"] =
       cli.add_flag("--social-standin", settings.socialStandIn,
@@ -196,7 +233,9 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   if (!settings.walletListen.empty() &&
       !parseHostPort("--wallet-listen", settings.walletListen, settings.walletHost, settings.walletPort, message))
     return ParseOutcome::Error;
-  if (settings.dbUrl.rfind("sqlite:", 0) != 0 && settings.dbUrl.rfind("postgresql://", 0) != 0) {
+  if (!checkSharedLobby(settings, message)) return ParseOutcome::Error;
+  if (settings.dbUrl.rfind("sqlite:", 0) != 0 && settings.dbUrl.rfind("postgresql://", 0) != 0 &&
+      settings.dbUrl.rfind("postgres://", 0) != 0) {
     message = "--db: expected sqlite:, sqlite:PATH or postgresql://...";  // never echoed: may hold a password
     return ParseOutcome::Error;
   }

@@ -15,6 +15,7 @@ struct Settings {
   std::filesystem::path dataDir;
   std::string listen = "127.0.0.1:8470";
   std::string dbUrl = "sqlite:";
+  int dbPoolSize = 8;  // connections to a PostgreSQL database (each server of a cluster has its own)
   std::filesystem::path tokenKeyFile;  // empty: DATA/token.key, created on first start
   std::string smtpUrl;
   std::string mailFrom = "quorvana@localhost";
@@ -22,6 +23,12 @@ struct Settings {
   bool socialStandIn = false;  // test users log in without a password: never on a public server
   std::string logLevel = "info";
   net::ServerConfig net;
+  // Several room servers: the lobby ("memory:" this process's own, or redis://...), the
+  // address clients of other nodes are sent to (ws://HOST:PORT or wss://...; default: from
+  // --listen) and how long the node's lease lasts without renewal.
+  std::string lobbyUrl = "memory:";
+  std::string publicUrl;
+  int leaseMs = 3000;
   // The reference wallet service's own address, HOST:PORT; empty: no wallet service.
   std::string walletListen;
   std::string walletHost;

@@ -12,11 +12,16 @@
 #include <iostream>
 #include <vector>
 
+#include "server/store/DbUrl.h"
 #include "server/app/Settings.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/ServiceTokens.h"
+#include "server/chat/RedisPresence.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/redis/RedisConnection.h"
+#include "server/redis/RedisNode.h"
+#include "server/rooms/RedisLobby.h"
 #include "server/wallet/WalletCommand.h"
 #include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
@@ -145,9 +150,26 @@ int main(int argc, char** argv) {
   }
   ServiceTokens tokens(key);
 
+  // Several nodes: the lobby, the room directory and presence live in Redis.
+  std::unique_ptr<redis::RedisNode> node;
+  std::unique_ptr<rooms::RedisLobby> sharedLobby;
+  std::unique_ptr<chat::RedisPresence> sharedPresence;
+  net::SharedDirectory shared;
+  if (settings.lobbyUrl != "memory:") {
+    redis::RedisAddress address;
+    redis::parseRedisUrl(settings.lobbyUrl, address, error);  // checked with the settings
+    redis::RedisConnection probe(address);
+    if (!probe.open()) return badSetting("--lobby: " + probe.lastError());
+    node = std::make_unique<redis::RedisNode>(address, settings.publicUrl, std::chrono::milliseconds(settings.leaseMs));
+    sharedLobby = std::make_unique<rooms::RedisLobby>(*node);
+    sharedPresence = std::make_unique<chat::RedisPresence>(*node);
+    shared = {sharedLobby.get(), sharedPresence.get()};
+  }
+
   BackendSettings backendSettings;
   backendSettings.dataDir = settings.dataDir;
   backendSettings.dbUrl = settings.dbUrl;
+  backendSettings.dbPoolSize = settings.dbPoolSize;
   backendSettings.tokenKey = key;
   backendSettings.smtpUrl = settings.smtpUrl;
   backendSettings.mailFrom = settings.mailFrom;
@@ -157,9 +179,19 @@ int main(int argc, char** argv) {
   if (!backend) return badSetting("backend: " + error);
 
   raiseDescriptorLimit();
-  net::Server server(settings.net, backend.get(), &tokens);
+  net::Server server(settings.net, backend.get(), &tokens, shared);
   server.handleSignals();
   if (!server.start(error)) return badSetting(error);
+  if (node) {
+    if (settings.publicUrl.empty()) {
+      const bool tls = !settings.net.tlsCertFile.empty();
+      const bool v6 = settings.net.host.find(':') != std::string::npos;
+      node->setPublicUrl(std::string(tls ? "wss://" : "ws://") + (v6 ? "[" + settings.net.host + "]" : settings.net.host) +
+                         ":" + std::to_string(server.port()));
+    }
+    if (!node->start(error)) return badSetting("--lobby: " + error);
+    net::logLine(net::LogLevel::Info, "shared_lobby", {{"node", node->id()}, {"rooms_url", node->roomsUrl()}});
+  }
   // The reference wallet on its own port, with the same network limits.
   std::unique_ptr<wallet::WalletServer> walletServer;
   if (!settings.walletListen.empty()) {
@@ -170,7 +202,8 @@ int main(int argc, char** argv) {
     if (!walletServer) return badSetting("--wallet-listen: " + error);
   }
   net::logLine(net::LogLevel::Info, "started",
-               {{"data", settings.dataDir.string()}, {"pid", std::to_string(getpid())}});
+               {{"data", settings.dataDir.string()}, {"db", maskedDbUrl(settings.dbUrl)},
+                {"pid", std::to_string(getpid())}});
   server.runUntilSignal();
   if (walletServer) walletServer->stop();
   return 0;

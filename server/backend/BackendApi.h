@@ -32,7 +32,8 @@ class BackendApi {
 
 struct BackendSettings {
   std::filesystem::path dataDir;
-  std::string dbUrl;       // "sqlite:" (file in dataDir) or "sqlite:PATH"; later "postgresql://..."
+  std::string dbUrl;       // "sqlite:" (file in dataDir), "sqlite:PATH" or "postgresql://..."
+  int dbPoolSize = 8;      // connections to a PostgreSQL database
   std::string tokenKey;    // raw key bytes for signing tokens (see ServiceTokens)
   std::string smtpUrl;     // empty: recovery mail goes to the Maildir outbox dataDir/outbox
   std::string mailFrom;

@@ -84,7 +84,8 @@ void ChatHub::disconnect(ClientId client, ChatOutbox& out) {
     byUser_.erase(user);
     const bool wasOnline = presence_.status(user) != kOffline;
     presence_.clear(user);
-    if (wasOnline) tellWatchers(user, kOffline, out);
+    // Still online through another server: his watchers keep his status.
+    if (wasOnline && presence_.status(user) == kOffline) tellWatchers(user, kOffline, out);
   }
 }
 
@@ -186,6 +187,11 @@ ChatError ChatHub::removeFriends(ClientId client, const std::vector<std::string>
     if (watching->second.empty()) watchers_.erase(watching);
   }
   return ChatError::None;
+}
+
+void ChatHub::remoteStatus(const std::string& user, int status, ChatOutbox& out) {
+  std::lock_guard lock(mutex_);
+  tellWatchers(user, status, out);
 }
 
 }  // namespace quorvana::server::chat

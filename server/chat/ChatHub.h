@@ -64,6 +64,8 @@ class ChatHub {
   // Registers friends for presence; answers each one's current status at once.
   ChatError addFriends(ClientId client, const std::vector<std::string>& users, ChatOutbox& out);
   ChatError removeFriends(ClientId client, const std::vector<std::string>& users);
+  // `user` changed his status through another server sharing the presence.
+  void remoteStatus(const std::string& user, int status, ChatOutbox& out);
 
  private:
   struct Client {

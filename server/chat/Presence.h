@@ -1,8 +1,9 @@
 #pragma once
 // Who is online with which status. Behind an interface so that several chat servers can
-// later share it; implementations are thread-safe. Watching (who is told about whom) stays
+// share it; implementations are thread-safe. Watching (who is told about whom) stays
 // with the chat hub of each server, which knows its own connections.
 
+#include <functional>
 #include <string>
 
 namespace quorvana::server::chat {
@@ -17,8 +18,14 @@ class Presence {
   virtual ~Presence() = default;
   virtual void setStatus(const std::string& user, int status) = 0;
   virtual int status(const std::string& user) const = 0;
-  // The user has no connection left: offline, and forgotten.
+  // The user has no connection left on this server: offline, and forgotten, unless another
+  // server sharing the presence still holds one of his (then his status stays).
   virtual void clear(const std::string& user) = 0;
+
+  // Status changes made through other servers sharing this presence (none for a presence of
+  // one process): `listener` gets each user and his new status, on a thread of the presence.
+  using RemoteListener = std::function<void(const std::string& user, int status)>;
+  virtual void onRemoteChange(RemoteListener listener) { (void)listener; }
 };
 
 }  // namespace quorvana::server::chat

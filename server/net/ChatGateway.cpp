@@ -184,7 +184,16 @@ class ChatClient final : public ConnectionHandler {
 }  // namespace
 
 ChatGateway::ChatGateway(const ServerConfig& config, Metrics& metrics, TokenCheck tokens, Presence& presence)
-    : state_(std::make_shared<State>(config, metrics, tokens, presence)) {}
+    : state_(std::make_shared<State>(config, metrics, tokens, presence)) {
+  // Friends connected here hear of status changes made through other servers.
+  presence.onRemoteChange([weak = std::weak_ptr<State>(state_)](const std::string& user, int status) {
+    auto state = weak.lock();
+    if (!state) return;
+    ChatOutbox out;
+    state->hub.remoteStatus(user, status, out);
+    state->deliver(out);
+  });
+}
 
 ChatGateway::~ChatGateway() = default;
 

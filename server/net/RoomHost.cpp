@@ -116,11 +116,17 @@ std::shared_ptr<RoomHost> RoomHosts::find(const std::string& version, const std:
 
 std::shared_ptr<RoomHost> RoomHosts::promiseSeat(EventLoop& loop, const std::string& version,
                                                  const Properties& expected, int maxPlayers,
-                                                 const RoomOptions& options, bool& created) {
+                                                 const RoomOptions& options, bool& created,
+                                                 Lobby::Seat& elsewhere) {
   const RoomListing fresh = freshListing(options, limits_);
   std::lock_guard lock(mutex_);
   auto seat = lobby_.promiseSeat(version, expected, maxPlayers, fresh, generatedRoomName);
   created = seat.created;
+  if (seat.name.empty()) return nullptr;
+  if (!seat.url.empty()) {
+    elsewhere = std::move(seat);
+    return nullptr;
+  }
   if (created) return build(loop, version, seat.name, options);
   auto it = rooms_.find(RoomKey{version, seat.name});
   if (it != rooms_.end()) return it->second;

@@ -65,9 +65,12 @@ class RoomHosts {
 
   // Promises a seat (Lobby::promiseSeat) and finds its room, building it on `loop` when the
   // lobby claimed a new one. The lock is held around both, so a room the lobby lists as
-  // promised is always found here. Null when the room is being removed.
+  // promised is always found here. Null when the room is being removed, when the lobby could
+  // not be asked, or when the room is on another server (then `elsewhere` holds the seat, with
+  // that server's address).
   std::shared_ptr<RoomHost> promiseSeat(EventLoop& loop, const std::string& version, const rooms::Properties& expected,
-                                        int maxPlayers, const rooms::RoomOptions& options, bool& created);
+                                        int maxPlayers, const rooms::RoomOptions& options, bool& created,
+                                        rooms::Lobby::Seat& elsewhere);
 
   // After a join, leave or change on the host's loop: publishes the room's state or removes
   // it once empty. `seated`: a join that settles a promised seat.

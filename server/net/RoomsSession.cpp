@@ -242,10 +242,19 @@ void RoomsSession::enter(const std::string& op, const json& message) {
                        .dump());
     }
     if (!validName(name, limits)) return joinByNameFailed(op, RoomError::BadName);
+    // Sent here for a seat promised by another server's search: the join settles it.
+    auto seat = message.find("seat");
+    const bool seated = seat != message.end() && seat->is_boolean() && seat->get<bool>();
     auto host = service_->hosts.find(identity_.appVersion, name);
-    if (!host) return joinByNameFailed(op, RoomError::NotFound);
+    if (!host) {
+      if (auto url = service_->lobby().nodeOf(identity_.appVersion, name); !url.empty()) {
+        return redirect(op, name, url, false);
+      }
+      if (seated) service_->lobby().withdrawSeat(identity_.appVersion, name);
+      return joinByNameFailed(op, RoomError::NotFound);
+    }
     beginJoin();
-    tryJoin(op, {std::move(host)}, 0);
+    tryJoin(op, {std::move(host)}, 0, seated);
   } else {
     Properties expected;
     std::string why;
@@ -254,9 +263,18 @@ void RoomsSession::enter(const std::string& op, const json& message) {
     }
     int maxPlayers = 0;
     if (!readMaxPlayers(message, maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
+    // Oldest first: this server's rooms up to the first one another server holds; when that
+    // one comes first the client is sent there.
     std::vector<std::shared_ptr<RoomHost>> candidates;
     for (const auto& name : service_->lobby().findRandom(identity_.appVersion, expected, maxPlayers, kRandomCandidates)) {
-      if (auto host = service_->hosts.find(identity_.appVersion, name)) candidates.push_back(std::move(host));
+      if (auto host = service_->hosts.find(identity_.appVersion, name)) {
+        candidates.push_back(std::move(host));
+        continue;
+      }
+      auto url = service_->lobby().nodeOf(identity_.appVersion, name);
+      if (url.empty()) continue;
+      if (candidates.empty()) return redirect(op, name, url, false);
+      break;
     }
     if (candidates.empty()) return refuse(op, RoomError::NoMatch);
     beginJoin();
@@ -306,8 +324,10 @@ void RoomsSession::takeSeat(SeatSearch search) {
   auto connection = this->connection();
   if (!connection) return;
   bool created = false;
+  Lobby::Seat elsewhere;
   auto host = service_->hosts.promiseSeat(connection->loop(), identity_.appVersion, search.expected, search.maxPlayers,
-                                          search.options, created);
+                                          search.options, created, elsewhere);
+  if (!elsewhere.url.empty()) return redirect("joinRandomOrCreate", elsewhere.name, elsewhere.url, true);
   if (!host) return seatLost(std::move(search));
   runOn(host, [self = shared_from_this(), host, connection, created, search = std::move(search)]() mutable {
     Outbox out;
@@ -332,6 +352,14 @@ void RoomsSession::beginJoin() {
   inLobby_ = false;
 }
 
+// The room is on another server: the client goes there (it leaves this lobby, as a join does).
+// Written from the session's own loop, like every reply.
+void RoomsSession::redirect(std::string_view op, const std::string& name, const std::string& url, bool seat) {
+  beginJoin();
+  pending_ = false;
+  reply(writeRedirect(op, name, url, seat));
+}
+
 void RoomsSession::create(const std::string& name, const RoomOptions& options) {
   auto connection = this->connection();
   if (!connection) return;
@@ -347,15 +375,17 @@ void RoomsSession::create(const std::string& name, const RoomOptions& options) {
 
 // Tries candidates[index] on its loop; on refusal goes on with the next one. A join by name
 // has one candidate and reports its own error; a random join reports NoMatch.
-void RoomsSession::tryJoin(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index) {
+void RoomsSession::tryJoin(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index,
+                           bool seated) {
   auto host = candidates[index];
   auto connection = this->connection();
   if (!connection) return;
   runOn(host, [self = shared_from_this(), host, connection, op = std::move(op), candidates = std::move(candidates),
-               index]() mutable {
+               index, seated]() mutable {
     Outbox out;
     RoomError error = host->gone ? RoomError::NotFound : host->room.join(self->peer_, self->identity_.userName, out);
-    if (error == RoomError::None) return self->joinedOnHost(host, out, connection, /*seated=*/false);
+    if (error == RoomError::None) return self->joinedOnHost(host, out, connection, seated);
+    if (seated) self->service_->lobby().withdrawSeat(host->appVersion, host->room.name());
     connection->post([self, op = std::move(op), candidates = std::move(candidates), index, error]() mutable {
       self->joinRefused(std::move(op), std::move(candidates), index, error);
     });

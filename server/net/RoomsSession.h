@@ -59,8 +59,11 @@ class RoomsSession : public std::enable_shared_from_this<RoomsSession> {
   void takeSeat(SeatSearch search);
   void seatLost(SeatSearch search);
   void beginJoin();
+  void redirect(std::string_view op, const std::string& name, const std::string& url, bool seat);
   void create(const std::string& name, const rooms::RoomOptions& options);
-  void tryJoin(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index);
+  // `seated`: the join settles a seat the lobby promised (kept or given back).
+  void tryJoin(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index,
+               bool seated = false);
   void joinRefused(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index,
                    rooms::RoomError error);
   // The room's loop took `peer` in (`seated`: a promised seat); runs there.

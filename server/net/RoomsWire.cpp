@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/net/JsonText.h"
+#include "server/rooms/RoomJson.h"
 
 namespace quorvana::server::net {
 
@@ -12,18 +13,6 @@ using nlohmann::json;
 using namespace quorvana::server::rooms;
 
 namespace {
-
-json valueJson(const Value& value) {
-  if (const auto* number = std::get_if<std::int32_t>(&value)) return *number;
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return nullptr;
-}
-
-json propertiesJson(const Properties& properties) {
-  json object = json::object();
-  for (const auto& [key, value] : properties) object[key] = valueJson(value);
-  return object;
-}
 
 json playerJson(const PlayerInfo& player) { return {{"actor", player.actorNumber}, {"name", player.name}}; }
 
@@ -326,6 +315,10 @@ std::string writeNotice(const RoomNotice& notice) {
 
 std::string writeRoomError(std::string_view op, RoomError error) {
   return writeError(op, errorCode(error), errorReason(error));
+}
+
+std::string writeRedirect(std::string_view op, const std::string& name, const std::string& url, bool seat) {
+  return json{{"type", "redirect"}, {"op", op}, {"name", name}, {"url", url}, {"seat", seat}}.dump();
 }
 
 }  // namespace quorvana::server::net

@@ -37,4 +37,8 @@ std::string writeNotice(const rooms::RoomNotice& notice);
 // A refusal of the room logic as an error message (see writeError in JsonText.h).
 std::string writeRoomError(std::string_view op, rooms::RoomError error);
 
+// The room is held by another server sharing the lobby: the client goes there and asks again
+// by name (docs/protocol.md, "Several servers"). `seat`: a seat was promised for it there.
+std::string writeRedirect(std::string_view op, const std::string& name, const std::string& url, bool seat);
+
 }  // namespace quorvana::server::net

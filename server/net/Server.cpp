@@ -37,8 +37,10 @@ std::chrono::milliseconds sweepPeriod(const ServerConfig& config) {
 }  // namespace
 
 struct Server::Impl {
-  Impl(ServerConfig c, BackendApi* backend, const ServiceTokens* tokens)
+  Impl(ServerConfig c, BackendApi* backend, const ServiceTokens* tokens, SharedDirectory shared)
       : config(std::move(c)),
+        lobby(shared.lobby ? *shared.lobby : ownLobby),
+        presence(shared.presence ? *shared.presence : ownPresence),
         loops(loopCount(config), sweepPeriod(config)),
         workers(config.workerThreads, config.workerQueueMax),
         hashWorkers(config.hashWorkerThreads, config.hashQueueMax),
@@ -46,14 +48,16 @@ struct Server::Impl {
         chat(config, metrics, TokenCheck{tokens, backend}, presence),
         context{config, metrics, tracker, workers, hashWorkers, backend, &rooms, &chat} {}
 
+  rooms::InMemoryLobby ownLobby;
+  chat::InMemoryPresence ownPresence;
   ServerConfig config;
+  rooms::Lobby& lobby;
+  chat::Presence& presence;
   Metrics metrics;
   ConnectionTracker tracker;  // outlives the loops, whose last connections leave it
   EventLoops loops;
   WorkerPool workers;
   WorkerPool hashWorkers;
-  rooms::InMemoryLobby lobby;
-  chat::InMemoryPresence presence;
   RoomsGateway rooms;
   ChatGateway chat;
   ServerContext context;
@@ -69,8 +73,8 @@ struct Server::Impl {
   bool cleanStop = true;
 };
 
-Server::Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens)
-    : impl_(std::make_unique<Impl>(std::move(config), backend, tokens)) {}
+Server::Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens, SharedDirectory shared)
+    : impl_(std::make_unique<Impl>(std::move(config), backend, tokens, shared)) {}
 
 Server::~Server() { stop(); }
 

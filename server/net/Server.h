@@ -15,13 +15,26 @@ class BackendApi;
 class ServiceTokens;
 }  // namespace quorvana::server
 
+namespace quorvana::server::rooms {
+class Lobby;
+}
+namespace quorvana::server::chat {
+class Presence;
+}
+
 namespace quorvana::server::net {
+
+// What several servers may share (through Redis): null parts are this process's own.
+struct SharedDirectory {
+  rooms::Lobby* lobby = nullptr;
+  chat::Presence* presence = nullptr;
+};
 
 class Server {
  public:
   // `backend` may be null (backend paths answer 503); `tokens` may be null (no client can
-  // authenticate to rooms or chat). Both must outlive the server.
-  Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens);
+  // authenticate to rooms or chat). Both, and what `shared` names, must outlive the server.
+  Server(ServerConfig config, BackendApi* backend, const ServiceTokens* tokens, SharedDirectory shared = {});
   ~Server();  // stops if still running
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

@@ -37,7 +37,7 @@ class Lobby {
   // The room is gone: its name is free again and it leaves the list.
   virtual void release(const std::string& appVersion, const std::string& name) = 0;
 
-  // Names of open, visible, not full rooms of `appVersion` whose lobby-listed properties hold
+  // Names of open, visible, not full rooms (of every server sharing the lobby) of `appVersion` whose lobby-listed properties hold
   // every entry of `expected` with an equal value and, unless `maxPlayers` is 0, whose maximum
   // is `maxPlayers`. Oldest first, at most `limit` names.
   virtual std::vector<std::string> findRandom(const std::string& appVersion, const Properties& expected,
@@ -51,8 +51,11 @@ class Lobby {
   // the first's room, even before that room has been built. Every promise ends with
   // publishSeated or withdrawSeat.
   struct Seat {
-    std::string name;
+    std::string name;  // empty: the lobby could not be asked (the search finds nothing)
     bool created = false;
+    // The room service of the node that holds the room, when that is another server sharing
+    // this lobby (the client is sent there); empty when the room is on this one.
+    std::string url;
   };
   virtual Seat promiseSeat(const std::string& appVersion, const Properties& expected, int maxPlayers,
                            const RoomListing& fresh, const std::function<std::string()>& newName) = 0;
@@ -60,6 +63,14 @@ class Lobby {
   virtual void publishSeated(const std::string& appVersion, const RoomListing& listing) = 0;
   // The promised seat was not taken (the room refused the join or is gone).
   virtual void withdrawSeat(const std::string& appVersion, const std::string& name) = 0;
+
+  // Where the room `name` lives when another server sharing this lobby holds it: that node's
+  // room service address. Empty when the room is on this server, or is not known.
+  virtual std::string nodeOf(const std::string& appVersion, const std::string& name) const {
+    (void)appVersion;
+    (void)name;
+    return {};
+  }
 
   // The visible rooms of `appVersion`, oldest first.
   virtual std::vector<RoomListing> list(const std::string& appVersion) const = 0;

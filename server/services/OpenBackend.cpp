@@ -27,7 +27,8 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
       return nullptr;
     }
   }
-  auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error);
+  auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error,
+                         StoreOptions{settings.dbPoolSize});
   if (!store) return nullptr;
   std::unique_ptr<SocialNetwork> social;
   if (settings.socialStandIn) {

@@ -1,8 +1,14 @@
+#include "server/store/PgStore.h"
 #include "server/store/SqliteStore.h"
 
 namespace quorvana::server {
 
-std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error) {
+bool isPostgresUrl(const std::string& url) {
+  return url.starts_with("postgresql://") || url.starts_with("postgres://");
+}
+
+std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error,
+                                 const StoreOptions& options) {
   constexpr std::string_view kSqlite = "sqlite:";
   if (url.starts_with(kSqlite)) {
     const std::string path = url.substr(kSqlite.size());
@@ -13,9 +19,9 @@ std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::
     return SqliteStore::open(path.empty() ? dataDir / "quorvana.db" : std::filesystem::path(path), error,
                              dataDir.empty() ? std::filesystem::path() : dataDir / kAccountsMarker);
   }
-  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
-    error = "the PostgreSQL store is not built yet; use --db sqlite:";
-    return nullptr;
+  if (isPostgresUrl(url)) {
+    return PgStore::open(url, options.poolSize, error,
+                         dataDir.empty() ? std::filesystem::path() : dataDir / kPgAccountsMarker);
   }
   // The url may carry a password: name only its scheme.
   const auto colon = url.find(':');

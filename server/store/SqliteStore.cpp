@@ -1,5 +1,7 @@
 #include "server/store/SqliteStore.h"
 
+#include "server/store/AccountsMarker.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -328,21 +330,11 @@ bool preflight(const std::filesystem::path& file, bool heldAccounts, const std::
   return true;
 }
 
-bool writeMarker(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  static constexpr char kText[] =
-      "This data folder holds Quorvana accounts. While this file exists, quorvana-server refuses to\n"
-      "start on a database that is missing, empty or damaged instead of starting empty.\n";
-  const bool ok = ::write(fd, kText, sizeof kText - 1) == static_cast<ssize_t>(sizeof kText - 1) && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
 }  // namespace
 
 void SqliteStore::accountMade() {
   if (markerFile_.empty() || markerWritten_.exchange(true)) return;
-  if (!writeMarker(markerFile_)) markerWritten_ = false;  // tried again with the next account
+  if (!writeAccountsMarker(markerFile_)) markerWritten_ = false;  // tried again with the next account
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file, std::string& error,

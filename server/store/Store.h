@@ -1,8 +1,8 @@
 #pragma once
 // The backend's storage behind one narrow interface: accounts and the identities that log into
 // them (custom ids, e-mail credentials, social-network links), per-account user data, and
-// friends lists. Implementations: SQLite (embedded default); PostgreSQL later, chosen by the
-// URL given to openStore(), so callers never change.
+// friends lists. Implementations: SQLite (embedded default, one server) and PostgreSQL (several
+// servers on one database), chosen by the URL given to openStore(), so callers never change.
 //
 // Contract for every implementation:
 // - Every call is thread-safe and atomic: it either happens completely or not at all.
@@ -178,14 +178,24 @@ class Store {
   virtual FriendChange removeFriend(const std::string& accountId, const std::string& friendId) = 0;
 };
 
-// Opens the store named by `url`: "sqlite:" (the file quorvana.db in `dataDir`) or
-// "sqlite:PATH"; "postgresql://..." is recognised but not built yet. The database is checked
-// first (a quick integrity check); a folder that once held accounts (its marker file) but
-// whose database is missing, empty or damaged is refused rather than started empty. nullptr
-// and a one-line reason in `error` on failure.
-std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error);
+struct StoreOptions {
+  int poolSize = 8;  // connections to a PostgreSQL database
+};
 
-// The marker file in the data folder written with the first account.
+// Opens the store named by `url`: "sqlite:" (the file quorvana.db in `dataDir`), "sqlite:PATH",
+// or "postgresql://..." / "postgres://..." (a libpq connection url; its password never appears
+// in a message). The database is checked first; a folder that once held accounts (its marker
+// file) but whose database is missing, empty or damaged is refused rather than started empty.
+// nullptr and a one-line reason in `error` on failure.
+std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::path& dataDir, std::string& error,
+                                 const StoreOptions& options = {});
+
+// The marker files in the data folder written with the first account, one per kind of store
+// (a folder moved from SQLite to PostgreSQL starts on the new database).
 constexpr const char* kAccountsMarker = "holds-accounts";
+constexpr const char* kPgAccountsMarker = "holds-accounts-postgresql";
+
+// True when `url` names a PostgreSQL database.
+bool isPostgresUrl(const std::string& url);
 
 }  // namespace quorvana::server

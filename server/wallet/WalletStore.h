@@ -13,12 +13,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace quorvana::server::wallet {
 
@@ -84,49 +81,46 @@ struct LedgerLine {
 class WalletStore {
  public:
   // Opens the database named like the backend's store ("sqlite:" = quorvana.db in `dataDir`,
-  // "sqlite:PATH") and creates the wallet's tables when missing. nullptr and a reason on failure.
+  // "sqlite:PATH", or "postgresql://..." with `poolSize` connections) and creates or migrates
+  // the wallet's tables. nullptr and a reason (never holding the password) on failure.
   static std::unique_ptr<WalletStore> open(const std::string& dbUrl, const std::filesystem::path& dataDir,
-                                           std::string& error);
-  ~WalletStore();
+                                           std::string& error, int poolSize = 4);
+  virtual ~WalletStore() = default;
   WalletStore(const WalletStore&) = delete;
   WalletStore& operator=(const WalletStore&) = delete;
 
   // The new player's id; nullopt when the e-mail or the mobile number is taken.
-  std::optional<std::int64_t> createPlayer(const NewWalletPlayer& player);
-  std::optional<WalletPlayer> playerByEmail(const std::string& email);
-  std::optional<WalletPlayer> player(std::int64_t id);
+  virtual std::optional<std::int64_t> createPlayer(const NewWalletPlayer& player) = 0;
+  virtual std::optional<WalletPlayer> playerByEmail(const std::string& email) = 0;
+  virtual std::optional<WalletPlayer> player(std::int64_t id) = 0;
 
   // Takes `amount` (>= 0) from the player: a stake or a shop purchase.
-  BookingResult debit(std::int64_t playerId, std::int64_t amount, const std::string& kind, const std::string& detail);
+  virtual BookingResult debit(std::int64_t playerId, std::int64_t amount, const std::string& kind,
+                              const std::string& detail) = 0;
   // Gives `amount` (>= 0) to the player: a match prize.
-  BookingResult credit(std::int64_t playerId, std::int64_t amount, const std::string& kind, const std::string& detail);
+  virtual BookingResult credit(std::int64_t playerId, std::int64_t amount, const std::string& kind,
+                               const std::string& detail) = 0;
   // A ledger line without money (a player left a match); UnknownPlayer when there is none.
-  BookingResult note(std::int64_t playerId, const std::string& kind, const std::string& detail);
+  virtual BookingResult note(std::int64_t playerId, const std::string& kind, const std::string& detail) = 0;
   // Moves `amount` (> 0) to the player whose mobile number is `receiverMobile`, both sides at once.
-  BookingResult transfer(std::int64_t fromId, const std::string& receiverMobile, std::int64_t amount);
+  virtual BookingResult transfer(std::int64_t fromId, const std::string& receiverMobile, std::int64_t amount) = 0;
 
   // A pending deposit; the balance changes when the operator approves it.
-  BookingResult requestDeposit(std::int64_t playerId, std::int64_t amount, const std::string& walletAddress,
-                               const std::string& accountType, const std::string& transactionNumber);
+  virtual BookingResult requestDeposit(std::int64_t playerId, std::int64_t amount, const std::string& walletAddress,
+                                       const std::string& accountType, const std::string& transactionNumber) = 0;
   // A pending withdrawal: the amount is held (taken from the balance) now and given back if the
   // operator rejects it.
-  BookingResult requestWithdrawal(std::int64_t playerId, std::int64_t amount, const std::string& walletAddress,
-                                  const std::string& accountType);
-  std::vector<MoneyRequest> requests(bool pendingOnly);
-  Decision approve(std::int64_t requestId);
-  Decision reject(std::int64_t requestId);
+  virtual BookingResult requestWithdrawal(std::int64_t playerId, std::int64_t amount,
+                                          const std::string& walletAddress, const std::string& accountType) = 0;
+  virtual std::vector<MoneyRequest> requests(bool pendingOnly) = 0;
+  virtual Decision approve(std::int64_t requestId) = 0;
+  virtual Decision reject(std::int64_t requestId) = 0;
 
   // Every ledger line in order (for operators and tests).
-  std::vector<LedgerLine> ledger();
+  virtual std::vector<LedgerLine> ledger() = 0;
 
-  class Db;  // the connection and its statements (WalletStore.cpp)
-
- private:
-  explicit WalletStore(std::unique_ptr<Db> db);
-  Decision decide(std::int64_t requestId, bool approve);
-
-  std::mutex mutex_;  // one writer at a time inside the process; other processes wait on SQLite's lock
-  std::unique_ptr<Db> db_;
+ protected:
+  WalletStore() = default;
 };
 
 }  // namespace quorvana::server::wallet

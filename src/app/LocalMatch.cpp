@@ -82,6 +82,7 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     device.host = std::make_unique<GameDevice>(std::move(config));
     device.world = &device.host->world();
     World& world = *device.world;
+    world.log().setMuted(options_.muteLogs);
     // A match device has no menu to go back to.
     world.addScene(kMenuSceneName, [](World&) {});
     installReadyToPlayCounter(world);
@@ -283,19 +284,11 @@ void LocalMatch::placePawns(int player, const std::vector<int>& positions) {
     for (int k = 0; k < 4 && k < static_cast<int>(positions.size()); ++k) {
       LudoPawnController* pawn = pawnOf(device, player, k);
       if (!pawn) continue;
-      if (LudoPathObjectController* old = pawn->cellAt(pawn->currentPosition)) old->RemovePawn(pawn->gameObject());
+      LudoGameController* board = pawn->ludoController.get();
+      if (!board) continue;
       const int at = positions[static_cast<std::size_t>(k)];
-      pawn->currentPosition = at;
-      pawn->isOnBoard = at >= 0;
-      if (at < 0) {
-        pawn->UpdatePosition(pawn->initPosition);
-        continue;
-      }
-      if (LudoPathObjectController* cell = pawn->cellAt(at)) {
-        cell->AddPawn(pawn->gameObject());
-        pawn->UpdatePosition(cell->position());
-        touched.push_back(cell);
-      }
+      board->placePawn(player, k, at);
+      if (LudoPathObjectController* cell = pawn->cellAt(at)) touched.push_back(cell);
       if (pawn->isHome()) seat.finishedPawns += 1;
     }
     for (LudoPathObjectController* cell : touched)
@@ -309,14 +302,7 @@ void LocalMatch::joinPawns(int player, int pawnA, int pawnB) {
     LudoPawnController* a = pawnOf(device, player, pawnA);
     LudoPawnController* b = pawnOf(device, player, pawnB);
     if (!a || !b) continue;
-    a->pawnInJoint = b->gameObject().handle();
-    a->mainInJoint = false;
-    b->pawnInJoint = a->gameObject().handle();
-    b->mainInJoint = true;
-    for (LudoPawnController* pawn : {a, b}) {
-      if (GameObject* top = pawn->pawnTop.get()) top->SetActive(false);
-      if (GameObject* pair = pawn->pawnTopMultiple.get()) pair->SetActive(true);
-    }
+    if (LudoGameController* board = a->ludoController.get()) board->joinPawns(player, pawnB, pawnA);
   }
 }
 

@@ -45,6 +45,8 @@ struct LocalMatchOptions {
   std::vector<double> sceneDelays;
   // Pass the frames in which nothing is due at once (same results as stepping each frame).
   bool eventClock = true;
+  // The devices keep no log lines (a batch of matches that nobody reads).
+  bool muteLogs = false;
 };
 
 class LocalMatch {
@@ -81,6 +83,7 @@ class LocalMatch {
   void run(double seconds);
   bool runUntil(const std::function<bool()>& done, double maxSeconds);
   double time() const { return driver_->time(); }
+  const HeadlessDriver& driver() const { return *driver_; }
 
   std::vector<Device>& devices() { return devices_; }
   Device& device(std::size_t i) { return devices_[i]; }

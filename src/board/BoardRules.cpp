@@ -79,7 +79,10 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
 
 }  // namespace
 
-bool canMove(const BoardState& state, PawnId id, int value) {
+bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace, void* context) {
+  const auto note = [&](MoveCheck check, std::size_t pawns) {
+    if (trace) trace(context, check, static_cast<int>(pawns));
+  };
   if (value < 1 || value > 6 || id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return false;
   const PawnState& me = state.pawn(id);
   if (me.position < 0) return value == 6;  // leaving the yard takes a 6
@@ -92,15 +95,25 @@ bool canMove(const BoardState& state, PawnId id, int value) {
   const int destination = me.position + steps;
   if (const int cell = state.cellAt(id.seat, destination); cell >= 0) {
     const auto& there = state.cell(cell);
+    note(MoveCheck::DestinationCount, there.size());
     if (there.size() == 2 && headsJoint(state, there)) {
+      note(MoveCheck::OntoJoint, there.size());
       if (!joint) return false;  // a single pawn never lands on a joint
+      note(MoveCheck::JointOntoJoint, there.size());
       return there.front().seat != id.seat;  // a joint may land on another seat's joint
     }
   }
   for (int i = 1; i <= steps; ++i) {
     const int cell = state.cellAt(id.seat, me.position + i);
     if (cell < 0) continue;
-    if (state.cell(cell).size() >= 2 && headsJoint(state, state.cell(cell))) return false;  // a blockade
+    const auto& passed = state.cell(cell);
+    note(MoveCheck::PassedCount, passed.size());
+    if (passed.size() < 2) continue;
+    note(MoveCheck::PassedCrowded, passed.size());
+    if (headsJoint(state, passed)) {
+      note(MoveCheck::Blockade, passed.size());
+      return false;
+    }
   }
   if (me.position == kHome) return false;
   if (destination > kHome) return false;  // home takes the exact count
@@ -149,6 +162,12 @@ int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns,
     }
   }
   return best;
+}
+
+void sendToYard(BoardState& state, PawnId id) {
+  if (id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns || state.pawn(id).position < 0) return;
+  MoveOutcome ignored;
+  sendHome(state, id, ignored);
 }
 
 RollStep afterRoll(BoardState& state, int value) {

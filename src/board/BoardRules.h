@@ -9,10 +9,16 @@
 
 namespace quorvana::rules {
 
+// What canMove looked at, in order, for a caller that reports its checks (the board's log):
+// the pawns on the destination cell, a destination held by a joint, a joint that may land on
+// it, the pawns on each cell passed, a cell passed with two or more pawns, and a blockade.
+enum class MoveCheck { DestinationCount, OntoJoint, JointOntoJoint, PassedCount, PassedCrowded, Blockade };
+using MoveCheckTrace = void (*)(void* context, MoveCheck check, int pawnsOnCell);
+
 // May pawn `id` move by the full dice `value` (a joint moves by half an even value)? A pawn
 // leaves the yard only with a 6, reaches home by the exact count, never passes a joint nor
 // lands as a single pawn on one, and with home locks enters the home stretch only once open.
-bool canMove(const BoardState& state, PawnId id, int value);
+bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace = nullptr, void* context = nullptr);
 // The pawns of `seat` that may move by `value`, in pawn order.
 std::vector<int> movablePawns(const BoardState& state, int seat, int value);
 
@@ -54,6 +60,10 @@ struct MoveOutcome {
 // joints, home locks, finished pawns. The move must fit (canMove, or a replayed move that
 // fits the route); one that does not changes nothing.
 MoveOutcome applyMove(BoardState& state, PawnId id, int value);
+
+// Sends pawn `id` back to its yard, with its joint partner (a pawn in the yard is never in a
+// joint): its owner left, or the board was told to. Nothing for a pawn in its yard.
+void sendToYard(BoardState& state, PawnId id);
 
 // Pawns a seat needs home to finish.
 inline int pawnsToFinish(Variant variant) { return variant == Variant::Quick ? 1 : kPawns; }

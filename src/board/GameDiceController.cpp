@@ -83,7 +83,10 @@ void GameDiceController::RollDiceStart(int value) {
   }
   if (AudioSource* sound = rollSound.get()) sound->Play();
   steps = value;
-  if (LudoGameController* ludo = board()) rollTurn_ = ludo->currentTurn();
+  if (LudoGameController* ludo = board()) {
+    rollTurn_ = ludo->currentTurn();
+    if (ludo->listener) ludo->listener->diceRolled(ludo->seatOfDice(gameObject()), value);
+  }
   show(diceValueObject, false);
   if (GameObject* anim = diceAnim.get()) {
     anim->SetActive(true);

@@ -231,39 +231,26 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   MatchHooks* match = gUIController();
   if (match) match->restartTimer();
   steps = value;
-  if (value == 6) {
-    nextShotPossible = true;
-    if (++SixStepsCount == 3) {  // the third six in a row forfeits the roll
-      nextShotPossible = false;
-      if (match) scheduleEndOfTurn(1.0);
-      return;
-    }
-  } else {
-    SixStepsCount = 0;
-    nextShotPossible = false;
+  rules::BoardState& state = heldState();
+  const rules::RollStep step = rules::afterRoll(state, value);
+  SixStepsCount = state.sixesInRow;
+  nextShotPossible = state.extraRoll;
+  if (step.kind == rules::RollStep::Kind::ThirdSix) {  // the third six in a row forfeits the roll
+    if (match) scheduleEndOfTurn(1.0);
+    return;
   }
   collectMovablePawns(value);
-  const std::size_t movable = botPawns.size();
   const bool bot = currentSeatIsBot();
-  LudoPawnController* last = movable ? pawnOf(botPawns.back()) : nullptr;
-  if (movable == 2 && last && last->isInJoint()) {
-    // The two movable pawns are the pair: move it on the pawn that does not lead.
-    LudoPawnController* mover = last->mainInJoint ? last->partner() : last;
-    if (!mover) mover = last;
-    if (bot) {
-      log().write(last->mainInJoint ? "BBB" : "AAA");
+  LudoPawnController* mover = step.pawns.empty() ? nullptr : seatPawn(state.turn, step.pawns.front());
+  if (step.kind == rules::RollStep::Kind::Only && mover) {
+    // One pawn, or the pair of a joint (moved on the pawn that does not lead), moves by itself.
+    if (bot)
       StartCoroutine(movePawn(mover->gameObject().handle(), false));
-    } else {
-      mover->MakeMove();
-    }
-  } else if (movable == 1 && last) {
-    if (bot)
-      StartCoroutine(movePawn(last->gameObject().handle(), false));
     else
-      last->MakeMove();
-  } else if (movable >= 2) {
+      mover->MakeMove();
+  } else if (step.kind == rules::RollStep::Kind::Choose) {
     if (bot)
-      if (LudoPawnController* chosen = chooseBotPawn(botPawns, value))
+      if (LudoPawnController* chosen = seatPawn(state.turn, rules::chooseMove(state, state.turn, step.pawns, value)))
         StartCoroutine(movePawn(chosen->gameObject().handle(), true));
     // A human taps one of the highlighted pawns.
   } else if (match) {
@@ -303,19 +290,21 @@ bool LudoGameController::openHomeLocksIfStuck() {
   if (!gm.needToKillOpponentToEnterHome) return false;
   const MatchHooks* match = gUIController();
   std::vector<PlayerObject*> active;
+  std::vector<int> activeIndices;
   bool anyLocked = false;
   for (std::size_t i = 0; i < gm.playerObjects.size(); ++i) {
     PlayerObject* seat = gm.playerObjects[i].get();
     if (!seat || (match && !match->isSeatActive(static_cast<int>(i)))) continue;
     active.push_back(seat);
+    if (i < rules::kSeats) activeIndices.push_back(static_cast<int>(i));
     anyLocked = anyLocked || !seat->canEnterHome;
   }
   if (!anyLocked) return false;
-  for (const PlayerObject* seat : active)
-    for (const ObjectHandle& handle : seat->pawns)
-      if (const LudoPawnController* pawn = pawnOf(handle))
-        for (int value = 1; value <= 6; ++value)
-          if (pawn->canMoveBy(value)) return false;
+  const rules::BoardState& state = boardState();
+  for (int s : activeIndices)
+    for (int k = 0; k < rules::kPawns; ++k)
+      for (int value = 1; value <= 6; ++value)
+        if (rules::canMove(state, {s, k}, value)) return false;
   for (PlayerObject* seat : active) {
     seat->canEnterHome = true;
     if (GameObject* lock = seat->homeLockObjects.get()) lock->SetActive(false);
@@ -383,13 +372,11 @@ void LudoGameController::onPawnMove(const PawnMoved& move) {
     why = "no pawn " + std::to_string(move.pawn) + " of seat " + std::to_string(move.seat);
   else if (value < 1 || value > 6)
     why = "dice value " + std::to_string(value);
-  else if (!pawn->isOnBoard && value != 6)
+  else if (const rules::PawnState& held = boardState().pawn({move.seat, move.pawn}); held.position < 0 && value != 6)
     why = "a pawn leaves the yard only with a 6";
-  else if (pawn->isOnBoard && pawn->isInJoint() && value % 2 != 0)
+  else if (held.position >= 0 && held.partner >= 0 && value % 2 != 0)
     why = "a joint moves only with an even value";
-  else if (pawn->isOnBoard &&
-           (pawn->currentPosition < 0 ||
-            pawn->currentPosition + (pawn->isInJoint() ? value / 2 : value) > pawn->pathLength() - 1))
+  else if (held.position >= 0 && held.position + (held.partner >= 0 ? value / 2 : value) > pawn->pathLength() - 1)
     why = "the move leaves the pawn's route";
   if (!why.empty()) {
     log().write("Dropped board event 51: " + why);

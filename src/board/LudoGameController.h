@@ -9,12 +9,15 @@
 // turn, and an end whose turn has ended does nothing. The end 3 s after an arrow landing
 // stands whatever the bonus move does: that move counts (captures, home) but neither rolls
 // again nor schedules an end of its own.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "board/BoardEvents.h"
+#include "board/BoardListener.h"
+#include "board/BoardRules.h"
 #include "board/BoardState.h"
 #include "board/MatchHooks.h"
 #include "platform/core/Component.h"
@@ -124,9 +127,32 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // The current seat's pawns that may move by `value`, in pawn order; highlights them.
   void collectMovablePawns(int value);
 
-  // The position as the rules core's values (pawns, cells in arrival order, joints, locks,
-  // finished pawns, sixes in a row, the seat on turn).
-  rules::BoardState boardState() const;
+  // ---- the position
+  // The rules core's BoardState holds where every pawn stands (its cells' arrival order and
+  // joints); the pawn components show it. The seats' home locks and finished pawns (their
+  // PlayerObject), the seat on turn and the sixes in a row are brought in from their records
+  // on every read.
+  const rules::BoardState& boardState() const;
+  // What the pawn components show, read from them: the held position once every slide ended.
+  rules::BoardState shownState() const;
+  // Set-up: a pawn at a route position (-1: the yard), listed last on its cell; two pawns of a
+  // seat made a joint on the cell where they stand, `leader` acting for the pair.
+  void placePawn(int seat, int pawn, int position);
+  void joinPawns(int seat, int leader, int other);
+  // A pawn starts a move by the full dice `value`: the rules core applies it on its arrival.
+  void moveStarting(const LudoPawnController& pawn, int value);
+  // The pawn acting for a move arrives (the leader of a joint): the core applies the move
+  // and tells what it did; nothing applied when this pawn started no move.
+  rules::MoveOutcome moveArrived(const LudoPawnController& pawn);
+  // A pawn goes back to its yard (captured, or its owner left), with its joint partner.
+  void pawnSentToYard(const LudoPawnController& pawn);
+  // Pawn `pawn` of seat `seat`, or nullptr.
+  LudoPawnController* seatPawn(int seat, int pawn) const;
+  // The observer told of rolls, moves, captures and joints as they happen (not owned), or
+  // nullptr.
+  BoardListener* listener = nullptr;
+  // The seat whose dice object is `dice`, or -1.
+  int seatOfDice(const GameObject& dice) const;
 
   // Opens every active seat's home lock when every active seat is held by it and no pawn of
   // any active seat can move by any value; true when it did.
@@ -142,8 +168,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void onDiceRoll(const DiceRolled& roll);
   void onPawnMove(const PawnMoved& move);
   void onPawnRemove(const PawnRemoved& remove);
-  LudoPawnController* seatPawn(int seat, int pawn) const;
   void startTurn();
+  void syncSeats() const;
+  rules::BoardState& heldState();
   int botListEntry() const;
 
   Ref<Component> guiComponent_;
@@ -152,6 +179,13 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   std::uint64_t endGeneration_ = 0;
   std::uint64_t arrowTurn_ = 0;  // the turn whose arrow landing scheduled its end
   bool turnEnded_ = false;
+  struct PendingMove {
+    rules::PawnId pawn;
+    int value = 0;
+  };
+  mutable rules::BoardState state_;
+  mutable std::array<ObjectHandle, rules::kSeats> cornerOf_{};  // each seat's first pawn, its corner known
+  std::vector<PendingMove> pendingMoves_;  // started, not yet arrived
 };
 
 }  // namespace quorvana

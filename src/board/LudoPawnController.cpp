@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/BoardCues.h"
+#include "board/BoardRules.h"
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPathObjectController.h"
@@ -69,47 +70,29 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
 
 bool LudoPawnController::canMoveBy(int steps) const { return allows(steps, false); }
 
+namespace {
+
+// The board's log lines for the rules core's checks of a move.
+void logCheck(void* context, rules::MoveCheck check, int pawnsOnCell) {
+  Log& out = *static_cast<Log*>(context);
+  switch (check) {
+    case rules::MoveCheck::DestinationCount: out.write("pawns count on destination: " + std::to_string(pawnsOnCell)); break;
+    case rules::MoveCheck::OntoJoint: out.write("im inside"); break;
+    case rules::MoveCheck::JointOntoJoint: out.write("return true"); break;
+    case rules::MoveCheck::PassedCount: out.write("check count: " + std::to_string(pawnsOnCell)); break;
+    case rules::MoveCheck::PassedCrowded: out.write("more than 1"); break;
+    case rules::MoveCheck::Blockade: out.write("blockade"); break;
+  }
+}
+
+}  // namespace
+
 bool LudoPawnController::allows(int steps, bool logging) const {
-  const int length = pathLength();
-  if (length == 0 || steps < 1 || steps > 6) return false;
-  if (!isOnBoard || currentPosition < 0) return steps == 6;  // leaving the yard takes a 6
-  if (isInJoint()) {
-    if (steps % 2 != 0) return false;  // a joint moves by half an even roll
-    steps /= 2;
-  }
-  Log& out = world().log();
-  const int destination = currentPosition + steps;
-  if (destination < length) {
-    if (const auto* cell = cellAt(destination)) {
-      if (logging) out.write("pawns count on destination: " + std::to_string(cell->count()));
-      const LudoPawnController* first = cell->pawnAt(0);
-      if (cell->count() == 2 && first && first->isInJoint()) {
-        if (logging) out.write("im inside");
-        if (!isInJoint()) return false;  // a single pawn never lands on a joint
-        if (logging) out.write("return true");
-        return first->playerIndex != playerIndex;  // a joint may land on another seat's joint
-      }
-    }
-  }
-  for (int i = 1; i <= steps; ++i) {
-    const auto* cell = cellAt(currentPosition + i);
-    if (!cell) continue;
-    if (logging) out.write("check count: " + std::to_string(cell->count()));
-    if (cell->count() >= 2) {
-      if (logging) out.write("more than 1");
-      const LudoPawnController* first = cell->pawnAt(0);
-      if (first && first->isInJoint()) {
-        if (logging) out.write("blockade");
-        return false;
-      }
-    }
-  }
-  if (currentPosition == length - 1) return false;  // home for good
-  if (destination > length - 1) return false;       // home takes the exact count
-  if (destination <= length - 7) return true;
-  if (!registry().needToKillOpponentToEnterHome) return true;
-  const PlayerObject* seat = ownerSeat();
-  return seat && seat->canEnterHome;
+  const LudoGameController* board = controller();
+  if (pathLength() == 0 || !board) return false;
+  const rules::PawnId id{playerIndex, index};
+  if (!logging || world().log().muted()) return rules::canMove(board->boardState(), id, steps);
+  return rules::canMove(board->boardState(), id, steps, &logCheck, &world().log());
 }
 
 void LudoPawnController::Highlight(bool active) {
@@ -131,6 +114,7 @@ void LudoPawnController::MakeMove() {
     match->RaiseBoardEvent(PawnMoved{match->GetCurrentPlayerIndex(), index, board->steps});
   }
   if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
+  board->moveStarting(*this, board->steps);
   if (isInJoint()) board->steps /= 2;
   registry().diceShot = true;
   startMove(*board, true);
@@ -143,6 +127,7 @@ void LudoPawnController::MakeMovePC() {
   LudoGameController* board = controller();
   if (!board) return;
   if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
+  board->moveStarting(*this, board->steps);
   if (isInJoint()) board->steps /= 2;
   startMove(*board, false);
   if (MatchHooks* match = board->gUIController()) match->PauseTimers();
@@ -189,19 +174,24 @@ void LudoPawnController::MoveBySteps(int steps) {
   tweens_.clear();
   slides_.clear();
   moving_ = true;
+  const int from = currentPosition;
   for (int i = 0; i < steps; ++i) {
-    const Vec2 from = cellAt(currentPosition)->position();
+    const Vec2 start = cellAt(currentPosition)->position();
     currentPosition += 1;
     const Vec2 to = cellAt(currentPosition)->position();
-    slides_.push_back(StartCoroutine(MoveDelayed(i, from, to, singlePathSpeed, i == steps - 1, true)));
+    slides_.push_back(StartCoroutine(MoveDelayed(i, start, to, singlePathSpeed, i == steps - 1, true)));
   }
+  tellShown(from);
 }
 
 void LudoPawnController::GoToStartPosition() {
   if (pathLength() == 0) return;
   gameObject().SetAsLastSibling();
+  const int from = currentPosition;
   currentPosition = 0;
+  tellShown(from);
   if (LudoPawnController* other = partner()) {  // a pawn in the yard is never in a joint
+    tellJoint(*other, false);
     other->pawnInJoint.reset();
     other->mainInJoint = false;
     pawnInJoint.reset();
@@ -217,6 +207,7 @@ void LudoPawnController::GoToStartPosition() {
 }
 
 void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
+  if (LudoGameController* board = controller()) board->pawnSentToYard(*this);
   if (AudioSource* killed = killedPawnSound.get()) killed->Play();
   stopSlides();
   waitingForLeader_ = false;
@@ -224,12 +215,15 @@ void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
   if (LudoPathObjectController* cell = cellAt(currentPosition)) cell->RemovePawn(gameObject());
   gameObject().SetAsLastSibling();
   isOnBoard = false;
+  const int from = currentPosition;
   currentPosition = -1;
+  tellShown(from);
   showSingle(true);
   moving_ = true;
   slides_.push_back(
       StartCoroutine(MoveDelayed(0, gameObject().anchoredPosition, initPosition, MoveToStartPositionSpeed, true, false)));
   if (LudoPawnController* other = partner()) {
+    tellJoint(*other, false);
     pawnInJoint.reset();
     mainInJoint = false;
     other->pawnInJoint.reset();
@@ -276,6 +270,17 @@ Routine LudoPawnController::MoveDelayed(int delay, Vec2 from, Vec2 to, float tim
   tweens_.push_back(world().tween(gameObject(), std::move(spec)));
 }
 
+void LudoPawnController::tellShown(int from) const {
+  if (from == currentPosition) return;
+  if (const LudoGameController* board = controller(); board && board->listener)
+    board->listener->pawnShown(playerIndex, index, from, currentPosition);
+}
+
+void LudoPawnController::tellJoint(const LudoPawnController& other, bool formed) const {
+  if (const LudoGameController* board = controller(); board && board->listener)
+    board->listener->jointChanged(playerIndex, index, other.index, formed);
+}
+
 void LudoPawnController::UpdatePosition(Vec2 pos) { gameObject().anchoredPosition = pos; }
 
 void LudoPawnController::resetScale() { gameObject().localScale = initScale; }
@@ -289,6 +294,7 @@ void LudoPawnController::showSingle(bool single) {
 
 void LudoPawnController::leaveJoint() {
   LudoPawnController* other = partner();
+  if (other) tellJoint(*other, false);
   showSingle(true);
   pawnInJoint.reset();
   mainInJoint = false;
@@ -331,46 +337,35 @@ void LudoPawnController::arrive() {
 
   out.write("Main in joint");
   out.write("Pawns count: " + std::to_string(cell->count()));
+  // The rules core applies the move; the pawns play what it did.
+  const rules::MoveOutcome outcome = board->moveArrived(*this);
   bool moveComplete = true;
   PlayerObject* mover = ownerSeat();
-  if (cell->isProtectedPlace) {
-    if (isInJoint()) {
-      leaveJoint();
-      moveComplete = false;  // the partner's arrival, now as a single pawn, continues the turn
+  if (outcome.jointBroken && isInJoint()) {
+    leaveJoint();
+    moveComplete = false;  // the partner's arrival, now as a single pawn, continues the turn
+  }
+  if (outcome.jointWith.valid())
+    if (LudoPawnController* other = board->seatPawn(outcome.jointWith.seat, outcome.jointWith.pawn); other && !isInJoint()) {
+      out.write("Joint");
+      mainInJoint = true;
+      pawnInJoint = other->gameObject().handle();
+      other->mainInJoint = false;
+      other->pawnInJoint = gameObject().handle();
+      showSingle(false);
+      other->showSingle(false);
+      tellJoint(*other, true);
     }
-  } else {
-    // The pawns that stood here before, latest arrival first.
-    std::vector<ObjectHandle> before;
-    for (const ObjectHandle& handle : cell->pawns)
-      if (handle != gameObject().handle()) before.push_back(handle);
-    for (auto it = before.rbegin(); it != before.rend(); ++it) {
-      LudoPawnController* other = pawnOf(*it);
-      if (!other || !cell->contains(other->gameObject())) continue;  // captured with its partner
-      if (other->playerIndex == playerIndex) {
-        if (canMakeJoint && !isInJoint()) {
-          out.write("Joint");
-          mainInJoint = true;
-          pawnInJoint = other->gameObject().handle();
-          other->mainInJoint = false;
-          other->pawnInJoint = gameObject().handle();
-          showSingle(false);
-          other->showSingle(false);
-        }
-        continue;
-      }
-      int sameSeat = 0;
-      for (int k = 0; k < cell->count(); ++k)
-        if (const auto* p = cell->pawnAt(k); p && p->playerIndex == other->playerIndex) ++sameSeat;
-      if (sameSeat == 1 || canMakeJoint) {
-        board->nextShotPossible = true;
-        if (mover) {
-          mover->canEnterHome = true;
-          if (GameObject* lock = mover->homeLockObjects.get()) lock->SetActive(false);
-        }
-        other->GoToInitPosition(false);
-        cell->RemovePawn(other->gameObject());
-      }
+  for (const rules::PawnId id : outcome.captured) {
+    LudoPawnController* other = board->seatPawn(id.seat, id.pawn);
+    if (!other || !cell->contains(other->gameObject())) continue;  // went with its partner
+    board->nextShotPossible = true;
+    if (mover) {
+      mover->canEnterHome = true;
+      if (GameObject* lock = mover->homeLockObjects.get()) lock->SetActive(false);
     }
+    other->GoToInitPosition(false);
+    cell->RemovePawn(other->gameObject());
   }
   if (!isInJoint()) RepositionPawns(cell->count(), currentPosition);
   if (isHome())
@@ -381,7 +376,7 @@ void LudoPawnController::arrive() {
   const bool late = !board->isTurnRunning(moveTurn_);
   if ((myTurn || botTurn) && isHome()) {
     out.write("FINISHSSSS");
-    const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
+    const int needed = rules::pawnsToFinish(board->boardState().variant);
     if (mover) mover->finishedPawns += 1;
     if (mover && mover->finishedPawns == needed) {
       if (late) {
@@ -422,6 +417,7 @@ void LudoPawnController::arrive() {
     // A computer seat is played by every device, so its bonus comes from the shared list;
     // the local human's bonus move is sent with its PawnMove.
     const int bonus = botTurn ? board->nextBotArrowBonus() : random().between(1, 5);
+    if (board->listener) board->listener->arrowBonusDrawn(playerIndex, bonus, !botTurn);
     board->arrowEndScheduled();
     if (PlayerObject* seat = board->currentSeat())
       if (GameDiceController* dice = board->diceOf(*seat)) dice->RollDiceStart(bonus);
@@ -443,27 +439,8 @@ Routine LudoPawnController::CheckTurnDelay() {
 // ---------------------------------------------------------------- computer's score
 
 int LudoPawnController::GetMoveScore(int steps) const {
-  if (!isOnBoard || currentPosition < 0) return steps == 6 ? 300 : 0;
-  const auto& gm = registry();
-  if (gm.mode == MyGameMode::Quick && gm.currentPlayer && gm.currentPlayer->canEnterHome) return 500;
-  const int destination = currentPosition + (isInJoint() ? steps / 2 : steps);
-  if (destination == pathLength() - 1) return 1000;
-  const LudoPathObjectController* here = cellAt(currentPosition);
-  const LudoPathObjectController* there = cellAt(destination);
-  const bool onSafeCell = here && here->isProtectedPlace;
-  if (!onSafeCell && there && there->isProtectedPlace) return 400;
-  if (there) {
-    bool own = false;
-    bool other = false;
-    for (int k = 0; k < there->count(); ++k) {
-      const LudoPawnController* p = there->pawnAt(k);
-      if (!p || p == this) continue;
-      (p->playerIndex == playerIndex ? own : other) = true;
-    }
-    if (own) return 700;
-    if (other) return 500;
-  }
-  return onSafeCell ? -100 : 0;
+  const LudoGameController* board = controller();
+  return board ? rules::moveScore(board->boardState(), {playerIndex, index}, steps) : 0;
 }
 
 // ---------------------------------------------------------------- layout of one cell

@@ -1,8 +1,10 @@
 #pragma once
-// A pawn: whether it may move by a dice value, the move cell by cell with a short slide per
-// cell, and on arrival the rules of the board (captures, joints, the home lock, home, further
-// rolls, the arrow bonus, the hand-over to the end of the turn), plus the computer's score of a
-// possible move.
+// A pawn as the board shows it: the move cell by cell with a short slide per cell, and on
+// arrival what the rules core (BoardRules.h) says the move did, played out: captured pawns
+// slide home, joints form and fall apart, home sounds, the further roll or the hand-over to
+// the end of the turn, the arrow bonus. The board's BoardState holds the position; the pawn's
+// own fields (currentPosition, isOnBoard, its joint) show it, ahead of the held position while
+// a move slides.
 //
 // Positions are indices into `path` (L entries): -1 the yard, 0 the start cell, L - 7 the last
 // cell before the home stretch, L - 6 ... L - 2 the home column, L - 1 home.
@@ -56,8 +58,8 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   void Awake() override;
   void Start() override;
 
-  // May this pawn move by `steps` (the full dice value; a joint moves by half)? Highlights it
-  // when it may.
+  // May this pawn move by `steps` (the full dice value; a joint moves by half)? The rules
+  // core decides on the board's position, with its checks in the log. Highlights it when it may.
   bool CheckIfCanMove(int steps);
   // The same rules without highlighting or logging.
   bool canMoveBy(int steps) const;
@@ -87,7 +89,7 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   // the turn, unless the turn has ended or a later move of the same turn took it over.
   Routine CheckTurnDelay();
 
-  // The computer's score for moving this pawn by `steps` (the full value).
+  // The computer's score for moving this pawn by `steps` (the full value), by the rules core.
   int GetMoveScore(int steps) const;
 
   // Lays out the `otherCount` pawns listed on the cell at route entry `currentPosition`.
@@ -115,6 +117,9 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   void moveNow(int by);
   void arrive();
   void leaveJoint();
+  // Tell the board's listener of a change of position (from `from`) or of joint.
+  void tellShown(int from) const;
+  void tellJoint(const LudoPawnController& other, bool formed) const;
   void showSingle(bool single);
   void stopSlides();
   LudoGameController* controller() const;

@@ -166,6 +166,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // Called at the end of every turn start with the player index on turn (tests, the rules
   // simulator); empty by default.
   std::function<void(int playerIndex)> turnStartedListener;
+  // Called as a player takes a place in the finishing order (playersFinished), with his index.
+  std::function<void(int playerIndex)> finishListener;
 
  private:
   // One event of another device's player, kept until it may be applied.

@@ -37,6 +37,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   ActivePlayersInRoom -= 1;
   PlayerObject& player = *playerObjects[static_cast<std::size_t>(index)];
   playersFinished.push_back(playerObjects[static_cast<std::size_t>(index)]);
+  if (finishListener) finishListener(index);
   const int place = static_cast<int>(playersFinished.size());
   if (Text* name = frame->Name.get()) name->text.clear();
   frame->Active = false;
@@ -117,6 +118,7 @@ void GameGUIController::AddBotToListOfWinners() {
       marked = true;
     }
     playersFinished.push_back(playerObjects[static_cast<std::size_t>(p)]);
+    if (finishListener) finishListener(p);
   }
 }
 

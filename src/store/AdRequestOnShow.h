@@ -14,6 +14,9 @@ class AdRequestOnShow : public Cloneable<AdRequestOnShow> {
   AdLocation location = AdLocation::GameOver;
 
   void Update() override;
+  // Frames in which the screen's view has not changed pass unseen (the event clock): only a
+  // change, made in a frame that runs, needs the next Update.
+  std::int64_t idleUpdates(double step, std::int64_t limit) const override;
 
  private:
   bool wasShown_ = false;

@@ -76,33 +76,12 @@ GameDiceController& BoardTable::dice(int s) { return need<GameDiceController>(se
 
 LudoPathObjectController& BoardTable::cell(int s, int position) { return *pawn(s, 0).cellAt(position); }
 
-void BoardTable::place(int s, int i, int position) {
-  LudoPawnController& p = pawn(s, i);
-  if (LudoPathObjectController* old = p.cellAt(p.currentPosition)) old->RemovePawn(p.gameObject());
-  p.currentPosition = position;
-  p.isOnBoard = position >= 0;
-  if (position < 0) {
-    p.gameObject().anchoredPosition = p.initPosition;
-    return;
-  }
-  LudoPathObjectController& c = cell(s, position);
-  c.AddPawn(p.gameObject());
-  p.gameObject().anchoredPosition = c.position();
-}
+void BoardTable::place(int s, int i, int position) { ludo().placePawn(s, i, position); }
 
 void BoardTable::joint(int s, int lead, int follow, int position) {
   place(s, follow, position);
   place(s, lead, position);
-  LudoPawnController& a = pawn(s, lead);
-  LudoPawnController& b = pawn(s, follow);
-  a.mainInJoint = true;
-  a.pawnInJoint = b.gameObject().handle();
-  b.mainInJoint = false;
-  b.pawnInJoint = a.gameObject().handle();
-  for (LudoPawnController* p : {&a, &b}) {
-    p->pawnTop->SetActive(false);
-    p->pawnTopMultiple->SetActive(true);
-  }
+  ludo().joinPawns(s, lead, follow);
 }
 
 void BoardTable::setTurn(int s) {

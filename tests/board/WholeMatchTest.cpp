@@ -86,7 +86,7 @@ class WholeMatch : public ::testing::TestWithParam<MyGameMode> {};
 
 TEST_P(WholeMatch, TheRulesCoreForeseesEveryMoveOfTheBoard) {
   // Before each move the core applies it to the board's position; when the next move starts
-  // the board shows what the core said.
+  // the board holds and its pawns show what the core said.
   const MyGameMode mode = GetParam();
   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
     BoardTable t(computerMatch(mode, seed));
@@ -96,6 +96,7 @@ TEST_P(WholeMatch, TheRulesCoreForeseesEveryMoveOfTheBoard) {
     int moves = 0, mismatches = 0;
     board.moveStartListener = [&](int seat, int pawn, int value) {
       if (foreseen && !(shown(board.boardState()) == shown(*foreseen))) ++mismatches;
+      if (!(shown(board.shownState()) == shown(board.boardState()))) ++mismatches;
       foreseen = board.boardState();
       EXPECT_TRUE(rules::applyMove(*foreseen, {seat, pawn}, value).applied);
       ++moves;
@@ -104,6 +105,7 @@ TEST_P(WholeMatch, TheRulesCoreForeseesEveryMoveOfTheBoard) {
     ASSERT_TRUE(t.driver.runUntil([&] { return t.match().matchOver; }, kMaxMatchSeconds));
     t.run(2.0);  // the last move's slides end
     if (foreseen && !(shown(board.boardState()) == shown(*foreseen))) ++mismatches;
+    if (!(shown(board.shownState()) == shown(board.boardState()))) ++mismatches;
     EXPECT_GT(moves, 50);
     EXPECT_EQ(mismatches, 0) << toString(mode) << " seed " << seed;
   }

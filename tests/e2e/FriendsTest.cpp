@@ -89,7 +89,8 @@ class Friends : public ::testing::Test {
 // code; in the match Ann asks Ben for friendship and Ben accepts. Then, after restarts: each
 // sees the other come online and go offline (Ben switches four settings off meanwhile); Ann
 // invites Ben into a room for 200, Ben accepts and both play it for that stake, and Ann's
-// second friend request meets Ben's switched-off friend requests.
+// second friend request meets Ben's switched-off friend requests, while her match's menu, which
+// knows Ben for a friend, offers none.
 TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   // 1. A private match by code, with the friend request inside it.
   auto ann = bot("ann1");
@@ -168,7 +169,8 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
   EXPECT_EQ(latest(*benInvited, "menu").value("settings", ""),
             "EnableSounds=1,EnableVibrations=1,EnableNotifications=1,EnableFriendsRequestes=1,EnablePrivateRoomRequestes=0");
   auto annHost = std::make_unique<BotRun>(folder_, "ann1");
-  annHost->start(server_->url(), {"--private", "host", "--invite-friends", "--stake", "200", "--befriend", "--time-scale", kTimeScale});
+  annHost->start(server_->url(), {"--private", "host", "--invite-friends", "--stake", "200", "--befriend", "--befriend-menu",
+                                  "--time-scale", kTimeScale});
   ASSERT_EQ(annHost->wait(kMatchBound), 0) << describe(*annHost, *benInvited);
   ASSERT_EQ(benInvited->wait(60), 0) << describe(*annHost, *benInvited);
   const auto invitation = events(*benInvited, "invitation");
@@ -186,6 +188,12 @@ TEST_F(Friends, BecomeFriendsSeePresenceAndPlayAnInvitation) {
     EXPECT_TRUE(change == -200 || change > 0) << played.dump();
   }
   EXPECT_NE(benInvited->log().find("Invitations OFF"), std::string::npos) << "the friend request of the second match";
+  // The match's menu knows Ben for a friend already: it offers no friend request.
+  const auto fromMenu = events(*annHost, "friendAsked");
+  const auto viaMenu = std::find_if(fromMenu.begin(), fromMenu.end(), [](const auto& e) { return e.value("via", "") == "menu"; });
+  ASSERT_NE(viaMenu, fromMenu.end()) << describe(*annHost, *benInvited);
+  EXPECT_EQ(viaMenu->value("friend", ""), benId);
+  EXPECT_EQ(viaMenu->value("sent", ""), "false");
 }
 
 // A room of four fills by its code from three other devices started at once; a wrong code

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/LocalMatch.h"
 #include "app/sim/SimRunner.h"
 #include "app/sim/SimScenario.h"
 
@@ -61,6 +62,22 @@ TEST(SimScenarios, TheEventClockPrintsWhatSteppingEveryFramePrints) {
     const auto stepped = simulate(text, false);
     EXPECT_EQ(jumped, stepped) << text;
     EXPECT_FALSE(stepped.first.empty()) << text;
+  }
+}
+
+TEST(SimScenarios, AWholeComputerMatchRunsOnlyTheFramesWhereSomethingHappens) {
+  // A component of the match scene that wants every frame (a view watching for a screen or an
+  // ad) once made every headless frame run; each variant's match must leave most frames idle.
+  for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick, MyGameMode::Arrow}) {
+    LocalMatchOptions options;
+    options.mode = mode;
+    options.seed = 5;
+    options.step = kFrameSeconds;
+    LocalMatch match(std::vector<MatchSeat>(4, MatchSeat{true}), options);
+    match.start();
+    ASSERT_TRUE(match.runUntil([&] { return match.allFinished(); }, 20000.0)) << toString(mode);
+    EXPECT_GT(match.driver().frames(), 20000) << toString(mode);
+    EXPECT_LT(match.driver().framesRun() * 10, match.driver().frames()) << toString(mode);
   }
 }
 

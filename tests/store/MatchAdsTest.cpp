@@ -17,6 +17,7 @@
 #include "scenes/menu/MenuScene.h"
 #include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
+#include "store/AdRequestOnShow.h"
 #include "store/AdsController.h"
 
 namespace quorvana::test {
@@ -146,6 +147,22 @@ TEST(MenuAds, ARewardedVideoReportedTwiceIsPaidOnce) {
   EXPECT_EQ(backend->coins, 1000 + StaticStrings::rewardForVideoAd);
   EXPECT_EQ(GameManager::Instance(world).myPlayerData.GetCoins(), 1000 + StaticStrings::rewardForVideoAd);
   EXPECT_EQ(world.log().count("Video reward granted: " + std::to_string(StaticStrings::rewardForVideoAd)), 1u);
+}
+
+TEST(AdRequestOnShow, LetsTheEventClockPassFramesWhileItsScreenStaysAsItWas) {
+  // Watching every frame, it used to make every frame of a headless match run.
+  World world;
+  GameObject& screen = world.createObject("screen");
+  screen.SetActive(false);
+  world.createObject("asker").AddComponent<AdRequestOnShow>().screen = screen.handle();
+  HeadlessDriver driver(world, 0.01);
+  driver.setEventClock(true);
+  driver.step();
+  EXPECT_EQ(world.idleFrames(0.01, 100), 100);
+  screen.SetActive(true);
+  EXPECT_EQ(world.idleFrames(0.01, 100), 0);  // the screen came into view: the next Update asks
+  driver.step();
+  EXPECT_EQ(world.idleFrames(0.01, 100), 100);
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ int Bot::run() {
   config.name = "bot";
   config.profile = profile;
   config.server = options_.server;
+  config.rooms = options_.rooms;
   auto logFile = std::make_shared<std::ofstream>(profile / "bot.log", std::ios::app);
   config.logSink = [this, logFile](std::string_view line) {
     *logFile << std::fixed << (world_ ? world_->time() : 0.0) << " " << line << "\n" << std::flush;

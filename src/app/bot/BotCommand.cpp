@@ -19,6 +19,9 @@ int runBotCommand(int argc, char** argv) {
   std::string type = "two";
   std::string variant = "Classic";
   app.add_option("--server", options.server, "Address of quorvana-server (default http://127.0.0.1:8470)");
+  app.add_option("--rooms", options.rooms,
+                 "Room servers sharing one lobby, comma-separated, tried in turn after one fails (default: --server)")
+      ->delimiter(',');
   app.add_option("--profile", options.profile, "This device's folder of preferences and credentials (default: a fresh one)");
   app.add_option("--games", options.games, "Matches to play (default 1)");
   app.add_option("--type", type, "two or four players (default two)");
@@ -37,6 +40,7 @@ int runBotCommand(int argc, char** argv) {
   app.add_flag("--invite-friends", options.inviteFriends, "The host invites its online friends from the friends menu");
   app.add_flag("--accept-invitations", options.acceptInvitations, "Wait in the menu for an invitation and accept it");
   app.add_flag("--befriend", options.befriend, "Ask the human opponents of a match for friendship");
+  app.add_flag("--befriend-menu", options.befriendMenu, "Ask the room's other player for friendship through the match's menu");
   app.add_flag("--accept-friends", options.acceptFriends, "Accept friend requests in a match");
   app.add_option("--stay", options.staySeconds, "Play no match: stay this many seconds in the menu with the friends menu open");
   app.add_option("--name", options.name, "Set this name in the profile editor first");

@@ -11,6 +11,10 @@ std::optional<std::string> checkOptions(BotOptions& options, const std::string& 
   NetAddress address;
   if (!parseAddress(options.server, address) || (address.scheme != "http" && address.scheme != "https"))
     return "--server must be an address like http://127.0.0.1:8470 or https://host:port, not \"" + options.server + "\"";
+  for (const auto& node : options.rooms) {
+    if (!parseAddress(node, address) || (address.scheme != "http" && address.scheme != "https"))
+      return "--rooms must list addresses like http://127.0.0.1:8471, not \"" + node + "\"";
+  }
   if (options.games < 1 || options.games > 100000) return "--games must be a whole number from 1 to 100000";
   if (type == "two")
     options.type = MyGameType::TwoPlayer;

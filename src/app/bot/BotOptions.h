@@ -10,6 +10,7 @@ namespace quorvana::bot {
 
 struct BotOptions {
   std::string server = "http://127.0.0.1:8470";
+  std::vector<std::string> rooms;  // room servers of one lobby, first first; empty: the server's
   std::string profile;  // empty: a fresh folder
   int games = 1;
   MyGameType type = MyGameType::TwoPlayer;
@@ -26,6 +27,7 @@ struct BotOptions {
   bool inviteFriends = false;   // the host invites its online friends into its room
   bool acceptInvitations = false;  // waits in the menu for an invitation and accepts it
   bool befriend = false;        // asks its human opponents for friendship in a match
+  bool befriendMenu = false;    // asks the room's other player through the match's small menu
   bool acceptFriends = false;   // accepts friend requests in a match
   double staySeconds = 0;       // > 0: plays no match, stays in the menu with the friends menu open
   std::string name;             // the profile's new name, set in the profile editor

@@ -4,6 +4,7 @@
 
 #include "match/FriendRequest.h"
 #include "match/GameGUIController.h"
+#include "match/SmallMatchMenu.h"
 #include "menus/FriendsMenu.h"
 #include "online/OnlineManager.h"
 #include "platform/core/GameObject.h"
@@ -69,7 +70,8 @@ long long wallMs() {
 
 bool BotSocial::active() const {
   return !options_.privateRoom.empty() || options_.acceptInvitations || !options_.linkSocial.empty() || options_.switchUser || options_.staySeconds > 0 || !options_.name.empty() ||
-         options_.avatar >= 0 || !options_.switchOff.empty() || options_.befriend || options_.acceptFriends;
+         options_.avatar >= 0 || !options_.switchOff.empty() || options_.befriend || options_.befriendMenu ||
+         options_.acceptFriends;
 }
 
 void BotSocial::print(const std::string& event, const std::map<std::string, std::string>& fields) {
@@ -82,6 +84,7 @@ void BotSocial::print(const std::string& event, const std::map<std::string, std:
 void BotSocial::newMenu() {
   // One round of the private steps per run; later matches are random ones.
   if (step_ != Step::Profile && step_ != Step::Settings) step_ = Step::Done;
+  menuStep_ = MenuStep::Closed;
 }
 
 int BotSocial::menuFrame(World& world) {
@@ -333,7 +336,9 @@ void BotSocial::matchFrame(World& world, GameGUIController& match) {
     print("friendRequest", {{"text", textOf(world, "InvitationDialog", "Text")}});
     tap(world, "AcceptFriendButton");
   }
-  if (!options_.befriend || !match.setupDone() || !match.AllPlayersReady) return;
+  if (!match.setupDone() || !match.AllPlayersReady) return;
+  if (options_.befriendMenu) befriendThroughMenu(world);
+  if (!options_.befriend) return;
   for (const auto& seat : match.playerObjects) {
     if (!seat || seat->isBot || seat->id == match.myId || askedInMatch_.count(seat->id)) continue;
     askedInMatch_.insert(seat->id);
@@ -346,6 +351,31 @@ void BotSocial::matchFrame(World& world, GameGUIController& match) {
     if (GameObject* window = object(world, "PlayerInfoWindow"))
       if (GameObject* inner = window->findDescendant("Window")) inner->SetActive(false);
     return;  // one a frame
+  }
+}
+
+void BotSocial::befriendThroughMenu(World& world) {
+  // The menu checks the other player against the friends list when it first opens; its answer
+  // is awaited for a moment before the friend button is pressed, if it is still there.
+  constexpr auto kCheckWait = std::chrono::milliseconds(1500);
+  switch (menuStep_) {
+    case MenuStep::Closed:
+      if (tap(world, "MatchMenuButton")) {
+        menuStep_ = MenuStep::Checking;
+        menuOpenedAt_ = std::chrono::steady_clock::now();
+      }
+      return;
+    case MenuStep::Checking: {
+      if (std::chrono::steady_clock::now() - menuOpenedAt_ < kCheckWait) return;
+      const std::string other = firstOtherRoomPlayer(world);
+      const bool asked = shown(world, "MenuAddFriendButton") && tap(world, "MenuAddFriendButton");
+      if (!asked && shown(world, "SmallMenu")) tap(world, "MatchMenuButton");
+      print("friendAsked", {{"friend", other}, {"via", "menu"}, {"sent", asked ? "true" : "false"}});
+      menuStep_ = MenuStep::Done;
+      return;
+    }
+    case MenuStep::Done:
+      return;
   }
 }
 

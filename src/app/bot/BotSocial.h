@@ -45,6 +45,9 @@ class BotSocial {
  private:
   enum class Step { Profile, Settings, Link, LinkWait, Choose, HostConfigure, HostWaitCode, HostInvite, HostWaitPlayers, CodeOpen, CodeWait, WaitInvitation, Stay, Done };
   void presence(World& world);
+  // Asks for friendship through the match's small menu, once a match.
+  void befriendThroughMenu(World& world);
+  enum class MenuStep { Closed, Checking, Done };
 
   const BotOptions& options_;
   std::ostream& out_;
@@ -55,6 +58,8 @@ class BotSocial {
   std::set<std::string> invited_;
   std::map<std::string, std::string> statusSeen_;
   std::set<std::string> askedInMatch_;
+  MenuStep menuStep_ = MenuStep::Closed;
+  std::chrono::steady_clock::time_point menuOpenedAt_;
   bool settingsApplied_ = false, profileApplied_ = false;
   bool invitationPrinted_ = false;
   bool switched_ = false;

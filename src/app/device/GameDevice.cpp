@@ -95,7 +95,11 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
   if (!config_.standIns && !config_.server.empty()) {
     loop_ = std::make_unique<NetLoop>();
     s.backend = std::make_shared<NetBackend>(*loop_, world, config_.server);
-    s.rooms = std::make_shared<NetRoomClient>(*loop_, world, webSocketUrl(config_.server, "/rooms"));
+    std::vector<std::string> roomUrls;
+    for (const auto& node : config_.rooms) roomUrls.push_back(webSocketUrl(node, "/rooms"));
+    const std::string firstRooms = roomUrls.empty() ? webSocketUrl(config_.server, "/rooms") : roomUrls.front();
+    if (!roomUrls.empty()) roomUrls.erase(roomUrls.begin());
+    s.rooms = std::make_shared<NetRoomClient>(*loop_, world, firstRooms, std::move(roomUrls));
     GameManager::Instance(world).chatClient = std::make_shared<NetChatClient>(*loop_, world, webSocketUrl(config_.server, "/chat"));
     s.http = std::make_shared<CurlHttpClient>(world);  // the wallet's web calls
     s.social = std::make_shared<NetSocialNetwork>(*loop_, world, config_.server, s.credentials);

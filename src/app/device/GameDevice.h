@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "scenes/game/GameScene.h"
@@ -25,6 +26,9 @@ struct DeviceConfig {
   // The services' address ("http://host:port"); empty: no network services at all (only
   // offline play works).
   std::string server;
+  // Room servers sharing one lobby to connect to, first first and the next after one fails
+  // ("http://host:port" each); empty: the one at `server`.
+  std::vector<std::string> rooms;
   // The wallet service's base URL; empty: the deployment setting (QUORVANA_WALLET_URL).
   std::string wallet;
   // Stand-in services (tests): when set, called to fill the device's services instead of

@@ -25,6 +25,7 @@ std::optional<double> playOne(MyGameMode variant, std::uint64_t seed) {
   options.seed = seed;
   options.step = kFrameSeconds;
   options.rollAnimationSeconds = 0.5;
+  options.muteLogs = true;  // nobody reads a batch's lines
   LocalMatch match(std::vector<MatchSeat>(4, MatchSeat{true}), options);
   match.start();
   const double began = match.time();

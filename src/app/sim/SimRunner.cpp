@@ -2,17 +2,18 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "app/LocalMatch.h"
-#include "board/GameDiceController.h"
+#include "board/BoardListener.h"
+#include "board/LudoGameController.h"
 #include "board/LudoPawnController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
-#include "platform/core/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "state/GameManager.h"
@@ -24,7 +25,28 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kHome = 56;
-constexpr const char* kRollSound = "dice-roll";  // the board's dice sound, played at every roll
+
+// What one device's board and match told since the lines were last written.
+struct Heard final : BoardListener {
+  std::vector<std::pair<int, int>> rolls;           // (player, value) in order
+  std::map<std::pair<int, int>, int> shown;         // (player, pawn) -> its latest position
+  std::vector<std::tuple<int, int, int, bool>> joints;  // (player, a < b, formed) in order
+  std::size_t ownArrowDraws = 0;                    // arrow bonuses drawn by the device itself
+  bool finished = false;                            // a player took a place
+
+  void diceRolled(int seat, int value) override {
+    if (seat >= 0) rolls.emplace_back(seat, value);
+  }
+  void pawnShown(int seat, int pawn, int /*from*/, int to) override { shown[{seat, pawn}] = to; }
+  void jointChanged(int seat, int a, int b, bool formed) override { joints.emplace_back(seat, std::min(a, b), std::max(a, b), formed); }
+  void arrowBonusDrawn(int /*seat*/, int /*value*/, bool drawnHere) override { ownArrowDraws += drawnHere ? 1 : 0; }
+  void clear() {
+    rolls.clear();
+    shown.clear();
+    joints.clear();
+    finished = false;
+  }
+};
 
 class Runner {
  public:
@@ -96,14 +118,14 @@ class Runner {
   LocalMatch match_;
   std::vector<int> arrows_;
   std::size_t nextArrow_ = 0;
-  std::map<World*, std::size_t> arrowDraws_;  // "PLAYER" lines seen per device
+  std::vector<std::size_t> arrowDraws_;  // per device: its own arrow draws already counted
   double startedAt_ = 0.0;
 
-  // What the reference device showed at the previous frame.
+  // What each device told (its board's and match's listener), since the last lines.
+  std::vector<std::unique_ptr<Heard>> heard_;
+  std::size_t lastReference_ = 0;
+  // What the reference device showed when the lines were last written.
   std::vector<std::array<int, 4>> positions_;
-  World* journalWorld_ = nullptr;  // the device whose sounds are read
-  std::size_t journalSeen_ = 0;
-  std::map<World*, std::size_t> journalMarks_;  // per device: its sounds when last observed
   std::set<std::tuple<int, int, int>> joints_;
   std::size_t finished_ = 0;
   int lastMover_ = -1;
@@ -184,47 +206,47 @@ void Runner::setUp() {
       if (LudoPawnController* pawn = LocalMatch::pawnOf(reference(), p, k))
         positions_[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] = pawn->currentPosition;
   for (const auto& joint : scenario_.joints) joints_.insert({joint.player, std::min(joint.pawnA, joint.pawnB), std::max(joint.pawnA, joint.pawnB)});
+  // From here on the devices tell what happens.
+  arrowDraws_.assign(match_.devices().size(), 0);
+  lastReference_ = referenceIndex();
+  for (std::size_t d = 0; d < match_.devices().size(); ++d) {
+    heard_.push_back(std::make_unique<Heard>());
+    Heard* heard = heard_.back().get();
+    GameGUIController* gui = match_.controller(match_.device(d));
+    if (!gui) continue;
+    if (LudoGameController* board = gui->board()) board->listener = heard;
+    gui->finishListener = [heard](int) { heard->finished = true; };
+  }
   for (auto& device : match_.devices()) afterTap(device);
 }
 
 void Runner::observe() {
-  LocalMatch::Device& ref = reference();
+  const std::size_t referenceAt = referenceIndex();
+  LocalMatch::Device& ref = match_.device(referenceAt);
   GameGUIController* gui = match_.controller(ref);
-  if (!gui) return;
-  const int count = static_cast<int>(gui->playerObjects.size());
-  // Rolls, from the dice's roll sound: a replayed roll may start and show its face within one
-  // frame, so the animation alone can be missed.
-  const auto& played = ref.world->single<AudioJournal>().played;
-  if (journalWorld_ != ref.world) {
-    // The next device takes over from what it had played when last observed, so a roll tapped
-    // on it at the instant the previous one left is still reported.
-    journalWorld_ = ref.world;
-    const auto mark = journalMarks_.find(journalWorld_);
-    journalSeen_ = mark != journalMarks_.end() ? std::min(mark->second, played.size()) : played.size();
+  if (!gui || referenceAt >= heard_.size()) return;
+  Heard& heard = *heard_[referenceAt];
+  // The next device takes over from what it told since the lines were last written, so a
+  // roll tapped on it at the instant the previous one left is still reported.
+  const bool takenOver = referenceAt != lastReference_;
+  lastReference_ = referenceAt;
+  for (const auto& [p, value] : heard.rolls) {
+    Json roll = line("roll");
+    roll["player"] = p;
+    roll["value"] = value;
+    emit(roll);
   }
-  for (; journalSeen_ < played.size(); ++journalSeen_) {
-    if (played[journalSeen_].clip != kRollSound) continue;
-    for (int p = 0; p < count; ++p) {
-      GameDiceController* dice = LocalMatch::diceOf(ref, p);
-      if (!dice || dice->gameObject().name() != played[journalSeen_].object) continue;
-      Json roll = line("roll");
-      roll["player"] = p;
-      roll["value"] = dice->steps;
-      emit(roll);
-    }
-  }
-  // Moves first (a capture happens on the mover's arrival), then the pawns sent home.
+  // Moves first (a capture happens on the mover's arrival), then the pawns sent home; each in
+  // player and pawn order, from where the pawn stood when the lines were last written.
   std::vector<std::tuple<int, int, int, int>> moved, sentHome;
-  for (int p = 0; p < count; ++p)
-    for (int k = 0; k < 4; ++k) {
-      LudoPawnController* pawn = LocalMatch::pawnOf(ref, p, k);
-      if (!pawn) continue;
-      int& was = positions_[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
-      const int is = pawn->currentPosition;
-      if (is == was) continue;
-      (is < 0 ? sentHome : moved).emplace_back(p, k, was, is);
-      was = is;
-    }
+  for (const auto& [pawn, is] : heard.shown) {
+    const auto [p, k] = pawn;
+    if (p < 0 || p >= static_cast<int>(positions_.size()) || k < 0 || k >= 4) continue;
+    int& was = positions_[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+    if (is == was) continue;
+    (is < 0 ? sentHome : moved).emplace_back(p, k, was, is);
+    was = is;
+  }
   for (const auto& [p, k, from, to] : moved) {
     lastMover_ = p;
     Json move = line("move");
@@ -249,11 +271,13 @@ void Runner::observe() {
     capture["by"] = lastMover_;
     emit(capture);
   }
-  std::set<std::tuple<int, int, int>> joints;
-  for (int p = 0; p < count; ++p)
-    for (int k = 0; k < 4; ++k)
-      if (LudoPawnController* pawn = LocalMatch::pawnOf(ref, p, k); pawn && pawn->isInJoint() && pawn->mainInJoint)
-        if (LudoPawnController* other = pawn->partner()) joints.insert({p, std::min(k, other->index), std::max(k, other->index)});
+  std::set<std::tuple<int, int, int>> joints = joints_;
+  for (const auto& [p, a, b, formed] : heard.joints) {
+    if (formed)
+      joints.insert({p, a, b});
+    else
+      joints.erase({p, a, b});
+  }
   for (const auto& joint : joints)
     if (!joints_.count(joint)) {
       Json j = line("joint");
@@ -262,15 +286,15 @@ void Runner::observe() {
       emit(j);
     }
   joints_ = joints;
-  while (finished_ < gui->playersFinished.size()) {
-    Json finish = line("finish");
-    finish["player"] = gui->GetPlayerPosition(gui->playersFinished[finished_]->id);
-    finish["place"] = finished_ + 1;
-    emit(finish);
-    ++finished_;
-  }
-  for (auto& device : match_.devices())
-    if (!device.left) journalMarks_[device.world] = device.world->single<AudioJournal>().played.size();
+  if (heard.finished || takenOver)
+    while (finished_ < gui->playersFinished.size()) {
+      Json finish = line("finish");
+      finish["player"] = gui->GetPlayerPosition(gui->playersFinished[finished_]->id);
+      finish["place"] = finished_ + 1;
+      emit(finish);
+      ++finished_;
+    }
+  for (auto& other : heard_) other->clear();
   if (!ended_ && match_.allFinished()) {
     ended_ = true;
     Json end = line("end");
@@ -312,10 +336,11 @@ void Runner::afterTap(LocalMatch::Device& device) {
 
 bool Runner::frame(std::int64_t maxFrames) {
   match_.advance(maxFrames);
-  for (auto& device : match_.devices()) {
+  for (std::size_t d = 0; d < match_.devices().size() && d < heard_.size(); ++d) {
+    LocalMatch::Device& device = match_.device(d);
     if (device.seat < 0 || scenario_.variant != MyGameMode::Arrow) continue;
-    const std::size_t seen = device.world->log().count("PLAYER");
-    std::size_t& before = arrowDraws_[device.world];
+    const std::size_t seen = heard_[d]->ownArrowDraws;
+    std::size_t& before = arrowDraws_[d];
     if (seen > before) {
       nextArrow_ += seen - before;
       before = seen;

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Handle.h"
 #include "platform/core/Routine.h"
@@ -35,7 +37,9 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // The default does nothing and marks the component as one without an Update of its own, so
+  // that later frames pass it over and it never holds the event clock.
+  virtual void Update() { updateIsEmpty_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -48,6 +52,9 @@ class Component {
   virtual void skipUpdates(std::int64_t /*frames*/, double /*step*/) {}
   // False when the component's class has no Update of its own: it is never updated.
   virtual bool hasUpdate() const { return true; }
+  // A key of the component's own class (classKey<T>), for quick type tests; nullptr when the
+  // class does not tell.
+  virtual const void* exactClass() const { return nullptr; }
 
   // A copy of this component for a copied object. Components that can be part of a template
   // derive from Cloneable<T>; the default refuses.
@@ -89,9 +96,17 @@ class Component {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
+  bool updateIsEmpty_ = false;
   bool queuedForStart_ = false;
   bool enabledCalled_ = false;  // OnEnable ran more recently than OnDisable
 };
+
+// One address per type: a cheap key that needs no type_info comparison.
+template <class T>
+const void* classKey() {
+  static const char key = 0;
+  return &key;
+}
 
 // Base for copyable components: clone() is the copy constructor.
 template <class Derived, class Base = Component>
@@ -102,7 +117,25 @@ class Cloneable : public Base {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
   bool hasUpdate() const override { return !std::is_same_v<decltype(&Derived::Update), void (Component::*)()>; }
+  const void* exactClass() const override { return classKey<Derived>(); }
 };
+
+// `component` as a T, or nullptr: dynamic_cast, remembered per class (on each thread) for the
+// component classes that tell their own class.
+template <class T>
+T* componentAs(Component* component) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    if (const void* key = component->exactClass()) {
+      thread_local std::vector<std::pair<const void*, bool>> known;
+      for (const auto& [k, is] : known)
+        if (k == key) return is ? static_cast<T*>(component) : nullptr;
+      T* cast = dynamic_cast<T*>(component);
+      known.emplace_back(key, cast != nullptr);
+      return cast;
+    }
+  }
+  return dynamic_cast<T*>(component);
+}
 
 template <class T>
 Ref<T>::Ref(const T* component) {

@@ -55,13 +55,16 @@ void GameObject::setSiblingIndex(std::size_t index) {
   const std::size_t current = siblingIndex();
   index = std::min(index, list.size() - 1);
   if (current == index) return;
-  std::unique_ptr<GameObject> self = std::move(list[current]);
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(current));
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+  const auto at = [&](std::size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
+  if (current < index)
+    std::rotate(at(current), at(current + 1), at(index + 1));
+  else
+    std::rotate(at(index), at(current), at(current + 1));
 }
 
 void GameObject::SetAsLastSibling() {
   const auto& list = parent_ ? parent_->children_ : world_->roots_;
+  if (!list.empty() && list.back().get() == this) return;  // already drawn last
   setSiblingIndex(list.size() - 1);
 }
 

@@ -5,6 +5,7 @@
 namespace quorvana {
 
 void Log::write(std::string line) {
+  if (muted_) return;
   if (sink_) sink_(line);
   if (maxLines_ != 0 && lines_.size() >= maxLines_) {
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() / 2));

@@ -23,11 +23,16 @@ class Log {
   void setSink(Sink sink) { sink_ = std::move(sink); }
   // Caps the memory kept for long runs (bots, benchmarks); 0 keeps everything.
   void setMaxLines(std::size_t maxLines) { maxLines_ = maxLines; }
+  // A muted log keeps and echoes nothing (runs nobody reads, such as batches of whole
+  // matches); writers of costly lines may ask first.
+  void setMuted(bool muted) { muted_ = muted; }
+  bool muted() const { return muted_; }
 
  private:
   std::vector<std::string> lines_;
   Sink sink_;
   std::size_t maxLines_ = 0;
+  bool muted_ = false;
 };
 
 }  // namespace quorvana

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/core/FrameClock.h"
 #include "platform/core/ReferenceMap.h"
 
 namespace quorvana {
@@ -399,11 +400,18 @@ void World::startPending() {
   }
 }
 
+bool World::isUpdating(const Component* component) {
+  // Component::isActiveAndEnabled, inline: these loops ask it of every updating component in
+  // every frame.
+  return component && component->started_ && !component->updateIsEmpty_ && component->enabled_ && component->object_ &&
+         component->object_->activeInHierarchy();
+}
+
 void World::updateComponents() {
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = live_[i];
-    if (component && component->started_ && component->isActiveAndEnabled()) component->Update();
+    if (isUpdating(component)) component->Update();
   }
 }
 
@@ -414,8 +422,7 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
   if (!mailbox_->empty()) return 0;
   if (!destroyQueue_.empty() || !pendingScene_.empty()) return 0;
   if (std::any_of(toStart_.begin(), toStart_.end(), [](const Component* c) { return c != nullptr; })) return 0;
-  // The earliest delayed call or routine resume: frames until the clock, added up as the
-  // frames would add it, reaches it.
+  // The earliest delayed call or routine resume.
   double due = std::numeric_limits<double>::infinity();
   for (const Timer& timer : timers_)
     if (!timer.cancelled) due = std::min(due, timer.due);
@@ -425,53 +432,42 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
     if (promise.waitKind != WaitKind::Seconds) return 0;
     due = std::min(due, promise.resumeAt);
   }
+  // The components' own bounds first: they are cheap and often the tightest, and every count
+  // below runs frame by frame only up to the bound found so far.
   std::int64_t idle = limit;
-  if (due != std::numeric_limits<double>::infinity()) {
-    double t = time_;
-    for (std::int64_t i = 1; i <= idle; ++i) {
-      t += step;
-      if (t + kTimeEpsilon >= due) {
-        idle = i - 1;
-        break;
-      }
-    }
+  for (const Component* component : live_) {
+    if (idle == 0) return 0;
+    if (isUpdating(component)) idle = std::min(idle, component->idleUpdates(step, idle));
   }
+  if (idle == 0) return 0;
   for (const TweenEntry& entry : tweens_) {
     if (entry.cancelled) continue;
     if (!entry.owner) return 0;
     double elapsed = entry.elapsed;
-    for (std::int64_t i = 1; i <= idle; ++i) {
-      elapsed += step;
-      if (elapsed + kTimeEpsilon >= entry.spec.seconds) {
-        idle = i - 1;
-        break;
-      }
-    }
+    idle = addFrames(elapsed, step, idle, entry.spec.seconds, kTimeEpsilon);
   }
-  for (const Component* component : live_) {
-    if (idle == 0) return 0;
-    if (component && component->started_ && component->isActiveAndEnabled())
-      idle = std::min(idle, component->idleUpdates(step, idle));
-  }
-  return idle;
+  // Frames until the clock, added up as the frames would add it, reaches the due time.
+  double t = time_;
+  return addFrames(t, step, idle, due, kTimeEpsilon);
 }
 
 void World::skipFrames(std::int64_t frames, double step) {
   if (frames <= 0) return;
   WorldScope scope(*this);
-  for (std::int64_t i = 0; i < frames; ++i) time_ += step;
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  addFrames(time_, step, frames, kNever, 0.0);
   frameCount_ += frames;
   delta_ = step;
   for (TweenEntry& entry : tweens_) {
     if (entry.cancelled) continue;
-    for (std::int64_t i = 0; i < frames; ++i) entry.elapsed += step;
+    addFrames(entry.elapsed, step, frames, kNever, 0.0);
     const float t = entry.spec.seconds <= 0.0 ? 1.0f : static_cast<float>(entry.elapsed / entry.spec.seconds);
     if (auto onUpdate = entry.spec.onUpdate) onUpdate(lerp(entry.spec.from, entry.spec.to, t));
   }
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = live_[i];
-    if (component && component->started_ && component->isActiveAndEnabled()) component->skipUpdates(frames, step);
+    if (isUpdating(component)) component->skipUpdates(frames, step);
   }
 }
 

@@ -126,17 +126,17 @@ class World {
   // components such as a first-instance handle, service clients).
   template <class T>
   T& single() {
-    auto& slot = singles_[std::type_index(typeid(T))];
+    auto& slot = singles_[classKey<T>()];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
   template <class T>
   void setSingle(std::shared_ptr<T> value) {
-    singles_[std::type_index(typeid(T))] = std::move(value);
+    singles_[classKey<T>()] = std::move(value);
   }
   template <class T>
   T* singleOrNull() const {
-    auto it = singles_.find(std::type_index(typeid(T)));
+    auto it = singles_.find(classKey<T>());
     return it == singles_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
@@ -215,6 +215,8 @@ class World {
   void deliverPosted();
   void startPending();
   void updateComponents();
+  // Started, with an Update of its own, active and enabled.
+  static bool isUpdating(const Component* component);
 
   WorldSettings settings_;
   std::vector<std::unique_ptr<GameObject>> roots_;
@@ -241,7 +243,7 @@ class World {
   Random random_;
   Log log_;
   std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
-  std::unordered_map<std::type_index, std::shared_ptr<void>> singles_;
+  std::unordered_map<const void*, std::shared_ptr<void>> singles_;  // by classKey<T>()
 };
 
 // Makes `world` the current one for the scope (tests, drivers, callbacks).

@@ -12,6 +12,7 @@ HeadlessDriver::HeadlessDriver(std::vector<World*> worlds, double step) : worlds
 void HeadlessDriver::step() {
   for (World* world : worlds_) world->frame(step_);
   ++frames_;
+  ++framesRun_;
   time_ = static_cast<double>(frames_) * step_;
 }
 

@@ -35,6 +35,9 @@ class HeadlessDriver {
   bool eventClock() const { return eventClock_; }
   double time() const { return time_; }
   double frameStep() const { return step_; }
+  // Frames passed so far, and of them the frames that ran (the others were passed at once).
+  long long frames() const { return frames_; }
+  long long framesRun() const { return framesRun_; }
   // Frames from now until virtual time `end` (the last of them ends at or after it).
   std::int64_t framesUntil(double end) const;
   void add(World& world) { worlds_.push_back(&world); }
@@ -44,6 +47,7 @@ class HeadlessDriver {
   double step_;
   double time_ = 0.0;
   long long frames_ = 0;
+  long long framesRun_ = 0;
   bool eventClock_ = false;
 };
 

@@ -88,6 +88,15 @@ bool readRoom(const json& object, RoomState& out) {
   return true;
 }
 
+// A request is sent on at most this many times; more means servers that disagree on where a
+// room lives.
+constexpr int kMaxRedirects = 3;
+
+bool redirectUrl(const std::string& url) {
+  return (url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0) && url.size() <= 512 &&
+         url.find_first_of(" \t\r\n") == std::string::npos;
+}
+
 std::optional<RoomRequest> requestOf(const std::string& op) {
   if (op == "createRoom") return RoomRequest::Create;
   if (op == "joinRoom") return RoomRequest::Join;
@@ -102,7 +111,30 @@ std::optional<RoomRequest> requestOf(const std::string& op) {
 
 struct NetRoomClient::Incoming {
   static void authenticated(NetRoomClient& c, const json&) {
+    if (c.following_) {
+      c.following_ = false;  // the server a redirect named took this client in
+      return;
+    }
     if (!c.connected()) c.log("Rooms: unexpected authenticated, dropped");
+  }
+
+  static void redirect(NetRoomClient& c, const json& message) {
+    std::string url, name;
+    bool seat = false;
+    wire::readBool(message, "seat", seat);
+    const auto pending = c.pendingRequest();
+    if (!pending) return c.log("Rooms: unexpected redirect, dropped");
+    if (!wire::readText(message, "url", url) || !wire::readText(message, "name", name) || name.empty() ||
+        name.size() > 64 || !redirectUrl(url)) {
+      return c.drop("a bad redirect");
+    }
+    if (++c.redirects_ > kMaxRedirects) {
+      c.redirects_ = 0;
+      c.log("Rooms: too many redirects for room " + name);
+      c.refused(*pending, RoomFailure{"NotFound", "the servers sent this client on too often"});
+      return;
+    }
+    c.follow(url, name, seat);
   }
 
   static bool readListings(const json& array, std::vector<LobbyRoom>& out) {
@@ -142,6 +174,7 @@ struct NetRoomClient::Incoming {
     if (!wire::readBool(message, "created", created) || body == message.end() || !readRoom(*body, room)) {
       return c.drop("a bad joined message");
     }
+    c.redirects_ = 0;
     if (!c.RoomClientBase::joined(std::move(room), created)) c.drop("joined a room without asking");
   }
 
@@ -200,9 +233,13 @@ struct NetRoomClient::Incoming {
     wire::readText(message, "code", failure.code);
     wire::readText(message, "reason", failure.reason);
     c.log("Rooms: " + (op.empty() ? std::string("request") : op) + " refused: " + failure.code + " " + failure.reason);
+    auto request = requestOf(op);
+    // After a redirect the join by name answers for the request the game made.
+    if (request && c.redirects_ > 0) request = c.pendingRequest();
+    c.redirects_ = 0;
     if (op == "auth") {
       c.authFailed_ = true;  // the server closes the connection next
-    } else if (auto request = requestOf(op)) {
+    } else if (request) {
       c.refused(*request, failure, [&c](bool fromLobby) {
         // The service may have let go of this client's lobby when the join began; asking
         // again keeps it there either way, and the fresh list replaces the one held.
@@ -218,7 +255,11 @@ struct NetRoomClient::Incoming {
 
 // ---------------------------------------------------------------- the client
 
-NetRoomClient::NetRoomClient(NetLoop& loop, World& world, std::string url) : loop_(loop), world_(world), url_(std::move(url)) {}
+NetRoomClient::NetRoomClient(NetLoop& loop, World& world, std::string url, std::vector<std::string> more)
+    : loop_(loop), world_(world) {
+  urls_.push_back(std::move(url));
+  for (auto& other : more) urls_.push_back(std::move(other));
+}
 
 NetRoomClient::~NetRoomClient() = default;
 
@@ -227,14 +268,29 @@ void NetRoomClient::log(const std::string& line) const { world_.log().write(line
 bool NetRoomClient::connect(const RoomConnectSettings& settings) {
   if (!beginConnect(settings)) return false;
   authFailed_ = false;
+  following_ = false;
+  redirects_ = 0;
+  openSocket(urls_[next_ % urls_.size()]);
+  return true;
+}
+
+void NetRoomClient::openSocket(const std::string& url, const std::string& first) {
   socket_ = std::make_unique<WebSocketClient>(loop_, world_,
                                               WebSocketClient::Handlers{nullptr,
                                                                         [this](const std::string& text) { onText(text); },
                                                                         [this](const std::string& reason) { onClosed(reason); }});
   // The service names room members by the authenticated user name.
-  socket_->send(wire::dump({{"type", "auth"}, {"username", settings.username}, {"Token", settings.token}, {"appVersion", settings.appVersion}}));
-  socket_->connect(url_);
-  return true;
+  const auto& s = settings();
+  socket_->send(wire::dump({{"type", "auth"}, {"username", s.username}, {"Token", s.token}, {"appVersion", s.appVersion}}));
+  if (!first.empty()) socket_->send(first);
+  socket_->connect(url);
+}
+
+void NetRoomClient::follow(const std::string& url, const std::string& room, bool seat) {
+  log("Rooms: room " + room + " is on " + url + ", going there");
+  following_ = true;
+  // The old socket goes (no callback of it arrives after this); the room's server answers the join.
+  openSocket(url, wire::dump({{"type", "joinRoom"}, {"name", room}, {"seat", seat}}));
 }
 
 void NetRoomClient::disconnect() {
@@ -248,6 +304,10 @@ void NetRoomClient::disconnect() {
 
 void NetRoomClient::endConnection(RoomDisconnectCause cause, const std::string& reason) {
   socket_.reset();
+  following_ = false;
+  redirects_ = 0;
+  // Another server of the lobby may serve the next connection.
+  if (cause != RoomDisconnectCause::AuthenticationFailed) ++next_;
   log("Rooms: disconnected: " + reason);
   ended({cause, reason});
 }
@@ -284,7 +344,7 @@ void NetRoomClient::handleLine(const std::string& line) {
       {"joined", &Incoming::joined}, {"left", &Incoming::left},
       {"playerEntered", &Incoming::playerEntered}, {"playerLeft", &Incoming::playerLeft},
       {"masterChanged", &Incoming::masterChanged}, {"propertiesChanged", &Incoming::propertiesChanged},
-      {"event", &Incoming::event}, {"error", &Incoming::error},
+      {"event", &Incoming::event}, {"error", &Incoming::error}, {"redirect", &Incoming::redirect},
   };
   for (const auto& [name, handler] : kHandlers) {
     if (type == name) return handler(*this, message);

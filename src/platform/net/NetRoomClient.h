@@ -7,9 +7,15 @@
 // the client cannot do without (its authentication, its room) ends the connection instead.
 //
 // The client does not reconnect: a lost connection is reported once with onDisconnected, and
-// the owner decides (the game logs in again).
+// the owner decides (the game logs in again). Given several addresses (room servers sharing
+// one lobby), the next connection after one that failed or was lost goes to the next address.
+//
+// A server that holds the asked-for room elsewhere answers "redirect": the client then opens
+// a connection to the named server, authenticates there with the same token and asks for the
+// room by name; the request stays the one the game made (its answer or refusal ends it).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/services/RoomClientBase.h"
 
@@ -21,8 +27,9 @@ class WebSocketClient;
 
 class NetRoomClient final : public RoomClientBase {
  public:
-  // `url`: the room service, "ws://host:port/rooms" (see webSocketUrl).
-  NetRoomClient(NetLoop& loop, World& world, std::string url);
+  // `url`: the room service, "ws://host:port/rooms" (see webSocketUrl); `more`: other
+  // servers of the same lobby, tried in turn after a connection to one fails.
+  NetRoomClient(NetLoop& loop, World& world, std::string url, std::vector<std::string> more = {});
   ~NetRoomClient() override;
   NetRoomClient(const NetRoomClient&) = delete;
   NetRoomClient& operator=(const NetRoomClient&) = delete;
@@ -51,12 +58,19 @@ class NetRoomClient final : public RoomClientBase {
   void drop(const std::string& reason);
   void endConnection(RoomDisconnectCause cause, const std::string& reason);
   bool request(RoomRequest request, std::string message);
+  // Opens a fresh socket to `url` with the connection's authentication, then sends `first`.
+  void openSocket(const std::string& url, const std::string& first = {});
+  // Goes to the server a redirect named and asks for the room there.
+  void follow(const std::string& url, const std::string& room, bool seat);
   void log(const std::string& line) const;
 
   NetLoop& loop_;
   World& world_;
-  std::string url_;
+  std::vector<std::string> urls_;  // the first, then the others of the lobby
+  std::size_t next_ = 0;           // the address the next connection uses
   std::unique_ptr<WebSocketClient> socket_;
+  int redirects_ = 0;       // followed for the request on its way
+  bool following_ = false;  // the socket is one a redirect opened: its authenticated is expected
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards posted notifications
   bool authFailed_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The dice's rolling picture: while it shows, it turns through the six faces (by the clock, so
 // it draws nothing from the device's random source) and tilts a little, as a die tumbling.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -14,6 +15,10 @@ class RollingFace : public Cloneable<RollingFace> {
   double secondsPerFace = 0.07;
   void OnEnable() override { shownSince_ = -1.0; }
   void Update() override;
+  // Its picture follows the clock alone: frames in between may pass unseen, the next shown
+  // frame draws what stepping them would have left.
+  std::int64_t idleUpdates(double /*step*/, std::int64_t limit) const override { return limit; }
+  void skipUpdates(std::int64_t /*frames*/, double /*step*/) override { Update(); }
 
  private:
   double shownSince_ = -1.0;

@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/game/FriendRequestWindows.h"
 #include "scenes/game/KeyboardPlay.h"
+#include "scenes/game/SmallMenuWindow.h"
 #include "scenes/shared/SharedPictures.h"
 #include "state/SharedComponents.h"
 #include "state/StaticGameVariablesController.h"
@@ -323,6 +324,7 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   screenShot.SetActive(false);
   gui.ScreenShotController = screenShot.handle();
   buildChat(world, root, gui, out);
+  buildSmallMenu(world, root);
   buildFriendRequestWindows(world, root, gui);
 
   // The room owner's start-up signal (event 198).

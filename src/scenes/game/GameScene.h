@@ -1,7 +1,8 @@
 #pragma once
 // The "GameScene" builder: the board, the match controller "GameGui" and every object the
 // match session touches (avatar frames, timer rings, chat bubbles, dice backgrounds, prizes,
-// the results, information and chat windows), laid out in a portrait frame of 720 x 1280.
+// the results, information and chat windows, the small menu), laid out in a portrait frame of
+// 720 x 1280.
 #include <array>
 
 #include "platform/core/Handle.h"

@@ -29,6 +29,12 @@ class AdOverlayView : public Cloneable<AdOverlayView> {
  public:
   ObjectHandle layer;
   Ref<Text> headline, detail;
+  // While no ad shows and the layer is hidden, frames pass unseen (the event clock): an ad
+  // starts only in a frame that runs.
+  std::int64_t idleUpdates(double /*step*/, std::int64_t limit) const override {
+    const GameObject* overlay = layer.get();
+    return !overlay || (!overlay->activeSelf() && !showingNetwork(world())) ? limit : 0;
+  }
   void Update() override {
     AdNetwork* network = showingNetwork(world());
     GameObject* overlay = layer.get();

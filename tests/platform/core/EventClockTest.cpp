@@ -13,6 +13,9 @@ namespace {
 
 class Quiet : public Cloneable<Quiet> {};
 
+// Derives from Component directly, so its class cannot say that it has no Update.
+class PlainQuiet : public Component {};
+
 class Ticking : public Cloneable<Ticking> {
  public:
   int updates = 0;
@@ -86,6 +89,17 @@ TEST(EventClock, CountsIdleFramesUpToTheNextDueThingAndRunsUpdateOnlyWhereThereI
   EXPECT_EQ(world.idleFrames(0.01, 1000), 49);  // due in the 50th frame
   world.post([] {});
   EXPECT_EQ(world.idleFrames(0.01, 1000), 0);  // a posted call runs in the next frame
+}
+
+TEST(EventClock, AComponentWithoutAnUpdateOfItsOwnNeverHoldsTheClock) {
+  // Such a component in every match scene used to make every headless frame run.
+  World world;
+  world.createObject("o").AddComponent<PlainQuiet>();
+  HeadlessDriver driver(world, 0.01);
+  driver.setEventClock(true);
+  driver.step();  // it starts, and its first Update shows it has none of its own
+  driver.step();
+  EXPECT_EQ(world.idleFrames(0.01, 1000), 1000);
 }
 
 }  // namespace

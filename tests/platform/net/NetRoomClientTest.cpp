@@ -20,6 +20,11 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using testing::ScriptedPeer;
 
+asio::io_context& ioForPorts() {
+  static asio::io_context io;
+  return io;
+}
+
 const RoomConnectSettings kSettings{"1.4", "3F9A0C1D2E4B5A67", "3F9A0C1D2E4B5A67", "token-1"};
 const std::string kAuthenticated = R"({"type":"authenticated","userId":"3F9A0C1D2E4B5A67"})";
 
@@ -168,6 +173,72 @@ TEST(NetRoomClient, RequestsOutOfTurnAreRefusedAndDisconnectIsAnsweredAtTheNextF
   device.client.disconnect();  // already disconnected: nothing more
   device.driver.step();
   EXPECT_EQ(device.trace.starting("disconnected").size(), 1u);
+}
+
+// Several servers of one lobby: a redirect takes the client to the room's server, where it
+// authenticates with the same token and asks for the room by name; the game's request is
+// answered there. A redirect that does not parse ends the connection; one after another
+// without end is a refusal.
+TEST(NetRoomClient, ARedirectIsFollowedToTheRoomsServer) {
+  const std::string joined =
+      R"({"type":"joined","created":false,"room":{"name":"r9","myActor":2,"master":1,"maxPlayers":2,"isOpen":true,"isVisible":true,"customProperties":{},"lobbyKeys":["m"],"players":[{"actor":1,"name":"a"},{"actor":2,"name":"3F9A0C1D2E4B5A67"}]}})";
+  ScriptedPeer holder({"<auth", kAuthenticated, "<joinRoom", joined});
+  ScriptedPeer entry({"<auth", kAuthenticated, "<joinRandomOrCreate",
+                      R"({"type":"redirect","op":"joinRandomOrCreate","name":"r9","url":")" + holder.url("/rooms") +
+                          R"(","seat":true})"});
+  Device device(entry.url("/rooms"));
+  ASSERT_TRUE(device.client.connect(kSettings));
+  ASSERT_TRUE(device.runUntil([&] { return device.trace.has("master"); }));
+  ASSERT_TRUE(device.client.joinRandomOrCreateRoom({{"m", std::string("Quick")}}, 2, RoomOptions{}));
+  ASSERT_TRUE(device.runUntil([&] { return device.client.inRoom(); }));
+  EXPECT_EQ(device.client.roomName(), "r9");
+  EXPECT_EQ(device.trace.count("master"), 1u) << "the second connection is no new master connection";
+  const auto sent = holder.received();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].find(R"("Token":"token-1")"), std::string::npos);
+  EXPECT_NE(sent[1].find(R"("name":"r9")"), std::string::npos);
+  EXPECT_NE(sent[1].find(R"("seat":true)"), std::string::npos);
+
+  const std::string bad[] = {
+      R"({"type":"redirect","op":"joinRoom","name":"r9","url":"http://127.0.0.1:1/rooms"})",
+      R"({"type":"redirect","op":"joinRoom","name":"","url":"ws://127.0.0.1:1/rooms"})",
+      R"({"type":"redirect","op":"joinRoom","name":"r9"})",
+  };
+  for (const auto& redirect : bad) {
+    SCOPED_TRACE(redirect);
+    ScriptedPeer peer({"<auth", kAuthenticated, "<joinRoom", redirect, "<never"});
+    Device other(peer.url("/rooms"));
+    ASSERT_TRUE(other.client.connect(kSettings));
+    ASSERT_TRUE(other.runUntil([&] { return other.trace.has("master"); }));
+    ASSERT_TRUE(other.client.joinRoom("r9"));
+    ASSERT_TRUE(other.runUntil([&] { return other.disconnected(); }));
+    EXPECT_EQ(other.trace.count("disconnected ConnectionLost"), 1u);
+  }
+}
+
+// The room servers of one lobby are tried in turn: after one that cannot be reached, the next
+// connection goes to the next address.
+TEST(NetRoomClient, TheNextConnectionGoesToTheNextServer) {
+  ScriptedPeer peer({"<auth", kAuthenticated});
+  tcp::acceptor closed(ioForPorts(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const std::string dead = "ws://127.0.0.1:" + std::to_string(closed.local_endpoint().port()) + "/rooms";
+  closed.close();
+  World world;
+  HeadlessDriver driver{world, 0.01};
+  NetLoop loop;
+  NetRoomClient client(loop, world, dead, {peer.url("/rooms")});
+  testing::RoomTrace trace{client, client};
+  auto runUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      driver.step();
+    }
+    return done();
+  };
+  ASSERT_TRUE(client.connect(kSettings));
+  ASSERT_TRUE(runUntil([&] { return trace.has("disconnected ConnectFailed"); }));
+  ASSERT_TRUE(client.connect(kSettings));
+  ASSERT_TRUE(runUntil([&] { return trace.has("master"); }));
 }
 
 TEST(NetRoomClient, TheRealServerRefusesAForgedTokenAndAnotherUsersToken) {

@@ -1,6 +1,7 @@
 #pragma once
 // A backend over a fresh data folder, called directly through BackendApi::handle, with small
-// helpers to post JSON and to log players in.
+// helpers to post JSON and to log players in. Its store is SQLite, or PostgreSQL when the
+// test program runs with QUORVANA_TEST_STORE=postgresql.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "server/backend/BackendApi.h"
 #include "server/common/ServiceTokens.h"
 #include "server/store/TempDir.h"
+#include "support/StoreImplementations.h"
 
 namespace quorvana::server::testing {
 
@@ -32,7 +34,7 @@ class BackendFixture : public ::testing::Test {
   BackendFixture() : key_(32, 'k') {
     for (std::size_t i = 0; i < key_.size(); ++i) key_[i] = static_cast<char>(i * 37 + 11);
     settings_.dataDir = dir_.path();
-    settings_.dbUrl = "sqlite:";
+    settings_.dbUrl = storeFromEnvironment().url(dir_.path());
     settings_.tokenKey = key_;
     settings_.mailFrom = "no-reply@quorvana.test";
     settings_.socialStandIn = true;

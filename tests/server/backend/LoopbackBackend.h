@@ -1,6 +1,7 @@
 #pragma once
 // A backend over a fresh data folder behind the real server on a loopback port, with helpers
-// to call it over HTTP and to open its room and chat services.
+// to call it over HTTP and to open its room and chat services. Its store is SQLite, or
+// PostgreSQL when the test program runs with QUORVANA_TEST_STORE=postgresql.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "server/backend/BackendApi.h"
 #include "server/net/TestClient.h"
 #include "server/store/TempDir.h"
+#include "support/StoreImplementations.h"
 
 namespace quorvana::server::testing {
 
@@ -26,6 +28,7 @@ class LoopbackBackend : public ::testing::Test {
   explicit LoopbackBackend(net::ServerConfig config = TestServer::shortTimeouts()) {
     BackendSettings settings;
     settings.dataDir = dir_.path();
+    settings.dbUrl = storeFromEnvironment().url(dir_.path());
     settings.tokenKey = std::string(32, 'k');  // the key of TestServer's own tokens
     std::string error;
     backend_ = openBackend(settings, error);

@@ -114,7 +114,9 @@ TEST(Settings, HelpListsEverySetting) {
                            "--hashing-threads", "--worker-threads", "--worker-queue", "--max-connections",
                            "--ws-message-max", "--http-body-max", "--send-queue-max", "--request-timeout-ms",
                            "--handshake-timeout-ms", "--auth-timeout-ms", "--idle-timeout-ms", "--close-timeout-ms",
-                           "--lobby-interval-ms", "--shutdown-timeout-ms", "--wallet-listen", "--log-level", "QUORVANA_", "server.conf"}) {
+                           "--lobby-interval-ms", "--shutdown-timeout-ms", "--wallet-listen", "--log-level", "--db-pool-size",
+                           "--lobby", "--public-url", "--lease-ms",
+                           "QUORVANA_", "server.conf"}) {
     EXPECT_NE(run.out.find(name), std::string::npos) << name;
   }
 }
@@ -144,6 +146,16 @@ TEST(Settings, BadSettingsPrintOneLineAndExitTwo) {
       {"bad value in server.conf", {"--data", dir}, {}, "lobby-interval-ms = 1\n", "lobby-interval-ms"},
       {"key file others may read", {"--data", dir, "--token-key-file", (data.path / "key").string()}, {}, nullptr, "key"},
       {"unknown store", {"--data", dir, "--db", "mysql://root:secret@db"}, {}, nullptr, "--db"},
+      {"pool of no connection", {"--data", dir, "--db-pool-size", "0"}, {}, nullptr, "db-pool-size"},
+      // Nothing listens on port 1: refused at once, and the password stays out of the line.
+      {"unreachable database", {"--data", dir}, {"QUORVANA_DB=postgresql://q:secret@127.0.0.1:1/q?connect_timeout=3"},
+       nullptr, "postgresql://q:***@127.0.0.1:1/q"},
+      {"unknown lobby", {"--data", dir, "--lobby", "memcached://root:secret@db"}, {}, nullptr, "--lobby"},
+      {"lobby port out of range", {"--data", dir, "--lobby", "redis://:secret@127.0.0.1:70000"}, {}, nullptr, "--lobby"},
+      {"lobby that does not answer", {"--data", dir, "--listen", "127.0.0.1:0", "--lobby", "redis://:secret@127.0.0.1:1"}, {}, nullptr, "--lobby"},
+      {"public url with a path", {"--data", dir, "--lobby", "redis://127.0.0.1", "--public-url", "ws://h:1/rooms"}, {}, nullptr, "--public-url"},
+      {"public url of another scheme", {"--data", dir, "--lobby", "redis://127.0.0.1", "--public-url", "http://h:1"}, {}, nullptr, "--public-url"},
+      {"every address without a public url", {"--data", dir, "--lobby", "redis://127.0.0.1", "--listen", "0.0.0.0:0"}, {}, nullptr, "--public-url"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

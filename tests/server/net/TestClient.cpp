@@ -177,8 +177,9 @@ server::net::ServerConfig TestServer::shortTimeouts() {
   return config;
 }
 
-TestServer::TestServer(server::net::ServerConfig config, server::BackendApi* backend)
-    : server(std::make_unique<server::net::Server>(config, backend, &tokens)) {
+TestServer::TestServer(server::net::ServerConfig config, server::BackendApi* backend,
+                       server::net::SharedDirectory shared)
+    : server(std::make_unique<server::net::Server>(config, backend, &tokens, shared)) {
   std::string error;
   if (!server->start(error)) throw std::runtime_error(error);
 }

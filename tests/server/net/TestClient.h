@@ -68,7 +68,8 @@ class RawSocket {
 
 // A server on 127.0.0.1 with an ephemeral port, short timeouts and a fixed token key.
 struct TestServer {
-  explicit TestServer(server::net::ServerConfig config = shortTimeouts(), server::BackendApi* backend = nullptr);
+  explicit TestServer(server::net::ServerConfig config = shortTimeouts(), server::BackendApi* backend = nullptr,
+                      server::net::SharedDirectory shared = {});
   ~TestServer();
 
   static server::net::ServerConfig shortTimeouts();

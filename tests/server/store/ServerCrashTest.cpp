@@ -1,7 +1,8 @@
 // Durability through the real server: quorvana-server runs on an ephemeral loopback port while
 // many client threads write user data and coins over HTTP; the test kills it with SIGKILL
 // mid-burst, checks the database file, restarts the server on the same data folder and reads
-// back every write the server had acknowledged with 200. Three rounds on one data folder.
+// back every write the server had acknowledged with 200. Three rounds on one data folder, on
+// SQLite and on PostgreSQL (whose password must never reach the server's log).
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "server/store/IntegrityCheck.h"
+#include "support/StoreImplementations.h"
 #include "support/ServerProcess.h"
 #include "server/store/TempDir.h"
 
@@ -36,8 +39,8 @@ constexpr int kRounds = 3;
 // One running quorvana-server of this test.
 class ServerProcess : public quorvana::testing::ServerProcess {
  public:
-  explicit ServerProcess(const std::filesystem::path& dataDir)
-      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir) {}
+  ServerProcess(const std::filesystem::path& dataDir, const std::string& dbUrl)
+      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir, {"--db", dbUrl}) {}
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
@@ -79,16 +82,19 @@ class Client {
   CURL* curl_;
 };
 
-class ServerCrash : public ::testing::Test {
+class ServerCrash : public ::testing::TestWithParam<testing::StoreImplementation> {
  protected:
   static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
   static void TearDownTestSuite() { curl_global_cleanup(); }
 };
 
-TEST_F(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
+TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
   testing::TempDir root;
   const auto dataDir = root.path() / "data";
-  auto server = std::make_unique<ServerProcess>(dataDir);
+  const std::string dbUrl = GetParam().url(dataDir);
+  ASSERT_FALSE(dbUrl.empty());
+  const bool sqlite = dbUrl.starts_with("sqlite:");
+  auto server = std::make_unique<ServerProcess>(dataDir, dbUrl);
   int port = server->waitForPort();
   ASSERT_GT(port, 0) << "quorvana-server did not start";
 
@@ -141,10 +147,14 @@ TEST_F(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     EXPECT_TRUE(server->kill()) << "round " << round;
     for (auto& thread : threads) thread.join();
     coinsAttempted += attemptedCoins.load();
+    std::printf("%s round %d: killed after %d acknowledged writes (%ld coins so far)\n", GetParam().name, round,
+                acks.load(), coinsAcked.load());
 
-    EXPECT_EQ(testing::integrityCheck(dataDir / "quorvana.db"), "ok") << "round " << round;
+    if (sqlite) {
+      EXPECT_EQ(testing::integrityCheck(dataDir / "quorvana.db"), "ok") << "round " << round;
+    }
 
-    server = std::make_unique<ServerProcess>(dataDir);
+    server = std::make_unique<ServerProcess>(dataDir, dbUrl);
     port = server->waitForPort();
     ASSERT_GT(port, 0) << "quorvana-server did not restart after round " << round;
     Client client(port);
@@ -161,7 +171,21 @@ TEST_F(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     EXPECT_GE(coins, coinsAcked.load()) << "round " << round << ": lost an acknowledged coin";
     EXPECT_LE(coins, coinsAttempted) << "round " << round;
   }
+  server.reset();
+  if (!sqlite) {
+    std::string error;
+    const auto* database = quorvana::testing::PostgresServer::shared(error);
+    ASSERT_TRUE(database) << error;
+    const std::string& password = database->password();
+    std::stringstream log;
+    log << std::ifstream(root.path() / "server.log").rdbuf();
+    EXPECT_NE(log.str().find("postgresql://quorvana:***@"), std::string::npos) << "the start line names the store";
+    EXPECT_EQ(log.str().find(password), std::string::npos) << "the database password reached the log";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(AllStores, ServerCrash, ::testing::ValuesIn(testing::kStoreImplementations),
+                         testing::storeName);
 
 }  // namespace
 }  // namespace quorvana::server

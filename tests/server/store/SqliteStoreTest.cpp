@@ -1,5 +1,6 @@
-// What only the SQLite store promises: the url forms, an owner-only file, a WAL that stays
-// small under a burst of writes, and refusal of a database from a newer version.
+// What only the SQLite store promises: the url forms (a PostgreSQL one goes to its own store),
+// an owner-only file, a WAL that stays small under a burst of writes, and refusal of a
+// database from a newer version.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(SqliteStore, TheUrlChoosesTheImplementationAndFile) {
   const Case cases[] = {
       {"sqlite:", true, ""},
       {"sqlite:" + (dir.path() / "other.db").string(), true, ""},
-      {"postgresql://user:secret@db/quorvana", false, "not built yet"},
+      {"postgresql://user:secret@127.0.0.1:1/quorvana?connect_timeout=3", false, "cannot connect to postgresql://user:***@"},
       {"mysql://user:secret@db", false, "unknown database url scheme \"mysql\""},
       {"sqlite:" + (dir.path() / "missing" / "x.db").string(), false, "cannot create"},
   };

@@ -2,7 +2,7 @@
 // each write the store acknowledged through a pipe; the test kills it with SIGKILL mid-burst,
 // reopens the database and checks that every acknowledged write is there and the file is sound.
 // Repeated over several rounds on the same database, so recovery from one crash is itself
-// crashed into.
+// crashed into. On SQLite and on PostgreSQL (where the killed process is the database's client).
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 #include <thread>
 
-#include "server/store/SqliteStore.h"
 #include "server/store/IntegrityCheck.h"
+#include "support/StoreImplementations.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {
@@ -29,9 +30,9 @@ const std::string kAccount = "CRASH";
 
 // The child: opens the store and writes until killed; every acknowledged write becomes one
 // line on `ackFd` ("K key" for user data, "C" for a coin increment). Never returns.
-[[noreturn]] void writeUntilKilled(const std::filesystem::path& dir, int round, int ackFd) {
+[[noreturn]] void writeUntilKilled(const std::string& url, const std::filesystem::path& dir, int round, int ackFd) {
   std::string error;
-  auto store = openStore("sqlite:", dir, error);
+  auto store = openStore(url, dir, error);
   if (!store) _exit(2);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -55,11 +56,16 @@ const std::string kAccount = "CRASH";
   for (;;) ::pause();
 }
 
-TEST(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
+class StoreCrash : public ::testing::TestWithParam<testing::StoreImplementation> {};
+
+TEST_P(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
   testing::TempDir dir;
+  const std::string url = GetParam().url(dir.path());
+  ASSERT_FALSE(url.empty());
+  const bool sqlite = url.starts_with("sqlite:");
   {
     std::string error;
-    auto store = openStore("sqlite:", dir.path(), error);
+    auto store = openStore(url, dir.path(), error);
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->accountForCustomId("crash-device", true, kAccount).accountId, kAccount);
     ASSERT_TRUE(store->updateUserData(kAccount, {{"Coins", "0", DataPermission::Public, 0}}, 10));
@@ -76,7 +82,7 @@ TEST(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(fds[0]);
-      writeUntilKilled(dir.path(), round, fds[1]);
+      writeUntilKilled(url, dir.path(), round, fds[1]);
     }
     ::close(fds[1]);
     // Kill somewhere in the middle of the burst, at a different point each round.
@@ -110,10 +116,13 @@ TEST(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
     EXPECT_FALSE(finishedFirst) << "round " << round << " wrote everything before the kill; raise the write count";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << " status " << status;
     coinsAttemptedMax += kThreads * ((kWritesPerThread + 4) / 5);
+    std::printf("%s round %d: killed after %d acknowledged writes\n", GetParam().name, round, acks);
 
-    EXPECT_EQ(testing::integrityCheck(dir.path() / "quorvana.db"), "ok") << "round " << round;
+    if (sqlite) {
+      EXPECT_EQ(testing::integrityCheck(dir.path() / "quorvana.db"), "ok") << "round " << round;
+    }
     std::string error;
-    auto store = openStore("sqlite:", dir.path(), error);
+    auto store = openStore(url, dir.path(), error);
     ASSERT_TRUE(store) << error;
     std::set<std::string> stored;
     std::int64_t coins = -1;
@@ -129,6 +138,9 @@ TEST(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
   }
   EXPECT_GT(acknowledged.size(), 300u);
 }
+
+INSTANTIATE_TEST_SUITE_P(AllStores, StoreCrash, ::testing::ValuesIn(testing::kStoreImplementations),
+                         testing::storeName);
 
 }  // namespace
 }  // namespace quorvana::server

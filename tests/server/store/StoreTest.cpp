@@ -1,37 +1,27 @@
 // The behaviour every Store implementation must show. The suite is parameterised over the
-// implementations, so a new one (PostgreSQL) joins by adding a row to kImplementations.
+// implementations (kStoreImplementations: SQLite and PostgreSQL).
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "server/store/SqliteStore.h"
+#include "support/StoreImplementations.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {
 namespace {
 
+using testing::openTestStore;
+using testing::StoreImplementation;
 using testing::TempDir;
 
-struct Implementation {
-  const char* name;
-  std::unique_ptr<Store> (*open)(const std::filesystem::path& dir);
-};
-
-const Implementation kImplementations[] = {
-    {"sqlite",
-     [](const std::filesystem::path& dir) -> std::unique_ptr<Store> {
-       std::string error;
-       auto store = openStore("sqlite:", dir, error);
-       EXPECT_TRUE(store) << error;
-       return store;
-     }},
-};
-
-class StoreTest : public ::testing::TestWithParam<Implementation> {
+class StoreTest : public ::testing::TestWithParam<StoreImplementation> {
  protected:
-  void SetUp() override { store_ = GetParam().open(dir_.path()); ASSERT_TRUE(store_); }
+  void SetUp() override {
+    store_ = openTestStore(GetParam(), dir_.path());
+    ASSERT_TRUE(store_);
+  }
 
   // A fresh account made through a custom id.
   std::string makeAccount(const std::string& id) {
@@ -106,6 +96,29 @@ TEST_P(StoreTest, ASocialUserIsLinkedToOneAccountAndTakenOverOnlyByForce) {
   EXPECT_FALSE(store_->accountForSocialUser("fb-7", false, "").accountId);
   EXPECT_EQ(store_->accountsOfSocialUsers({"fb-7", "fb-8", "fb-9"}), std::vector<std::string>{guest});
   EXPECT_EQ(store_->linkSocialUser("fb-9", "nobody", true), LinkOutcome::NoAccount);
+}
+
+TEST_P(StoreTest, RacingLinksOfOneSocialUserLeaveItWithExactlyOneAccount) {
+  constexpr int kThreads = 8;
+  std::vector<std::string> accounts;
+  for (int i = 0; i < kThreads; ++i) accounts.push_back(makeAccount("L" + std::to_string(i)));
+  std::atomic<int> linked{0}, taken{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      const auto outcome = store_->linkSocialUser("fb-race", accounts[i], false);
+      if (outcome == LinkOutcome::Linked) ++linked;
+      if (outcome == LinkOutcome::TakenByOther) ++taken;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(linked.load(), 1);
+  EXPECT_EQ(taken.load(), kThreads - 1);
+  const auto owner = store_->accountForSocialUser("fb-race", false, "").accountId;
+  ASSERT_TRUE(owner);
+  int holders = 0;
+  for (const auto& account : accounts) holders += store_->socialUserOf(account) == "fb-race";
+  EXPECT_EQ(holders, 1);
 }
 
 TEST_P(StoreTest, UserDataKeepsPermissionsAndFiltersByKey) {
@@ -211,6 +224,42 @@ TEST_P(StoreTest, ConcurrentIntegerChangesNeverLoseOne) {
   EXPECT_EQ(store_->userData(id, true, {"Coins"}).at(0).value, std::to_string(1000 + kThreads / 2 * kChanges * 2));
 }
 
+// Racing writers of one account: a once-only change sent by many at once applies once, a
+// conditional write from one version is won by one writer, and new keys stop at the limit.
+TEST_P(StoreTest, RacingWritersApplyAOnceOnlyChangeOnceAndKeepVersionsAndTheKeyLimit) {
+  const std::string id = makeAccount("C3");
+  ASSERT_TRUE(store_->updateUserData(id, {{"Coins", "100", DataPermission::Public, 0},
+                                          {"Deck", "v0", DataPermission::Public, 0}},
+                                     10));
+  const std::int64_t deckVersion = store_->userData(id, true, {"Deck"}).at(0).version;
+  constexpr int kThreads = 8;
+  std::atomic<int> applied{0}, repeats{0}, won{0}, conflicts{0}, added{0}, limited{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const auto once = store_->addToIntegerOnce(id, "Coins", 50, 0, 1000000, "purchase-1");
+      if (once.outcome == IntegerChange::Changed) ++applied;
+      if (once.outcome == IntegerChange::AlreadyApplied) ++repeats;
+      const auto write = store_->updateUserData(id, {{"Deck", "v" + std::to_string(t + 1), DataPermission::Public, 0}},
+                                                10, {{"Deck", deckVersion}});
+      if (write.outcome == DataUpdate::Written) ++won;
+      if (write.outcome == DataUpdate::Conflict) ++conflicts;
+      const auto fresh = store_->updateUserData(id, {{"new" + std::to_string(t), "x", DataPermission::Public, 0}}, 6);
+      if (fresh.outcome == DataUpdate::Written) ++added;
+      if (fresh.outcome == DataUpdate::LimitReached) ++limited;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(applied.load(), 1);
+  EXPECT_EQ(repeats.load(), kThreads - 1);
+  EXPECT_EQ(store_->userData(id, true, {"Coins"}).at(0).value, "150");
+  EXPECT_EQ(won.load(), 1);
+  EXPECT_EQ(conflicts.load(), kThreads - 1);
+  EXPECT_EQ(added.load(), 4) << "two keys were there, six are allowed";
+  EXPECT_EQ(limited.load(), kThreads - 4);
+  EXPECT_EQ(store_->userData(id, true, {}).size(), 6u);
+}
+
 TEST_P(StoreTest, FriendsKeepTheirOrderAndLimit) {
   const std::string me = makeAccount("F0");
   const std::string a = makeAccount("F1");
@@ -241,14 +290,14 @@ TEST_P(StoreTest, DataSurvivesReopening) {
   const std::string id = makeAccount("R1");
   ASSERT_TRUE(store_->updateUserData(id, {{"Coins", "77", DataPermission::Public, 0}}, 10));
   store_.reset();
-  store_ = GetParam().open(dir_.path());
+  store_ = openTestStore(GetParam(), dir_.path());
   ASSERT_TRUE(store_);
   EXPECT_EQ(store_->userData(id, false, {"Coins"}).at(0).value, "77");
   EXPECT_EQ(store_->accountForCustomId("device-R1", false, "").accountId, id);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStores, StoreTest, ::testing::ValuesIn(kImplementations),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllStores, StoreTest, ::testing::ValuesIn(testing::kStoreImplementations),
+                         testing::storeName);
 
 }  // namespace
 }  // namespace quorvana::server

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server/store/TempDir.h"
+#include "support/StoreImplementations.h"
 #include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
 #include "server/wallet/FormClient.h"
@@ -19,15 +20,19 @@ namespace {
 constexpr int kTransfers = 200;
 constexpr int kStartBalance = 300;
 
-TEST(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNegative) {
+class WalletTransfers : public ::testing::TestWithParam<testing::StoreImplementation> {};
+
+TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNegative) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   testing::TempDir dir;
+  const std::string url = GetParam().url(dir.path());
+  ASSERT_FALSE(url.empty());
   std::string error;
   net::ServerConfig config;
   config.port = 0;
   config.ioThreads = 2;
   config.workerThreads = 8;
-  auto server = WalletServer::start("sqlite:", dir.path(), config, 1, error);
+  auto server = WalletServer::start(url, dir.path(), config, 1, error);
   ASSERT_TRUE(server) << error;
   WalletStore& wallet = server->store();
   for (const auto& [email, mobile] : std::vector<std::pair<std::string, std::string>>{{"ann@example.com", "0123456789"},
@@ -95,6 +100,9 @@ TEST(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNega
   EXPECT_EQ(sums[2], bob->balance);
   curl_global_cleanup();
 }
+
+INSTANTIATE_TEST_SUITE_P(AllStores, WalletTransfers, ::testing::ValuesIn(testing::kStoreImplementations),
+                         testing::storeName);
 
 }  // namespace
 }  // namespace quorvana::server::wallet

@@ -15,6 +15,7 @@
 #include "server/wallet/FormClient.h"
 #include "server/wallet/WalletStore.h"
 #include "support/ServerProcess.h"
+#include "support/StoreImplementations.h"
 
 namespace quorvana::server::wallet {
 namespace {
@@ -28,16 +29,21 @@ const char* const kMobiles[2] = {"0123456789", "0987654321"};
 
 class WalletServer : public quorvana::testing::ServerProcess {
  public:
-  explicit WalletServer(const std::filesystem::path& dataDir)
-      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir, {"--wallet-listen", "127.0.0.1:0"}) {}
+  WalletServer(const std::filesystem::path& dataDir, const std::string& dbUrl)
+      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir,
+                                         {"--wallet-listen", "127.0.0.1:0", "--db", dbUrl}) {}
   int walletPort() { return waitForPort(2); }
 };
 
-TEST(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHalf) {
+class WalletCrash : public ::testing::TestWithParam<testing::StoreImplementation> {};
+
+TEST_P(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHalf) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   testing::TempDir root;
   const auto dataDir = root.path() / "data";
-  auto server = std::make_unique<WalletServer>(dataDir);
+  const std::string dbUrl = GetParam().url(dataDir);
+  ASSERT_FALSE(dbUrl.empty());
+  auto server = std::make_unique<WalletServer>(dataDir, dbUrl);
   int port = server->walletPort();
   ASSERT_GT(port, 0) << "quorvana-server did not start its wallet";
   {
@@ -54,7 +60,7 @@ TEST(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHalf)
     }
     // The operator approves while the server runs: both open the same database.
     std::string error;
-    auto store = WalletStore::open("sqlite:", dataDir, error);
+    auto store = WalletStore::open(dbUrl, dataDir, error);
     ASSERT_TRUE(store) << error;
     for (const auto& request : store->requests(true)) ASSERT_EQ(store->approve(request.id), Decision::Done);
   }
@@ -96,7 +102,7 @@ TEST(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHalf)
     for (auto& thread : threads) thread.join();
 
     std::string error;
-    auto store = WalletStore::open("sqlite:", dataDir, error);
+    auto store = WalletStore::open(dbUrl, dataDir, error);
     ASSERT_TRUE(store) << error;
     std::map<std::int64_t, std::pair<int, int>> halves;  // amount -> (sender of the out half, receiver of the in half)
     std::map<std::int64_t, std::int64_t> sums;
@@ -123,7 +129,7 @@ TEST(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHalf)
     EXPECT_EQ(sums[2], second->balance);
     store.reset();
 
-    server = std::make_unique<WalletServer>(dataDir);
+    server = std::make_unique<WalletServer>(dataDir, dbUrl);
     port = server->walletPort();
     ASSERT_GT(port, 0) << "quorvana-server did not restart after round " << round;
     testing::FormClient client(port);
@@ -131,6 +137,9 @@ TEST(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHalf)
   }
   curl_global_cleanup();
 }
+
+INSTANTIATE_TEST_SUITE_P(AllStores, WalletCrash, ::testing::ValuesIn(testing::kStoreImplementations),
+                         testing::storeName);
 
 }  // namespace
 }  // namespace quorvana::server::wallet

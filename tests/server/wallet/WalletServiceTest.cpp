@@ -11,6 +11,7 @@
 #include "server/backend/BackendApi.h"
 #include "server/net/Log.h"
 #include "server/store/TempDir.h"
+#include "support/StoreImplementations.h"
 #include "server/wallet/WalletCommand.h"
 #include "server/wallet/WalletService.h"
 #include "server/wallet/WalletStore.h"
@@ -39,14 +40,16 @@ std::string encode(const Fields& fields) {
   return body;
 }
 
-struct Wallet : ::testing::Test {
+struct Wallet : ::testing::TestWithParam<testing::StoreImplementation> {
   testing::TempDir dir;
   std::unique_ptr<WalletService> service;
 
   void SetUp() override {
     net::setLogLevel(net::LogLevel::Warn);
     std::string error;
-    auto store = WalletStore::open("sqlite:", dir.path(), error);
+    const std::string url = GetParam().url(dir.path());
+    ASSERT_FALSE(url.empty());
+    auto store = WalletStore::open(url, dir.path(), error);
     ASSERT_TRUE(store) << error;
     service = std::make_unique<WalletService>(std::move(store), 2);
   }
@@ -92,7 +95,7 @@ struct Wallet : ::testing::Test {
   }
 };
 
-TEST_F(Wallet, RegistrationAndLoginAnswerInTheListFormWithAnEmptyPasswordAndIdsFromOne) {
+TEST_P(Wallet, RegistrationAndLoginAnswerInTheListFormWithAnEmptyPasswordAndIdsFromOne) {
   EXPECT_EQ(post("/api/newPlayer", {{"email", "Ann@Example.com"}, {"username", "Ann"}, {"password", "secret1"},
                                     {"mobile", "0123456789"}, {"usereferalcode ", "FRIEND"}}).body,
             R"(["Record Save","Ann","0123456789","1"])");
@@ -110,7 +113,7 @@ TEST_F(Wallet, RegistrationAndLoginAnswerInTheListFormWithAnEmptyPasswordAndIdsF
   EXPECT_EQ(balance("1"), R"(["balance","0"])");
 }
 
-TEST_F(Wallet, RepeatedWrongPasswordsAreHeldOffForAWhile) {
+TEST_P(Wallet, RepeatedWrongPasswordsAreHeldOffForAWhile) {
   registerPlayer("ann@example.com", "Ann", "0123456789");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(post("/api/Login", {{"email", "ann@example.com"}, {"password", "guess" + std::to_string(i)}}).status, 401);
   const auto held = post("/api/Login", {{"email", "ann@example.com"}, {"password", "secret1"}});
@@ -120,7 +123,7 @@ TEST_F(Wallet, RepeatedWrongPasswordsAreHeldOffForAWhile) {
   EXPECT_EQ(held.headers[0].first, "Retry-After");
 }
 
-TEST_F(Wallet, RegistrationRefusesWhatTheGameAccountOrTheListRepliesCannotHold) {
+TEST_P(Wallet, RegistrationRefusesWhatTheGameAccountOrTheListRepliesCannotHold) {
   registerPlayer("ann@example.com", "Ann", "0123456789");
   struct Case {
     const char* email;
@@ -149,7 +152,7 @@ TEST_F(Wallet, RegistrationRefusesWhatTheGameAccountOrTheListRepliesCannotHold) 
   EXPECT_FALSE(service->store().player(2).has_value());
 }
 
-TEST_F(Wallet, UnknownOrMissingIdsAreRefusedWith404) {
+TEST_P(Wallet, UnknownOrMissingIdsAreRefusedWith404) {
   registerPlayer("ann@example.com", "Ann", "0123456789");
   for (const std::string id : {"0", "", "abc", "-1", "99", "1.0", "99999999999999999999"}) {
     for (const auto& [path, idField] : std::vector<std::pair<std::string, std::string>>{
@@ -169,7 +172,7 @@ TEST_F(Wallet, UnknownOrMissingIdsAreRefusedWith404) {
   EXPECT_EQ(service->handle(get).status, 404);
 }
 
-TEST_F(Wallet, StakesPrizesAndShopPurchasesMoveTheBalanceAndNeverBelowZero) {
+TEST_P(Wallet, StakesPrizesAndShopPurchasesMoveTheBalanceAndNeverBelowZero) {
   const std::string id = registerPlayer("ann@example.com", "Ann", "0123456789");
   give(id, 1000);
   EXPECT_EQ(post("/api/TwoPlayer", {{"id", id}, {"amount", "400"}, {"gamemode", "2"}}).status, 200);
@@ -189,7 +192,7 @@ TEST_F(Wallet, StakesPrizesAndShopPurchasesMoveTheBalanceAndNeverBelowZero) {
   expectLedgerExplainsBalances();
 }
 
-TEST_F(Wallet, DepositsAndWithdrawalsWaitForTheOperator) {
+TEST_P(Wallet, DepositsAndWithdrawalsWaitForTheOperator) {
   const std::string id = registerPlayer("ann@example.com", "Ann", "0123456789");
   ASSERT_EQ(post("/api/deposite", {{"playerid", id}, {"amount", "500"}, {"walletaddress", "addr"},
                                    {"accounttype", "Bank"}, {"Transionno", "TX-9"}}).status, 200);
@@ -219,7 +222,7 @@ TEST_F(Wallet, DepositsAndWithdrawalsWaitForTheOperator) {
   expectLedgerExplainsBalances();
 }
 
-TEST_F(Wallet, ATransferNeedsAKnownReceiverAnotherPlayerAndAWholeAmountAboveZero) {
+TEST_P(Wallet, ATransferNeedsAKnownReceiverAnotherPlayerAndAWholeAmountAboveZero) {
   const std::string ann = registerPlayer("ann@example.com", "Ann", "0123456789");
   const std::string bob = registerPlayer("bob@example.com", "Bob", "0987654321");
   give(ann, 100);
@@ -251,6 +254,8 @@ TEST_F(Wallet, ATransferNeedsAKnownReceiverAnotherPlayerAndAWholeAmountAboveZero
   EXPECT_EQ(balance(bob), R"(["balance","2000000000"])");
   expectLedgerExplainsBalances();
 }
+
+INSTANTIATE_TEST_SUITE_P(AllStores, Wallet, ::testing::ValuesIn(testing::kStoreImplementations), testing::storeName);
 
 }  // namespace
 }  // namespace quorvana::server::wallet

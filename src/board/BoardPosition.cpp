@@ -1,0 +1,214 @@
+// The board's position: the rules core's BoardState holds it, the pawn components show it.
+#include <algorithm>
+
+#include "board/BoardRules.h"
+#include "board/LudoGameController.h"
+#include "board/LudoPathObjectController.h"
+#include "board/LudoPawnController.h"
+#include "platform/core/GameObject.h"
+#include "state/GameManager.h"
+#include "state/PlayerObject.h"
+
+namespace quorvana {
+namespace {
+
+rules::Variant variantOf(MyGameMode mode) {
+  switch (mode) {
+    case MyGameMode::Master: return rules::Variant::Master;
+    case MyGameMode::Quick: return rules::Variant::Quick;
+    case MyGameMode::Arrow: return rules::Variant::Arrow;
+    default: return rules::Variant::Classic;
+  }
+}
+
+LudoPawnController* pawnOf(const ObjectHandle& handle) {
+  GameObject* object = handle.get();
+  return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+rules::PawnId idOf(const LudoPawnController& pawn) { return {pawn.playerIndex, pawn.index}; }
+
+bool fits(rules::PawnId id) { return id.seat >= 0 && id.seat < rules::kSeats && id.pawn >= 0 && id.pawn < rules::kPawns; }
+
+}  // namespace
+
+void LudoGameController::syncSeats() const {
+  const GameManager& gm = registry();
+  rules::BoardState& state = state_;
+  const int count = std::min(static_cast<int>(gm.playerObjects.size()), rules::kSeats);
+  state.variant = variantOf(gm.mode);
+  state.homeLocks = gm.needToKillOpponentToEnterHome;
+  state.seatCount = count;
+  state.sixesInRow = SixStepsCount;
+  state.extraRoll = nextShotPossible;
+  state.turn = 0;
+  const std::vector<ObjectHandle>* corners[] = {&Pawns1, &Pawns2, &Pawns3, &Pawns4};
+  bool cornersChanged = false;
+  for (int s = 0; s < rules::kSeats; ++s) {
+    rules::SeatState& out = state.seats[static_cast<std::size_t>(s)];
+    const PlayerObject* seat = s < count ? gm.playerObjects[static_cast<std::size_t>(s)].get() : nullptr;
+    out.playing = s < count;
+    if (!seat) continue;
+    if (seat == gm.currentPlayer.get()) state.turn = s;
+    out.bot = seat->isBot;
+    out.canEnterHome = seat->canEnterHome;
+    out.finishedPawns = seat->finishedPawns;
+    if (seat->pawns.empty()) continue;
+    // A seat's corner is the board corner whose pawns it holds; looked up again only when its
+    // first pawn changes.
+    ObjectHandle& known = cornerOf_[static_cast<std::size_t>(s)];
+    if (known == seat->pawns.front()) continue;
+    known = seat->pawns.front();
+    int corner = out.corner;
+    for (int c = 0; c < rules::kSeats; ++c)
+      if (std::find(corners[c]->begin(), corners[c]->end(), seat->pawns.front()) != corners[c]->end()) corner = c;
+    if (corner != out.corner) {
+      out.corner = corner;
+      cornersChanged = true;
+    }
+  }
+  if (!cornersChanged) return;
+  // The seats took their corners: the cells of the pawns already placed move with them.
+  for (auto& cell : state.cells) cell.clear();
+  for (int s = 0; s < rules::kSeats; ++s)
+    for (int k = 0; k < rules::kPawns; ++k)
+      if (const int cell = state.cellAt(s, state.pawn({s, k}).position); cell >= 0)
+        state.cells[static_cast<std::size_t>(cell)].push_back({s, k});
+}
+
+const rules::BoardState& LudoGameController::boardState() const {
+  syncSeats();
+  return state_;
+}
+
+rules::BoardState& LudoGameController::heldState() {
+  syncSeats();
+  return state_;
+}
+
+// ---------------------------------------------------------------- setting up a position
+
+void LudoGameController::placePawn(int seat, int pawn, int position) {
+  LudoPawnController* p = seatPawn(seat, pawn);
+  if (!p || !fits({seat, pawn})) return;
+  rules::BoardState& state = heldState();
+  rules::sendToYard(state, {seat, pawn});
+  if (position >= 0) state.place({seat, pawn}, position);
+  if (LudoPathObjectController* old = p->cellAt(p->currentPosition)) old->RemovePawn(p->gameObject());
+  p->currentPosition = position;
+  p->isOnBoard = position >= 0;
+  LudoPathObjectController* cell = p->cellAt(position);
+  if (!cell) {
+    p->UpdatePosition(p->initPosition);
+    return;
+  }
+  cell->AddPawn(p->gameObject());
+  p->UpdatePosition(cell->position());
+}
+
+void LudoGameController::joinPawns(int seat, int leader, int other) {
+  LudoPawnController* a = seatPawn(seat, leader);
+  LudoPawnController* b = seatPawn(seat, other);
+  if (!a || !b || a == b || !fits({seat, leader}) || !fits({seat, other})) return;
+  rules::BoardState& state = heldState();
+  state.pawn({seat, leader}).partner = other;
+  state.pawn({seat, leader}).leads = true;
+  state.pawn({seat, other}).partner = leader;
+  state.pawn({seat, other}).leads = false;
+  a->mainInJoint = true;
+  a->pawnInJoint = b->gameObject().handle();
+  b->mainInJoint = false;
+  b->pawnInJoint = a->gameObject().handle();
+  for (LudoPawnController* p : {a, b}) {
+    if (GameObject* top = p->pawnTop.get()) top->SetActive(false);
+    if (GameObject* pair = p->pawnTopMultiple.get()) pair->SetActive(true);
+  }
+}
+
+// ---------------------------------------------------------------- moves
+
+void LudoGameController::moveStarting(const LudoPawnController& pawn, int value) {
+  const rules::PawnId id = idOf(pawn);
+  const int partner = fits(id) ? state_.pawn(id).partner : -1;
+  std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.pawn.seat == id.seat && (m.pawn.pawn == id.pawn || m.pawn.pawn == partner); });
+  pendingMoves_.push_back({id, value});
+}
+
+rules::MoveOutcome LudoGameController::moveArrived(const LudoPawnController& pawn) {
+  const rules::PawnId id = idOf(pawn);
+  if (!fits(id)) return {};
+  rules::BoardState& state = heldState();
+  const int partner = state.pawn(id).partner;
+  const auto pending = std::find_if(pendingMoves_.begin(), pendingMoves_.end(), [&](const PendingMove& m) {
+    return m.pawn.seat == id.seat && (m.pawn.pawn == id.pawn || m.pawn.pawn == partner);
+  });
+  if (pending == pendingMoves_.end()) return {};
+  const PendingMove move = *pending;
+  pendingMoves_.erase(pending);
+  rules::MoveOutcome outcome = rules::applyMove(state, move.pawn, move.value);
+  if (!outcome.applied) {
+    // Shown although the rules refuse it (only a forced value does that): the held position
+    // follows the pawns.
+    for (const LudoPawnController* p : {&pawn, static_cast<const LudoPawnController*>(pawn.partner())})
+      if (p && fits(idOf(*p))) state.place(idOf(*p), p->isOnBoard ? p->currentPosition : rules::kYard);
+  }
+  return outcome;
+}
+
+void LudoGameController::pawnSentToYard(const LudoPawnController& pawn) {
+  const rules::PawnId id = idOf(pawn);
+  if (!fits(id)) return;
+  const int partner = state_.pawn(id).partner;
+  std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.pawn.seat == id.seat && (m.pawn.pawn == id.pawn || m.pawn.pawn == partner); });
+  rules::sendToYard(heldState(), id);
+}
+
+int LudoGameController::seatOfDice(const GameObject& diceObject) const {
+  const auto& seats = registry().playerObjects;
+  for (std::size_t s = 0; s < seats.size(); ++s)
+    if (seats[s] && seats[s]->dice.get() == &diceObject) return static_cast<int>(s);
+  return -1;
+}
+
+// ---------------------------------------------------------------- what the pawns show
+
+rules::BoardState LudoGameController::shownState() const {
+  const GameManager& gm = registry();
+  rules::BoardState state = boardState();
+  for (auto& seat : state.seats)
+    for (auto& pawn : seat.pawns) pawn = rules::PawnState{};
+  for (auto& cell : state.cells) cell.clear();
+  const int count = std::min(static_cast<int>(gm.playerObjects.size()), rules::kSeats);
+  // Every seat's pawn by its object, so cells' lists read without looking components up.
+  std::vector<std::pair<ObjectHandle, rules::PawnId>> ids;
+  for (int s = 0; s < count; ++s)
+    if (const PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get())
+      for (std::size_t k = 0; k < seat->pawns.size() && k < rules::kPawns; ++k)
+        ids.emplace_back(seat->pawns[k], rules::PawnId{s, static_cast<int>(k)});
+  std::vector<const LudoPathObjectController*> seen;
+  for (int s = 0; s < count; ++s) {
+    const PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get();
+    if (!seat) continue;
+    for (std::size_t k = 0; k < seat->pawns.size() && k < rules::kPawns; ++k) {
+      const LudoPawnController* pawn = pawnOf(seat->pawns[k]);
+      if (!pawn) continue;
+      rules::PawnState& p = state.seats[static_cast<std::size_t>(s)].pawns[k];
+      p.position = pawn->isOnBoard ? pawn->currentPosition : rules::kYard;
+      if (const LudoPawnController* partner = pawn->partner()) {
+        p.partner = partner->index;
+        p.leads = pawn->mainInJoint;
+      }
+      // Each cell's list, in its arrival order, once.
+      const LudoPathObjectController* cell = pawn->cellAt(p.position);
+      if (!cell || std::find(seen.begin(), seen.end(), cell) != seen.end()) continue;
+      seen.push_back(cell);
+      auto& list = state.cells[static_cast<std::size_t>(state.cellAt(s, p.position))];
+      for (const ObjectHandle& on : cell->pawns)
+        for (const auto& [handle, id] : ids)
+          if (handle == on) list.push_back(id);
+    }
+  }
+  return state;
+}
+
+}  // namespace quorvana

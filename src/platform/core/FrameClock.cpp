@@ -1,0 +1,68 @@
+#include "platform/core/FrameClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvana {
+namespace {
+
+// The next frames that each add exactly `amount` to `clock` (all of them stay in its binade),
+// at most `most`; none where the rounding may differ from one frame to the next.
+struct Run {
+  double amount = 0.0;
+  std::int64_t frames = 0;
+};
+
+Run runFrom(double clock, double step, std::int64_t most) {
+  if (!(clock > 0.0) || !(step > 0.0) || !std::isfinite(clock) || !std::isfinite(step)) return {};
+  int exponent = 0;
+  std::frexp(clock, &exponent);  // clock in [2^(exponent-1), 2^exponent)
+  const double ulp = std::ldexp(1.0, exponent - 53);
+  const double quotient = step / ulp;  // exact: a division by a power of two
+  if (quotient - std::floor(quotient) == 0.5) return {};  // ties round to even: the amount alternates
+  const double amount = std::round(quotient) * ulp;
+  if (!(amount > 0.0)) return {};
+  const double top = std::ldexp(1.0, exponent);
+  // Frames whose clock stays below the binade's top (a conservative estimate, then made sure).
+  double estimate = std::floor((top - clock) / amount) - 1.0;
+  if (!(estimate > 0.0)) return {};
+  auto frames = static_cast<std::int64_t>(std::min(estimate, static_cast<double>(most)));
+  while (frames > 0 && clock + static_cast<double>(frames) * amount >= top) --frames;
+  return {amount, frames};
+}
+
+bool reaches(double clock, double epsilon, double due) { return clock + epsilon >= due; }
+
+}  // namespace
+
+std::int64_t addFrames(double& clock, double step, std::int64_t limit, double due, double epsilon) {
+  constexpr std::int64_t kPlainFrames = 32;  // fewer are added one by one: a run costs more
+  std::int64_t added = 0;
+  while (added < limit) {
+    const Run run = limit - added < kPlainFrames ? Run{} : runFrom(clock, step, limit - added);
+    if (run.frames < kPlainFrames) {  // a few frames the plain way (past a binade's end, say)
+      for (const std::int64_t end = std::min(limit, added + kPlainFrames); added < end; ++added) {
+        const double next = clock + step;
+        if (reaches(next, epsilon, due)) return added;
+        clock = next;
+      }
+      continue;
+    }
+    const auto after = [&](std::int64_t j) { return clock + static_cast<double>(j) * run.amount; };
+    if (!reaches(after(run.frames), epsilon, due)) {
+      clock = after(run.frames);
+      added += run.frames;
+      continue;
+    }
+    // The due frame lies in the run: the first j in 1..frames whose clock reaches it.
+    const double guess = std::ceil((due - epsilon - clock) / run.amount);
+    std::int64_t j = guess < 1.0 ? 1 : std::min(run.frames, static_cast<std::int64_t>(guess));
+    while (j > 1 && reaches(after(j - 1), epsilon, due)) --j;
+    while (!reaches(after(j), epsilon, due)) ++j;
+    clock = after(j - 1);
+    return added + j - 1;
+  }
+  return added;
+}
+
+}  // namespace quorvana

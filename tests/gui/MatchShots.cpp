@@ -1,0 +1,47 @@
+// Writes the match screen's small menu for the docs, in a real window: a two-player match with
+// the MENU button tapped, the friend request to the opponent and LEAVE offered.
+// `match_shots OUTPUT.png`, under a virtual display.
+#include <cstdio>
+#include <string>
+
+#include "app/LocalMatch.h"
+#include "match/GameGUIController.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/sdl/SdlDriver.h"
+#include "platform/ui/Button.h"
+
+int main(int argc, char** argv) {
+  using namespace quorvana;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: match_shots OUTPUT.png\n");
+    return 2;
+  }
+  LocalMatchOptions options;
+  options.step = 1.0 / 60.0;
+  LocalMatch match({{false}, {false}}, options);
+  match.start();
+  LocalMatch::Device& device = match.device(0);
+  match.runUntil([&] { return match.controller(device) && match.controller(device)->setupDone(); }, 10);
+  match.placePawns(0, {3, 12, -1, -1});
+  match.placePawns(1, {20, 33, -1, -1});
+  {
+    WorldScope scope(*device.world);
+    GameObject* menu = device.world->findEvenInactive("MatchMenuButton");
+    if (!menu || !menu->GetComponent<Button>()->click()) {
+      std::fprintf(stderr, "no menu button\n");
+      return 1;
+    }
+  }
+  WindowOptions window;
+  window.width = 405;
+  window.height = 720;
+  window.sound = false;
+  window.screenshot = argv[1];
+  window.screenshotAfter = 1.0;
+  window.quitAfter = 1.2;
+  window.advance = [&](double) { match.step(); };
+  if (runWindow(*device.world, window) != 0) return 1;
+  std::printf("wrote %s\n", window.screenshot.c_str());
+  return 0;
+}

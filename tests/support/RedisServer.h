@@ -1,0 +1,105 @@
+#pragma once
+// A throwaway redis-server for tests: Debian's binary on a free loopback port, its files in a
+// temporary folder of its own, nothing saved, stopped by its pid. A machine without
+// redis-server cannot run these tests: start() then says why, and the test fails with it.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/redis/RedisConnection.h"
+
+namespace quorvana::testing {
+
+class RedisServer {
+ public:
+  RedisServer() = default;
+  RedisServer(const RedisServer&) = delete;
+  RedisServer& operator=(const RedisServer&) = delete;
+  ~RedisServer() {
+    stop();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  // Empty when Redis answers on its port; else the reason it could not be started.
+  std::string start() {
+    const char* const candidates[] = {"/usr/bin/redis-server", "/usr/local/bin/redis-server"};
+    std::string binary;
+    for (const char* path : candidates) {
+      if (::access(path, X_OK) == 0) binary = path;
+    }
+    if (binary.empty()) return "redis-server is not installed (tools/setup.sh installs Debian's redis-server)";
+    port_ = freePort();
+    if (port_ == 0) return "no free loopback port";
+    folder_ = std::filesystem::temp_directory_path() / ("quorvana-redis-" + std::to_string(::getpid()) + "-" + std::to_string(port_));
+    std::filesystem::create_directories(folder_);
+    const std::string port = std::to_string(port_), dir = folder_.string(), log = (folder_ / "redis.log").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::vector<const char*> args{binary.c_str(), "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
+                                    "--appendonly", "no", "--dir", dir.c_str(), "--logfile", log.c_str(),
+                                    "--daemonize", "no", nullptr};
+      ::execv(args[0], const_cast<char* const*>(args.data()));
+      _exit(127);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      server::redis::RedisConnection connection(address(), std::chrono::milliseconds(200));
+      auto reply = connection.command({"PING"});
+      if (reply && reply->text == "PONG") return {};
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return "redis-server ended at once; see " + log;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "redis-server did not answer within 5 s";
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  int port() const { return port_; }
+  std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+  server::redis::RedisAddress address() const {
+    server::redis::RedisAddress address;
+    address.port = port_;
+    return address;
+  }
+
+ private:
+  // A port the kernel just gave out and took back; Redis binds it a moment later.
+  static int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
+      port = ntohs(addr.sin_port);
+    }
+    ::close(fd);
+    return port;
+  }
+
+  std::filesystem::path folder_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace quorvana::testing
