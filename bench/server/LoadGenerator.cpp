@@ -9,8 +9,9 @@
 // Modes:
 //   match  each client raises one event per --interval-ms, cycling through a turn: DiceRoll
 //          (50, "3;1"), PawnMove (51, "2;1;3"), NextPlayerTurn (172, its player index);
-//   flat   each client sends as fast as the server delivers, --batch events per message, at
-//          most --window of its events not yet delivered to every other member;
+//   flat   each client sends as fast as the server delivers, one event per message as a
+//          match sends them (--batch N: N events per message, a batched load), at most
+//          --window of its events not yet delivered to every other member;
 //   idle   --connections clients authenticate and stay idle; prints server memory per client.
 //
 // With --nodes N (and --spawn) it starts a throwaway redis-server and N servers sharing it as
@@ -117,7 +118,7 @@ struct Options {
   int clientThreads = 4;
   int serverThreads = 0;
   int intervalMs = 1000;
-  int batch = 20;
+  int batch = 1;  // one event per WebSocket message, as a match sends them
   int window = 40;
   int nodes = 1;
 };
@@ -370,7 +371,7 @@ int run(int argc, char** argv) {
   cli.add_option("--threads", options.clientThreads, "client worker threads")->check(CLI::Range(1, 256));
   cli.add_option("--interval-ms", options.intervalMs, "match: milliseconds between a client's events")
       ->check(CLI::Range(1, 60000));
-  cli.add_option("--batch", options.batch, "flat: events per message")->check(CLI::Range(1, 200));
+  cli.add_option("--batch", options.batch, "flat: events per message (1: as a match; more: a batched load)")->check(CLI::Range(1, 200));
   cli.add_option("--window", options.window, "flat: a client's events not yet delivered to all")
       ->check(CLI::Range(1, 20000));
   cli.add_option("--nodes", options.nodes, "with --spawn: this many servers sharing one throwaway redis-server")

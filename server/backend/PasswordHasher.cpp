@@ -24,10 +24,17 @@ class PasswordHasher::Slot {
 
 PasswordHasher::PasswordHasher(int threads, int maxWaiting, std::chrono::milliseconds maxWait)
     : threads_(std::max(1, threads)), maxWaiting_(std::max(0, maxWaiting)), maxWait_(maxWait) {
-  if (sodium_init() < 0) return;  // every hash below then fails and reports Busy
-  char random[32];
-  randombytes_buf(random, sizeof random);
-  decoy_ = hash(std::string_view(random, sizeof random)).value_or("");
+  usable_ = sodium_init() >= 0;  // otherwise every hash below fails and reports Busy
+}
+
+std::string PasswordHasher::decoy() {
+  std::lock_guard lock(decoyMutex_);
+  if (decoy_.empty() && usable_) {
+    char random[32];
+    randombytes_buf(random, sizeof random);
+    decoy_ = hash(std::string_view(random, sizeof random)).value_or("");
+  }
+  return decoy_;
 }
 
 bool PasswordHasher::acquire() {
@@ -64,7 +71,9 @@ std::optional<std::string> PasswordHasher::hash(std::string_view password) {
 }
 
 PasswordHasher::Check PasswordHasher::verify(std::string_view encoded, std::string_view password) {
-  const std::string stored = encoded.empty() ? decoy_ : std::string(encoded);
+  const std::string stored = encoded.empty() ? decoy() : std::string(encoded);
+  // No decoy (hashing is busy): answered busy too, never with a quick mismatch.
+  if (encoded.empty() && stored.empty()) return Check::Busy;
   if (stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return Check::Mismatch;  // not a hash of ours
   Slot slot(*this);
   if (!slot.held()) return Check::Busy;

@@ -1,7 +1,8 @@
 #pragma once
 // What the room and chat services see of one WebSocket connection, without any network
-// header: a thread-safe send of a shared, already serialised message, a close with a code,
-// and a way to run code on the connection's own strand.
+// header: a thread-safe send of a shared, already serialised message, a send of a frame of
+// its loop's pool from that loop, a close with a code, a way to run code on the connection's
+// own loop, and a move to another loop (its room's).
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,9 @@
 #include <string_view>
 
 namespace quorvana::server::net {
+
+class EventLoop;
+class FrameRef;
 
 // One serialised outgoing message. Recipients of a broadcast share the same bytes.
 using Frame = std::shared_ptr<const std::string>;
@@ -40,14 +44,23 @@ class Connection {
   // Thread-safe, idempotent.
   virtual void close(CloseCode code, std::string_view reason) = 0;
 
-  // The client proved who it is: stops the authentication timeout. Strand only.
+  // The client proved who it is: stops the authentication timeout. loop() only.
   virtual void authenticated() = 0;
 
-  // Runs `work` on the connection's strand (where its handler runs). Thread-safe.
+  // Runs `work` on the connection's loop (where its handler runs), after what is already
+  // posted there. Thread-safe.
   virtual void post(std::function<void()> work) = 0;
+
+  // The loop the connection runs on now. It changes at most by moveTo.
+  virtual EventLoop& loop() const = 0;
+  // send() for a frame of loop()'s pool, from loop() only: no lock, no copy.
+  virtual void sendOnLoop(const FrameRef& frame) = 0;
+  // Hands the connection to `target` (its room's loop), where its handler runs from then on,
+  // after the messages already read. A transport that cannot move (TLS) stays. loop() only.
+  virtual void moveTo(EventLoop& target) = 0;
 };
 
-// The service side of one connection. Every call runs on the connection's strand.
+// The service side of one connection. Every call runs on the connection's loop.
 class ConnectionHandler {
  public:
   virtual ~ConnectionHandler() = default;

@@ -3,8 +3,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include "server/backend/BackendApi.h"
 #include "server/net/Log.h"
@@ -37,8 +36,11 @@ Stream openStream(asio::ip::tcp::socket&& socket, ServerContext& context) {
 }
 
 template <class Stream>
-HttpSession<Stream>::HttpSession(asio::ip::tcp::socket&& socket, ServerContext& context)
-    : stream_(openStream<Stream>(std::move(socket), context)), context_(context), id_(context.tracker.nextId()) {
+HttpSession<Stream>::HttpSession(asio::ip::tcp::socket&& socket, ServerContext& context, EventLoop& loop)
+    : stream_(openStream<Stream>(std::move(socket), context)),
+      context_(context),
+      loop_(loop),
+      id_(context.tracker.nextId()) {
   beast::error_code ec;
   auto endpoint = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
   remoteAddress_ = ec ? "unknown" : endpoint.address().to_string();
@@ -164,9 +166,12 @@ void HttpSession<Stream>::route(Request request) {
       return;
     }
     upgraded_ = true;
-    auto connection = std::make_shared<WsConnection<Stream>>(std::move(stream_), context_.tracker.nextId(), remoteAddress_,
-                                                     context_.config, context_.metrics, kind, context_.tracker);
-    connection->run(std::move(request), *endpoint);
+    std::string early(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    buffer_.consume(buffer_.size());
+    auto connection = std::make_shared<WsConnection<Stream>>(std::move(stream_), loop_, context_.tracker.nextId(),
+                                                             remoteAddress_, context_.config, context_.metrics, kind,
+                                                             context_.tracker);
+    connection->run(request, std::move(early), *endpoint);
     return;
   }
   const bool keepAlive = request.keep_alive() && !closing_;

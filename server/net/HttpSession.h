@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "server/net/EventLoop.h"
 #include "server/net/ServerContext.h"
 #include "server/net/Streams.h"
 
@@ -18,7 +19,8 @@ namespace quorvana::server::net {
 template <class Stream>
 class HttpSession final : public Closable, public std::enable_shared_from_this<HttpSession<Stream>> {
  public:
-  HttpSession(boost::asio::ip::tcp::socket&& socket, ServerContext& context);
+  // `loop`: the event loop the socket belongs to (its WebSocket connection starts there).
+  HttpSession(boost::asio::ip::tcp::socket&& socket, ServerContext& context, EventLoop& loop);
   ~HttpSession() override;
 
   void run();
@@ -45,6 +47,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<Response> response_;
   ServerContext& context_;
+  EventLoop& loop_;
   std::uint64_t id_;
   std::string remoteAddress_;
   std::optional<std::chrono::steady_clock::time_point> requestStarted_;  // the request being answered

@@ -2,7 +2,6 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/ssl.hpp>
 
 #include "server/net/HttpSession.h"
@@ -13,8 +12,8 @@ namespace quorvana::server::net {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-Listener::Listener(asio::io_context& io, ServerContext& context)
-    : io_(io), acceptor_(asio::make_strand(io)), retry_(acceptor_.get_executor()), context_(context) {}
+Listener::Listener(EventLoops& loops, ServerContext& context)
+    : loops_(loops), acceptor_(loops.acceptor().io()), retry_(loops.acceptor().io()), context_(context) {}
 
 bool Listener::open(const tcp::endpoint& endpoint, std::string& error) {
   boost::system::error_code ec;
@@ -60,8 +59,8 @@ void Listener::noteRefused() {
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](boost::system::error_code ec,
-                                                                             tcp::socket socket) {
+  EventLoop& loop = loops_.next();
+  acceptor_.async_accept(loop.io(), [self = shared_from_this(), &loop](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
     if (ec) {
       // Out of descriptors and the like: wait a little instead of spinning.
@@ -79,11 +78,14 @@ void Listener::accept() {
       socket.close(ignored);
     } else {
       socket.set_option(tcp::no_delay(true), ec);
-      if (self->context_.tls) {
-        std::make_shared<HttpSession<TlsStream>>(std::move(socket), self->context_)->run();
-      } else {
-        std::make_shared<HttpSession<PlainStream>>(std::move(socket), self->context_)->run();
-      }
+      // The session is made on its own loop, with the memory of that loop's thread.
+      asio::post(loop.io(), [context = &self->context_, &loop, socket = std::move(socket)]() mutable {
+        if (context->tls) {
+          std::make_shared<HttpSession<TlsStream>>(std::move(socket), *context, loop)->run();
+        } else {
+          std::make_shared<HttpSession<PlainStream>>(std::move(socket), *context, loop)->run();
+        }
+      });
     }
     self->accept();
   });

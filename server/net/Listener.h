@@ -1,6 +1,6 @@
 #pragma once
-// Accepts TCP connections and starts an HTTP session on its own strand for each, refusing
-// connections past the configured limit.
+// Accepts TCP connections on the accepting loop and starts an HTTP session for each on the
+// next event loop in turn, refusing connections past the configured limit.
 
 #include <chrono>
 #include <cstdint>
@@ -8,13 +8,14 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "server/net/EventLoop.h"
 #include "server/net/ServerContext.h"
 
 namespace quorvana::server::net {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(boost::asio::io_context& io, ServerContext& context);
+  Listener(EventLoops& loops, ServerContext& context);
 
   // Binds and listens; false and the reason in `error` when the address cannot be used.
   bool open(const boost::asio::ip::tcp::endpoint& endpoint, std::string& error);
@@ -28,12 +29,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // number refused since the last one, so a flood of connections cannot flood the log.
   void noteRefused();
 
-  boost::asio::io_context& io_;
+  EventLoops& loops_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   ServerContext& context_;
   std::chrono::steady_clock::time_point lastRefusedLine_{};
-  std::uint64_t refusedSinceLine_ = 0;  // acceptor strand only, like the time above
+  std::uint64_t refusedSinceLine_ = 0;  // acceptor loop only, like the time above
 };
 
 }  // namespace quorvana::server::net

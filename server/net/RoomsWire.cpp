@@ -63,7 +63,121 @@ bool readInt(const json& object, const char* key, std::optional<int>& out, std::
   return true;
 }
 
+// A small scanner for readPlainEvent: every step fails on anything outside the plain form.
+class PlainScanner {
+ public:
+  explicit PlainScanner(std::string_view text) : text_(text) {}
+
+  void skipSpace() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+  bool take(char c) {
+    skipSpace();
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  bool atEnd() {
+    skipSpace();
+    return at_ == text_.size();
+  }
+  // A string without escapes or control characters, quotes included.
+  bool plainString(std::string_view& token) {
+    skipSpace();
+    if (at_ >= text_.size() || text_[at_] != '"') return false;
+    const std::size_t start = at_++;
+    while (at_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"') {
+        ++at_;
+        token = text_.substr(start, at_ - start);
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+      ++at_;
+    }
+    return false;
+  }
+  // An integer in its shortest form, at most 18 digits (no fraction, no exponent).
+  bool integer(std::string_view& token, std::int64_t& value) {
+    skipSpace();
+    const std::size_t start = at_;
+    bool negative = false;
+    if (at_ < text_.size() && text_[at_] == '-') {
+      negative = true;
+      ++at_;
+    }
+    const std::size_t digits = at_;
+    std::int64_t number = 0;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      number = number * 10 + (text_[at_] - '0');
+      ++at_;
+    }
+    const std::size_t count = at_ - digits;
+    if (count == 0 || count > 18 || (count > 1 && text_[digits] == '0') || (negative && number == 0)) return false;
+    if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')) return false;
+    token = text_.substr(start, at_ - start);
+    value = negative ? -number : number;
+    return true;
+  }
+  bool literal(std::string_view word) {
+    skipSpace();
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
+
+bool readPlainEvent(std::string_view line, PlainEvent& event) {
+  PlainScanner scan(line);
+  if (!scan.take('{')) return false;
+  bool type = false, code = false, content = false;
+  for (;;) {
+    std::string_view key;
+    if (!scan.plainString(key) || !scan.take(':')) return false;
+    if (key == "\"type\"") {
+      std::string_view value;
+      if (type || !scan.plainString(value) || value != "\"raiseEvent\"") return false;
+      type = true;
+    } else if (key == "\"code\"") {
+      std::string_view token;
+      if (code || !scan.integer(token, event.code)) return false;
+      code = true;
+    } else if (key == "\"content\"") {
+      if (content) return false;
+      content = true;
+      std::string_view token;
+      std::int64_t number = 0;
+      if (scan.literal("null")) {
+        event.content = "null";
+      } else if (scan.plainString(token)) {
+        event.content = token;
+        event.textBytes = token.size() - 2;
+      } else if (scan.integer(token, number)) {
+        if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+          return false;
+        }
+        event.content = token;
+      } else {
+        return false;
+      }
+    } else {
+      return false;
+    }
+    if (scan.take(',')) continue;
+    if (!scan.take('}')) return false;
+    break;
+  }
+  return type && code && scan.atEnd();
+}
 
 bool readValue(const json& value, Value& out) {
   if (value.is_null()) {
@@ -201,6 +315,10 @@ std::string writeNotice(const RoomNotice& notice) {
 
 std::string writeRoomError(std::string_view op, RoomError error) {
   return writeError(op, errorCode(error), errorReason(error));
+}
+
+std::string writeRedirect(std::string_view op, const std::string& name, const std::string& url, bool seat) {
+  return json{{"type", "redirect"}, {"op", op}, {"name", name}, {"url", url}, {"seat", seat}}.dump();
 }
 
 }  // namespace quorvana::server::net

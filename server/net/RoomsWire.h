@@ -3,8 +3,10 @@
 // requests into the room logic's types and writing its notices. Every reader checks types
 // and ranges and reports what was wrong instead of throwing.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -18,10 +20,25 @@ bool readProperties(const nlohmann::json& json, rooms::Properties& properties, s
 bool readOptions(const nlohmann::json& json, rooms::RoomOptions& options, std::string& why);
 bool readUpdate(const nlohmann::json& json, rooms::RoomUpdate& update, std::string& why);
 
+// The hot path's reading of a raiseEvent request in its plain form: only the keys type, code
+// and content, an integer code, and a content that is null, a 32-bit integer or a text
+// without escapes. `content` is then the content's JSON text as it is to be relayed. Anything
+// else gives false and is read by the general path, which answers it the same way.
+struct PlainEvent {
+  std::int64_t code = 0;
+  std::string_view content = "null";
+  std::size_t textBytes = 0;  // of a text content
+};
+bool readPlainEvent(std::string_view line, PlainEvent& event);
+
 // One notice as one line of JSON text (no newline).
 std::string writeNotice(const rooms::RoomNotice& notice);
 
 // A refusal of the room logic as an error message (see writeError in JsonText.h).
 std::string writeRoomError(std::string_view op, rooms::RoomError error);
+
+// The room is held by another server sharing the lobby: the client goes there and asks again
+// by name (docs/protocol.md, "Several servers"). `seat`: a seat was promised for it there.
+std::string writeRedirect(std::string_view op, const std::string& name, const std::string& url, bool seat);
 
 }  // namespace quorvana::server::net

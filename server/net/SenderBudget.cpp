@@ -7,9 +7,10 @@
 
 namespace quorvana::server::net {
 
-bool SenderBudget::admit(Connection* connection, Metrics& metrics, std::string_view op, std::size_t bytes) {
+bool SenderBudget::admit(Connection* connection, Metrics& metrics, std::string_view op, std::size_t bytes,
+                         MessageBudget::Clock::time_point now) {
   if (flooding_) return false;
-  switch (budget_.take(bytes)) {
+  switch (budget_.take(bytes, now)) {
     case MessageBudget::Verdict::Accept: return true;
     case MessageBudget::Verdict::Close: flooding_ = true; return false;
     case MessageBudget::Verdict::Refuse: break;

@@ -17,8 +17,9 @@ class SenderBudget {
  public:
   explicit SenderBudget(const ServerConfig& config) : budget_(config.messageRate, config.messageBurst) {}
 
-  // Whether a budgeted request `op` of `bytes` may be handled.
-  bool admit(Connection* connection, Metrics& metrics, std::string_view op, std::size_t bytes);
+  // Whether a budgeted request `op` of `bytes`, arrived at `now`, may be handled.
+  bool admit(Connection* connection, Metrics& metrics, std::string_view op, std::size_t bytes,
+             MessageBudget::Clock::time_point now = MessageBudget::Clock::now());
   // After each incoming message; closes a sender found flooding.
   void endOfMessage(Connection* connection, Metrics& metrics);
   bool flooding() const { return flooding_; }

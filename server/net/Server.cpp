@@ -12,6 +12,7 @@
 #include "server/chat/InMemoryPresence.h"
 #include "server/net/ChatGateway.h"
 #include "server/net/ConnectionTracker.h"
+#include "server/net/EventLoop.h"
 #include "server/net/Listener.h"
 #include "server/net/Log.h"
 #include "server/net/RoomsGateway.h"
@@ -23,16 +24,27 @@ namespace quorvana::server::net {
 
 namespace asio = boost::asio;
 
+namespace {
+
+int loopCount(const ServerConfig& config) {
+  return config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::chrono::milliseconds sweepPeriod(const ServerConfig& config) {
+  return sweepPeriodFor(std::min({config.authTimeout, config.idleTimeout / 2, config.closeTimeout}));
+}
+
+}  // namespace
+
 struct Server::Impl {
   Impl(ServerConfig c, BackendApi* backend, const ServiceTokens* tokens, SharedDirectory shared)
       : config(std::move(c)),
         lobby(shared.lobby ? *shared.lobby : ownLobby),
         presence(shared.presence ? *shared.presence : ownPresence),
-        io(config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
-        work(asio::make_work_guard(io)),
+        loops(loopCount(config), sweepPeriod(config)),
         workers(config.workerThreads, config.workerQueueMax),
         hashWorkers(config.hashWorkerThreads, config.hashQueueMax),
-        rooms(io, config, metrics, TokenCheck{tokens, backend}, lobby),
+        rooms(loops, config, metrics, TokenCheck{tokens, backend}, lobby),
         chat(config, metrics, TokenCheck{tokens, backend}, presence),
         context{config, metrics, tracker, workers, hashWorkers, backend, &rooms, &chat} {}
 
@@ -42,9 +54,8 @@ struct Server::Impl {
   rooms::Lobby& lobby;
   chat::Presence& presence;
   Metrics metrics;
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work;
-  ConnectionTracker tracker;
+  ConnectionTracker tracker;  // outlives the loops, whose last connections leave it
+  EventLoops loops;
   WorkerPool workers;
   WorkerPool hashWorkers;
   RoomsGateway rooms;
@@ -53,7 +64,7 @@ struct Server::Impl {
   std::shared_ptr<boost::asio::ssl::context> tls;
   std::shared_ptr<Listener> listener;
   std::optional<asio::signal_set> signals;
-  std::vector<std::thread> threads;
+  bool running = false;
 
   std::mutex stopMutex;
   std::condition_variable stopRequested;
@@ -86,28 +97,15 @@ bool Server::start(std::string& error) {
     if (!impl_->tls) return false;
     impl_->context.tls = impl_->tls.get();
   }
-  impl_->listener = std::make_shared<Listener>(impl_->io, impl_->context);
+  impl_->listener = std::make_shared<Listener>(impl_->loops, impl_->context);
   if (!impl_->listener->open(asio::ip::tcp::endpoint(address, impl_->config.port), error)) return false;
   impl_->listener->run();
   impl_->rooms.start();
-  int threads = impl_->config.ioThreads > 0 ? impl_->config.ioThreads
-                                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (int i = 0; i < threads; ++i) {
-    impl_->threads.emplace_back([this] {
-      for (;;) {
-        try {
-          impl_->io.run();
-          return;
-        } catch (const std::exception& e) {
-          // A handler must never throw; if one does, log it and keep serving.
-          logLine(LogLevel::Error, "io_handler_threw", {{"what", e.what()}});
-        }
-      }
-    });
-  }
+  impl_->loops.start();
+  impl_->running = true;
   logLine(LogLevel::Info, "listening",
           {{"address", impl_->config.host + ":" + std::to_string(port())},
-           {"io_threads", std::to_string(threads)},
+           {"io_threads", std::to_string(impl_->loops.size())},
            {"tls", impl_->tls ? "true" : "false"}});
   return true;
 }
@@ -115,7 +113,7 @@ bool Server::start(std::string& error) {
 unsigned short Server::port() const { return impl_->listener ? impl_->listener->port() : 0; }
 
 void Server::handleSignals() {
-  impl_->signals.emplace(impl_->io, SIGINT, SIGTERM, SIGHUP);
+  impl_->signals.emplace(impl_->loops[0].io(), SIGINT, SIGTERM, SIGHUP);
   waitForSignal();
 }
 
@@ -163,17 +161,15 @@ bool Server::stop() {
   bool clean = impl_->workers.drain(deadline);
   clean = impl_->hashWorkers.drain(deadline) && clean;
   impl_->tracker.shutdownAll();
-  impl_->work.reset();
+  impl_->loops.stop();
   while (impl_->tracker.size() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (impl_->tracker.size() > 0) clean = false;
-  impl_->io.stop();
-  for (auto& thread : impl_->threads) {
-    if (thread.joinable()) thread.join();
-  }
-  if (!impl_->threads.empty()) logLine(LogLevel::Info, "stopped", {{"clean", clean ? "true" : "false"}});
-  impl_->threads.clear();
+  impl_->loops.halt();
+  impl_->loops.join();
+  if (impl_->running) logLine(LogLevel::Info, "stopped", {{"clean", clean ? "true" : "false"}});
+  impl_->running = false;
   std::lock_guard lock(impl_->stopMutex);
   impl_->cleanStop = clean;
   return clean;

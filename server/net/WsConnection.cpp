@@ -1,263 +1,632 @@
 #include "server/net/WsConnection.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 
 #include "server/net/Log.h"
+#include "server/net/WsFraming.h"
 
 namespace quorvana::server::net {
 
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
+namespace http = beast::http;
 namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr std::size_t kKeptBatchBytes = 4096;
+
+// Buffers that grew past this for a burst are given back once empty.
+constexpr std::size_t kKeptBufferBytes = 4096;
+// Frames taken into one write, at most (about; a message is not split).
+constexpr std::size_t kMaxWriteBytes = 256 * 1024;
+
+constexpr std::uint16_t kProtocolError = 1002;
+constexpr std::uint16_t kInvalidPayload = 1007;
+
+template <class Socket>
+tcp::socket& lowest(Socket& socket) {
+  if constexpr (std::is_same_v<Socket, tcp::socket>) {
+    return socket;
+  } else {
+    return beast::get_lowest_layer(socket).socket();
+  }
+}
+
+template <class Stream>
+auto bareSocket(Stream&& stream) {
+  if constexpr (std::is_same_v<std::decay_t<Stream>, PlainStream>) {
+    return stream.release_socket();
+  } else {
+    return std::move(stream);
+  }
+}
+
+void shrink(std::string& buffer) {
+  if (buffer.empty() && buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
+}
+
 }  // namespace
 
 template <class Stream>
-WsConnection<Stream>::WsConnection(Stream&& stream, std::uint64_t id, std::string remoteAddress,
-                           const ServerConfig& config, Metrics& metrics, ConnectionKind kind,
-                           ConnectionTracker& tracker)
-    : ws_(std::move(stream)),
-      authTimer_(ws_.get_executor()),
-      closeTimer_(ws_.get_executor()),
+WsConnection<Stream>::WsConnection(Stream&& stream, EventLoop& loop, std::uint64_t id, std::string remoteAddress,
+                                   const ServerConfig& config, Metrics& metrics, ConnectionKind kind,
+                                   ConnectionTracker& tracker)
+    : socket_(bareSocket(std::move(stream))),
+      loop_(&loop),
       id_(id),
       remoteAddress_(std::move(remoteAddress)),
       config_(config),
       metrics_(metrics),
       kind_(kind),
-      tracker_(tracker) {}
+      tracker_(tracker) {
+  if constexpr (kTls) beast::get_lowest_layer(socket_).expires_never();
+}
 
 template <class Stream>
 WsConnection<Stream>::~WsConnection() {
   if (opened_) metrics_.connectionClosed(kind_);
+  if (movedHandle_ >= 0) ::close(movedHandle_);
   tracker_.remove(id_);
 }
 
 template <class Stream>
-void WsConnection<Stream>::run(beast::http::request<beast::http::string_body> upgrade, WsEndpoint& endpoint) {
+void WsConnection<Stream>::run(const http::request<http::string_body>& upgrade, std::string early,
+                               WsEndpoint& endpoint) {
   tracker_.add(id_, this->weak_from_this());
-  // The WebSocket stream keeps its own timeouts; the TCP one was for the HTTP request.
-  beast::get_lowest_layer(ws_).expires_never();
-  websocket::stream_base::timeout timeouts{};
-  timeouts.handshake_timeout = config_.handshakeTimeout;
-  timeouts.idle_timeout = config_.idleTimeout;
-  timeouts.keep_alive_pings = true;
-  ws_.set_option(timeouts);
-  ws_.read_message_max(config_.wsMessageMax);
-  ws_.auto_fragment(false);
-  ws_.text(true);
+  const auto key = upgrade[http::field::sec_websocket_key];
+  if (upgrade[http::field::sec_websocket_version] != "13") {
+    refuseUpgrade("HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  if (key.empty() || key.size() > 64 || upgrade.method() != http::verb::get) {
+    refuseUpgrade("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  pending_ = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ";
+  pending_ += ws::acceptKey(std::string_view(key.data(), key.size()));
+  pending_ += "\r\n\r\n";
   handler_ = endpoint.open(this->shared_from_this());
-  ws_.async_accept(upgrade, beast::bind_front_handler(&WsConnection<Stream>::onAccept, this->shared_from_this()));
+  opened(std::move(early));
 }
 
 template <class Stream>
-void WsConnection<Stream>::onAccept(beast::error_code ec) {
-  if (ec) {
-    if (ec == beast::error::timeout) metrics_.error(ErrorKind::Timeout);
-    finish();
-    return;
-  }
+void WsConnection<Stream>::refuseUpgrade(std::string response) {
+  finished_ = true;
+  auto text = std::make_shared<std::string>(std::move(response));
+  asio::async_write(socket_, asio::buffer(*text), [self = this->shared_from_this(), text](boost::system::error_code, std::size_t) {
+    self->closeSocket();
+  });
+}
+
+template <class Stream>
+void WsConnection<Stream>::opened(std::string early) {
   opened_ = true;
   metrics_.connectionOpened(kind_);
-  if (closing_) {  // closed (shutdown) while the handshake ran
-    sendClose();
-    read();
-    return;
-  }
-  {
-    std::lock_guard lock(queueMutex_);
-    if (!queued_.empty() && !writeScheduled_) {
-      writeScheduled_ = true;
-      post([self = this->shared_from_this()] { self->startWrite(); });
-    }
-  }
-  authTimer_.expires_after(config_.authTimeout);
-  authTimer_.async_wait([self = this->shared_from_this()](beast::error_code timerError) {
-    if (timerError) return;  // cancelled: authenticated or closed
-    self->metrics_.error(ErrorKind::Timeout);
-    logLine(LogLevel::Info, "auth_timeout", {{"conn", std::to_string(self->id_)}});
-    self->closeNow(CloseCode::PolicyViolation, "authentication timeout");
-  });
+  const auto now = Clock::now();
+  lastRead_ = now;
+  authDeadline_ = now + config_.authTimeout;
+  boost::system::error_code ec;
+  v6_ = lowest(socket_).local_endpoint(ec).address().is_v6();
+  loop().watch(this->weak_from_this());
+  markDirty();  // the answer to the upgrade
+  if (!early.empty()) consume(early.data(), early.size());
   read();
 }
 
 template <class Stream>
-void WsConnection<Stream>::authenticated() { authTimer_.cancel(); }
+void WsConnection<Stream>::authenticated() { authDeadline_.reset(); }
 
 template <class Stream>
 void WsConnection<Stream>::read() {
-  ws_.async_read(readBuffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+  if (finished_ || readPending_ || moving_) return;
+  readPending_ = true;
+  socket_.async_read_some(asio::buffer(readBuffer_), [self = this->shared_from_this()](boost::system::error_code ec,
+                                                                                       std::size_t bytes) {
+    self->onRead(ec, bytes);
+  });
 }
 
 template <class Stream>
-void WsConnection<Stream>::onRead(beast::error_code ec) {
+void WsConnection<Stream>::onRead(boost::system::error_code ec, std::size_t bytes) {
+  readPending_ = false;
+  if (finished_) return;
+  if (bytes > 0) {
+    loop().noteRead();
+    lastRead_ = Clock::now();
+    pingSent_ = false;
+    consume(readBuffer_.data(), bytes);
+    if (finished_) return;
+  }
+  if (moveTarget_) {
+    startMove();
+    return;
+  }
   if (ec) {
-    if (ec == websocket::error::message_too_big) {
-      metrics_.error(ErrorKind::MessageTooBig);
-      logLine(LogLevel::Info, "message_too_big", {{"conn", std::to_string(id_)}});
-    } else if (ec == beast::error::timeout) {
-      metrics_.error(ErrorKind::Timeout);
-      logLine(LogLevel::Info, "connection_timeout", {{"conn", std::to_string(id_)}});
-    }
     finish();
     return;
   }
-  if (!ws_.got_text()) {
-    metrics_.error(ErrorKind::BadMessage);
-    closeNow(CloseCode::PolicyViolation, "text messages only");
-  } else if (!closing_ && handler_) {
-    auto data = readBuffer_.data();
-    handler_->onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
-  }
-  readBuffer_.consume(readBuffer_.size());
-  // Keep reading while closing too: the peer's close frame ends the read with an error.
   read();
 }
 
 template <class Stream>
-void WsConnection<Stream>::post(std::function<void()> work) { asio::post(ws_.get_executor(), std::move(work)); }
+void WsConnection<Stream>::consume(char* data, std::size_t size) {
+  char* buffer = data;
+  std::size_t length = size;
+  if (!partial_.empty()) {
+    partial_.append(data, size);
+    buffer = partial_.data();
+    length = partial_.size();
+  }
+  std::size_t at = 0;
+  bool parsing = true;
+  while (parsing && at < length) {
+    ws::FrameHeader header;
+    const auto result = ws::readHeader(std::string_view(buffer + at, length - at), header);
+    if (result == ws::HeaderResult::NeedMore) break;
+    if (result == ws::HeaderResult::ProtocolError) {
+      closeNow(kProtocolError, "protocol error");
+      return;
+    }
+    const bool carriesData = header.opcode == ws::Opcode::Text || header.opcode == ws::Opcode::Binary ||
+                             header.opcode == ws::Opcode::Continuation;
+    if (carriesData && (fragmented_ ? message_.size() : 0) + header.payloadBytes > config_.wsMessageMax) {
+      metrics_.error(ErrorKind::MessageTooBig);
+      logLine(LogLevel::Info, "message_too_big", {{"conn", std::to_string(id_)}});
+      partial_.clear();
+      closeNow(static_cast<std::uint16_t>(CloseCode::TooBig), "message too big");
+      return;
+    }
+    if (length - at < header.headerBytes + header.payloadBytes) break;
+    char* payload = buffer + at + header.headerBytes;
+    const auto payloadBytes = static_cast<std::size_t>(header.payloadBytes);
+    ws::unmask(payload, payloadBytes, header.mask);
+    at += header.headerBytes + payloadBytes;
+    parsing = handleFrame(header.fin, static_cast<int>(header.opcode), payload, payloadBytes);
+    if (finished_) return;
+  }
+  if (!parsing) {
+    partial_.clear();
+  } else if (buffer == partial_.data()) {
+    partial_.erase(0, at);
+  } else {
+    partial_.assign(buffer + at, length - at);
+  }
+  shrink(partial_);
+}
+
+template <class Stream>
+bool WsConnection<Stream>::handleFrame(bool fin, int opcode, char* payload, std::size_t size) {
+  const std::string_view bytes(payload, size);
+  switch (static_cast<ws::Opcode>(opcode)) {
+    case ws::Opcode::Text:
+    case ws::Opcode::Binary: {
+      if (fragmented_) {
+        closeNow(kProtocolError, "protocol error");
+        return false;
+      }
+      const bool text = static_cast<ws::Opcode>(opcode) == ws::Opcode::Text;
+      if (fin) {
+        handleMessage(text, bytes);
+      } else {
+        fragmented_ = true;
+        fragmentedText_ = text;
+        message_.assign(bytes);
+      }
+      return !closing_;
+    }
+    case ws::Opcode::Continuation:
+      if (!fragmented_) {
+        closeNow(kProtocolError, "protocol error");
+        return false;
+      }
+      message_.append(bytes);
+      if (fin) {
+        fragmented_ = false;
+        std::string message = std::move(message_);
+        message_.clear();
+        handleMessage(fragmentedText_, message);
+      }
+      return !closing_;
+    case ws::Opcode::Ping:
+      if (!closing_) {
+        ws::appendControl(control_, ws::Opcode::Pong, bytes);
+        markDirty();
+      }
+      return true;
+    case ws::Opcode::Pong:
+      return true;
+    case ws::Opcode::Close:
+      peerClosed_ = true;
+      if (!closing_) {
+        // Answered with the peer's own code; nothing else goes out after it.
+        closeNow(ws::closeCodeOf(bytes), "");
+      } else if (closeSent_) {
+        finish();
+      }
+      return false;
+  }
+  return true;
+}
+
+template <class Stream>
+void WsConnection<Stream>::handleMessage(bool text, std::string_view message) {
+  if (closing_ || !handler_) return;
+  if (!text) {
+    metrics_.error(ErrorKind::BadMessage);
+    closeNow(static_cast<std::uint16_t>(CloseCode::PolicyViolation), "text messages only");
+    return;
+  }
+  if (!ws::validUtf8(message)) {
+    metrics_.error(ErrorKind::BadMessage);
+    closeNow(kInvalidPayload, "text must be UTF-8");
+    return;
+  }
+  handler_->onMessage(message);
+}
+
+template <class Stream>
+void WsConnection<Stream>::post(std::function<void()> work) {
+  asio::post(loop().io(), [self = this->shared_from_this(), work = std::move(work)]() mutable {
+    // Moved meanwhile: the work follows the connection.
+    if (!self->loop().inThisThread()) return self->post(std::move(work));
+    work();
+  });
+}
 
 template <class Stream>
 void WsConnection<Stream>::send(Frame frame) {
-  bool start = false;
-  bool overflow = false;
-  {
-    std::lock_guard lock(queueMutex_);
-    if (sendingClosed_) return;
-    if (queuedBytes_ + frame->size() > config_.sendQueueMax) {
-      sendingClosed_ = true;
-      overflow = true;
-      queued_.clear();
-      queuedBytes_ = 0;
-    } else {
-      queuedBytes_ += frame->size();
-      queued_.push_back(std::move(frame));
-      if (!writeScheduled_) start = writeScheduled_ = true;
-    }
+  if (loop().inThisThread()) {
+    if (inboxFull_.load(std::memory_order_acquire)) takeInbox();
+    queue(Outgoing{{}, std::move(frame)});
+    return;
   }
-  if (overflow) {
+  std::lock_guard lock(inboxMutex_);
+  inbox_.push_back(std::move(frame));
+  inboxFull_.store(true, std::memory_order_release);
+  if (inboxPosted_) return;
+  inboxPosted_ = true;
+  asio::post(loop().io(), [self = this->shared_from_this()] { self->takeInbox(); });
+}
+
+template <class Stream>
+void WsConnection<Stream>::sendOnLoop(const FrameRef& frame) {
+  if (inboxFull_.load(std::memory_order_acquire)) takeInbox();
+  queue(Outgoing{frame, {}});
+}
+
+template <class Stream>
+void WsConnection<Stream>::takeInbox() {
+  if (!loop().inThisThread()) {
+    asio::post(loop().io(), [self = this->shared_from_this()] { self->takeInbox(); });
+    return;
+  }
+  std::vector<Frame> frames;
+  {
+    std::lock_guard lock(inboxMutex_);
+    frames.swap(inbox_);
+    inboxFull_.store(false, std::memory_order_relaxed);
+    inboxPosted_ = false;
+  }
+  for (auto& frame : frames) queue(Outgoing{{}, std::move(frame)});
+}
+
+template <class Stream>
+void WsConnection<Stream>::queue(Outgoing outgoing) {
+  if (closing_ || finished_ || writeFailed_) return;
+  const std::size_t size = outgoing.bytes().size();
+  if (queuedBytes_ + size > config_.sendQueueMax) {
     metrics_.error(ErrorKind::SlowConsumer);
     logLine(LogLevel::Warn, "slow_consumer", {{"conn", std::to_string(id_)}, {"remote", remoteAddress_}});
-    close(CloseCode::PolicyViolation, "send queue full");
-  } else if (start) {
-    post([self = this->shared_from_this()] { self->startWrite(); });
+    closeNow(static_cast<std::uint16_t>(CloseCode::PolicyViolation), "send queue full");
+    return;
+  }
+  queuedBytes_ += size;
+  queue_.push_back(std::move(outgoing));
+  markDirty();
+}
+
+template <class Stream>
+void WsConnection<Stream>::markDirty() {
+  if (dirty_ || moving_ || finished_) return;
+  dirty_ = true;
+  loop().cork(this->shared_from_this());
+}
+
+template <class Stream>
+void WsConnection<Stream>::flush() {
+  if (!owner()) return;
+  dirty_ = false;
+  if (finished_ || writeWaiting_ || writeFailed_) return;
+  if constexpr (kTls) {
+    writeTls();
+  } else {
+    writePlain();
   }
 }
 
 template <class Stream>
-void WsConnection<Stream>::startWrite() {
-  if (closing_ || finished_ || !opened_) {
-    // Nothing goes out now; an accept still running starts the writes when it succeeds.
-    std::lock_guard lock(queueMutex_);
-    writeScheduled_ = false;
-    return;
-  }
-  {
-    std::lock_guard lock(queueMutex_);
-    std::size_t batch = 0;
-    while (!queued_.empty() && (inFlight_.empty() || batch + queued_.front()->size() <= config_.writeBatchMax)) {
-      batch += queued_.front()->size();
-      queuedBytes_ -= queued_.front()->size();
-      inFlight_.push_back(std::move(queued_.front()));
-      queued_.pop_front();
+std::size_t WsConnection<Stream>::appendMessages(std::string& out, std::size_t maxBytes) {
+  std::size_t taken = 0;
+  const std::size_t start = out.size();
+  while (taken < queue_.size() && out.size() - start < maxBytes) {
+    // One message: as many frames as fit the batch limit (at least one), one per line.
+    std::size_t bytes = queue_[taken].bytes().size();
+    std::size_t end = taken + 1;
+    while (end < queue_.size() && bytes + 1 + queue_[end].bytes().size() <= config_.writeBatchMax) {
+      bytes += 1 + queue_[end].bytes().size();
+      ++end;
     }
-    if (inFlight_.empty()) {
-      writeScheduled_ = false;
+    char header[ws::kMaxHeaderBytes];
+    out.append(header, ws::writeHeader(header, ws::Opcode::Text, bytes));
+    for (std::size_t frame = taken; frame < end; ++frame) {
+      if (frame > taken) out += '\n';
+      out += queue_[frame].bytes();
+    }
+    taken = end;
+  }
+  return taken;
+}
+
+template <class Stream>
+void WsConnection<Stream>::releaseFrames(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) queuedBytes_ -= queue_[i].bytes().size();
+  if (count == queue_.size()) {
+    queue_.clear();
+  } else {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+  loop().noteWritten(count);
+}
+
+template <class Stream>
+void WsConnection<Stream>::writePlain() {
+  // One contiguous copy per socket and pass: a few hundred bytes copied cost less than the
+  // kernel's walk over a piece per frame.
+  static thread_local std::string out;
+  const int fd = lowest(socket_).native_handle();
+  for (;;) {
+    out.clear();
+    out += pending_;
+    out += control_;
+    const std::size_t taken = appendMessages(out, kMaxWriteBytes);
+    if (out.empty()) return wroteAll();
+    ssize_t sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        // The read side sees the failure too and finishes.
+        writeFailed_ = true;
+        releaseFrames(queue_.size());
+        control_.clear();
+        pending_.clear();
+        return;
+      }
+      sent = 0;
+    }
+    releaseFrames(taken);
+    control_.clear();
+    // What the socket did not take is kept, in order, for when it is writable.
+    pending_.assign(out, static_cast<std::size_t>(sent));
+    if (out.capacity() > 4 * kMaxWriteBytes) std::string().swap(out);
+    if (!pending_.empty()) return waitWritable();
+    if (queue_.empty()) return wroteAll();
+  }
+}
+
+template <class Stream>
+void WsConnection<Stream>::writeTls() {
+  if (pending_.empty()) {
+    pending_ = std::move(control_);
+    control_.clear();
+    releaseFrames(appendMessages(pending_, kMaxWriteBytes));
+  }
+  if (pending_.empty()) return wroteAll();
+  writeWaiting_ = true;
+  asio::async_write(socket_, asio::buffer(pending_), [self = this->shared_from_this()](boost::system::error_code ec,
+                                                                                      std::size_t) {
+    self->writeWaiting_ = false;
+    if (self->finished_) return;
+    if (ec) {
+      self->writeFailed_ = true;
+      self->releaseFrames(self->queue_.size());
       return;
     }
-  }
-  // One message alone is written from its shared buffer; several are copied into one
-  // contiguous message (a few hundred small buffers would cost far more in scatter-gather
-  // bookkeeping than the copy).
-  if (inFlight_.size() == 1) {
-    writeInFlight_ = true;
-    ws_.async_write(asio::buffer(*inFlight_.front()),
-                    [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
-    return;
-  }
-  batch_.clear();
-  for (std::size_t i = 0; i < inFlight_.size(); ++i) {
-    if (i > 0) batch_ += '\n';
-    batch_ += *inFlight_[i];
-  }
-  inFlight_.clear();
-  writeInFlight_ = true;
-  ws_.async_write(asio::buffer(batch_), [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+    self->pending_.clear();
+    if (!self->queue_.empty() || !self->control_.empty()) {
+      self->writeTls();
+    } else {
+      self->wroteAll();
+    }
+  });
 }
 
 template <class Stream>
-void WsConnection<Stream>::onWrite(beast::error_code ec) {
-  writeInFlight_ = false;
-  inFlight_.clear();
-  // A burst may have grown the batch buffer; an idle connection keeps none of it.
-  if (batch_.capacity() > kKeptBatchBytes) std::string().swap(batch_);
-  if (ec) {
-    std::lock_guard lock(queueMutex_);
-    sendingClosed_ = true;
-    queued_.clear();
-    queuedBytes_ = 0;
-    return;  // the read side sees the failure and finishes
+void WsConnection<Stream>::waitWritable() {
+  writeWaiting_ = true;
+  lowest(socket_).async_wait(tcp::socket::wait_write, [self = this->shared_from_this(),
+                                                       generation = generation_.load()](boost::system::error_code ec) {
+    if (generation != self->generation_.load()) return;  // the socket moved to another loop
+    self->writeWaiting_ = false;
+    if (ec || self->finished_) return;
+    self->flush();
+  });
+}
+
+template <class Stream>
+void WsConnection<Stream>::wroteAll() {
+  trimBuffers();
+  if (closeQueued_ && !closeSent_) {
+    closeSent_ = true;
+    // Both closes are out: the TCP connection ends here.
+    if (peerClosed_) finish();
   }
-  if (pendingClose_) {
-    sendClose();
-    return;
-  }
-  startWrite();
+}
+
+template <class Stream>
+void WsConnection<Stream>::trimBuffers() {
+  if (pending_.capacity() > kKeptBufferBytes) std::string().swap(pending_);
+  if (control_.capacity() > kKeptBufferBytes) std::string().swap(control_);
+  if (queue_.empty() && queue_.capacity() > 64) std::vector<Outgoing>().swap(queue_);
 }
 
 template <class Stream>
 void WsConnection<Stream>::close(CloseCode code, std::string_view reason) {
-  post([self = this->shared_from_this(), code, why = std::string(reason)]() mutable { self->closeNow(code, std::move(why)); });
+  asio::post(loop().io(), [self = this->shared_from_this(), code, why = std::string(reason)] {
+    if (!self->loop().inThisThread()) return self->close(code, why);
+    self->closeNow(static_cast<std::uint16_t>(code), why);
+  });
 }
 
 template <class Stream>
-void WsConnection<Stream>::closeNow(CloseCode code, std::string reason) {
+void WsConnection<Stream>::closeNow(std::uint16_t code, std::string_view reason) {
   if (closing_ || finished_) return;
   closing_ = true;
-  authTimer_.cancel();
-  {
-    std::lock_guard lock(queueMutex_);
-    sendingClosed_ = true;
-  }
-  // A close that cannot get out (the peer stopped reading) is cut off after the deadline.
-  closeTimer_.expires_after(config_.closeTimeout);
-  closeTimer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
-    if (ec) return;
-    beast::error_code ignored;
-    beast::get_lowest_layer(self->ws_).socket().close(ignored);
-  });
-  pendingClose_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
-  if (!opened_) return;  // onAccept's failure or success path finishes it
-  if (!writeInFlight_) sendClose();
+  authDeadline_.reset();
+  // What is queued stays unsent; a write the socket took in part still ends first.
+  releaseFrames(queue_.size());
+  closeDeadline_ = Clock::now() + config_.closeTimeout;
+  ws::appendControl(control_, ws::Opcode::Close, code == 1005 ? std::string() : ws::closePayload(code, reason));
+  closeQueued_ = true;
+  markDirty();
 }
 
 template <class Stream>
-void WsConnection<Stream>::sendClose() {
-  auto reason = *pendingClose_;
-  pendingClose_.reset();
-  ws_.async_close(reason, [self = this->shared_from_this()](beast::error_code) {
-    // The pending read ends once the peer answers (or the close deadline cuts it off).
-  });
+void WsConnection<Stream>::closeSocket() {
+  boost::system::error_code ignored;
+  lowest(socket_).close(ignored);
 }
 
 template <class Stream>
 void WsConnection<Stream>::finish() {
   if (finished_) return;
   finished_ = true;
-  authTimer_.cancel();
-  closeTimer_.cancel();
-  {
-    std::lock_guard lock(queueMutex_);
-    sendingClosed_ = true;
-    queued_.clear();
-    queuedBytes_ = 0;
+  authDeadline_.reset();
+  closeDeadline_.reset();
+  if (movedHandle_ >= 0) {
+    ::close(movedHandle_);
+    movedHandle_ = -1;
   }
+  closeSocket();
+  releaseFrames(queue_.size());
+  control_.clear();
+  pending_.clear();
+  partial_.clear();
+  message_.clear();
+  trimBuffers();
+  {
+    std::lock_guard lock(inboxMutex_);
+    inbox_.clear();
+  }
+  loop().noteClosed();
   // The handler stays alive with the connection: work posted to it after the close (a room
   // join finishing) still finds it and can undo itself.
   if (handler_) handler_->onClosed();
+}
+
+template <class Stream>
+bool WsConnection<Stream>::sweep(const EventLoop& loop, Clock::time_point now) {
+  if (&this->loop() != &loop || finished_) return false;
+  if (authDeadline_ && now >= *authDeadline_) {
+    metrics_.error(ErrorKind::Timeout);
+    logLine(LogLevel::Info, "auth_timeout", {{"conn", std::to_string(id_)}});
+    closeNow(static_cast<std::uint16_t>(CloseCode::PolicyViolation), "authentication timeout");
+  }
+  if (closeDeadline_ && now >= *closeDeadline_) {
+    // A close that cannot get out (the peer stopped reading) is cut off.
+    finish();
+    return false;
+  }
+  if (!closing_) {
+    const auto idle = now - lastRead_;
+    if (idle >= config_.idleTimeout) {
+      metrics_.error(ErrorKind::Timeout);
+      logLine(LogLevel::Info, "connection_timeout", {{"conn", std::to_string(id_)}});
+      finish();
+      return false;
+    }
+    if (idle >= config_.idleTimeout / 2 && !pingSent_) {
+      pingSent_ = true;
+      ws::appendControl(control_, ws::Opcode::Ping, "");
+      markDirty();
+    }
+  }
+  return true;
+}
+
+template <class Stream>
+void WsConnection<Stream>::moveTo(EventLoop& target) {
+  if constexpr (kTls) {
+    return;  // a TLS stream stays on its loop; frames reach it through the inbox
+  } else {
+    if (&target == &loop() || finished_ || closing_ || moving_) return;
+    moveTarget_ = &target;
+    // The read in flight ends (with what it got, or cancelled); its handler moves the socket.
+    boost::system::error_code ignored;
+    if (readPending_) socket_.cancel(ignored);
+  }
+}
+
+template <class Stream>
+void WsConnection<Stream>::startMove() {
+  EventLoop& target = *moveTarget_;
+  moveTarget_ = nullptr;
+  if constexpr (!kTls) {
+    if (closing_) {
+      read();
+      return;
+    }
+    ++generation_;
+    // Frames of this loop's pool must not be given back from the other loop.
+    for (auto& outgoing : queue_) {
+      if (outgoing.pooled) {
+        outgoing.shared = makeFrame(std::string(outgoing.pooled.view()));
+        outgoing.pooled.reset();
+      }
+    }
+    boost::system::error_code ec;
+    movedHandle_ = socket_.release(ec);
+    if (ec) {
+      movedHandle_ = -1;
+      finish();
+      return;
+    }
+    writeWaiting_ = false;
+    dirty_ = false;
+    moving_ = true;
+    loop_.store(&target, std::memory_order_release);
+    // Nothing of this object is touched here after the store: the target loop owns it.
+    asio::post(target.io(), [self = this->shared_from_this()] { self->adopt(); });
+  }
+}
+
+template <class Stream>
+void WsConnection<Stream>::adopt() {
+  if constexpr (!kTls) {
+    moving_ = false;
+    if (finished_) return;
+    const int handle = movedHandle_;
+    movedHandle_ = -1;
+    boost::system::error_code ec;
+    tcp::socket socket(loop().io());
+    socket.assign(v6_ ? tcp::v6() : tcp::v4(), handle, ec);
+    if (ec) {
+      ::close(handle);
+      finish();
+      return;
+    }
+    socket_ = std::move(socket);
+    loop().watch(this->weak_from_this());
+    read();
+    if (inboxFull_.load(std::memory_order_acquire)) takeInbox();
+    if (!queue_.empty() || !control_.empty() || !pending_.empty()) markDirty();
+  }
 }
 
 template class WsConnection<PlainStream>;

@@ -1,20 +1,23 @@
 #pragma once
-// One WebSocket connection of the room or chat service (Beast over plain TCP or TLS). Lives as long as
-// its pending I/O. Incoming messages go to its handler on the connection's strand; outgoing
-// ones wait in a bounded queue with one write in flight.
+// One WebSocket connection of the room or chat service, over plain TCP or TLS, framed here
+// (WsFraming.h). It lives on one event loop: messages are read while the socket has data and
+// handed to its handler there; frames queued during a pass of the loop go out at its end in
+// one write. Deadlines are checked by the loop's sweep. A plain connection can move
+// to another loop (its room's) once; frames from other threads wait in a small locked inbox.
 
-#include <deque>
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "server/net/Connection.h"
 #include "server/net/ConnectionTracker.h"
+#include "server/net/EventLoop.h"
 #include "server/net/Metrics.h"
 #include "server/net/ServerConfig.h"
 #include "server/net/Streams.h"
@@ -24,14 +27,22 @@ namespace quorvana::server::net {
 template <class Stream>
 class WsConnection final : public Connection,
                            public Closable,
+                           public Corked,
+                           public Swept,
                            public std::enable_shared_from_this<WsConnection<Stream>> {
  public:
-  WsConnection(Stream&& stream, std::uint64_t id, std::string remoteAddress,
+  static constexpr bool kTls = !std::is_same_v<Stream, PlainStream>;
+  // Plain connections keep the bare socket; TLS ones their stream.
+  using Socket = std::conditional_t<kTls, Stream, boost::asio::ip::tcp::socket>;
+
+  WsConnection(Stream&& stream, EventLoop& loop, std::uint64_t id, std::string remoteAddress,
                const ServerConfig& config, Metrics& metrics, ConnectionKind kind, ConnectionTracker& tracker);
   ~WsConnection() override;
 
-  // Answers the upgrade request, then reads until the connection ends.
-  void run(boost::beast::http::request<boost::beast::http::string_body> upgrade, WsEndpoint& endpoint);
+  // Answers the upgrade request (or refuses it), then reads until the connection ends.
+  // `early`: bytes the client sent behind its request.
+  void run(const boost::beast::http::request<boost::beast::http::string_body>& upgrade, std::string early,
+           WsEndpoint& endpoint);
 
   std::uint64_t id() const override { return id_; }
   const std::string& remoteAddress() const override { return remoteAddress_; }
@@ -39,22 +50,58 @@ class WsConnection final : public Connection,
   void close(CloseCode code, std::string_view reason) override;
   void authenticated() override;
   void post(std::function<void()> work) override;
+  EventLoop& loop() const override { return *loop_.load(std::memory_order_acquire); }
+  void sendOnLoop(const FrameRef& frame) override;
+  void moveTo(EventLoop& target) override;
   void shutdown() override { close(CloseCode::GoingAway, "server shutting down"); }
 
- private:
-  void onAccept(boost::beast::error_code ec);
-  void read();
-  void onRead(boost::beast::error_code ec);
-  void startWrite();
-  void onWrite(boost::beast::error_code ec);
-  void closeNow(CloseCode code, std::string reason);
-  void sendClose();
-  void finish();
+  void flush() override;
+  bool sweep(const EventLoop& loop, std::chrono::steady_clock::time_point now) override;
 
-  boost::beast::websocket::stream<Stream> ws_;
-  boost::beast::flat_buffer readBuffer_;
-  boost::asio::steady_timer authTimer_;
-  boost::asio::steady_timer closeTimer_;
+ private:
+  // One queued outgoing message: a frame of the loop's pool or a shared one.
+  struct Outgoing {
+    FrameRef pooled;
+    Frame shared;
+    std::string_view bytes() const { return pooled ? pooled.view() : std::string_view(*shared); }
+  };
+
+  bool owner() const { return loop().inThisThread() && !moving_; }
+  void refuseUpgrade(std::string response);
+  void opened(std::string early);
+  void read();
+  void onRead(boost::system::error_code ec, std::size_t bytes);
+  // Parses and handles every whole frame of `data`.
+  void consume(char* data, std::size_t size);
+  // False: stop parsing (the connection is closing or failed).
+  bool handleFrame(bool fin, int opcode, char* payload, std::size_t size);
+  void handleMessage(bool text, std::string_view message);
+  void queue(Outgoing outgoing);
+  void takeInbox();
+  void markDirty();
+  // Appends queued frames to `out` as WebSocket messages (each up to the batch limit, its
+  // frames one per line), about `maxBytes` of them. Returns how many frames it took.
+  std::size_t appendMessages(std::string& out, std::size_t maxBytes);
+  void writePlain();
+  void writeTls();
+  void waitWritable();
+  void wroteAll();
+  void releaseFrames(std::size_t count);
+  void closeNow(std::uint16_t code, std::string_view reason);
+  void finish();
+  void startMove();
+  void adopt();
+  void closeSocket();
+  void trimBuffers();
+
+  Socket socket_;
+  std::atomic<EventLoop*> loop_;
+  EventLoop* moveTarget_ = nullptr;   // a move asked for, done once no read is pending
+  bool moving_ = false;               // handed over: the target loop adopts the socket
+  int movedHandle_ = -1;
+  bool v6_ = false;
+  std::atomic<std::uint32_t> generation_{0};  // completions of a socket before a move are ignored
+
   std::uint64_t id_;
   std::string remoteAddress_;
   const ServerConfig& config_;
@@ -63,21 +110,40 @@ class WsConnection final : public Connection,
   ConnectionTracker& tracker_;
   std::unique_ptr<ConnectionHandler> handler_;
 
-  // Shared with senders on other threads.
-  std::mutex queueMutex_;
-  std::deque<Frame> queued_;
-  std::size_t queuedBytes_ = 0;
-  bool writeScheduled_ = false;  // a startWrite is posted or a write is in flight
-  bool sendingClosed_ = false;   // no more frames are taken
+  // Reading (loop only).
+  std::array<char, 1024> readBuffer_{};
+  std::string partial_;   // a frame not whole yet
+  std::string message_;   // the fragments of a message so far
+  bool fragmented_ = false;
+  bool fragmentedText_ = false;
+  bool readPending_ = false;
+  std::chrono::steady_clock::time_point lastRead_;
+  bool pingSent_ = false;
 
-  // Strand only.
-  std::vector<Frame> inFlight_;
-  std::string batch_;  // coalesced messages of the write in flight
-  bool writeInFlight_ = false;
+  // Writing (loop only).
+  std::vector<Outgoing> queue_;
+  std::size_t queuedBytes_ = 0;
+  std::string control_;   // control frames before the next data
+  std::string pending_;   // bytes of a write the socket did not take yet
+  bool dirty_ = false;
+  bool writeWaiting_ = false;
+  bool writeFailed_ = false;
+  bool closeQueued_ = false;  // the close frame is in control_ or pending_
+
+  // Thread-safe inbox of frames from other threads.
+  std::mutex inboxMutex_;
+  std::vector<Frame> inbox_;
+  std::atomic<bool> inboxFull_{false};
+  bool inboxPosted_ = false;  // under inboxMutex_
+
+  // State (loop only).
   bool opened_ = false;
-  bool closing_ = false;
+  bool closing_ = false;      // a close frame is queued or sent: no more data
+  bool closeSent_ = false;
+  bool peerClosed_ = false;
   bool finished_ = false;
-  std::optional<boost::beast::websocket::close_reason> pendingClose_;
+  std::optional<std::chrono::steady_clock::time_point> authDeadline_;
+  std::optional<std::chrono::steady_clock::time_point> closeDeadline_;
 };
 
 }  // namespace quorvana::server::net

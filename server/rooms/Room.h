@@ -1,7 +1,7 @@
 #pragma once
 // One room: its options and properties, its members with their actor numbers, its master
 // client, and the relay of events. Not thread-safe: the host runs every call of one room in
-// sequence (the network server on the room's strand, the in-process hub on its one thread).
+// sequence (the network server on the room's event loop, the in-process hub on its one thread).
 // Every call that changes something appends the resulting notices to an Outbox.
 
 #include <string>
@@ -21,6 +21,11 @@ class Room {
   int playerCount() const { return static_cast<int>(members_.size()); }
   bool empty() const { return members_.empty(); }
   bool isMember(PeerId peer) const { return find(peer) != nullptr; }
+  // The member's actor number; 0 when `peer` is not a member.
+  int actorOf(PeerId peer) const {
+    const Member* member = find(peer);
+    return member ? member->info.actorNumber : 0;
+  }
   int masterActorNumber() const { return master_; }
 
   // Adds `peer` as `playerName`. Refused when the room is full, closed, or already holds a

@@ -1,5 +1,7 @@
 #include "server/rooms/RoomRegistry.h"
 
+#include "server/rooms/RoomDirectory.h"
+
 namespace quorvana::server::rooms {
 
 namespace {
@@ -53,13 +55,8 @@ RoomError RoomRegistry::createRoom(PeerId id, const std::string& requested, cons
   if (!who->room.empty()) return RoomError::AlreadyInRoom;
   if (!requested.empty() && !validName(requested, limits_)) return RoomError::BadName;
   if (auto error = validateOptions(options, limits_); error != RoomError::None) return error;
-  std::string name = requested;
-  if (name.empty()) {
-    do name = generatedRoomName();
-    while (!lobby_.claim(who->appVersion, name));
-  } else if (!lobby_.claim(who->appVersion, name)) {
-    return RoomError::NameTaken;
-  }
+  const std::string name = claimRoomName(lobby_, who->appVersion, requested);
+  if (name.empty()) return RoomError::NameTaken;
   open(id, *who, name, options, out, /*seated=*/false);
   return RoomError::None;
 }
@@ -95,16 +92,12 @@ RoomError RoomRegistry::joinRandomOrCreate(PeerId id, const Properties& expected
     return RoomError::BadOptions;
   }
   if (auto error = validateOptions(options, limits_); error != RoomError::None) return error;
-  const RoomListing fresh = Room("", options, limits_).listing();
-  auto seat = lobby_.promiseSeat(who->appVersion, expected, maxPlayers, fresh, generatedRoomName);
+  auto seat = lobby_.promiseSeat(who->appVersion, expected, maxPlayers, freshListing(options, limits_), generatedRoomName);
   if (!seat.created) {
     if (enter(id, *who, seat.name, out, /*seated=*/true) == RoomError::None) return RoomError::None;
     // Only a room that holds this account already refuses here: a room of its own instead.
     lobby_.withdrawSeat(who->appVersion, seat.name);
-    std::string name;
-    do name = generatedRoomName();
-    while (!lobby_.claim(who->appVersion, name));
-    open(id, *who, name, options, out, /*seated=*/false);
+    open(id, *who, claimRoomName(lobby_, who->appVersion, ""), options, out, /*seated=*/false);
     return RoomError::None;
   }
   open(id, *who, seat.name, options, out, /*seated=*/true);
@@ -164,14 +157,7 @@ RoomError RoomRegistry::updateRoom(PeerId id, const RoomUpdate& change, Outbox& 
 void RoomRegistry::afterChange(const RoomKey& key, bool seated) {
   auto it = rooms_.find(key);
   if (it == rooms_.end()) return;
-  if (it->second->empty()) {
-    lobby_.release(key.first, key.second);
-    rooms_.erase(it);
-  } else if (seated) {
-    lobby_.publishSeated(key.first, it->second->listing());
-  } else {
-    lobby_.publish(key.first, it->second->listing());
-  }
+  if (publishRoomState(lobby_, key.first, *it->second, seated)) rooms_.erase(it);
 }
 
 void RoomRegistry::flushLobby(Outbox& out) {

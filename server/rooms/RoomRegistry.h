@@ -2,7 +2,8 @@
 // All rooms of one host behind one single-threaded facade: peers at the master connection,
 // the lobby's members, create / join / join random / leave, events and room changes. The
 // game's in-process room hub and the unit tests drive it directly; the network server runs
-// the same Room and Lobby on strands instead (one per room) and follows the same rules.
+// the same Room and Lobby on its event loops instead and follows the same rules
+// (RoomDirectory.h holds the lobby steps both take).
 
 #include <map>
 #include <memory>

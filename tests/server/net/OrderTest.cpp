@@ -1,6 +1,8 @@
 // Many rooms at once, every member sending numbered events as fast as it can: each member
 // must receive every other member's events exactly once, in sending order, with no gap,
-// and none of its own. The count per sender is QUORVANA_ORDER_EVENTS: 10000 by default,
+// and none of its own. Run with 4 event loops and batched messages, and with 8 loops and one
+// event per message (the members of a room start on different loops and move to their
+// room's when they join). The count per sender is QUORVANA_ORDER_EVENTS: 10000 by default,
 // 2500 in sanitizer builds, which are about ten times slower (the full count passes there
 // too, in about a minute on a many-core machine).
 
@@ -27,7 +29,6 @@ namespace asio = boost::asio;
 
 constexpr int kRooms = 50;
 constexpr int kMembers = 4;
-constexpr int kEventsPerFrame = 100;
 
 int eventsPerSender() {
   const char* text = std::getenv("QUORVANA_ORDER_EVENTS");
@@ -49,13 +50,15 @@ long field(std::string_view line, std::string_view key) {
 }
 
 struct Member {
-  Member(asio::io_context& io, int events) : ws(asio::make_strand(io)), expected(kMembers + 1, 0), total(events) {}
+  Member(asio::io_context& io, int events, int eventsPerFrame)
+      : ws(asio::make_strand(io)), expected(kMembers + 1, 0), total(events), perFrame(eventsPerFrame) {}
 
   websocket::stream<beast::tcp_stream> ws;
   beast::flat_buffer buffer;
   int actor = 0;
   std::vector<long> expected;  // next sequence number per sender actor
   int total;
+  int perFrame;
   int sentFrames = 0;
   std::string frame;
   std::atomic<long> received{0};
@@ -93,11 +96,11 @@ struct Member {
   }
 
   void sendLoop() {
-    if (sentFrames * kEventsPerFrame >= total) return;
+    if (sentFrames * perFrame >= total) return;
     frame.clear();
-    for (int i = 0; i < kEventsPerFrame && sentFrames * kEventsPerFrame + i < total; ++i) {
+    for (int i = 0; i < perFrame && sentFrames * perFrame + i < total; ++i) {
       if (i > 0) frame += '\n';
-      frame += "{\"type\":\"raiseEvent\",\"code\":51,\"content\":" + std::to_string(sentFrames * kEventsPerFrame + i) + "}";
+      frame += "{\"type\":\"raiseEvent\",\"code\":51,\"content\":" + std::to_string(sentFrames * perFrame + i) + "}";
     }
     ++sentFrames;
     ws.async_write(asio::buffer(frame), [this](beast::error_code ec, std::size_t) {
@@ -106,10 +109,17 @@ struct Member {
   }
 };
 
-TEST(Order, EveryReceiverGetsEveryOtherSendersEventsOnceInOrder) {
+struct OrderCase {
+  int eventLoops;
+  int eventsPerFrame;
+};
+
+class Order : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(Order, EveryReceiverGetsEveryOtherSendersEventsOnceInOrder) {
   const int events = eventsPerSender();
   auto config = TestServer::shortTimeouts();
-  config.ioThreads = 4;
+  config.ioThreads = GetParam().eventLoops;
   config.idleTimeout = 60s;
   config.sendQueueMax = 64 * 1024 * 1024;  // ordering is under test here, not the queue bound
   config.messageRate = config.messageBurst = 1e6;  // nor the senders' budget
@@ -119,7 +129,7 @@ TEST(Order, EveryReceiverGetsEveryOtherSendersEventsOnceInOrder) {
   std::vector<std::unique_ptr<Member>> members;
   for (int room = 0; room < kRooms; ++room) {
     for (int seat = 0; seat < kMembers; ++seat) {
-      auto member = std::make_unique<Member>(io, events);
+      auto member = std::make_unique<Member>(io, events, GetParam().eventsPerFrame);
       beast::get_lowest_layer(member->ws).connect(
           asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
       member->ws.read_message_max(64 * 1024 * 1024);
@@ -173,6 +183,12 @@ TEST(Order, EveryReceiverGetsEveryOtherSendersEventsOnceInOrder) {
   io.stop();
   for (auto& thread : threads) thread.join();
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, Order, ::testing::Values(OrderCase{4, 100}, OrderCase{8, 1}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.eventLoops) + "Loops" +
+                                  std::to_string(test.param.eventsPerFrame) + "EventsPerMessage";
+                         });
 
 }  // namespace
 }  // namespace quorvana::testing

@@ -1,0 +1,167 @@
+#include "server/net/EventLoop.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include <boost/asio/post.hpp>
+
+#include "server/net/Log.h"
+
+namespace quorvana::server::net {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// A pass that completed this many reads is busy: the writes wait for the next pass, up to
+// kMaxDeferrals passes in a row (a pass is a fraction of a millisecond when busy).
+constexpr std::size_t kBusyReads = 32;
+constexpr int kMaxDeferrals = 4;
+
+// A sweep that saw fewer frames written than this since the previous one finds its loop quiet.
+constexpr std::size_t kQuietFrames = 1000;
+
+// The allocator's free pages go back to the system at most this often, from any loop.
+constexpr std::chrono::seconds kTrimEvery{2};
+
+// False when another loop trimmed a moment ago (this one tries again at its next sweep).
+bool trimProcessHeap() {
+  static std::mutex mutex;
+  static std::chrono::steady_clock::time_point last;
+  std::unique_lock lock(mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last < kTrimEvery) return false;
+  last = now;
+  malloc_trim(0);
+  return true;
+}
+
+}  // namespace
+
+thread_local const EventLoop* EventLoop::current_ = nullptr;
+
+std::chrono::milliseconds sweepPeriodFor(std::chrono::milliseconds shortestTimeout) {
+  return std::clamp(shortestTimeout / 8, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
+}
+
+EventLoop::EventLoop(int index, std::chrono::milliseconds sweepPeriod)
+    : index_(index), sweepPeriod_(sweepPeriod), work_(asio::make_work_guard(io_)), sweepTimer_(io_) {}
+
+EventLoop::~EventLoop() {
+  stop();
+  join();
+}
+
+void EventLoop::cork(std::shared_ptr<Corked> corked) {
+  corked_.push_back(std::move(corked));
+  if (flushPosted_) return;
+  flushPosted_ = true;
+  readsSinceCork_ = 0;
+  // Posted behind every completion already queued in this pass: they all queue their frames
+  // first, and each socket is then written once.
+  asio::post(io_, [this] { flushCorked(); });
+}
+
+void EventLoop::flushCorked() {
+  if (readsSinceCork_ >= kBusyReads && deferrals_ < kMaxDeferrals) {
+    ++deferrals_;
+    readsSinceCork_ = 0;
+    asio::post(io_, [this] { flushCorked(); });
+    return;
+  }
+  deferrals_ = 0;
+  flushPosted_ = false;
+  flushing_.swap(corked_);
+  for (auto& corked : flushing_) corked->flush();
+  flushing_.clear();
+}
+
+void EventLoop::watch(std::weak_ptr<Swept> swept) { watched_.push_back(std::move(swept)); }
+
+void EventLoop::sweep() {
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(watched_, [&](const std::weak_ptr<Swept>& weak) {
+    auto swept = weak.lock();
+    return !swept || !swept->sweep(*this, now);
+  });
+  const bool quiet = writtenSinceSweep_ < kQuietFrames;
+  writtenSinceSweep_ = 0;
+  if (quiet && closedSinceTrim_.load(std::memory_order_relaxed) > 0) {
+    if (watched_.capacity() > 2 * watched_.size() + 64) watched_.shrink_to_fit();
+    corked_.shrink_to_fit();
+    flushing_.shrink_to_fit();
+    frames_.trim();
+    if (trimProcessHeap()) closedSinceTrim_.store(0, std::memory_order_relaxed);
+  }
+}
+
+void EventLoop::scheduleSweep() {
+  sweepTimer_.expires_after(sweepPeriod_);
+  sweepTimer_.async_wait([this](boost::system::error_code ec) {
+    if (ec || stopped_) return;
+    sweep();
+    scheduleSweep();
+  });
+}
+
+void EventLoop::start() {
+  asio::post(io_, [this] { scheduleSweep(); });
+  thread_ = std::thread([this] {
+    current_ = this;
+    for (;;) {
+      try {
+        io_.run();
+        return;
+      } catch (const std::exception& e) {
+        // A handler must never throw; if one does, log it and keep serving.
+        logLine(LogLevel::Error, "io_handler_threw", {{"what", e.what()}});
+      }
+    }
+  });
+}
+
+void EventLoop::stop() {
+  asio::post(io_, [this] {
+    stopped_ = true;
+    sweepTimer_.cancel();
+  });
+  work_.reset();
+}
+
+void EventLoop::halt() { io_.stop(); }
+
+void EventLoop::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+EventLoops::EventLoops(int count, std::chrono::milliseconds sweepPeriod)
+    : acceptor_(std::make_unique<EventLoop>(-1, sweepPeriod)) {
+  for (int i = 0; i < std::max(1, count); ++i) loops_.push_back(std::make_unique<EventLoop>(i, sweepPeriod));
+}
+
+EventLoop& EventLoops::next() { return *loops_[next_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]; }
+
+void EventLoops::start() {
+  acceptor_->start();
+  for (auto& loop : loops_) loop->start();
+}
+
+void EventLoops::stop() {
+  acceptor_->stop();
+  for (auto& loop : loops_) loop->stop();
+}
+
+void EventLoops::halt() {
+  acceptor_->halt();
+  for (auto& loop : loops_) loop->halt();
+}
+
+void EventLoops::join() {
+  acceptor_->join();
+  for (auto& loop : loops_) loop->join();
+}
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,119 @@
+#pragma once
+// The server's event loops: one io_context per thread, each thread pinned to nothing but its
+// own loop, so what runs on one loop needs no lock. Connections and rooms live on one loop;
+// a connection queues its frames during a pass of its loop and the loop writes them at the
+// end of the pass (one gathered write per socket). A busy loop lets a few passes of reads
+// gather before it writes (a pass sees at most the reactor's batch of ready sockets), so
+// each socket still gets one write for all they brought. Deadlines (authentication, idle, pings,
+// closes) are checked by a coarse sweep of each loop instead of a timer per connection, and
+// memory is given back when the loop goes quiet after connections left.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "server/net/LoopFrame.h"
+
+namespace quorvana::server::net {
+
+// Something with frames queued in the current pass of its loop.
+class Corked {
+ public:
+  virtual ~Corked() = default;
+  virtual void flush() = 0;
+};
+
+// Something whose deadlines its loop's sweep checks. False: stop watching it (it is gone or
+// moved to another loop).
+class Swept {
+ public:
+  virtual ~Swept() = default;
+  virtual bool sweep(const class EventLoop& loop, std::chrono::steady_clock::time_point now) = 0;
+};
+
+class EventLoop {
+ public:
+  EventLoop(int index, std::chrono::milliseconds sweepPeriod);
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+  ~EventLoop();
+
+  boost::asio::io_context& io() { return io_; }
+  int index() const { return index_; }
+  bool inThisThread() const { return current_ == this; }
+  FramePool& frames() { return frames_; }
+
+  // `corked` is written at the end of this pass. Loop only.
+  void cork(std::shared_ptr<Corked> corked);
+  // `swept` is checked by every sweep from now on. Loop only.
+  void watch(std::weak_ptr<Swept> swept);
+  // A connection of this loop is gone: the next quiet sweep gives memory back. Any thread.
+  void noteClosed() { closedSinceTrim_.fetch_add(1, std::memory_order_relaxed); }
+  // Frames written by this loop, for the quiet test of the sweep. Loop only.
+  void noteWritten(std::size_t frames) { writtenSinceSweep_ += frames; }
+  // A read completed; a pass with many of them is a busy one. Loop only.
+  void noteRead() { ++readsSinceCork_; }
+
+  void start();  // the thread and the sweeps
+  void stop();   // the sweeps end, then the thread once its work is done
+  void halt();   // the thread ends after the handler it runs (a shutdown past its deadline)
+  void join();
+
+ private:
+  void flushCorked();
+  void sweep();
+  void scheduleSweep();
+
+  static thread_local const EventLoop* current_;  // the loop this thread runs
+
+  int index_;
+  std::chrono::milliseconds sweepPeriod_;
+  FramePool frames_;  // before io_: frames held by pending handlers come back here
+  boost::asio::io_context io_{1};
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+  boost::asio::steady_timer sweepTimer_;
+  std::vector<std::shared_ptr<Corked>> corked_;
+  std::vector<std::shared_ptr<Corked>> flushing_;
+  bool flushPosted_ = false;
+  int deferrals_ = 0;
+  std::size_t readsSinceCork_ = 0;
+  std::vector<std::weak_ptr<Swept>> watched_;
+  std::atomic<std::size_t> closedSinceTrim_{0};
+  std::size_t writtenSinceSweep_ = 0;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+// The sweep period for a server's timeouts: fine enough for the shortest of them.
+std::chrono::milliseconds sweepPeriodFor(std::chrono::milliseconds shortestTimeout);
+
+class EventLoops {
+ public:
+  EventLoops(int count, std::chrono::milliseconds sweepPeriod);
+
+  std::size_t size() const { return loops_.size(); }
+  EventLoop& operator[](std::size_t index) { return *loops_[index]; }
+  // The loop for the next new connection (round robin).
+  EventLoop& next();
+  // The loop that accepts connections, beside the others. What a socket keeps in the reactor
+  // for as long as the server runs is made there, so it is packed together instead of
+  // pinning pages among the connections' memory, which then goes back when they leave.
+  EventLoop& acceptor() { return *acceptor_; }
+
+  void start();
+  void stop();
+  void halt();
+  void join();
+
+ private:
+  std::vector<std::unique_ptr<EventLoop>> loops_;
+  std::unique_ptr<EventLoop> acceptor_;
+  std::atomic<std::size_t> next_{0};
+};
+
+}  // namespace quorvana::server::net

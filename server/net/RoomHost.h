@@ -1,0 +1,94 @@
+#pragma once
+// The room host of the network server: one room on one event loop with the connections of its
+// members, and the set of all hosts with the lobby steps around them. Every call on a host
+// runs on its loop (runOn), so a relay is a plain function call and a write, with no lock.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/net/Connection.h"
+#include "server/net/EventLoop.h"
+#include "server/net/Metrics.h"
+#include "server/rooms/Lobby.h"
+#include "server/rooms/Room.h"
+
+namespace quorvana::server::net {
+
+struct RoomHost {
+  RoomHost(EventLoop& home, std::string name, const rooms::RoomOptions& options, const rooms::RoomLimits& limits,
+           std::string version)
+      : loop(home), room(std::move(name), options, limits), appVersion(std::move(version)) {}
+
+  EventLoop& loop;
+  rooms::Room room;  // loop only, like everything below
+  std::string appVersion;
+  std::vector<std::pair<rooms::PeerId, std::shared_ptr<Connection>>> members;  // in join order
+  bool gone = false;  // emptied and removed: late joins find nothing
+  std::optional<std::chrono::steady_clock::time_point> matchStarted;
+
+  std::shared_ptr<Connection> member(rooms::PeerId peer) const;
+
+  // Sends each delivery of `out` once serialised to its recipients. `extra` is a connection
+  // that just left the room and still gets its own notices.
+  void deliver(rooms::Outbox& out, Metrics& metrics, rooms::PeerId extraPeer = 0,
+               const std::shared_ptr<Connection>& extra = {});
+
+  // The hot path of an event whose content is already checked: written once into a frame of
+  // the loop's pool and queued to every other member. `content` is its JSON text (null, a
+  // number or a text without escapes). Nothing happens when `sender` is not a member.
+  void relay(rooms::PeerId sender, int code, std::string_view content, Metrics& metrics);
+
+  // The game's start events are noted for the log.
+  void noteEvent(int code);
+};
+
+// Runs `work` on the host's loop: at once when already there, else posted.
+void runOn(const std::shared_ptr<RoomHost>& host, std::function<void()> work);
+
+// Every room of the server by app version and name, and the lobby steps of their lives.
+class RoomHosts {
+ public:
+  RoomHosts(rooms::Lobby& lobby, Metrics& metrics, const rooms::RoomLimits& limits)
+      : lobby_(lobby), metrics_(metrics), limits_(limits) {}
+
+  // Claims the name (generated when empty) and builds the room on `loop`; null when taken.
+  std::shared_ptr<RoomHost> create(EventLoop& loop, const std::string& version, const std::string& name,
+                                   const rooms::RoomOptions& options);
+  std::shared_ptr<RoomHost> find(const std::string& version, const std::string& name);
+
+  // Promises a seat (Lobby::promiseSeat) and finds its room, building it on `loop` when the
+  // lobby claimed a new one. The lock is held around both, so a room the lobby lists as
+  // promised is always found here. Null when the room is being removed, when the lobby could
+  // not be asked, or when the room is on another server (then `elsewhere` holds the seat, with
+  // that server's address).
+  std::shared_ptr<RoomHost> promiseSeat(EventLoop& loop, const std::string& version, const rooms::Properties& expected,
+                                        int maxPlayers, const rooms::RoomOptions& options, bool& created,
+                                        rooms::Lobby::Seat& elsewhere);
+
+  // After a join, leave or change on the host's loop: publishes the room's state or removes
+  // it once empty. `seated`: a join that settles a promised seat.
+  void afterChange(RoomHost& host, bool seated = false);
+
+  rooms::Lobby& lobby() { return lobby_; }
+
+ private:
+  using RoomKey = std::pair<std::string, std::string>;  // app version, room name
+
+  std::shared_ptr<RoomHost> build(EventLoop& loop, const std::string& version, const std::string& name,
+                                  const rooms::RoomOptions& options);
+
+  rooms::Lobby& lobby_;
+  Metrics& metrics_;
+  rooms::RoomLimits limits_;
+  std::mutex mutex_;
+  std::map<RoomKey, std::shared_ptr<RoomHost>> rooms_;
+};
+
+}  // namespace quorvana::server::net

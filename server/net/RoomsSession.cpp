@@ -1,0 +1,448 @@
+#include "server/net/RoomsSession.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "server/net/JsonText.h"
+#include "server/net/Log.h"
+#include "server/net/RoomsWire.h"
+
+namespace quorvana::server::net {
+
+using nlohmann::json;
+using namespace quorvana::server::rooms;
+
+namespace {
+
+// A random join tries this many candidates (oldest first) before reporting no match.
+constexpr std::size_t kRandomCandidates = 8;
+
+// A promised seat can be lost only to a room emptied at that moment or one that holds the
+// account already; after this many tries the search reports NoMatch.
+constexpr int kSeatAttempts = 3;
+
+}  // namespace
+
+RoomsSession::RoomsSession(std::shared_ptr<RoomsService> service, const std::shared_ptr<Connection>& connection)
+    : service_(std::move(service)), connection_(connection), peer_(connection->id()), budget_(service_->config) {}
+
+void RoomsSession::onMessage(std::string_view text, Connection& connection) {
+  arrived_ = std::chrono::steady_clock::now();
+  forEachLine(text, [&](std::string_view line) {
+    if (!budget_.flooding()) handle(line, connection);
+  });
+  flushEvents();  // the events accepted before a flood was found still go out, in order
+  budget_.endOfMessage(&connection, service_->metrics);
+  // A flooder leaves its room at once, not when its close handshake ends.
+  if (budget_.flooding()) leaveAll();
+}
+
+void RoomsSession::onClosed() {
+  closed_ = true;
+  leaveAll();
+}
+
+void RoomsSession::leaveAll() {
+  if (inLobby_) service_->leaveLobby(identity_.appVersion, peer_);
+  inLobby_ = false;
+  if (room_) leaveRoom(std::move(room_), nullptr);
+}
+
+void RoomsSession::reply(std::string text) {
+  if (auto c = connection()) c->send(makeFrame(std::move(text)));
+}
+
+void RoomsSession::refuse(std::string_view op, RoomError error) {
+  service_->metrics.error(ErrorKind::Refused);
+  reply(writeRoomError(op, error));
+}
+
+// Joins by name guess private-room codes when they fail: past a few a second they pause.
+std::chrono::milliseconds RoomsSession::joinPause() {
+  return std::max(failedJoins_.wait("connection"), service_->failedJoinsPerAccount.wait(identity_.userName));
+}
+
+void RoomsSession::joinByNameFailed(std::string_view op, RoomError error) {
+  const bool connectionPaused = failedJoins_.failed("connection");
+  const bool accountPaused = service_->failedJoinsPerAccount.failed(identity_.userName);
+  if (connectionPaused || accountPaused) {
+    service_->metrics.error(ErrorKind::CodeGuessing);
+    logLine(LogLevel::Warn, "room_code_guessing",
+            {{"user", identity_.userName}, {"pause_ms", std::to_string(joinPause().count())}});
+  }
+  refuse(op, error);
+}
+
+void RoomsSession::badMessage(std::string_view op, std::string_view why) {
+  service_->metrics.error(ErrorKind::BadMessage);
+  reply(writeError(op, "BadMessage", why));
+}
+
+// The hot path: a plain event for a room on this loop, relayed without building a document.
+bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
+  if (!authenticated_ || !room_ || !events_.empty() || !room_->loop.inThisThread()) return false;
+  PlainEvent event;
+  if (!readPlainEvent(line, event)) return false;
+  static constexpr std::string_view op = "raiseEvent";
+  if (!budget_.admit(&connection, service_->metrics, op, line.size(), arrived_)) return true;
+  if (event.code < kMinEventCode || event.code > kMaxEventCode) {
+    refuse(op, RoomError::BadEventCode);
+    return true;
+  }
+  if (event.textBytes > service_->limits.maxTextBytes) {
+    refuse(op, RoomError::BadContent);
+    return true;
+  }
+  service_->metrics.eventReceived();
+  room_->relay(peer_, static_cast<int>(event.code), event.content, service_->metrics);
+  service_->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived_);
+  return true;
+}
+
+void RoomsSession::handle(std::string_view line, Connection& connection) {
+  if (plainEvent(line, connection)) return;
+  json message = json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded() || !message.is_object()) {
+    flushEvents();
+    badMessage("", "each line must be one JSON object");
+    return;
+  }
+  auto type = message.find("type");
+  if (type == message.end() || !type->is_string()) {
+    flushEvents();
+    badMessage("", "a message needs a text field type");
+    return;
+  }
+  const std::string& op = type->get_ref<const std::string&>();
+  if (op == "raiseEvent") {
+    if (authenticated_ && !budget_.admit(&connection, service_->metrics, op, line.size())) return;
+    queueEvent(message);
+    return;
+  }
+  flushEvents();
+  if (!authenticated_) {
+    authenticate(op, message, connection);
+    return;
+  }
+  if (op == "joinLobby") {
+    joinLobby();
+  } else if (op == "leaveLobby") {
+    if (inLobby_) service_->leaveLobby(identity_.appVersion, peer_);
+    inLobby_ = false;
+    reply(R"({"type":"lobbyLeft"})");
+  } else if (op == "createRoom" || op == "joinRoom" || op == "joinRandom") {
+    enter(op, message);
+  } else if (op == "joinRandomOrCreate") {
+    joinRandomOrCreate(message);
+  } else if (op == "leaveRoom") {
+    if (!room_) return refuse(op, RoomError::NotInRoom);
+    leaveRoom(std::move(room_), this->connection());
+  } else if (op == "setProperties") {
+    setProperties(message);
+  } else if (op == "auth") {
+    badMessage(op, "already authenticated");
+  } else {
+    badMessage(op, "unknown message type");
+  }
+}
+
+void RoomsSession::authenticate(const std::string& op, const json& message, Connection& connection) {
+  std::string why = "the first message must be auth";
+  if (op == "auth" && net::authenticate(message, service_->tokens, "rooms", identity_, why)) {
+    authenticated_ = true;
+    connection.authenticated();
+    json answer = {{"type", "authenticated"}, {"userId", identity_.userName}};
+    reply(answer.dump());
+    return;
+  }
+  service_->metrics.error(ErrorKind::AuthFailed);
+  logLine(LogLevel::Info, "rooms_auth_failed", {{"conn", std::to_string(peer_)}});
+  reply(writeError("auth", "AuthFailed", why));
+  connection.close(CloseCode::PolicyViolation, "authentication failed");
+}
+
+void RoomsSession::joinLobby() {
+  if (room_ || pending_) return refuse("joinLobby", RoomError::AlreadyInRoom);
+  if (auto c = connection()) {
+    inLobby_ = true;
+    service_->joinLobby(identity_.appVersion, peer_, c);
+  }
+}
+
+// Events of one incoming message are handed to the room in one go.
+void RoomsSession::queueEvent(const json& message) {
+  if (!authenticated_) {
+    if (auto c = connection()) authenticate("raiseEvent", message, *c);  // refused: not an auth
+    return;
+  }
+  auto code = message.find("code");
+  if (code == message.end() || !code->is_number_integer()) return refuse("raiseEvent", RoomError::BadEventCode);
+  auto number = code->get<std::int64_t>();
+  if (number < kMinEventCode || number > kMaxEventCode) return refuse("raiseEvent", RoomError::BadEventCode);
+  EventContent content;
+  if (auto it = message.find("content"); it != message.end() && !readValue(*it, content)) {
+    return refuse("raiseEvent", RoomError::BadContent);
+  }
+  if (validateEvent(static_cast<int>(number), content, service_->limits) != RoomError::None) {
+    return refuse("raiseEvent", RoomError::BadContent);
+  }
+  if (!room_) return refuse("raiseEvent", RoomError::NotInRoom);
+  service_->metrics.eventReceived();
+  events_.push_back(QueuedEvent{static_cast<int>(number), std::move(content)});
+}
+
+void RoomsSession::flushEvents() {
+  if (events_.empty() || !room_) {
+    events_.clear();
+    return;
+  }
+  runOn(room_, [service = service_, host = room_, peer = peer_, events = std::move(events_), arrived = arrived_]() {
+    Outbox out;
+    for (const auto& event : events) {
+      // Membership is checked by the room: a peer still joining or already gone is refused.
+      if (host->room.raiseEvent(peer, event.code, event.content, out) != RoomError::None) continue;
+      host->noteEvent(event.code);
+    }
+    host->deliver(out, service->metrics);
+    service->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived);
+  });
+  events_.clear();
+}
+
+void RoomsSession::enter(const std::string& op, const json& message) {
+  if (room_ || pending_) return refuse(op, RoomError::AlreadyInRoom);
+  const auto& limits = service_->limits;
+  if (op == "createRoom") {
+    RoomOptions options;
+    std::string why;
+    if (auto it = message.find("options"); it != message.end() && !readOptions(*it, options, why)) {
+      return badMessage(op, why);
+    }
+    std::string name;
+    if (auto it = message.find("name"); it != message.end() && !it->is_null()) {
+      if (!it->is_string()) return badMessage(op, "name must be a text");
+      name = it->get<std::string>();
+      if (!validName(name, limits)) return refuse(op, RoomError::BadName);
+    }
+    if (auto error = validateOptions(options, limits); error != RoomError::None) return refuse(op, error);
+    create(name, options);
+  } else if (op == "joinRoom") {
+    auto it = message.find("name");
+    if (it == message.end() || !it->is_string()) return badMessage(op, "joinRoom needs the text name");
+    const std::string& name = it->get_ref<const std::string&>();
+    if (const auto pause = joinPause(); pause.count() > 0) {
+      service_->metrics.error(ErrorKind::Refused);
+      return reply(json{{"type", "error"},
+                        {"op", op},
+                        {"code", "TooManyAttempts"},
+                        {"reason", "too many joins of rooms that do not exist; wait " +
+                                       std::to_string(pause.count()) + " ms"},
+                        {"retryAfterMs", pause.count()}}
+                       .dump());
+    }
+    if (!validName(name, limits)) return joinByNameFailed(op, RoomError::BadName);
+    // Sent here for a seat promised by another server's search: the join settles it.
+    auto seat = message.find("seat");
+    const bool seated = seat != message.end() && seat->is_boolean() && seat->get<bool>();
+    auto host = service_->hosts.find(identity_.appVersion, name);
+    if (!host) {
+      if (auto url = service_->lobby().nodeOf(identity_.appVersion, name); !url.empty()) {
+        return redirect(op, name, url, false);
+      }
+      if (seated) service_->lobby().withdrawSeat(identity_.appVersion, name);
+      return joinByNameFailed(op, RoomError::NotFound);
+    }
+    beginJoin();
+    tryJoin(op, {std::move(host)}, 0, seated);
+  } else {
+    Properties expected;
+    std::string why;
+    if (auto it = message.find("expected"); it != message.end() && !readProperties(*it, expected, why)) {
+      return badMessage(op, why);
+    }
+    int maxPlayers = 0;
+    if (!readMaxPlayers(message, maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
+    // Oldest first: this server's rooms up to the first one another server holds; when that
+    // one comes first the client is sent there.
+    std::vector<std::shared_ptr<RoomHost>> candidates;
+    for (const auto& name : service_->lobby().findRandom(identity_.appVersion, expected, maxPlayers, kRandomCandidates)) {
+      if (auto host = service_->hosts.find(identity_.appVersion, name)) {
+        candidates.push_back(std::move(host));
+        continue;
+      }
+      auto url = service_->lobby().nodeOf(identity_.appVersion, name);
+      if (url.empty()) continue;
+      if (candidates.empty()) return redirect(op, name, url, false);
+      break;
+    }
+    if (candidates.empty()) return refuse(op, RoomError::NoMatch);
+    beginJoin();
+    tryJoin(op, std::move(candidates), 0);
+  }
+}
+
+bool RoomsSession::readMaxPlayers(const json& message, int& maxPlayers) const {
+  auto it = message.find("maxPlayers");
+  if (it == message.end()) return true;
+  if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+      it->get<std::int64_t>() > service_->limits.maxPlayersCap) {
+    return false;
+  }
+  maxPlayers = static_cast<int>(it->get<std::int64_t>());
+  return true;
+}
+
+void RoomsSession::joinRandomOrCreate(const json& message) {
+  static constexpr std::string_view op = "joinRandomOrCreate";
+  if (room_ || pending_) return refuse(op, RoomError::AlreadyInRoom);
+  SeatSearch search;
+  std::string why;
+  if (auto it = message.find("expected"); it != message.end() && !readProperties(*it, search.expected, why)) {
+    return badMessage(op, why);
+  }
+  if (search.expected.size() > service_->limits.maxProperties) return refuse(op, RoomError::BadOptions);
+  if (!readMaxPlayers(message, search.maxPlayers)) return badMessage(op, "maxPlayers must be 0 (any) or a room size");
+  if (auto it = message.find("options"); it != message.end() && !readOptions(*it, search.options, why)) {
+    return badMessage(op, why);
+  }
+  if (auto error = validateOptions(search.options, service_->limits); error != RoomError::None) return refuse(op, error);
+  beginJoin();
+  takeSeat(std::move(search));
+}
+
+void RoomsSession::joinedOnHost(const std::shared_ptr<RoomHost>& host, Outbox& out,
+                                const std::shared_ptr<Connection>& connection, bool seated) {
+  host->members.emplace_back(peer_, connection);
+  host->deliver(out, service_->metrics);
+  service_->hosts.afterChange(*host, seated);
+  connection->post([self = shared_from_this(), host] { self->entered(host); });
+}
+
+// Promises a seat and takes it on the room's loop; a lost seat tries again.
+void RoomsSession::takeSeat(SeatSearch search) {
+  auto connection = this->connection();
+  if (!connection) return;
+  bool created = false;
+  Lobby::Seat elsewhere;
+  auto host = service_->hosts.promiseSeat(connection->loop(), identity_.appVersion, search.expected, search.maxPlayers,
+                                          search.options, created, elsewhere);
+  if (!elsewhere.url.empty()) return redirect("joinRandomOrCreate", elsewhere.name, elsewhere.url, true);
+  if (!host) return seatLost(std::move(search));
+  runOn(host, [self = shared_from_this(), host, connection, created, search = std::move(search)]() mutable {
+    Outbox out;
+    RoomError error = host->gone ? RoomError::NotFound : host->room.join(self->peer_, self->identity_.userName, out, created);
+    if (error == RoomError::None) return self->joinedOnHost(host, out, connection, /*seated=*/true);
+    self->service_->lobby().withdrawSeat(host->appVersion, host->room.name());
+    connection->post([self, search = std::move(search)]() mutable {
+      if (!self->closed_) self->seatLost(std::move(search));
+    });
+  });
+}
+
+void RoomsSession::seatLost(SeatSearch search) {
+  if (++search.attempt < kSeatAttempts) return takeSeat(std::move(search));
+  pending_ = false;
+  refuse("joinRandomOrCreate", RoomError::NoMatch);
+}
+
+void RoomsSession::beginJoin() {
+  pending_ = true;
+  if (inLobby_) service_->leaveLobby(identity_.appVersion, peer_);
+  inLobby_ = false;
+}
+
+// The room is on another server: the client goes there (it leaves this lobby, as a join does).
+// Written from the session's own loop, like every reply.
+void RoomsSession::redirect(std::string_view op, const std::string& name, const std::string& url, bool seat) {
+  beginJoin();
+  pending_ = false;
+  reply(writeRedirect(op, name, url, seat));
+}
+
+void RoomsSession::create(const std::string& name, const RoomOptions& options) {
+  auto connection = this->connection();
+  if (!connection) return;
+  auto host = service_->hosts.create(connection->loop(), identity_.appVersion, name, options);
+  if (!host) return refuse("createRoom", RoomError::NameTaken);
+  beginJoin();
+  runOn(host, [self = shared_from_this(), host, connection]() {
+    Outbox out;
+    host->room.join(self->peer_, self->identity_.userName, out, /*created=*/true);
+    self->joinedOnHost(host, out, connection, /*seated=*/false);
+  });
+}
+
+// Tries candidates[index] on its loop; on refusal goes on with the next one. A join by name
+// has one candidate and reports its own error; a random join reports NoMatch.
+void RoomsSession::tryJoin(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index,
+                           bool seated) {
+  auto host = candidates[index];
+  auto connection = this->connection();
+  if (!connection) return;
+  runOn(host, [self = shared_from_this(), host, connection, op = std::move(op), candidates = std::move(candidates),
+               index, seated]() mutable {
+    Outbox out;
+    RoomError error = host->gone ? RoomError::NotFound : host->room.join(self->peer_, self->identity_.userName, out);
+    if (error == RoomError::None) return self->joinedOnHost(host, out, connection, seated);
+    if (seated) self->service_->lobby().withdrawSeat(host->appVersion, host->room.name());
+    connection->post([self, op = std::move(op), candidates = std::move(candidates), index, error]() mutable {
+      self->joinRefused(std::move(op), std::move(candidates), index, error);
+    });
+  });
+}
+
+void RoomsSession::joinRefused(std::string op, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t index,
+                               RoomError error) {
+  if (closed_) return;
+  if (op == "joinRandom" && index + 1 < candidates.size()) {
+    tryJoin(std::move(op), std::move(candidates), index + 1);
+    return;
+  }
+  pending_ = false;
+  refuse(op, op == "joinRandom" ? RoomError::NoMatch : error);
+}
+
+// The room's loop accepted us. A connection that closed meanwhile leaves at once; an open
+// one moves to the room's loop, so its events are relayed there without a hand-over.
+void RoomsSession::entered(const std::shared_ptr<RoomHost>& host) {
+  pending_ = false;
+  if (closed_ || budget_.flooding()) {
+    leaveRoom(host, nullptr);
+    return;
+  }
+  room_ = host;
+  if (auto c = connection()) c->moveTo(host->loop);
+}
+
+// Leaves `host`; `connection` (when still open) gets the "left" notice.
+void RoomsSession::leaveRoom(std::shared_ptr<RoomHost> host, std::shared_ptr<Connection> connection) {
+  events_.clear();
+  runOn(host, [service = service_, host, connection, peer = peer_]() {
+    Outbox out;
+    if (!host->room.leave(peer, out)) return;
+    std::erase_if(host->members, [peer](const auto& member) { return member.first == peer; });
+    host->deliver(out, service->metrics, peer, connection);
+    service->hosts.afterChange(*host);
+  });
+}
+
+void RoomsSession::setProperties(const json& message) {
+  if (!room_) return refuse("setProperties", RoomError::NotInRoom);
+  RoomUpdate update;
+  std::string why;
+  if (!readUpdate(message, update, why)) return badMessage("setProperties", why);
+  runOn(room_, [service = service_, host = room_, peer = peer_, update = std::move(update), connection = connection()]() {
+    Outbox out;
+    RoomError error = host->room.update(peer, update, out);
+    if (error != RoomError::None) {
+      service->metrics.error(ErrorKind::Refused);
+      if (connection) connection->send(makeFrame(writeRoomError("setProperties", error)));
+      return;
+    }
+    host->deliver(out, service->metrics);
+    service->hosts.afterChange(*host);
+  });
+}
+
+}  // namespace quorvana::server::net

@@ -1,0 +1,123 @@
+// The bytes the relay reads and writes by hand: WebSocket frames of clients (masked, checked
+// for what the protocol forbids), UTF-8 of text messages, the handshake's accept key, and the
+// plain form of raiseEvent that skips the JSON document (anything else must fall back, so the
+// general reader answers it as before).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/net/RoomsWire.h"
+#include "server/net/WsFraming.h"
+
+namespace quorvana::testing {
+namespace {
+
+using namespace quorvana::server::net;
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+TEST(WsFraming, ClientHeadersAreReadOrRefused) {
+  struct Case {
+    std::string header;
+    ws::HeaderResult result;
+    std::uint64_t payload;
+  };
+  const Case cases[] = {
+      {bytes({0x81, 0x85, 1, 2, 3, 4}), ws::HeaderResult::Complete, 5},
+      {bytes({0x81, 0x85, 1, 2, 3}), ws::HeaderResult::NeedMore, 0},                 // mask cut short
+      {bytes({0x81, 0x05}), ws::HeaderResult::ProtocolError, 0},                     // not masked
+      {bytes({0xc1, 0x85, 1, 2, 3, 4}), ws::HeaderResult::ProtocolError, 0},         // reserved bit
+      {bytes({0x83, 0x85, 1, 2, 3, 4}), ws::HeaderResult::ProtocolError, 0},         // unknown opcode
+      {bytes({0x09, 0x80, 1, 2, 3, 4}), ws::HeaderResult::ProtocolError, 0},         // fragmented ping
+      {bytes({0x89, 0xfe, 0, 126, 1, 2, 3, 4}), ws::HeaderResult::ProtocolError, 0}, // long ping
+      {bytes({0x81, 0xfe, 0, 125, 1, 2, 3, 4}), ws::HeaderResult::ProtocolError, 0}, // not shortest
+      {bytes({0x81, 0xfe, 0x40, 0x01, 1, 2, 3, 4}), ws::HeaderResult::Complete, 16385},
+      {bytes({0x81, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}), ws::HeaderResult::ProtocolError, 0},
+  };
+  for (const auto& c : cases) {
+    ws::FrameHeader header;
+    EXPECT_EQ(ws::readHeader(c.header, header), c.result) << ::testing::PrintToString(c.header);
+    if (c.result == ws::HeaderResult::Complete) {
+      EXPECT_EQ(header.payloadBytes, c.payload);
+    }
+  }
+}
+
+TEST(WsFraming, UnmaskingInPiecesMatchesUnmaskingWhole) {
+  const std::uint8_t mask[4] = {0x12, 0x34, 0x56, 0x78};
+  std::string text = "the quick brown fox jumps over the lazy dog";
+  std::string whole = text, pieces = text;
+  ws::unmask(whole.data(), whole.size(), mask);
+  ws::unmask(pieces.data(), 7, mask);
+  ws::unmask(pieces.data() + 7, pieces.size() - 7, mask, 7);
+  EXPECT_EQ(whole, pieces);
+  ws::unmask(whole.data(), whole.size(), mask);
+  EXPECT_EQ(whole, text);
+}
+
+TEST(WsFraming, ServerHeadersUseTheShortestLength) {
+  char header[ws::kMaxHeaderBytes];
+  EXPECT_EQ(ws::writeHeader(header, ws::Opcode::Text, 125), 2u);
+  EXPECT_EQ(ws::writeHeader(header, ws::Opcode::Text, 126), 4u);
+  EXPECT_EQ(ws::writeHeader(header, ws::Opcode::Text, 70000), 10u);
+  EXPECT_EQ(static_cast<unsigned char>(header[0]), 0x81);
+}
+
+TEST(WsFraming, Utf8IsCheckedLikeTheProtocolWants) {
+  EXPECT_TRUE(ws::validUtf8("plain ascii, long enough for the fast path"));
+  EXPECT_TRUE(ws::validUtf8("\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2"));
+  EXPECT_FALSE(ws::validUtf8("\xff\xfe{}"));
+  EXPECT_FALSE(ws::validUtf8("\xc0\xaf"));          // overlong
+  EXPECT_FALSE(ws::validUtf8("\xed\xa0\x80"));      // a surrogate
+  EXPECT_FALSE(ws::validUtf8("abc\xe2\x82"));       // cut off
+  EXPECT_FALSE(ws::validUtf8("\xf4\x90\x80\x80"));  // past U+10FFFF
+}
+
+TEST(WsFraming, TheAcceptKeyAnswersTheClientsKey) {
+  EXPECT_EQ(ws::acceptKey("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
+TEST(RoomsWire, OnlyThePlainRaiseEventSkipsTheDocument) {
+  struct Case {
+    const char* line;
+    bool plain;
+    const char* content;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {R"({"type":"raiseEvent","code":51,"content":"2;1;3"})", true, R"("2;1;3")", 51},
+      {R"( { "content" : -7 , "code" : 0 , "type" : "raiseEvent" } )", true, "-7", 0},
+      {R"({"type":"raiseEvent","code":172})", true, "null", 172},
+      {R"({"type":"raiseEvent","code":5,"content":null})", true, "null", 5},
+      {R"({"type":"raiseEvent","code":500,"content":1})", true, "1", 500},  // the range is checked later
+      {R"({"type":"raiseEvent","code":5,"content":"a\"b"})", false, "", 0},   // escapes
+      {R"({"type":"raiseEvent","code":5,"content":2147483648})", false, "", 0},
+      {R"({"type":"raiseEvent","code":5,"content":-0})", false, "", 0},
+      {R"({"type":"raiseEvent","code":5.0})", false, "", 0},
+      {R"({"type":"raiseEvent","code":"5"})", false, "", 0},
+      {R"({"type":"raiseEvent","code":05})", false, "", 0},
+      {R"({"type":"raiseEvent","code":5,"content":{}})", false, "", 0},
+      {R"({"type":"raiseEvent","code":5,"content":true})", false, "", 0},
+      {R"({"type":"raiseEvent","code":5,"extra":1})", false, "", 0},
+      {R"({"type":"raiseEvent","code":5,"code":6})", false, "", 0},
+      {R"({"type":"joinRoom","name":"x"})", false, "", 0},
+      {R"({"code":5})", false, "", 0},
+      {R"({"type":"raiseEvent","code":5} x)", false, "", 0},
+      {R"({"type":"raiseEvent","code":5)", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    PlainEvent event;
+    ASSERT_EQ(readPlainEvent(c.line, event), c.plain) << c.line;
+    if (!c.plain) continue;
+    EXPECT_EQ(event.content, c.content) << c.line;
+    EXPECT_EQ(event.code, c.code) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace quorvana::testing
