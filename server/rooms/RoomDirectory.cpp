@@ -4,10 +4,13 @@ namespace quorvana::server::rooms {
 
 std::string claimRoomName(Lobby& lobby, const std::string& appVersion, const std::string& requested) {
   if (!requested.empty()) return lobby.claim(appVersion, requested) ? requested : std::string();
-  std::string name;
-  do name = generatedRoomName();
-  while (!lobby.claim(appVersion, name));
-  return name;
+  // Generated names rarely collide, so a run of refusals means the lobby cannot be asked (a
+  // shared lobby that is gone): give up instead of holding the caller's loop for ever.
+  for (int attempt = 0; attempt < kGeneratedNameAttempts; ++attempt) {
+    std::string name = generatedRoomName();
+    if (lobby.claim(appVersion, name)) return name;
+  }
+  return {};
 }
 
 RoomListing freshListing(const RoomOptions& options, const RoomLimits& limits) {

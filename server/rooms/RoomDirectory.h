@@ -11,7 +11,9 @@
 namespace quorvana::server::rooms {
 
 // Claims `requested` for a new room of `appVersion`, or a generated name when it is empty.
-// Empty: the requested name is taken.
+// Empty: the requested name is taken, or no generated name was granted in
+// kGeneratedNameAttempts tries (the lobby cannot be asked).
+constexpr int kGeneratedNameAttempts = 16;
 std::string claimRoomName(Lobby& lobby, const std::string& appVersion, const std::string& requested);
 
 // The listing of a room built from `options`, before anyone joined (Lobby::promiseSeat).

@@ -97,7 +97,9 @@ RoomError RoomRegistry::joinRandomOrCreate(PeerId id, const Properties& expected
     if (enter(id, *who, seat.name, out, /*seated=*/true) == RoomError::None) return RoomError::None;
     // Only a room that holds this account already refuses here: a room of its own instead.
     lobby_.withdrawSeat(who->appVersion, seat.name);
-    open(id, *who, claimRoomName(lobby_, who->appVersion, ""), options, out, /*seated=*/false);
+    const std::string own = claimRoomName(lobby_, who->appVersion, "");
+    if (own.empty()) return RoomError::NoMatch;
+    open(id, *who, own, options, out, /*seated=*/false);
     return RoomError::None;
   }
   open(id, *who, seat.name, options, out, /*seated=*/true);

@@ -10,6 +10,7 @@
 #include "server/redis/RedisConnection.h"
 #include "server/redis/RedisNode.h"
 #include "server/rooms/RedisLobby.h"
+#include "server/rooms/RoomDirectory.h"
 #include "support/RedisServer.h"
 
 namespace quorvana::server::rooms {
@@ -185,6 +186,9 @@ TEST_F(RedisLobbyTest, ARedisThatIsGoneFindsNothingAndComesBack) {
   EXPECT_FALSE(a_->claim(kVersion, "new"));
   EXPECT_TRUE(a_->promiseSeat(kVersion, {}, 0, listing("", 0, 2), [] { return std::string("x"); }).name.empty());
   EXPECT_TRUE(a_->takeChanges().empty()) << "a failed read reports no removals";
+  // A room without a name asks for generated names a bounded number of times, then is refused
+  // (it used to ask for ever, holding the server's loop).
+  EXPECT_EQ(claimRoomName(*a_, kVersion, ""), "");
 }
 
 }  // namespace
