@@ -23,7 +23,9 @@
 namespace quorvana::testing {
 namespace {
 
-constexpr double kBound = 180.0;  // wall seconds any bot of these tests may take
+// Wall seconds any bot of these tests may take: a whole Quick match at three times the game
+// clock (the first test) runs up to about 190 s, more on a loaded machine.
+constexpr double kBound = 420.0;
 constexpr int kLeaseMs = 2000;
 
 class SeveralNodes : public ::testing::Test {
