@@ -11,7 +11,6 @@
 #include "menus/InvitationDialog.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/sdl/SdlDriver.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/RecordingBackend.h"
 #include "platform/services/StoreStandIns.h"
@@ -22,6 +21,7 @@
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
+#include "StillShot.h"
 #include "state/StaticGameVariablesController.h"
 
 int main(int argc, char** argv) {
@@ -84,14 +84,5 @@ int main(int argc, char** argv) {
     press("Vibrations");
   }
   for (int i = 0; i < 6; ++i) world.frame(0.05);
-  WindowOptions window;
-  window.width = 405;
-  window.height = 720;
-  window.screenshot = argv[2];
-  window.screenshotAfter = 0.6;
-  window.quitAfter = 0.8;
-  window.sound = false;
-  window.allowVirtualDisplay = true;
-  window.advance = [](double) {};  // the picture stays as set up
-  return runWindow(world, window);
+  return showStill(world, argv[2]);
 }
