@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "online/Backoff.h"
+#include "platform/services/Backoff.h"
 #include "platform/core/Component.h"
 #include "platform/core/Picture.h"
 #include "platform/services/BackendService.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "online/Backoff.h"
+#include "platform/services/Backoff.h"
 #include "platform/core/Component.h"
 #include "platform/services/BackendService.h"
 #include "state/PlayerDataWriter.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "online/Backoff.h"
+#include "platform/services/Backoff.h"
 #include "platform/core/Component.h"
 #include "platform/services/Purchases.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "online/Backoff.h"
+#include "platform/services/Backoff.h"
 
 namespace quorvana::testing {
 namespace {

@@ -28,6 +28,8 @@ class Backoff {
     waited_ += delay;
     return delay;
   }
+  // The doubling bound of the coming retry (its delay may be held shorter by the time waited).
+  double bound() const { return bound_; }
   void reset() {
     bound_ = first_;
     waited_ = 0.0;
