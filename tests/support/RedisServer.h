@@ -2,9 +2,7 @@
 // A throwaway redis-server for tests: Debian's binary on a free loopback port, its files in a
 // temporary folder of its own, nothing saved, stopped by its pid. A machine without
 // redis-server cannot run these tests: start() then says why, and the test fails with it.
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "server/redis/RedisConnection.h"
+#include "support/ServerProgram.h"
 
 namespace quorvana::testing {
 
@@ -36,7 +35,7 @@ class RedisServer {
       if (::access(path, X_OK) == 0) binary = path;
     }
     if (binary.empty()) return "redis-server is not installed (tools/setup.sh installs Debian's redis-server)";
-    port_ = freePort();
+    port_ = program::freeLoopbackPort();
     if (port_ == 0) return "no free loopback port";
     folder_ = std::filesystem::temp_directory_path() / ("quorvana-redis-" + std::to_string(::getpid()) + "-" + std::to_string(port_));
     std::filesystem::create_directories(folder_);
@@ -63,13 +62,7 @@ class RedisServer {
     return "redis-server did not answer within 5 s";
   }
 
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void stop() { program::stopByPid(pid_, SIGKILL); }
 
   int port() const { return port_; }
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
@@ -80,23 +73,6 @@ class RedisServer {
   }
 
  private:
-  // A port the kernel just gave out and took back; Redis binds it a moment later.
-  static int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
-      port = ntohs(addr.sin_port);
-    }
-    ::close(fd);
-    return port;
-  }
-
   std::filesystem::path folder_;
   int port_ = 0;
   pid_t pid_ = -1;
