@@ -26,6 +26,8 @@ namespace {
 constexpr std::size_t kKeptBufferBytes = 4096;
 // Frames taken into one write, at most (about; a message is not split).
 constexpr std::size_t kMaxWriteBytes = 256 * 1024;
+// A plain socket is read into a buffer of its loop thread this large at a time.
+constexpr std::size_t kPlainReadBytes = 32 * 1024;
 
 constexpr std::uint16_t kProtocolError = 1002;
 constexpr std::uint16_t kInvalidPayload = 1007;
@@ -126,6 +128,10 @@ void WsConnection<Stream>::authenticated() { authDeadline_.reset(); }
 template <class Stream>
 void WsConnection<Stream>::read() {
   if (finished_ || readPending_ || moving_) return;
+  if constexpr (!kTls) {
+    drainPlain();
+    return;
+  }
   readPending_ = true;
   socket_.async_read_some(asio::buffer(readBuffer_), [self = this->shared_from_this()](boost::system::error_code ec,
                                                                                        std::size_t bytes) {
@@ -138,10 +144,7 @@ void WsConnection<Stream>::onRead(boost::system::error_code ec, std::size_t byte
   readPending_ = false;
   if (finished_) return;
   if (bytes > 0) {
-    loop().noteRead();
-    lastRead_ = Clock::now();
-    pingSent_ = false;
-    consume(readBuffer_.data(), bytes);
+    gotBytes(readBuffer_.data(), bytes);
     if (finished_) return;
   }
   if (moveTarget_) {
@@ -153,6 +156,56 @@ void WsConnection<Stream>::onRead(boost::system::error_code ec, std::size_t byte
     return;
   }
   read();
+}
+
+template <class Stream>
+void WsConnection<Stream>::gotBytes(char* data, std::size_t bytes) {
+  loop().noteRead();
+  lastRead_ = Clock::now();
+  pingSent_ = false;
+  consume(data, bytes);
+}
+
+template <class Stream>
+void WsConnection<Stream>::drainPlain() {
+  if constexpr (!kTls) {
+    // One buffer per loop thread: what a read leaves of a frame goes to partial_, and no
+    // read starts while another one's bytes are being handled.
+    static thread_local std::array<char, kPlainReadBytes> buffer;
+    const int fd = lowest(socket_).native_handle();
+    ssize_t got;
+    do {
+      got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return finish();
+    if (got > 0) {
+      gotBytes(buffer.data(), static_cast<std::size_t>(got));
+      if (finished_) return;
+      if (moveTarget_) return startMove();
+    }
+    readPending_ = true;
+    if (got == static_cast<ssize_t>(buffer.size())) {
+      // Maybe more behind: read on after the others of this pass had their turn.
+      asio::post(loop().io(), [self = this->shared_from_this(), generation = generation_.load()] {
+        if (generation != self->generation_.load()) return;
+        self->readPending_ = false;
+        if (self->moveTarget_) return self->startMove();
+        self->read();
+      });
+      return;
+    }
+    // A read that came back short emptied the socket: the next one waits until the socket is
+    // readable, instead of a try that finds nothing first.
+    lowest(socket_).async_wait(tcp::socket::wait_read, [self = this->shared_from_this(),
+                                                        generation = generation_.load()](boost::system::error_code ec) {
+      if (generation != self->generation_.load()) return;
+      self->readPending_ = false;
+      if (self->finished_) return;
+      if (self->moveTarget_) return self->startMove();
+      if (ec) return self->finish();
+      self->read();
+    });
+  }
 }
 
 template <class Stream>

@@ -71,6 +71,9 @@ class WsConnection final : public Connection,
   void opened(std::string early);
   void read();
   void onRead(boost::system::error_code ec, std::size_t bytes);
+  // A plain socket: reads what it has, then waits until it is readable again.
+  void drainPlain();
+  void gotBytes(char* data, std::size_t bytes);
   // Parses and handles every whole frame of `data`.
   void consume(char* data, std::size_t size);
   // False: stop parsing (the connection is closing or failed).
@@ -110,7 +113,7 @@ class WsConnection final : public Connection,
   ConnectionTracker& tracker_;
   std::unique_ptr<ConnectionHandler> handler_;
 
-  // Reading (loop only).
+  // Reading (loop only). The buffer serves TLS streams; plain sockets read into their loop's.
   std::array<char, 1024> readBuffer_{};
   std::string partial_;   // a frame not whole yet
   std::string message_;   // the fragments of a message so far
