@@ -40,14 +40,14 @@ std::string Metrics::render() const {
   line("quorvana_rooms", "", rooms());
   text += "# HELP quorvana_events_received_total Room events accepted from clients.\n"
           "# TYPE quorvana_events_received_total counter\n";
-  line("quorvana_events_received_total", "", eventsReceived_.load());
+  line("quorvana_events_received_total", "", counters_.sum(kEventsReceived));
   text += "# HELP quorvana_events_relayed_total Room event deliveries queued to recipients.\n"
           "# TYPE quorvana_events_relayed_total counter\n";
   line("quorvana_events_relayed_total", "", eventsRelayed());
   text += "# HELP quorvana_chat_messages_total Chat requests handled.\n# TYPE quorvana_chat_messages_total counter\n";
-  line("quorvana_chat_messages_total", "", chatMessages_.load());
+  line("quorvana_chat_messages_total", "", counters_.sum(kChatMessages));
   text += "# HELP quorvana_http_requests_total HTTP requests read.\n# TYPE quorvana_http_requests_total counter\n";
-  line("quorvana_http_requests_total", "", httpRequests_.load());
+  line("quorvana_http_requests_total", "", counters_.sum(kHttpRequests));
   text += "# HELP quorvana_errors_total Errors by kind.\n# TYPE quorvana_errors_total counter\n";
   for (std::size_t i = 0; i < errors_.size(); ++i) {
     std::string labels = "{kind=\"";

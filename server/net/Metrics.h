@@ -1,6 +1,7 @@
 #pragma once
 // Counters and gauges of the server, updated lock-free from any thread and rendered as
-// Prometheus text for /metrics.
+// Prometheus text for /metrics. What the relay counts per event goes to counters of the
+// counting thread (its event loop's), summed when they are read.
 
 #include <array>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "server/net/LatencyHistogram.h"
+#include "server/net/ThreadCounters.h"
 
 namespace quorvana::server::net {
 
@@ -39,10 +41,10 @@ class Metrics {
   void connectionClosed(ConnectionKind kind) { connections_[index(kind)].fetch_sub(1, std::memory_order_relaxed); }
   void error(ErrorKind kind) { errors_[index(kind)].fetch_add(1, std::memory_order_relaxed); }
   // One relayed event counts once per recipient it was queued for.
-  void eventsRelayed(std::uint64_t deliveries) { eventsRelayed_.fetch_add(deliveries, std::memory_order_relaxed); }
-  void eventReceived() { eventsReceived_.fetch_add(1, std::memory_order_relaxed); }
-  void httpRequest() { httpRequests_.fetch_add(1, std::memory_order_relaxed); }
-  void chatMessage() { chatMessages_.fetch_add(1, std::memory_order_relaxed); }
+  void eventsRelayed(std::uint64_t deliveries) { counters_.add(kEventsRelayed, deliveries); }
+  void eventReceived() { counters_.add(kEventsReceived, 1); }
+  void httpRequest() { counters_.add(kHttpRequests, 1); }
+  void chatMessage() { counters_.add(kChatMessages, 1); }
   void setRooms(std::int64_t rooms) { rooms_.store(rooms, std::memory_order_relaxed); }
   // From a request read whole to its answer written (HTTP), and from an event's arrival to
   // its deliveries queued to every recipient (rooms).
@@ -51,7 +53,7 @@ class Metrics {
 
   std::int64_t connections(ConnectionKind kind) const { return connections_[index(kind)].load(); }
   std::uint64_t errors(ErrorKind kind) const { return errors_[index(kind)].load(); }
-  std::uint64_t eventsRelayed() const { return eventsRelayed_.load(); }
+  std::uint64_t eventsRelayed() const { return counters_.sum(kEventsRelayed); }
   std::int64_t rooms() const { return rooms_.load(); }
 
   std::string render() const;
@@ -64,10 +66,8 @@ class Metrics {
 
   std::array<std::atomic<std::int64_t>, static_cast<std::size_t>(ConnectionKind::Count)> connections_{};
   std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(ErrorKind::Count)> errors_{};
-  std::atomic<std::uint64_t> eventsRelayed_{0};
-  std::atomic<std::uint64_t> eventsReceived_{0};
-  std::atomic<std::uint64_t> httpRequests_{0};
-  std::atomic<std::uint64_t> chatMessages_{0};
+  enum CounterSlot : std::size_t { kEventsRelayed, kEventsReceived, kHttpRequests, kChatMessages, kCounterSlots };
+  ThreadCounters counters_{kCounterSlots};
   std::atomic<std::int64_t> rooms_{0};
   LatencyHistogram requestLatency_;
   LatencyHistogram relayLatency_;
