@@ -1,9 +1,12 @@
 #include "server/net/EventLoop.h"
 
 #include <malloc.h>
+#include <sys/epoll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <system_error>
 
 #include <boost/asio/post.hpp>
 
@@ -19,6 +22,9 @@ namespace {
 // kMaxDeferrals passes in a row (a pass is a fraction of a millisecond when busy).
 constexpr std::size_t kBusyReads = 32;
 constexpr int kMaxDeferrals = 4;
+
+// Ready sockets taken from the readiness set at a time; more wait for the next turn.
+constexpr int kReadyBatch = 256;
 
 // A sweep that saw fewer frames written than this since the previous one finds its loop quiet.
 constexpr std::size_t kQuietFrames = 1000;
@@ -48,7 +54,88 @@ std::chrono::milliseconds sweepPeriodFor(std::chrono::milliseconds shortestTimeo
 }
 
 EventLoop::EventLoop(int index, std::chrono::milliseconds sweepPeriod)
-    : index_(index), sweepPeriod_(sweepPeriod), work_(asio::make_work_guard(io_)), sweepTimer_(io_) {}
+    : index_(index),
+      sweepPeriod_(sweepPeriod),
+      work_(asio::make_work_guard(io_)),
+      sweepTimer_(io_),
+      readySet_(io_) {
+  const int set = ::epoll_create1(EPOLL_CLOEXEC);
+  if (set < 0) throw std::system_error(errno, std::generic_category(), "epoll_create1");
+  readySet_.assign(set);
+}
+
+std::uint64_t EventLoop::watchSocket(int fd, std::shared_ptr<ReadySocket> socket) {
+  std::uint32_t index;
+  if (freeSocketSlots_.empty()) {
+    index = static_cast<std::uint32_t>(socketSlots_.size());
+    socketSlots_.emplace_back();
+  } else {
+    index = freeSocketSlots_.back();
+    freeSocketSlots_.pop_back();
+  }
+  SocketSlot& slot = socketSlots_[index];
+  const std::uint64_t key = (static_cast<std::uint64_t>(slot.generation) << 32) | index;
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+  event.data.u64 = key;
+  if (::epoll_ctl(readySet_.native_handle(), EPOLL_CTL_ADD, fd, &event) != 0) {
+    freeSocketSlots_.push_back(index);
+    return 0;
+  }
+  slot.socket = std::move(socket);
+  ++socketsWatched_;
+  if (!socketsArmed_) armSockets();
+  return key;
+}
+
+void EventLoop::unwatchSocket(int fd, std::uint64_t key) {
+  const auto index = static_cast<std::uint32_t>(key);
+  if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) return;
+  ::epoll_ctl(readySet_.native_handle(), EPOLL_CTL_DEL, fd, nullptr);
+  SocketSlot& slot = socketSlots_[index];
+  ++slot.generation;
+  // Released last: this may be the socket's last holder, and the call may come from it.
+  auto socket = std::move(slot.socket);
+  freeSocketSlots_.push_back(index);
+  // With nothing watched the loop waits for no socket, so a stopped loop can end.
+  if (--socketsWatched_ == 0 && socketsArmed_) readySet_.cancel();
+}
+
+void EventLoop::armSockets() {
+  socketsArmed_ = true;
+  readySet_.async_wait(asio::posix::descriptor_base::wait_read, [this](boost::system::error_code ec) {
+    socketsArmed_ = false;
+    if (!ec) {
+      takeReadySockets();
+    } else if (socketsWatched_ > 0) {
+      armSockets();  // cancelled as the last socket went, and a new one came meanwhile
+    }
+  });
+}
+
+void EventLoop::takeReadySockets() {
+  epoll_event events[kReadyBatch];
+  const int count = ::epoll_wait(readySet_.native_handle(), events, kReadyBatch, 0);
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t key = events[i].data.u64;
+    const auto index = static_cast<std::uint32_t>(key);
+    if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) continue;
+    const std::shared_ptr<ReadySocket> socket = socketSlots_[index].socket;
+    const std::uint32_t what = events[i].events;
+    socket->socketReady((what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0,
+                        (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0);
+  }
+  if (count == kReadyBatch) {
+    // More may be ready: taken after the work this batch queued.
+    socketsArmed_ = true;
+    asio::post(io_, [this] {
+      socketsArmed_ = false;
+      takeReadySockets();
+    });
+  } else if (socketsWatched_ > 0) {
+    armSockets();
+  }
+}
 
 EventLoop::~EventLoop() {
   stop();

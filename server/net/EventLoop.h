@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include "server/net/LoopFrame.h"
@@ -36,6 +37,14 @@ class Swept {
   virtual bool sweep(const class EventLoop& loop, std::chrono::steady_clock::time_point now) = 0;
 };
 
+// A socket the loop watches itself (edge-triggered, registered once): told when data or an
+// end arrived and when it can take bytes again. Loop only.
+class ReadySocket {
+ public:
+  virtual ~ReadySocket() = default;
+  virtual void socketReady(bool readable, bool writable) = 0;
+};
+
 class EventLoop {
  public:
   EventLoop(int index, std::chrono::milliseconds sweepPeriod);
@@ -52,6 +61,11 @@ class EventLoop {
   void cork(std::shared_ptr<Corked> corked);
   // `swept` is checked by every sweep from now on. Loop only.
   void watch(std::weak_ptr<Swept> swept);
+  // Watches `fd` until unwatchSocket, holding `socket` meanwhile. Returns the key to unwatch
+  // it with, 0 when the socket cannot be watched. A socket drained once is told of the next
+  // data without a call per read. Loop only.
+  std::uint64_t watchSocket(int fd, std::shared_ptr<ReadySocket> socket);
+  void unwatchSocket(int fd, std::uint64_t key);
   // A connection of this loop is gone: the next quiet sweep gives memory back. Any thread.
   void noteClosed() { closedSinceTrim_.fetch_add(1, std::memory_order_relaxed); }
   // Frames written by this loop, for the quiet test of the sweep. Loop only.
@@ -66,6 +80,8 @@ class EventLoop {
 
  private:
   void flushCorked();
+  void armSockets();
+  void takeReadySockets();
   void sweep();
   void scheduleSweep();
 
@@ -83,6 +99,17 @@ class EventLoop {
   int deferrals_ = 0;
   std::size_t readsSinceCork_ = 0;
   std::vector<std::weak_ptr<Swept>> watched_;
+  // The sockets this loop watches; a key is the slot's index and its generation, so an event
+  // read for a slot that was given back meanwhile finds nothing.
+  struct SocketSlot {
+    std::shared_ptr<ReadySocket> socket;
+    std::uint32_t generation = 1;
+  };
+  boost::asio::posix::stream_descriptor readySet_;
+  std::vector<SocketSlot> socketSlots_;
+  std::vector<std::uint32_t> freeSocketSlots_;
+  std::size_t socketsWatched_ = 0;
+  bool socketsArmed_ = false;
   std::atomic<std::size_t> closedSinceTrim_{0};
   std::size_t writtenSinceSweep_ = 0;
   bool stopped_ = false;

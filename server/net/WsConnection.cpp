@@ -74,7 +74,7 @@ WsConnection<Stream>::WsConnection(Stream&& stream, EventLoop& loop, std::uint64
 template <class Stream>
 WsConnection<Stream>::~WsConnection() {
   if (opened_) metrics_.connectionClosed(kind_);
-  if (movedHandle_ >= 0) ::close(movedHandle_);
+  if (fd_ >= 0) ::close(fd_);
   tracker_.remove(id_);
 }
 
@@ -114,8 +114,13 @@ void WsConnection<Stream>::opened(std::string early) {
   const auto now = Clock::now();
   lastRead_ = now;
   authDeadline_ = now + config_.authTimeout;
-  boost::system::error_code ec;
-  v6_ = lowest(socket_).local_endpoint(ec).address().is_v6();
+  if constexpr (!kTls) {
+    boost::system::error_code ec;
+    fd_ = socket_.release(ec);
+    if (ec) fd_ = -1;
+    if (fd_ >= 0) socketKey_ = loop().watchSocket(fd_, this->shared_from_this());
+    if (socketKey_ == 0) return finish();
+  }
   loop().watch(this->weak_from_this());
   markDirty();  // the answer to the upgrade
   if (!early.empty()) consume(early.data(), early.size());
@@ -172,7 +177,7 @@ void WsConnection<Stream>::drainPlain() {
     // One buffer per loop thread: what a read leaves of a frame goes to partial_, and no
     // read starts while another one's bytes are being handled.
     static thread_local std::array<char, kPlainReadBytes> buffer;
-    const int fd = lowest(socket_).native_handle();
+    const int fd = fd_;
     ssize_t got;
     do {
       got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -183,9 +188,9 @@ void WsConnection<Stream>::drainPlain() {
       if (finished_) return;
       if (moveTarget_) return startMove();
     }
-    readPending_ = true;
     if (got == static_cast<ssize_t>(buffer.size())) {
-      // Maybe more behind: read on after the others of this pass had their turn.
+      readPending_ = true;
+      // Maybe more behind, of which no new word comes: read on after the others had their turn.
       asio::post(loop().io(), [self = this->shared_from_this(), generation = generation_.load()] {
         if (generation != self->generation_.load()) return;
         self->readPending_ = false;
@@ -194,17 +199,19 @@ void WsConnection<Stream>::drainPlain() {
       });
       return;
     }
-    // A read that came back short emptied the socket: the next one waits until the socket is
-    // readable, instead of a try that finds nothing first.
-    lowest(socket_).async_wait(tcp::socket::wait_read, [self = this->shared_from_this(),
-                                                        generation = generation_.load()](boost::system::error_code ec) {
-      if (generation != self->generation_.load()) return;
-      self->readPending_ = false;
-      if (self->finished_) return;
-      if (self->moveTarget_) return self->startMove();
-      if (ec) return self->finish();
-      self->read();
-    });
+    // A read that came back short emptied the socket: the loop tells when more comes.
+  }
+}
+
+template <class Stream>
+void WsConnection<Stream>::socketReady(bool readable, bool writable) {
+  if constexpr (!kTls) {
+    if (finished_ || moving_) return;
+    if (writable && writeWaiting_) {
+      writeWaiting_ = false;
+      flush();
+    }
+    if (readable) read();
   }
 }
 
@@ -443,7 +450,7 @@ void WsConnection<Stream>::writePlain() {
   // One contiguous copy per socket and pass: a few hundred bytes copied cost less than the
   // kernel's walk over a piece per frame.
   static thread_local std::string out;
-  const int fd = lowest(socket_).native_handle();
+  const int fd = fd_;
   for (;;) {
     out.clear();
     out += pending_;
@@ -502,14 +509,8 @@ void WsConnection<Stream>::writeTls() {
 
 template <class Stream>
 void WsConnection<Stream>::waitWritable() {
+  // The loop tells when the socket takes bytes again (socketReady).
   writeWaiting_ = true;
-  lowest(socket_).async_wait(tcp::socket::wait_write, [self = this->shared_from_this(),
-                                                       generation = generation_.load()](boost::system::error_code ec) {
-    if (generation != self->generation_.load()) return;  // the socket moved to another loop
-    self->writeWaiting_ = false;
-    if (ec || self->finished_) return;
-    self->flush();
-  });
 }
 
 template <class Stream>
@@ -552,6 +553,17 @@ void WsConnection<Stream>::closeNow(std::uint16_t code, std::string_view reason)
 
 template <class Stream>
 void WsConnection<Stream>::closeSocket() {
+  if constexpr (!kTls) {
+    if (socketKey_ != 0) {
+      const auto self = this->shared_from_this();  // the loop may have held the last reference
+      loop().unwatchSocket(fd_, socketKey_);
+      socketKey_ = 0;
+    }
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
   boost::system::error_code ignored;
   lowest(socket_).close(ignored);
 }
@@ -562,10 +574,6 @@ void WsConnection<Stream>::finish() {
   finished_ = true;
   authDeadline_.reset();
   closeDeadline_.reset();
-  if (movedHandle_ >= 0) {
-    ::close(movedHandle_);
-    movedHandle_ = -1;
-  }
   closeSocket();
   releaseFrames(queue_.size());
   control_.clear();
@@ -620,9 +628,11 @@ void WsConnection<Stream>::moveTo(EventLoop& target) {
   } else {
     if (&target == &loop() || finished_ || closing_ || moving_) return;
     moveTarget_ = &target;
-    // The read in flight ends (with what it got, or cancelled); its handler moves the socket.
-    boost::system::error_code ignored;
-    if (readPending_) socket_.cancel(ignored);
+    // Done after the bytes being read now, if any, are handled (or by their read).
+    asio::post(loop().io(), [self = this->shared_from_this(), generation = generation_.load()] {
+      if (generation != self->generation_.load() || !self->moveTarget_) return;
+      self->startMove();
+    });
   }
 }
 
@@ -643,19 +653,16 @@ void WsConnection<Stream>::startMove() {
         outgoing.pooled.reset();
       }
     }
-    boost::system::error_code ec;
-    movedHandle_ = socket_.release(ec);
-    if (ec) {
-      movedHandle_ = -1;
-      finish();
-      return;
-    }
+    const auto self = this->shared_from_this();  // the loop may have held the last reference
+    loop().unwatchSocket(fd_, socketKey_);
+    socketKey_ = 0;
+    readPending_ = false;  // a read posted on this loop is void after the move
     writeWaiting_ = false;
     dirty_ = false;
     moving_ = true;
     loop_.store(&target, std::memory_order_release);
     // Nothing of this object is touched here after the store: the target loop owns it.
-    asio::post(target.io(), [self = this->shared_from_this()] { self->adopt(); });
+    asio::post(target.io(), [self] { self->adopt(); });
   }
 }
 
@@ -664,17 +671,8 @@ void WsConnection<Stream>::adopt() {
   if constexpr (!kTls) {
     moving_ = false;
     if (finished_) return;
-    const int handle = movedHandle_;
-    movedHandle_ = -1;
-    boost::system::error_code ec;
-    tcp::socket socket(loop().io());
-    socket.assign(v6_ ? tcp::v6() : tcp::v4(), handle, ec);
-    if (ec) {
-      ::close(handle);
-      finish();
-      return;
-    }
-    socket_ = std::move(socket);
+    socketKey_ = loop().watchSocket(fd_, this->shared_from_this());
+    if (socketKey_ == 0) return finish();
     loop().watch(this->weak_from_this());
     read();
     if (inboxFull_.load(std::memory_order_acquire)) takeInbox();

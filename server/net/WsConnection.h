@@ -29,6 +29,7 @@ class WsConnection final : public Connection,
                            public Closable,
                            public Corked,
                            public Swept,
+                           public ReadySocket,
                            public std::enable_shared_from_this<WsConnection<Stream>> {
  public:
   static constexpr bool kTls = !std::is_same_v<Stream, PlainStream>;
@@ -57,6 +58,7 @@ class WsConnection final : public Connection,
 
   void flush() override;
   bool sweep(const EventLoop& loop, std::chrono::steady_clock::time_point now) override;
+  void socketReady(bool readable, bool writable) override;
 
  private:
   // One queued outgoing message: a frame of the loop's pool or a shared one.
@@ -71,7 +73,7 @@ class WsConnection final : public Connection,
   void opened(std::string early);
   void read();
   void onRead(boost::system::error_code ec, std::size_t bytes);
-  // A plain socket: reads what it has, then waits until it is readable again.
+  // A plain socket: reads what it has; its loop tells when more came.
   void drainPlain();
   void gotBytes(char* data, std::size_t bytes);
   // Parses and handles every whole frame of `data`.
@@ -101,8 +103,9 @@ class WsConnection final : public Connection,
   std::atomic<EventLoop*> loop_;
   EventLoop* moveTarget_ = nullptr;   // a move asked for, done once no read is pending
   bool moving_ = false;               // handed over: the target loop adopts the socket
-  int movedHandle_ = -1;
-  bool v6_ = false;
+  // A plain socket, once open, is held here and watched by its loop instead of the socket_.
+  int fd_ = -1;
+  std::uint64_t socketKey_ = 0;
   std::atomic<std::uint32_t> generation_{0};  // completions of a socket before a move are ignored
 
   std::uint64_t id_;
