@@ -279,21 +279,30 @@ int run(int argc, char** argv) {
   std::vector<std::unique_ptr<LoadClient>> clients;
   clients.reserve(static_cast<std::size_t>(total));
   auto setUpStart = Clock::now();
+  // Accounts first, then the rooms' creators one after the other, then their second members,
+  // and so on: the creators' connections are consecutive, as when players open rooms at
+  // random moments, instead of every fourth connection a creator (which a server handing out
+  // its loops in turn would put all on one loop).
+  std::vector<std::string> users;
   for (int i = 0; i < total; ++i) {
-    auto client = std::make_unique<LoadClient>();
-    const std::string user = guestAccount(io, nodePorts.front(), "load-" + std::to_string(::getpid()) + "-" + std::to_string(i), error);
-    if (user.empty()) {
+    users.push_back(guestAccount(io, nodePorts.front(), "load-" + std::to_string(::getpid()) + "-" + std::to_string(i), error));
+    if (users.back().empty()) {
       std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
       return 1;
     }
+    clients.push_back(std::make_unique<LoadClient>());
+    if (!idle && i % options.members == 0) rooms.push_back(std::make_unique<LoadRoom>());
+  }
+  const auto nodes = static_cast<int>(nodePorts.size());
+  auto setUpClient = [&](int i) {
+    LoadClient& client = *clients[static_cast<std::size_t>(i)];
+    const std::string& user = users[static_cast<std::size_t>(i)];
     std::string request;
-    const auto nodes = static_cast<int>(nodePorts.size());
     unsigned short port = nodePorts[static_cast<std::size_t>(i % nodes)];
     if (!idle) {
       const int roomIndex = i / options.members;
-      if (i % options.members == 0) rooms.push_back(std::make_unique<LoadRoom>());
-      client->room = rooms.back().get();
-      client->playerIndex = i % options.members;
+      client.room = rooms[static_cast<std::size_t>(roomIndex)].get();
+      client.playerIndex = i % options.members;
       const std::string name = "load-" + std::to_string(roomIndex);
       request = i % options.members == 0
                     ? "{\"type\":\"createRoom\",\"name\":\"" + name + "\",\"options\":{\"maxPlayers\":" +
@@ -305,27 +314,33 @@ int run(int argc, char** argv) {
       } else if (port != home) {
         port = roomNode(port, tokens, user, name, error);
         if (port != home) {
-          std::fprintf(stderr, "qs_load: client %d was not sent to the room's node: %s\n", i, error.c_str());
-          return 1;
+          error = "not sent to the room's node: " + error;
+          return false;
         }
         ++redirects;
       }
     }
-    if (!setUp(*client, port, tokens, user, request, error)) {
-      std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
-      return 1;
-    }
-    if (client->room) {
-      LoadClient*& seat = client->room->byActor[static_cast<std::size_t>(client->actor)];
+    if (!setUp(client, port, tokens, user, request, error)) return false;
+    if (client.room) {
+      LoadClient*& seat = client.room->byActor[static_cast<std::size_t>(client.actor)];
       if (seat) {
-        std::fprintf(stderr, "qs_load: client %d got actor %d twice in its room\n", i, client->actor);
+        error = "got actor " + std::to_string(client.actor) + " twice in its room";
+        return false;
+      }
+      seat = &client;
+      client.room->members++;
+    }
+    traffic.prepare(client);
+    return true;
+  };
+  const int perRoom = idle ? 1 : options.members;
+  for (int member = 0; member < perRoom; ++member) {
+    for (int i = member; i < total; i += perRoom) {
+      if (!setUpClient(i)) {
+        std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
         return 1;
       }
-      seat = client.get();
-      client->room->members++;
     }
-    traffic.prepare(*client);
-    clients.push_back(std::move(client));
   }
   const double setUpSeconds = std::chrono::duration<double>(Clock::now() - setUpStart).count();
 
@@ -378,8 +393,10 @@ int run(int argc, char** argv) {
     all.skippedTicks += figures.skippedTicks;
     if (all.firstError.empty()) all.firstError = figures.firstError;
   }
-  std::uint64_t sent = 0, owed = 0;
+  std::uint64_t sent = 0, owed = 0, reads = 0, writes = 0;
   for (auto& client : clients) {
+    reads += client->ws.reads();
+    writes += client->ws.writes();
     if (!client->room) continue;
     sent += client->sent;
     owed += LoadTraffic::owed(*client);
@@ -403,6 +420,10 @@ int run(int argc, char** argv) {
                 static_cast<unsigned long long>(all.orderErrors), static_cast<unsigned long long>(all.badEvents),
                 static_cast<unsigned long long>(all.errors), static_cast<unsigned long long>(all.disconnects),
                 static_cast<unsigned long long>(all.skippedTicks));
+    // Over the whole run (warm-up and drain too): how well reads and writes are gathered.
+    std::printf("generator_deliveries_per_read=%.2f generator_events_per_write=%.2f\n",
+                static_cast<double>(all.delivered) / static_cast<double>(std::max<std::uint64_t>(reads, 1)),
+                static_cast<double>(sent) / static_cast<double>(std::max<std::uint64_t>(writes, 1)));
   } else if (all.disconnects > 0) {
     std::printf("disconnects=%llu\n", static_cast<unsigned long long>(all.disconnects));
   }

@@ -112,18 +112,29 @@ void LoadTraffic::onText(LoadClient& receiver, std::string_view text, LoopState&
   }
 }
 
-// {"type":"event","code":51,"sender":2,"content":"17;2;1;3"}
+// {"type":"event","code":51,"sender":2,"content":"17;2;1;3"}: read in place in the order the
+// server writes the fields, searched for when a field is elsewhere.
 void LoadTraffic::onEvent(LoadClient& receiver, std::string_view line, std::int64_t now, LoopState& state) const {
   LoadFigures& figures = state.figures;
   ++figures.delivered;
-  constexpr std::string_view kSender = "\"sender\":";
-  constexpr std::string_view kContent = "\"content\":\"";
-  const std::size_t senderAt = line.find(kSender);
-  const std::size_t contentAt = line.find(kContent);
-  std::size_t digits = 0;
-  const std::uint64_t actor = senderAt == std::string_view::npos ? 0 : leadingNumber(line.substr(senderAt + kSender.size()), digits);
-  const std::uint64_t seq =
-      contentAt == std::string_view::npos ? 0 : leadingNumber(line.substr(contentAt + kContent.size()), digits);
+  constexpr std::string_view kCode = "{\"type\":\"event\",\"code\":";
+  constexpr std::string_view kSender = ",\"sender\":";
+  constexpr std::string_view kContent = ",\"content\":\"";
+  auto numberAfter = [line](std::size_t& at, std::string_view key) -> std::uint64_t {
+    if (line.compare(at, key.size(), key) != 0) {
+      at = line.find(key);
+      if (at == std::string_view::npos) return 0;
+    }
+    at += key.size();
+    std::size_t digits = 0;
+    const std::uint64_t value = leadingNumber(line.substr(at), digits);
+    at += digits;
+    return value;
+  };
+  std::size_t at = 0;
+  numberAfter(at, kCode);
+  const std::uint64_t actor = at == std::string_view::npos ? 0 : numberAfter(at, kSender);
+  const std::uint64_t seq = at == std::string_view::npos ? 0 : numberAfter(at, kContent);
   LoadClient* sender = actor >= 1 && actor <= 16 ? receiver.room->byActor[actor] : nullptr;
   if (!sender || sender == &receiver || seq == 0 || seq > sender->sent) {
     ++figures.badEvents;

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <random>
 
 #include <openssl/evp.h>
@@ -223,6 +222,7 @@ void RawWsClient::queueText(std::string_view payload) { appendFrame(out_, 1, pay
 bool RawWsClient::flush() {
   while (!out_.empty() && !closed_) {
     const ssize_t sent = ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ++writes_;
     if (sent >= 0) {
       out_.erase(0, static_cast<std::size_t>(sent));
       return true;

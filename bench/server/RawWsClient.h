@@ -3,7 +3,8 @@
 // hard: masked text frames out (as RFC 6455 asks of a client), the server's unmasked frames
 // in. Set-up (connect, opening handshake, request/answer exchanges) blocks; afterwards the
 // socket is non-blocking and an event loop drives it: queueText() gathers frames, flush()
-// sends everything gathered in one send(), drain() reads until the socket is empty.
+// sends everything gathered in one send(), drain() reads until the socket is empty (the loop
+// must wait edge-triggered: a short read is taken as empty).
 // Pings are answered; a close, a fragmented or binary message, or a broken frame ends it.
 
 #include <sys/socket.h>
@@ -39,6 +40,8 @@ class RawWsClient {
   int fd() const { return fd_; }
   bool closed() const { return closed_; }
   const std::string& closeReason() const { return closeReason_; }
+  std::uint64_t reads() const { return reads_; }    // recv() calls so far
+  std::uint64_t writes() const { return writes_; }  // send() calls after set-up
 
   // Appends one masked text frame holding `payload` to what the next flush() sends.
   void queueText(std::string_view payload);
@@ -76,6 +79,8 @@ class RawWsClient {
   std::string in_;   // a frame not yet whole
   std::string out_;  // frames not yet sent
   std::uint64_t maskState_ = 0;
+  std::uint64_t reads_ = 0;
+  std::uint64_t writes_ = 0;
 };
 
 template <class OnText>
@@ -107,6 +112,7 @@ bool RawWsClient::drain(OnText&& onText) {
   char* scratch = readScratch();
   while (!closed_) {
     const ssize_t got = ::recv(fd_, scratch, kScratchBytes, MSG_DONTWAIT);
+    ++reads_;
     if (got > 0) {
       const auto size = static_cast<std::size_t>(got);
       if (in_.empty()) {
@@ -117,6 +123,9 @@ bool RawWsClient::drain(OnText&& onText) {
         const std::size_t used = takeFrames(in_.data(), in_.size(), onText);
         in_.erase(0, used);
       }
+      // A short read emptied the socket: with edge-triggered readiness, data arriving later
+      // reports the socket again, so the read that would only say EAGAIN is saved.
+      if (size < kScratchBytes) return !closed_;
       continue;
     }
     if (got == 0) {
