@@ -71,7 +71,8 @@ void ClientLoop::run() {
 void ClientLoop::onReady(LoadClient& client, std::uint32_t events) {
   if (client.gone) return;
   if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
-    const bool open = client.ws.drain([&](std::string_view text) { traffic_.onText(client, text, state_); });
+    const std::int64_t now = nowNs();
+    const bool open = client.ws.drain([&](std::string_view text) { traffic_.onText(client, text, now, state_); });
     if (!open) return lose(client);
   }
   if (client.ws.hasOutput()) state_.markDirty(client);

@@ -98,8 +98,7 @@ void LoadTraffic::tick(LoadClient& client, LoopState& state) const {
   state.markDirty(client);
 }
 
-void LoadTraffic::onText(LoadClient& receiver, std::string_view text, LoopState& state) const {
-  const std::int64_t now = nowNs();
+void LoadTraffic::onText(LoadClient& receiver, std::string_view text, std::int64_t now, LoopState& state) const {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);

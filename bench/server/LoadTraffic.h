@@ -95,8 +95,9 @@ class LoadTraffic {
   void start(LoadClient& client, LoopState& state) const;
   // Match: the client's next turn event.
   void tick(LoadClient& client, LoopState& state) const;
-  // A text message the server sent `receiver`: one or more lines.
-  void onText(LoadClient& receiver, std::string_view text, LoopState& state) const;
+  // A text message the server sent `receiver`: one or more lines, read at `now` (one clock
+  // reading for everything a socket had: they arrived within the same moment).
+  void onText(LoadClient& receiver, std::string_view text, std::int64_t now, LoopState& state) const;
   // Deliveries of the client's events still owed by the server.
   static std::uint64_t owed(const LoadClient& client);
 
