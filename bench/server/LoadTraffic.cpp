@@ -134,7 +134,7 @@ void LoadTraffic::onEvent(LoadClient& receiver, std::string_view line, std::int6
   numberAfter(at, kCode);
   const std::uint64_t actor = at == std::string_view::npos ? 0 : numberAfter(at, kSender);
   const std::uint64_t seq = at == std::string_view::npos ? 0 : numberAfter(at, kContent);
-  LoadClient* sender = actor >= 1 && actor <= 16 ? receiver.room->byActor[actor] : nullptr;
+  LoadClient* sender = receiver.room && actor >= 1 && actor <= 16 ? receiver.room->byActor[actor] : nullptr;
   if (!sender || sender == &receiver || seq == 0 || seq > sender->sent) {
     ++figures.badEvents;
     return;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <random>
 
 #include <openssl/evp.h>
@@ -86,7 +87,9 @@ std::string headerValue(std::string_view head, std::string_view name) {
     const std::size_t colon = line.find(':');
     if (colon == name.size()) {
       bool same = true;
-      for (std::size_t i = 0; i < colon && same; ++i) same = std::tolower(line[i]) == std::tolower(name[i]);
+      for (std::size_t i = 0; i < colon && same; ++i) {
+        same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+      }
       if (same) {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
@@ -119,12 +122,16 @@ void RawWsClient::fail(std::string reason) {
 bool RawWsClient::connect(const std::string& host, unsigned short port, const std::string& path, std::string& error) {
   std::random_device device;
   maskState_ = (static_cast<std::uint64_t>(device()) << 32 | device()) | 1;
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  if (fd_ < 0 || ::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-    error = "connect: bad address " + host;
+  if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    error = "connect: not an IPv4 address: " + host;
+    return false;
+  }
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
     return false;
   }
   // Set-up is bounded: a server that stops answering fails the run instead of holding it.
