@@ -36,20 +36,15 @@
 #include <thread>
 
 #include <CLI/CLI.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 #include "ClientLoop.h"
+#include "ClientSetUp.h"
 #include "LoadTraffic.h"
-#include "RawWsClient.h"
 #include "ServerProcess.h"
 #include "ThreadCpu.h"
 #include "server/common/ServiceTokens.h"
 #include "support/RedisServer.h"
 
-namespace beast = boost::beast;
-namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
 namespace quorvana::bench {
@@ -77,77 +72,6 @@ struct Options {
 
 Options options;
 std::vector<unsigned short> nodePorts;  // the room servers; options.port alone without --nodes
-
-// A guest account made through the backend at `port` (room tokens are good only for accounts
-// the store knows); its id, or empty with the reason in `error`.
-std::string guestAccount(asio::io_context& io, unsigned short port, const std::string& customId, std::string& error) {
-  namespace http = beast::http;
-  beast::tcp_stream stream(io);
-  beast::error_code ec;
-  stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address(options.host), port), ec);
-  http::request<http::string_body> request{http::verb::post, "/backend/login/custom", 11};
-  request.set(http::field::host, options.host);
-  request.set(http::field::content_type, "application/json");
-  request.body() = "{\"customId\":\"" + customId + "\",\"createAccount\":true}";
-  request.prepare_payload();
-  if (!ec) http::write(stream, request, ec);
-  beast::flat_buffer buffer;
-  http::response<http::string_body> response;
-  if (!ec) http::read(stream, buffer, response, ec);
-  const std::string& body = response.body();
-  const auto at = body.find("\"accountId\":\"");
-  if (ec || at == std::string::npos) {
-    error = ec ? "login: " + ec.message() : "login: " + body.substr(0, 200);
-    return {};
-  }
-  const auto begin = at + 13;
-  return body.substr(begin, body.find('"', begin) - begin);
-}
-
-std::string authRequest(const server::ServiceTokens& tokens, const std::string& user) {
-  return "{\"type\":\"auth\",\"username\":\"" + user + "\",\"Token\":\"" + tokens.issue("rooms", user, std::chrono::hours(1)) +
-         "\",\"appVersion\":\"1.4\"}";
-}
-
-// Asks the server at `port` for room `name` on a connection of its own; the port of the node
-// its redirect names, or `port` itself when that one holds the room (0 on failure).
-unsigned short roomNode(unsigned short port, const server::ServiceTokens& tokens, const std::string& user,
-                        const std::string& name, std::string& error) {
-  RawWsClient probe;
-  std::string answer;
-  if (!probe.connect(options.host, port, "/rooms", error) ||
-      !probe.exchange(authRequest(tokens, user), {"\"type\":\"authenticated\""}, answer, error) ||
-      !probe.exchange("{\"type\":\"joinRoom\",\"name\":\"" + name + "\"}", {"\"type\":\"joined\"", "\"url\":\"ws://"},
-                      answer, error)) {
-    return 0;
-  }
-  if (answer.find("\"type\":\"joined\"") != std::string::npos) return port;
-  const auto at = answer.find("\"url\":\"ws://");
-  const auto end = answer.find("/rooms", at);
-  const auto colon = answer.rfind(':', end);
-  const int node = colon == std::string::npos || colon < at ? 0 : std::atoi(answer.c_str() + colon + 1);
-  if (node <= 0 || node > 65535) error = "bad redirect: " + answer;
-  return static_cast<unsigned short>(node > 0 && node <= 65535 ? node : 0);
-}
-
-// Blocking set-up of one client: connect, authenticate, and (unless idle) enter its room.
-bool setUp(LoadClient& client, unsigned short port, const server::ServiceTokens& tokens, const std::string& user,
-           const std::string& roomRequest, std::string& error) {
-  std::string answer;
-  if (!client.ws.connect(options.host, port, "/rooms", error) ||
-      !client.ws.exchange(authRequest(tokens, user), {"\"type\":\"authenticated\""}, answer, error)) {
-    return false;
-  }
-  if (roomRequest.empty()) return true;
-  if (!client.ws.exchange(roomRequest, {"\"type\":\"joined\""}, answer, error)) return false;
-  const auto at = answer.find("\"myActor\":");
-  client.actor = at == std::string::npos ? 0 : std::atoi(answer.c_str() + at + 10);
-  if (client.actor < 1 || client.actor > 16) {
-    error = "joined without a usable actor number: " + answer.substr(0, 200);
-    return false;
-  }
-  return true;
-}
 
 std::string readKey(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -260,7 +184,6 @@ int run(int argc, char** argv) {
   };
   server::ServiceTokens tokens(key);
 
-  asio::io_context io;  // the blocking HTTP logins of the set-up
   const bool idle = options.mode == "idle";
   const int total = idle ? options.connections : options.rooms * options.members;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -285,7 +208,7 @@ int run(int argc, char** argv) {
   // its loops in turn would put all on one loop).
   std::vector<std::string> users;
   for (int i = 0; i < total; ++i) {
-    users.push_back(guestAccount(io, nodePorts.front(), "load-" + std::to_string(::getpid()) + "-" + std::to_string(i), error));
+    users.push_back(guestAccount(options.host, nodePorts.front(), "load-" + std::to_string(::getpid()) + "-" + std::to_string(i), error));
     if (users.back().empty()) {
       std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
       return 1;
@@ -294,7 +217,7 @@ int run(int argc, char** argv) {
     if (!idle && i % options.members == 0) rooms.push_back(std::make_unique<LoadRoom>());
   }
   const auto nodes = static_cast<int>(nodePorts.size());
-  auto setUpClient = [&](int i) {
+  auto setUpOne = [&](int i) {
     LoadClient& client = *clients[static_cast<std::size_t>(i)];
     const std::string& user = users[static_cast<std::size_t>(i)];
     std::string request;
@@ -312,7 +235,7 @@ int run(int argc, char** argv) {
       if (i % options.members == 0) {
         port = home;
       } else if (port != home) {
-        port = roomNode(port, tokens, user, name, error);
+        port = roomNode(options.host, port, tokens, user, name, error);
         if (port != home) {
           error = "not sent to the room's node: " + error;
           return false;
@@ -320,7 +243,7 @@ int run(int argc, char** argv) {
         ++redirects;
       }
     }
-    if (!setUp(client, port, tokens, user, request, error)) return false;
+    if (!setUpClient(client, options.host, port, tokens, user, request, error)) return false;
     if (client.room) {
       LoadClient*& seat = client.room->byActor[static_cast<std::size_t>(client.actor)];
       if (seat) {
@@ -336,7 +259,7 @@ int run(int argc, char** argv) {
   const int perRoom = idle ? 1 : options.members;
   for (int member = 0; member < perRoom; ++member) {
     for (int i = member; i < total; i += perRoom) {
-      if (!setUpClient(i)) {
+      if (!setUpOne(i)) {
         std::fprintf(stderr, "qs_load: client %d: %s\n", i, error.c_str());
         return 1;
       }
