@@ -139,5 +139,12 @@ sum() { awk -F'\t' -v k="$1" -v c="$2" '$1 == k { s += $c } END { print s + 0 }'
     loads=$(awk -F'\t' -v k="$k" '$1 == k { printf("%s%s", n++ ? ", " : "", $13) }' "$ROWS")
     echo "| q$k | $runs | $(stat "$k" 3 1 0) | $ratio | $(stat "$k" 4 0.001 1) | $(stat "$k" 5 0.001 1) | $(stat "$k" 6 100 0) | $(stat "$k" 7 1 2) | $(stat "$k" 8 100 0) | $(stat "$k" 9 1 0) | $(sum "$k" 10)/$(sum "$k" 11)/$(sum "$k" 12) | $loads |"
   done
+  for k in $KS; do
+    busiest=$(median "$k" 9 1 0)
+    if [ "$busiest" != "-" ] && [ "$busiest" -ge 60 ]; then
+      echo
+      echo "q$k: the generator's busiest loop reached $busiest % (median): that figure may be bounded by the generator, not the server."
+    fi
+  done
 } | tee "$RESULTS/summary.md"
 echo "results: $RESULTS"
