@@ -630,7 +630,7 @@ void WsConnection<Stream>::moveTo(EventLoop& target) {
     moveTarget_ = &target;
     // Done after the bytes being read now, if any, are handled (or by their read).
     asio::post(loop().io(), [self = this->shared_from_this(), generation = generation_.load()] {
-      if (generation != self->generation_.load() || !self->moveTarget_) return;
+      if (generation != self->generation_.load() || !self->moveTarget_ || self->finished_) return;
       self->startMove();
     });
   }
