@@ -123,7 +123,7 @@ void EventLoop::takeReadySockets() {
     const std::shared_ptr<ReadySocket> socket = socketSlots_[index].socket;
     const std::uint32_t what = events[i].events;
     socket->socketReady((what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0,
-                        (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0);
+                        (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0, (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0);
   }
   if (count == kReadyBatch) {
     // More may be ready: taken after the work this batch queued.

@@ -38,11 +38,12 @@ class Swept {
 };
 
 // A socket the loop watches itself (edge-triggered, registered once): told when data or an
-// end arrived and when it can take bytes again. Loop only.
+// end arrived (`ended`: the peer's end or an error is there, maybe behind data) and when it
+// can take bytes again. Loop only.
 class ReadySocket {
  public:
   virtual ~ReadySocket() = default;
-  virtual void socketReady(bool readable, bool writable) = 0;
+  virtual void socketReady(bool readable, bool writable, bool ended) = 0;
 };
 
 class EventLoop {

@@ -179,14 +179,17 @@ void WsConnection<Stream>::drainPlain() {
     static thread_local std::array<char, kPlainReadBytes> buffer;
     const int fd = fd_;
     ssize_t got;
-    do {
-      got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return finish();
-    if (got > 0) {
-      gotBytes(buffer.data(), static_cast<std::size_t>(got));
-      if (finished_) return;
-      if (moveTarget_) return startMove();
+    for (;;) {
+      do {
+        got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      } while (got < 0 && errno == EINTR);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return finish();
+      if (got > 0) {
+        gotBytes(buffer.data(), static_cast<std::size_t>(got));
+        if (finished_) return;
+        if (moveTarget_) return startMove();
+      }
+      if (got < 0 || got == static_cast<ssize_t>(buffer.size()) || !endArrived_) break;
     }
     if (got == static_cast<ssize_t>(buffer.size())) {
       readPending_ = true;
@@ -204,9 +207,10 @@ void WsConnection<Stream>::drainPlain() {
 }
 
 template <class Stream>
-void WsConnection<Stream>::socketReady(bool readable, bool writable) {
+void WsConnection<Stream>::socketReady(bool readable, bool writable, bool ended) {
   if constexpr (!kTls) {
     if (finished_ || moving_) return;
+    if (ended) endArrived_ = true;
     if (writable && writeWaiting_) {
       writeWaiting_ = false;
       flush();

@@ -58,7 +58,7 @@ class WsConnection final : public Connection,
 
   void flush() override;
   bool sweep(const EventLoop& loop, std::chrono::steady_clock::time_point now) override;
-  void socketReady(bool readable, bool writable) override;
+  void socketReady(bool readable, bool writable, bool ended) override;
 
  private:
   // One queued outgoing message: a frame of the loop's pool or a shared one.
@@ -106,6 +106,9 @@ class WsConnection final : public Connection,
   // A plain socket, once open, is held here and watched by its loop instead of the socket_.
   int fd_ = -1;
   std::uint64_t socketKey_ = 0;
+  // The peer's end arrived: it is told by no further readiness, so reads go on past a short
+  // one until they meet it.
+  bool endArrived_ = false;
   std::atomic<std::uint32_t> generation_{0};  // completions of a socket before a move are ignored
 
   std::uint64_t id_;

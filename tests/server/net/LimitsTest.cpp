@@ -13,6 +13,7 @@
 namespace quorvana::testing {
 namespace {
 
+using server::net::ConnectionKind;
 using server::net::ErrorKind;
 
 // Answers with the size of the body it got, after an optional pause.
@@ -45,6 +46,30 @@ TEST(Limits, WebSocketMessagesPastSixteenKibCloseWith1009) {
   client->send(std::string(16 * 1024 + 1, ' '));
   EXPECT_EQ(client->closeCode(), 1009);
   EXPECT_TRUE(eventually([&] { return server.server->metrics().errors(ErrorKind::MessageTooBig) == 1; }));
+}
+
+// A client that sends its last frame and its end of the connection at once: both arrive in
+// one go, and the server sees the end then, not when its own timeouts come (here a minute).
+TEST(Limits, AClientEndingRightAfterItsLastFrameIsClosedAtOnce) {
+  auto config = TestServer::shortTimeouts();
+  config.authTimeout = 60s;
+  config.idleTimeout = 60s;
+  TestServer server(config);
+  constexpr int kClients = 20;
+  std::vector<std::unique_ptr<RawSocket>> sockets;
+  for (int i = 0; i < kClients; ++i) {
+    sockets.push_back(std::make_unique<RawSocket>(server.port()));
+    ASSERT_TRUE(sockets.back()->write("GET /rooms HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+  }
+  ASSERT_TRUE(eventually([&] { return server.server->metrics().connections(ConnectionKind::Rooms) == kClients; }));
+  const std::string ping("\x89\x80\x01\x02\x03\x04", 6);  // masked, empty
+  for (auto& socket : sockets) {
+    ASSERT_TRUE(socket->write(ping));
+    socket->endWrites();
+  }
+  EXPECT_TRUE(eventually([&] { return server.server->metrics().connections(ConnectionKind::Rooms) == 0; }, 10s))
+      << server.server->metrics().connections(ConnectionKind::Rooms) << " still open";
 }
 
 TEST(Limits, HttpBodiesPast256KibGet413AndOthersReachTheBackend) {

@@ -143,6 +143,8 @@ bool RawSocket::write(const std::string& bytes) {
   return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
+void RawSocket::endWrites() { ::shutdown(fd_, SHUT_WR); }
+
 std::string RawSocket::readAll(std::chrono::milliseconds timeout, bool& closed) {
   std::string text;
   closed = false;

@@ -59,6 +59,8 @@ class RawSocket {
   ~RawSocket();
   // False once the server has closed the connection.
   bool write(const std::string& bytes);
+  // Ends the sending side (the server reads an end), the reading side stays open.
+  void endWrites();
   // Everything the server sends until it closes or `timeout` passes; `closed` tells which.
   std::string readAll(std::chrono::milliseconds timeout, bool& closed);
 
