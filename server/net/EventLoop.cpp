@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include <boost/asio/post.hpp>
 
@@ -23,19 +24,27 @@ constexpr int kMaxDeferrals = 4;
 // A sweep that saw fewer frames written than this since the previous one finds its loop quiet.
 constexpr std::size_t kQuietFrames = 1000;
 
+// After the last close a loop waits this long, quiet, before it gives memory back, and trims
+// once more this long after that.
+constexpr std::chrono::milliseconds kTrimSettle{500};
+constexpr std::chrono::milliseconds kTrimFollowUp{5000};
+
 // The allocator's free pages go back to the system at most this often, from any loop.
 constexpr std::chrono::seconds kTrimEvery{2};
 
-// False when another loop trimmed a moment ago (this one tries again at its next sweep).
-bool trimProcessHeap() {
+// Gives the free pages of every arena back, unless that was done since `dueSince` (which
+// covers this loop too). False when it has to wait (another loop trimmed a moment ago, or is
+// trimming): the loop asks again at its next sweep.
+bool trimProcessHeap(std::chrono::steady_clock::time_point dueSince) {
   static std::mutex mutex;
-  static std::chrono::steady_clock::time_point last;
+  static std::optional<std::chrono::steady_clock::time_point> last;
   std::unique_lock lock(mutex, std::try_to_lock);
   if (!lock.owns_lock()) return false;
+  if (last && *last >= dueSince) return true;
   const auto now = std::chrono::steady_clock::now();
-  if (now - last < kTrimEvery) return false;
-  last = now;
+  if (last && now - *last < kTrimEvery) return false;
   malloc_trim(0);
+  last = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -48,7 +57,11 @@ std::chrono::milliseconds sweepPeriodFor(std::chrono::milliseconds shortestTimeo
 }
 
 EventLoop::EventLoop(int index, std::chrono::milliseconds sweepPeriod)
-    : index_(index), sweepPeriod_(sweepPeriod), work_(asio::make_work_guard(io_)), sweepTimer_(io_) {}
+    : index_(index),
+      sweepPeriod_(sweepPeriod),
+      work_(asio::make_work_guard(io_)),
+      sweepTimer_(io_),
+      trim_(kTrimSettle, kTrimFollowUp) {}
 
 EventLoop::~EventLoop() {
   stop();
@@ -89,12 +102,12 @@ void EventLoop::sweep() {
   });
   const bool quiet = writtenSinceSweep_ < kQuietFrames;
   writtenSinceSweep_ = 0;
-  if (quiet && closedSinceTrim_.load(std::memory_order_relaxed) > 0) {
+  if (const auto due = trim_.due(closed_.load(std::memory_order_relaxed), quiet, now)) {
     if (watched_.capacity() > 2 * watched_.size() + 64) watched_.shrink_to_fit();
     corked_.shrink_to_fit();
     flushing_.shrink_to_fit();
     frames_.trim();
-    if (trimProcessHeap()) closedSinceTrim_.store(0, std::memory_order_relaxed);
+    if (trimProcessHeap(*due)) trim_.trimmed(now);
   }
 }
 
@@ -139,7 +152,10 @@ void EventLoop::join() {
 
 EventLoops::EventLoops(int count, std::chrono::milliseconds sweepPeriod)
     : acceptor_(std::make_unique<EventLoop>(-1, sweepPeriod)) {
-  for (int i = 0; i < std::max(1, count); ++i) loops_.push_back(std::make_unique<EventLoop>(i, sweepPeriod));
+  for (int i = 0; i < std::max(1, count); ++i) {
+    loops_.push_back(std::make_unique<EventLoop>(i, sweepPeriod));
+    loops_.back()->setRegistrar(*acceptor_);
+  }
 }
 
 EventLoop& EventLoops::next() { return *loops_[next_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]; }

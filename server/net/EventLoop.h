@@ -18,6 +18,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "server/net/LoopFrame.h"
+#include "server/net/QuietTrim.h"
 
 namespace quorvana::server::net {
 
@@ -47,13 +48,18 @@ class EventLoop {
   int index() const { return index_; }
   bool inThisThread() const { return current_ == this; }
   FramePool& frames() { return frames_; }
+  // The loop on which sockets of this loop are registered with its reactor (see
+  // EventLoops::acceptor): this one unless it belongs to a set of loops.
+  EventLoop& registrar() { return registrar_ ? *registrar_ : *this; }
+  void setRegistrar(EventLoop& loop) { registrar_ = &loop; }
 
   // `corked` is written at the end of this pass. Loop only.
   void cork(std::shared_ptr<Corked> corked);
   // `swept` is checked by every sweep from now on. Loop only.
   void watch(std::weak_ptr<Swept> swept);
-  // A connection of this loop is gone: the next quiet sweep gives memory back. Any thread.
-  void noteClosed() { closedSinceTrim_.fetch_add(1, std::memory_order_relaxed); }
+  // A connection of this loop is gone: memory is given back once the loop is quiet (QuietTrim).
+  // Any thread.
+  void noteClosed() { closed_.fetch_add(1, std::memory_order_relaxed); }
   // Frames written by this loop, for the quiet test of the sweep. Loop only.
   void noteWritten(std::size_t frames) { writtenSinceSweep_ += frames; }
   // A read completed; a pass with many of them is a busy one. Loop only.
@@ -72,6 +78,7 @@ class EventLoop {
   static thread_local const EventLoop* current_;  // the loop this thread runs
 
   int index_;
+  EventLoop* registrar_ = nullptr;
   std::chrono::milliseconds sweepPeriod_;
   FramePool frames_;  // before io_: frames held by pending handlers come back here
   boost::asio::io_context io_{1};
@@ -83,7 +90,8 @@ class EventLoop {
   int deferrals_ = 0;
   std::size_t readsSinceCork_ = 0;
   std::vector<std::weak_ptr<Swept>> watched_;
-  std::atomic<std::size_t> closedSinceTrim_{0};
+  std::atomic<std::uint64_t> closed_{0};
+  QuietTrim trim_;
   std::size_t writtenSinceSweep_ = 0;
   bool stopped_ = false;
   std::thread thread_;
@@ -101,8 +109,9 @@ class EventLoops {
   // The loop for the next new connection (round robin).
   EventLoop& next();
   // The loop that accepts connections, beside the others. What a socket keeps in the reactor
-  // for as long as the server runs is made there, so it is packed together instead of
-  // pinning pages among the connections' memory, which then goes back when they leave.
+  // for as long as the server runs is made there (for accepted sockets and for those moved
+  // to another loop), so it is packed together instead of pinning pages among the
+  // connections' memory, which then goes back when they leave.
   EventLoop& acceptor() { return *acceptor_; }
 
   void start();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -29,6 +30,22 @@ constexpr std::size_t kMaxWriteBytes = 256 * 1024;
 
 constexpr std::uint16_t kProtocolError = 1002;
 constexpr std::uint16_t kInvalidPayload = 1007;
+
+// A socket handle released from one loop on its way to another: closed if it never arrives.
+class HandleInTransit {
+ public:
+  explicit HandleInTransit(int handle) : handle_(handle) {}
+  HandleInTransit(HandleInTransit&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  HandleInTransit& operator=(HandleInTransit&&) = delete;
+  ~HandleInTransit() {
+    if (handle_ >= 0) ::close(handle_);
+  }
+  int get() const { return handle_; }
+  void release() { handle_ = -1; }  // a socket owns it now
+
+ private:
+  int handle_;
+};
 
 template <class Socket>
 tcp::socket& lowest(Socket& socket) {
@@ -72,7 +89,6 @@ WsConnection<Stream>::WsConnection(Stream&& stream, EventLoop& loop, std::uint64
 template <class Stream>
 WsConnection<Stream>::~WsConnection() {
   if (opened_) metrics_.connectionClosed(kind_);
-  if (movedHandle_ >= 0) ::close(movedHandle_);
   tracker_.remove(id_);
 }
 
@@ -509,10 +525,6 @@ void WsConnection<Stream>::finish() {
   finished_ = true;
   authDeadline_.reset();
   closeDeadline_.reset();
-  if (movedHandle_ >= 0) {
-    ::close(movedHandle_);
-    movedHandle_ = -1;
-  }
   closeSocket();
   releaseFrames(queue_.size());
   control_.clear();
@@ -591,9 +603,8 @@ void WsConnection<Stream>::startMove() {
       }
     }
     boost::system::error_code ec;
-    movedHandle_ = socket_.release(ec);
+    HandleInTransit handle(socket_.release(ec));
     if (ec) {
-      movedHandle_ = -1;
       finish();
       return;
     }
@@ -601,23 +612,29 @@ void WsConnection<Stream>::startMove() {
     dirty_ = false;
     moving_ = true;
     loop_.store(&target, std::memory_order_release);
-    // Nothing of this object is touched here after the store: the target loop owns it.
-    asio::post(target.io(), [self = this->shared_from_this()] { self->adopt(); });
+    // Nothing of this object is touched here after the store: the target loop owns it. The
+    // socket is registered with the target's reactor on the loop where accepted sockets are
+    // (the reactor keeps its record of a socket for reuse as long as the server runs: made on
+    // the target it would pin pages among that loop's connections), then the target adopts it.
+    asio::post(target.registrar().io(), [self = this->shared_from_this(), &target, v6 = v6_,
+                                         handle = std::move(handle)]() mutable {
+      tcp::socket socket(target.io());
+      boost::system::error_code error;
+      socket.assign(v6 ? tcp::v6() : tcp::v4(), handle.get(), error);
+      if (!error) handle.release();
+      asio::post(target.io(), [self = std::move(self), socket = std::move(socket)]() mutable {
+        self->adopt(std::move(socket));
+      });
+    });
   }
 }
 
 template <class Stream>
-void WsConnection<Stream>::adopt() {
+void WsConnection<Stream>::adopt(boost::asio::ip::tcp::socket socket) {
   if constexpr (!kTls) {
     moving_ = false;
-    if (finished_) return;
-    const int handle = movedHandle_;
-    movedHandle_ = -1;
-    boost::system::error_code ec;
-    tcp::socket socket(loop().io());
-    socket.assign(v6_ ? tcp::v6() : tcp::v4(), handle, ec);
-    if (ec) {
-      ::close(handle);
+    if (finished_) return;  // the socket closes with `socket`
+    if (!socket.is_open()) {
       finish();
       return;
     }

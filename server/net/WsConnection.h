@@ -90,7 +90,7 @@ class WsConnection final : public Connection,
   void closeNow(std::uint16_t code, std::string_view reason);
   void finish();
   void startMove();
-  void adopt();
+  void adopt(boost::asio::ip::tcp::socket socket);
   void closeSocket();
   void trimBuffers();
 
@@ -98,7 +98,6 @@ class WsConnection final : public Connection,
   std::atomic<EventLoop*> loop_;
   EventLoop* moveTarget_ = nullptr;   // a move asked for, done once no read is pending
   bool moving_ = false;               // handed over: the target loop adopts the socket
-  int movedHandle_ = -1;
   bool v6_ = false;
   std::atomic<std::uint32_t> generation_{0};  // completions of a socket before a move are ignored
 
