@@ -90,8 +90,29 @@ void runOn(const std::shared_ptr<RoomHost>& host, std::function<void()> work) {
   }
 }
 
-std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& loop, const std::string& version, const std::string& name,
+void RoomHosts::spreadOver(EventLoops& loops) {
+  std::lock_guard lock(mutex_);
+  loops_.clear();
+  for (std::size_t i = 0; i < loops.size(); ++i) loops_.push_back(&loops[i]);
+}
+
+EventLoop& RoomHosts::homeFor(EventLoop& creators) {
+  EventLoop* home = &creators;
+  std::size_t fewest = roomsOn_[home];
+  for (EventLoop* loop : loops_) {
+    const std::size_t count = roomsOn_[loop];
+    if (count < fewest) {
+      home = loop;
+      fewest = count;
+    }
+  }
+  return *home;
+}
+
+std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::string& version, const std::string& name,
                                            const RoomOptions& options) {
+  EventLoop& loop = homeFor(creators);
+  ++roomsOn_[&loop];
   auto host = std::make_shared<RoomHost>(loop, name, options, limits_, version);
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
@@ -148,6 +169,7 @@ void RoomHosts::afterChange(RoomHost& host, bool seated) {
   {
     std::lock_guard lock(mutex_);
     rooms_.erase(RoomKey{host.appVersion, host.room.name()});
+    if (auto it = roomsOn_.find(&host.loop); it != roomsOn_.end() && it->second > 0) --it->second;
     metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   }
   publishRoomState(lobby_, host.appVersion, host.room);  // empty: releases the name

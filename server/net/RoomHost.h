@@ -58,12 +58,18 @@ class RoomHosts {
   RoomHosts(rooms::Lobby& lobby, Metrics& metrics, const rooms::RoomLimits& limits)
       : lobby_(lobby), metrics_(metrics), limits_(limits) {}
 
-  // Claims the name (generated when empty) and builds the room on `loop`; null when taken.
+  // New rooms go to the loop of these with the fewest rooms (the creator's own when it is one
+  // of those), so rooms spread over the loops whatever order their creators connected in.
+  // Without it a room is built on the loop it is asked for.
+  void spreadOver(EventLoops& loops);
+
+  // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
+  // rooms, see spreadOver); null when taken.
   std::shared_ptr<RoomHost> create(EventLoop& loop, const std::string& version, const std::string& name,
                                    const rooms::RoomOptions& options);
   std::shared_ptr<RoomHost> find(const std::string& version, const std::string& name);
 
-  // Promises a seat (Lobby::promiseSeat) and finds its room, building it on `loop` when the
+  // Promises a seat (Lobby::promiseSeat) and finds its room, building it as create does when the
   // lobby claimed a new one. The lock is held around both, so a room the lobby lists as
   // promised is always found here. Null when the room is being removed, when the lobby could
   // not be asked, or when the room is on another server (then `elsewhere` holds the seat, with
@@ -83,12 +89,16 @@ class RoomHosts {
 
   std::shared_ptr<RoomHost> build(EventLoop& loop, const std::string& version, const std::string& name,
                                   const rooms::RoomOptions& options);
+  // Caller holds the lock.
+  EventLoop& homeFor(EventLoop& creators);
 
   rooms::Lobby& lobby_;
   Metrics& metrics_;
   rooms::RoomLimits limits_;
   std::mutex mutex_;
   std::map<RoomKey, std::shared_ptr<RoomHost>> rooms_;
+  std::vector<EventLoop*> loops_;     // set once, before the first session
+  std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 
 }  // namespace quorvana::server::net

@@ -78,7 +78,9 @@ class RoomsClient final : public ConnectionHandler {
 RoomsGateway::RoomsGateway(EventLoops& loops, const ServerConfig& config, Metrics& metrics, TokenCheck tokens,
                            Lobby& lobby, RoomLimits limits)
     : service_(std::make_shared<RoomsService>(config, metrics, tokens, lobby, limits)),
-      lobbyTimer_(std::make_shared<LobbyTimer>(loops[0], service_)) {}
+      lobbyTimer_(std::make_shared<LobbyTimer>(loops[0], service_)) {
+  service_->hosts.spreadOver(loops);
+}
 
 RoomsGateway::~RoomsGateway() = default;
 
