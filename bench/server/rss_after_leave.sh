@@ -15,7 +15,8 @@
 # Env: QS (server, default build/release/server/app/quorvana-server), QS_LOAD (default
 #      build/release/bench/server/qs_load), THREADS ("1 8"), LOADS ("idle flat"),
 #      DURATION (s of load, 6), SETTLE (s after the leave for the last figure, 60),
-#      SERVER_CPUS (7-10), GEN_CPUS (11-14).
+#      SERVER_CPUS (7-10), GEN_CPUS (11-14), TUNABLES (GLIBC_TUNABLES of the server only, default
+#      none; glibc.malloc.tcache_count=0 shows what the allocator's per-thread caches keep).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 QS=${QS:-build/release/server/app/quorvana-server}
@@ -27,6 +28,7 @@ DURATION=${DURATION:-6}
 SETTLE=${SETTLE:-60}
 SERVER_CPUS=${SERVER_CPUS:-7-10}
 GEN_CPUS=${GEN_CPUS:-11-14}
+TUNABLES=${TUNABLES:-}
 [ -x "$QS" ] || { echo "no server binary at $QS (set QS)"; exit 1; }
 if [ -n "$RELAY" ]; then
   [ -f "$RELAY/colyseus/loadgen.mjs" ] || { echo "RELAY must hold colyseus/loadgen.mjs"; exit 1; }
@@ -57,7 +59,7 @@ for load in $LOADS; do
     data=$WORK/data-$load-$threads
     mkdir -p "$data"
     log=$WORK/server-$load-$threads.log
-    taskset -c "$SERVER_CPUS" "$QS" --data "$data" --listen 127.0.0.1:0 --threads "$threads" --log-level info \
+    GLIBC_TUNABLES=$TUNABLES taskset -c "$SERVER_CPUS" "$QS" --data "$data" --listen 127.0.0.1:0 --threads "$threads" --log-level info \
       --max-connections 100000 --message-rate 1000000 --message-burst 1000000 > "$log" 2>&1 &
     SPID=$!
     port=""
