@@ -1,0 +1,13 @@
+#pragma once
+// CPU time of this process and of its threads, read from /proc, so the load generator can
+// show it is not the bottleneck of what it measures.
+
+#include <sys/types.h>
+
+namespace quorvana::bench {
+
+pid_t currentThreadId();
+double processCpuSeconds();           // user + system of the whole process so far
+double threadCpuSeconds(pid_t tid);  // user + system of one thread of this process; 0 if gone
+
+}  // namespace quorvana::bench
