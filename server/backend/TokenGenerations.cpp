@@ -6,7 +6,7 @@ std::optional<std::int64_t> TokenGenerations::current(const std::string& account
   std::uint64_t seen = 0;
   {
     std::lock_guard lock(mutex_);
-    if (const auto found = known_.find(accountId); found != known_.end()) return found->second;
+    if (const auto found = known_.find(std::string_view(accountId)); found != known_.end()) return found->second;
     seen = changes_;
   }
   const auto generation = store_.tokenGeneration(accountId);
@@ -23,7 +23,7 @@ std::optional<std::int64_t> TokenGenerations::revoke(const std::string& accountI
 
 void TokenGenerations::forget(const std::string& accountId) {
   std::lock_guard lock(mutex_);
-  known_.erase(accountId);
+  if (const auto found = known_.find(std::string_view(accountId)); found != known_.end()) known_.erase(found);
   ++changes_;
 }
 
@@ -32,7 +32,7 @@ void TokenGenerations::remember(const std::string& accountId, std::int64_t gener
   // A revocation since the read began may have made the value stale: leave it to the next read.
   if (changes_ != seen) return;
   if (known_.size() >= max_) known_.clear();
-  known_[accountId] = generation;
+  known_.insert_or_assign(std::pmr::string(accountId, &pool_), generation);
 }
 
 }  // namespace quorvana::server

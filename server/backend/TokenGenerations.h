@@ -4,9 +4,12 @@
 // database. Thread-safe; bounded (the cache is emptied past `maxAccounts`).
 
 #include <cstdint>
+#include <functional>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "server/store/Store.h"
@@ -29,8 +32,22 @@ class TokenGenerations {
 
   Store& store_;
   const std::size_t max_;
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+
   std::mutex mutex_;
-  std::unordered_map<std::string, std::int64_t> known_;
+  // Entries outlive the connections that made them and are made on whichever thread asked
+  // first. From the general heap they would sit one or two to a page among the memory of
+  // those connections and keep those pages from going back when the connections leave; from
+  // a pool of their own (used under the lock) they sit together.
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::unordered_map<std::pmr::string, std::int64_t, KeyHash, KeyEqual> known_{&pool_};
   std::uint64_t changes_ = 0;  // forgets so far
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include <boost/asio/post.hpp>
@@ -29,19 +30,27 @@ constexpr int kReadyBatch = 256;
 // A sweep that saw fewer frames written than this since the previous one finds its loop quiet.
 constexpr std::size_t kQuietFrames = 1000;
 
+// After the last close a loop waits this long, quiet, before it gives memory back, and trims
+// once more this long after that.
+constexpr std::chrono::milliseconds kTrimSettle{500};
+constexpr std::chrono::milliseconds kTrimFollowUp{5000};
+
 // The allocator's free pages go back to the system at most this often, from any loop.
 constexpr std::chrono::seconds kTrimEvery{2};
 
-// False when another loop trimmed a moment ago (this one tries again at its next sweep).
-bool trimProcessHeap() {
+// Gives the free pages of every arena back, unless that was done since `dueSince` (which
+// covers this loop too). False when it has to wait (another loop trimmed a moment ago, or is
+// trimming): the loop asks again at its next sweep.
+bool trimProcessHeap(std::chrono::steady_clock::time_point dueSince) {
   static std::mutex mutex;
-  static std::chrono::steady_clock::time_point last;
+  static std::optional<std::chrono::steady_clock::time_point> last;
   std::unique_lock lock(mutex, std::try_to_lock);
   if (!lock.owns_lock()) return false;
+  if (last && *last >= dueSince) return true;
   const auto now = std::chrono::steady_clock::now();
-  if (now - last < kTrimEvery) return false;
-  last = now;
+  if (last && now - *last < kTrimEvery) return false;
   malloc_trim(0);
+  last = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -58,7 +67,8 @@ EventLoop::EventLoop(int index, std::chrono::milliseconds sweepPeriod)
       sweepPeriod_(sweepPeriod),
       work_(asio::make_work_guard(io_)),
       sweepTimer_(io_),
-      readySet_(io_) {
+      readySet_(io_),
+      trim_(kTrimSettle, kTrimFollowUp) {
   const int set = ::epoll_create1(EPOLL_CLOEXEC);
   if (set < 0) throw std::system_error(errno, std::generic_category(), "epoll_create1");
   readySet_.assign(set);
@@ -176,12 +186,12 @@ void EventLoop::sweep() {
   });
   const bool quiet = writtenSinceSweep_ < kQuietFrames;
   writtenSinceSweep_ = 0;
-  if (quiet && closedSinceTrim_.load(std::memory_order_relaxed) > 0) {
+  if (const auto due = trim_.due(closed_.load(std::memory_order_relaxed), quiet, now)) {
     if (watched_.capacity() > 2 * watched_.size() + 64) watched_.shrink_to_fit();
     corked_.shrink_to_fit();
     flushing_.shrink_to_fit();
     frames_.trim();
-    if (trimProcessHeap()) closedSinceTrim_.store(0, std::memory_order_relaxed);
+    if (trimProcessHeap(*due)) trim_.trimmed(now);
   }
 }
 

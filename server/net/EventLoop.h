@@ -19,6 +19,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "server/net/LoopFrame.h"
+#include "server/net/QuietTrim.h"
 
 namespace quorvana::server::net {
 
@@ -67,8 +68,9 @@ class EventLoop {
   // data without a call per read. Loop only.
   std::uint64_t watchSocket(int fd, std::shared_ptr<ReadySocket> socket);
   void unwatchSocket(int fd, std::uint64_t key);
-  // A connection of this loop is gone: the next quiet sweep gives memory back. Any thread.
-  void noteClosed() { closedSinceTrim_.fetch_add(1, std::memory_order_relaxed); }
+  // A connection of this loop is gone: memory is given back once the loop is quiet (QuietTrim).
+  // Any thread.
+  void noteClosed() { closed_.fetch_add(1, std::memory_order_relaxed); }
   // Frames written by this loop, for the quiet test of the sweep. Loop only.
   void noteWritten(std::size_t frames) { writtenSinceSweep_ += frames; }
   // A read completed; a pass with many of them is a busy one. Loop only.
@@ -111,7 +113,8 @@ class EventLoop {
   std::vector<std::uint32_t> freeSocketSlots_;
   std::size_t socketsWatched_ = 0;
   bool socketsArmed_ = false;
-  std::atomic<std::size_t> closedSinceTrim_{0};
+  std::atomic<std::uint64_t> closed_{0};
+  QuietTrim trim_;
   std::size_t writtenSinceSweep_ = 0;
   bool stopped_ = false;
   std::thread thread_;
@@ -130,7 +133,8 @@ class EventLoops {
   EventLoop& next();
   // The loop that accepts connections, beside the others. What a socket keeps in the reactor
   // for as long as the server runs is made there, so it is packed together instead of
-  // pinning pages among the connections' memory, which then goes back when they leave.
+  // pinning pages among the connections' memory, which then goes back when they leave. (A
+  // plain WebSocket leaves the reactor once open, and moves between loops without it.)
   EventLoop& acceptor() { return *acceptor_; }
 
   void start();

@@ -148,7 +148,17 @@ std::string acceptKey(std::string_view clientKey) {
   std::string input(clientKey);
   input += kGuid;
   unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
+  // The direct digest, not the one-shot SHA1(): that one fetches the algorithm through the
+  // library's providers, and the first fetch sets up all of them (a megabyte of heap on the
+  // loop that took the first connection, and as much of code paged in), which a plain server
+  // needs for nothing else.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  SHA_CTX sha;
+  SHA1_Init(&sha);
+  SHA1_Update(&sha, input.data(), input.size());
+  SHA1_Final(digest, &sha);
+#pragma GCC diagnostic pop
   unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
   const int length = EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
   return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
