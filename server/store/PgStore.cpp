@@ -127,6 +127,13 @@ bool checkTables(pg::Connection& connection, std::string& error) {
   return true;
 }
 
+// The text in the first column of the first row `sql` finds; nullopt when it finds none.
+std::optional<std::string> firstText(pg::Connection& connection, const char* sql, const std::vector<Param>& params) {
+  const auto found = connection.query(sql, params);
+  if (found.empty()) return std::nullopt;
+  return found.text(0, 0);
+}
+
 }  // namespace
 
 // --- opening and the start checks ----------------------------------------------------------
@@ -177,10 +184,7 @@ void PgStore::accountMade() {
 AccountLookup PgStore::accountForIdentity(const char* findSql, const char* insertSql, const std::string& identity,
                                           bool create, const std::string& newAccountId) {
   pg::Pool::Lease connection(*pool_);
-  {
-    const pg::Result found = connection->query(findSql, {identity});
-    if (!found.empty()) return {found.text(0, 0), false};
-  }
+  if (auto found = firstText(*connection, findSql, {identity})) return {std::move(*found), false};
   if (!create) return {};
   {
     // A racing creator of the same identity makes the insert wait for its end; if it committed,
@@ -194,9 +198,9 @@ AccountLookup PgStore::accountForIdentity(const char* findSql, const char* inser
       return {newAccountId, true};
     }
   }
-  const pg::Result found = connection->query(findSql, {identity});
-  if (found.empty()) throw StoreError("postgresql: an identity vanished while it was being made");
-  return {found.text(0, 0), false};
+  auto found = firstText(*connection, findSql, {identity});
+  if (!found) throw StoreError("postgresql: an identity vanished while it was being made");
+  return {std::move(*found), false};
 }
 
 AccountLookup PgStore::accountForCustomId(const std::string& customId, bool create, const std::string& newAccountId) {
@@ -239,10 +243,7 @@ std::optional<EmailCredential> PgStore::emailCredential(const std::string& email
 
 std::optional<std::string> PgStore::passwordHashOf(const std::string& accountId) {
   pg::Pool::Lease connection(*pool_);
-  const auto found = connection->query("SELECT password_hash FROM email_credentials WHERE account_id = $1",
-                                       {accountId});
-  if (found.empty()) return std::nullopt;
-  return found.text(0, 0);
+  return firstText(*connection, "SELECT password_hash FROM email_credentials WHERE account_id = $1", {accountId});
 }
 
 bool PgStore::replacePasswordHash(const std::string& accountId, const std::string& expectedHash,
@@ -288,18 +289,17 @@ LinkOutcome PgStore::linkSocialUser(const std::string& socialUserId, const std::
 
 std::optional<std::string> PgStore::socialUserOf(const std::string& accountId) {
   pg::Pool::Lease connection(*pool_);
-  const auto found = connection->query("SELECT social_user_id FROM social_links WHERE account_id = $1", {accountId});
-  if (found.empty()) return std::nullopt;
-  return found.text(0, 0);
+  return firstText(*connection, "SELECT social_user_id FROM social_links WHERE account_id = $1", {accountId});
 }
 
 std::vector<std::string> PgStore::accountsOfSocialUsers(const std::vector<std::string>& socialUserIds) {
   pg::Pool::Lease connection(*pool_);
   std::vector<std::string> accounts;
   for (const auto& socialUserId : socialUserIds) {
-    const auto found = connection->query("SELECT account_id FROM social_links WHERE social_user_id = $1",
-                                         {socialUserId});
-    if (!found.empty()) accounts.push_back(found.text(0, 0));
+    if (auto account = firstText(*connection, "SELECT account_id FROM social_links WHERE social_user_id = $1",
+                                 {socialUserId})) {
+      accounts.push_back(std::move(*account));
+    }
   }
   return accounts;
 }
