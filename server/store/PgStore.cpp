@@ -114,17 +114,15 @@ bool checkDatabase(pg::Connection& connection, bool heldAccounts, const std::str
 // After the migration every table of the schema must be there: a database whose version row
 // survived a dropped table (a partial restore) is refused, not half used.
 bool checkTables(pg::Connection& connection, std::string& error) {
-  static constexpr const char* kTables[] = {"accounts",    "custom_ids",    "email_credentials",
-                                            "social_links", "user_data",     "friends",
-                                            "device_tokens", "applied_transactions"};
-  for (const char* table : kTables) {
-    if (connection.query("SELECT to_regclass($1) IS NOT NULL", {table}).text(0, 0) != "t") {
-      error = std::string("refusing to start: the database's schema is incomplete (no table ") + table +
-              "); restore it from a backup (pg_restore)";
-      return false;
-    }
-  }
-  return true;
+  // One round trip for all tables: the first in this list that is not there.
+  const auto missing = connection.query(
+      "SELECT name FROM unnest(ARRAY['accounts', 'custom_ids', 'email_credentials', 'social_links', 'user_data', "
+      "'friends', 'device_tokens', 'applied_transactions']) WITH ORDINALITY AS tables(name, position) "
+      "WHERE to_regclass(name) IS NULL ORDER BY position LIMIT 1");
+  if (missing.empty()) return true;
+  error = "refusing to start: the database's schema is incomplete (no table " + missing.text(0, 0) +
+          "); restore it from a backup (pg_restore)";
+  return false;
 }
 
 // The text in the first column of the first row `sql` finds; nullopt when it finds none.
