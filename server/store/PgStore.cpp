@@ -157,24 +157,19 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& url, int poolSize, std
     error = "cannot check the database " + shownUrl + ": " + e.what();
     return nullptr;
   }
-  store->markerFile_ = markerFile;
+  store->marker_.setFile(markerFile);
   try {
     const bool holds = store->holdsAccounts();
     if (heldAccounts && !holds) {
       error = lostAccounts(shownUrl, "holds no account");
       return nullptr;
     }
-    if (holds) store->accountMade();
+    if (holds) store->marker_.accountMade();
   } catch (const StoreError& e) {
     error = "cannot read the database " + shownUrl + ": " + e.what();
     return nullptr;
   }
   return store;
-}
-
-void PgStore::accountMade() {
-  if (markerFile_.empty() || markerWritten_.exchange(true)) return;
-  if (!writeAccountsMarker(markerFile_)) markerWritten_ = false;  // tried again with the next account
 }
 
 // --- identities ----------------------------------------------------------------------------
@@ -192,7 +187,7 @@ AccountLookup PgStore::accountForIdentity(const char* findSql, const char* inser
                       {newAccountId, nowUnix()});
     if (connection->query(insertSql, {identity, newAccountId}).affected() == 1) {
       transaction.commit();
-      accountMade();
+      marker_.accountMade();
       return {newAccountId, true};
     }
   }
@@ -227,7 +222,7 @@ bool PgStore::createEmailAccount(const std::string& accountId, const std::string
       {email, accountId, passwordHash});
   if (inserted.affected() != 1) return false;  // taken: the account is rolled back with it
   transaction.commit();
-  accountMade();
+  marker_.accountMade();
   return true;
 }
 

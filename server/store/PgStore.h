@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 
+#include "server/store/AccountsMarker.h"
 #include "server/store/PgPool.h"
 #include "server/store/Store.h"
 
@@ -68,11 +69,9 @@ class PgStore final : public Store {
   PgStore() = default;
   AccountLookup accountForIdentity(const char* findSql, const char* insertSql, const std::string& identity,
                                    bool create, const std::string& newAccountId);
-  void accountMade();
 
   std::unique_ptr<pg::Pool> pool_;
-  std::filesystem::path markerFile_;
-  std::atomic<bool> markerWritten_{false};
+  AccountsMarker marker_;
 };
 
 }  // namespace quorvana::server

@@ -332,11 +332,6 @@ bool preflight(const std::filesystem::path& file, bool heldAccounts, const std::
 
 }  // namespace
 
-void SqliteStore::accountMade() {
-  if (markerFile_.empty() || markerWritten_.exchange(true)) return;
-  if (!writeAccountsMarker(markerFile_)) markerWritten_ = false;  // tried again with the next account
-}
-
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file, std::string& error,
                                                const std::filesystem::path& markerFile) {
   std::error_code ec;
@@ -367,14 +362,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     if (i == 0 && !migrate(*connection, error)) return nullptr;
     store->idle_.push_back(std::move(connection));
   }
-  store->markerFile_ = markerFile;
+  store->marker_.setFile(markerFile);
   try {
     const bool holds = store->holdsAccounts();
     if (heldAccounts && !holds) {
       error = refusal + " holds no account" + restore;
       return nullptr;
     }
-    if (holds) store->accountMade();  // a folder from before the marker existed
+    if (holds) store->marker_.accountMade();  // a folder from before the marker existed
   } catch (const StoreError& e) {
     error = "cannot read the database " + file.string() + ": " + e.what();
     return nullptr;
@@ -411,7 +406,7 @@ AccountLookup SqliteStore::accountForIdentity(const char* findSql, const char* i
       .run();
   connection->prepare(insertSql).bind(1, identity).bind(2, newAccountId).run();
   transaction.commit();
-  accountMade();
+  marker_.accountMade();
   return {newAccountId, true};
 }
 
@@ -448,7 +443,7 @@ bool SqliteStore::createEmailAccount(const std::string& accountId, const std::st
       .bind(3, passwordHash)
       .run();
   transaction.commit();
-  accountMade();
+  marker_.accountMade();
   return true;
 }
 

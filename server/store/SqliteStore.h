@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "server/store/AccountsMarker.h"
 #include "server/store/Store.h"
 
 namespace quorvana::server {
@@ -75,11 +76,7 @@ class SqliteStore final : public Store {
   std::mutex poolMutex_;
   std::condition_variable poolReturned_;
   std::vector<std::unique_ptr<Connection>> idle_;
-  std::filesystem::path markerFile_;
-  std::atomic<bool> markerWritten_{false};
-
-  // Called after a transaction that made an account: the folder holds accounts from now on.
-  void accountMade();
+  AccountsMarker marker_;
 };
 
 }  // namespace quorvana::server
