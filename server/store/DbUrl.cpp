@@ -1,5 +1,7 @@
 #include "server/store/DbUrl.h"
 
+#include "server/common/PercentDecoding.h"
+
 #include <string_view>
 #include <vector>
 
@@ -7,30 +9,6 @@ namespace quorvana::server {
 namespace {
 
 constexpr std::string_view kMask = "***";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hexValue(text[i + 1]);
-      const int low = hexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
 
 // [begin, end) of the password in the user-info part ("scheme://user:PASSWORD@..."), if any.
 bool userInfoPassword(const std::string& url, std::size_t& begin, std::size_t& end) {
