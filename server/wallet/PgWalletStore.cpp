@@ -52,9 +52,12 @@ std::int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-WalletPlayer playerOf(const pg::Result& found) {
-  return {found.integer(0, 0), found.text(0, 1), found.text(0, 2), found.text(0, 3), found.text(0, 4),
-          found.integer(0, 5)};
+// The player `sql` (selecting the columns of WalletPlayer in order) finds by `key`, if any.
+std::optional<WalletPlayer> findPlayer(pg::Connection& connection, const char* sql, const pg::Param& key) {
+  const auto found = connection.query(sql, {key});
+  if (found.empty()) return std::nullopt;
+  return WalletPlayer{found.integer(0, 0), found.text(0, 1), found.text(0, 2), found.text(0, 3), found.text(0, 4),
+                      found.integer(0, 5)};
 }
 
 // Adds `delta` to the balance and writes its ledger line, inside the caller's transaction; the
@@ -115,18 +118,15 @@ std::optional<std::int64_t> PgWalletStore::createPlayer(const NewWalletPlayer& p
 
 std::optional<WalletPlayer> PgWalletStore::playerByEmail(const std::string& email) {
   pg::Pool::Lease connection(*pool_);
-  const auto found = connection->query(
-      "SELECT id, email, username, mobile, password_hash, balance FROM wallet_players WHERE email = $1", {email});
-  if (found.empty()) return std::nullopt;
-  return playerOf(found);
+  return findPlayer(*connection,
+                    "SELECT id, email, username, mobile, password_hash, balance FROM wallet_players WHERE email = $1",
+                    email);
 }
 
 std::optional<WalletPlayer> PgWalletStore::player(std::int64_t id) {
   pg::Pool::Lease connection(*pool_);
-  const auto found = connection->query(
-      "SELECT id, email, username, mobile, password_hash, balance FROM wallet_players WHERE id = $1", {id});
-  if (found.empty()) return std::nullopt;
-  return playerOf(found);
+  return findPlayer(*connection,
+                    "SELECT id, email, username, mobile, password_hash, balance FROM wallet_players WHERE id = $1", id);
 }
 
 BookingResult PgWalletStore::bookAlone(std::int64_t playerId, std::int64_t delta, const std::string& kind,
