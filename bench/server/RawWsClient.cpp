@@ -29,36 +29,21 @@ std::uint32_t nextMask(std::uint64_t& state) {
   return static_cast<std::uint32_t>(state >> 16);
 }
 
+// A client frame: the server's header with the mask bit set and the key after it, and the
+// payload masked (masking is the same XOR as the server's unmasking).
 void appendFrame(std::string& out, std::uint8_t opcode, std::string_view payload, std::uint32_t mask) {
-  char header[14];
-  std::size_t size = 0;
-  header[size++] = static_cast<char>(0x80 | opcode);
-  if (payload.size() < 126) {
-    header[size++] = static_cast<char>(0x80 | payload.size());
-  } else if (payload.size() <= 0xffff) {
-    header[size++] = static_cast<char>(0x80 | 126);
-    header[size++] = static_cast<char>(payload.size() >> 8);
-    header[size++] = static_cast<char>(payload.size() & 0xff);
-  } else {
-    header[size++] = static_cast<char>(0x80 | 127);
-    for (int shift = 56; shift >= 0; shift -= 8) header[size++] = static_cast<char>((payload.size() >> shift) & 0xff);
-  }
-  std::memcpy(header + size, &mask, 4);
+  namespace ws = server::net::ws;
+  char header[ws::kMaxHeaderBytes + 4];
+  std::size_t size = ws::writeHeader(header, static_cast<ws::Opcode>(opcode), payload.size());
+  header[1] = static_cast<char>(header[1] | 0x80);
+  std::uint8_t key[4];
+  std::memcpy(key, &mask, 4);
+  std::memcpy(header + size, key, 4);
   size += 4;
   out.append(header, size);
   const std::size_t start = out.size();
   out.append(payload);
-  char* data = out.data() + start;
-  const auto* key = reinterpret_cast<const unsigned char*>(&mask);
-  std::size_t i = 0;
-  const std::uint64_t wide = static_cast<std::uint64_t>(mask) | (static_cast<std::uint64_t>(mask) << 32);
-  for (; i + 8 <= payload.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    word ^= wide;
-    std::memcpy(data + i, &word, 8);
-  }
-  for (; i < payload.size(); ++i) data[i] = static_cast<char>(data[i] ^ key[i % 4]);
+  ws::unmask(out.data() + start, payload.size(), key);
 }
 
 bool sendAll(int fd, std::string_view bytes) {

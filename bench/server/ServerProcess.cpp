@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+
+#include "ThreadCpu.h"
 
 extern char** environ;
 
@@ -99,24 +100,7 @@ bool ServerProcess::spawn(const std::string& binary, const std::vector<std::stri
   return true;
 }
 
-double ServerProcess::cpuSeconds() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-  std::string text;
-  std::getline(in, text);
-  auto close = text.rfind(')');  // the command name may hold blanks
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {  // field 3 is the state
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) {
-      stime = std::stoull(field);
-      break;
-    }
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+double ServerProcess::cpuSeconds() const { return statCpuSeconds("/proc/" + std::to_string(pid_) + "/stat"); }
 
 long ServerProcess::statusField(const char* name) const {
   std::ifstream in("/proc/" + std::to_string(pid_) + "/status");

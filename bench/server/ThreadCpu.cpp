@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace quorvana::bench {
 
@@ -19,15 +18,16 @@ double processCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double threadCpuSeconds(pid_t tid) {
-  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-  std::FILE* file = std::fopen(path.c_str(), "r");
+double threadCpuSeconds(pid_t tid) { return statCpuSeconds("/proc/self/task/" + std::to_string(tid) + "/stat"); }
+
+double statCpuSeconds(const std::string& statPath) {
+  std::FILE* file = std::fopen(statPath.c_str(), "r");
   if (!file) return 0;
   char text[1024];
   const std::size_t size = std::fread(text, 1, sizeof text - 1, file);
   std::fclose(file);
   text[size] = '\0';
-  // The thread name may hold blanks and parentheses: the fields start after the last ')'.
+  // The command name may hold blanks and parentheses: the fields start after the last ')'.
   const char* at = std::strrchr(text, ')');
   if (!at) return 0;
   unsigned long long utime = 0, stime = 0;

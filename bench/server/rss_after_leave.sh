@@ -39,12 +39,13 @@ fi
 [ "$SETTLE" -ge 2 ] && [ "$SETTLE" -le 300 ] || { echo "SETTLE must be 2..300"; exit 1; }
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
+# shellcheck source=server_run.sh
+. bench/server/server_run.sh
 WORK=$(mktemp -d /tmp/rss-after-leave-XXXXXX)
-SPID=""
 SAMPLER=""
 cleanup() {
   if [ -n "$SAMPLER" ]; then kill "$SAMPLER" 2>/dev/null || true; wait "$SAMPLER" 2>/dev/null || true; fi
-  if [ -n "$SPID" ]; then kill "$SPID" 2>/dev/null || true; wait "$SPID" 2>/dev/null || true; fi
+  stop_server
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -59,17 +60,8 @@ for load in $LOADS; do
     data=$WORK/data-$load-$threads
     mkdir -p "$data"
     log=$WORK/server-$load-$threads.log
-    GLIBC_TUNABLES=$TUNABLES taskset -c "$SERVER_CPUS" "$QS" --data "$data" --listen 127.0.0.1:0 --threads "$threads" --log-level info \
-      --max-connections 100000 --message-rate 1000000 --message-burst 1000000 > "$log" 2>&1 &
-    SPID=$!
-    port=""
-    for _ in $(seq 1 100); do
-      port=$(sed -n 's/.*event=listening address=127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" | head -1)
-      [ -n "$port" ] && break
-      kill -0 "$SPID" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$port" ] || { echo "server did not start:"; cat "$log"; exit 1; }
+    start_server "$log" env GLIBC_TUNABLES="$TUNABLES" taskset -c "$SERVER_CPUS" "$QS" --data "$data" --listen 127.0.0.1:0 \
+      --threads "$threads" --log-level info --max-connections 100000 --message-rate 1000000 --message-burst 1000000
     sleep 1
     empty=$(kib "$SPID" VmRSS)
     # The most RSS seen while the clients are there, sampled five times a second.
@@ -91,7 +83,7 @@ for load in $LOADS; do
       esac
       # shellcheck disable=SC2086
       timeout 400 taskset -c "$GEN_CPUS" node "$RELAY/colyseus/loadgen.mjs" --adapter quorvana $args --payload obj \
-        --duration "$DURATION" --warmup 2 --workers 8 --port "$port" > "$WORK/load-$load-$threads.txt" 2>&1 ||
+        --duration "$DURATION" --warmup 2 --workers 8 --port "$PORT" > "$WORK/load-$load-$threads.txt" 2>&1 ||
         echo "(load failed: $(tail -1 "$WORK/load-$load-$threads.txt"))"
     else
       case $load in
@@ -99,7 +91,7 @@ for load in $LOADS; do
         flat) args="--mode flat --rooms 1000 --members 4 --window 4 --threads 4" ;;
       esac
       # shellcheck disable=SC2086
-      timeout 400 taskset -c "$GEN_CPUS" "$QS_LOAD" --port "$port" --pid "$SPID" --key-file "$data/token.key" $args \
+      timeout 400 taskset -c "$GEN_CPUS" "$QS_LOAD" --port "$PORT" --pid "$SPID" --key-file "$data/token.key" $args \
         --duration "$DURATION" > "$WORK/load-$load-$threads.txt" 2>&1 ||
         echo "(load failed: $(tail -1 "$WORK/load-$load-$threads.txt"))"
     fi
@@ -117,8 +109,6 @@ for load in $LOADS; do
     printf '| %s | %s | %s | %s | %s | %s | %s | %s (%s) | %s |\n' "$load" "$threads" "$clients" "$(mib "$empty")" \
       "$(mib "$peak")" "$(awk -v p="$peak" -v e="$empty" -v n="$clients" 'BEGIN {printf "%.2f", (p - e) / n}')" \
       "$(mib "$after2")" "$(mib "$after")" "$(mib "$afterAnon")" "$within"
-    kill "$SPID" 2>/dev/null || true
-    wait "$SPID" 2>/dev/null || true
-    SPID=""
+    stop_server
   done
 done

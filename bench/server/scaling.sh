@@ -52,19 +52,14 @@ ROWS=$RESULTS/rows.tsv
 : > "$ROWS"
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
-SPID=""
+# shellcheck source=server_run.sh
+. "$HERE/server_run.sh"
 WORK=""
-stop_server() {
-  if [ -n "$SPID" ]; then
-    kill -TERM "$SPID" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$SPID" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$SPID" 2>/dev/null || true
-    wait "$SPID" 2>/dev/null || true
-    SPID=""
-  fi
+end_run() {
+  stop_server
   if [ -n "$WORK" ]; then rm -rf "$WORK"; WORK=""; fi
 }
-trap stop_server EXIT
+trap end_run EXIT
 
 value() {  # value NAME FILE: the number after NAME= in a qs_load output
   grep -o "$1=[0-9.]*" "$2" | head -1 | cut -d= -f2
@@ -82,22 +77,13 @@ for rep in $(seq 1 "$REPS"); do
     mkdir "$WORK/data"
     log=$RESULTS/server-k$k-$rep.log
     # The per-sender message budget would stop a flat load: raised far out of its way.
-    QUORVANA_MESSAGE_RATE=1000000 QUORVANA_MESSAGE_BURST=1000000 taskset -c "$scpus" "$QS" --data "$WORK/data" \
-      --listen 127.0.0.1:0 --token-key-file "$WORK/token.key" --threads "$k" --max-connections 1000000 \
-      --log-level info > "$log" 2>&1 &
-    SPID=$!
-    port=""
-    for _ in $(seq 1 300); do
-      port=$(grep -o 'event=listening address=127.0.0.1:[0-9]*' "$log" 2>/dev/null | head -1 | sed 's/.*://' || true)
-      [ -n "$port" ] && break
-      kill -0 "$SPID" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$port" ] || { echo "server K=$k did not start:"; cat "$log"; exit 1; }
+    start_server "$log" env QUORVANA_MESSAGE_RATE=1000000 QUORVANA_MESSAGE_BURST=1000000 taskset -c "$scpus" "$QS" \
+      --data "$WORK/data" --listen 127.0.0.1:0 --token-key-file "$WORK/token.key" --threads "$k" \
+      --max-connections 1000000 --log-level info
     out=$RESULTS/load-k$k-$rep.txt
     load=$(cut -d' ' -f1 /proc/loadavg)
     echo "== rep $rep  K=$k  server cores $scpus  generator cores $GEN_CPUS  load $load"
-    if timeout $((DURATION + WARMUP + 600)) taskset -c "$GEN_CPUS" "$QS_LOAD" --port "$port" --pid "$SPID" \
+    if timeout $((DURATION + WARMUP + 600)) taskset -c "$GEN_CPUS" "$QS_LOAD" --port "$PORT" --pid "$SPID" \
          --key-file "$WORK/token.key" --mode flat --rooms "$ROOMS" --members "$MEMBERS" --window "$WINDOW" \
          --batch "$BATCH" --threads "$GEN_THREADS" --duration "$DURATION" --warmup "$WARMUP" > "$out" 2>&1; then
       sed 's/^/   /' "$out"
@@ -109,7 +95,7 @@ for rep in $(seq 1 "$REPS"); do
     else
       echo "   (run failed)"; sed 's/^/   /' "$out"
     fi
-    stop_server
+    end_run
     sleep 1
   done
 done

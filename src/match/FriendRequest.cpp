@@ -1,5 +1,7 @@
 #include "match/FriendRequest.h"
 
+#include <vector>
+
 #include "match/MatchEventText.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -29,6 +31,24 @@ std::optional<FriendRequestFields> readFriendRequest(const std::string& text) {
   for (std::size_t i = 1; i + 1 < fields.size(); ++i) out.name += (i > 1 ? ";" : "") + fields[i];
   if (out.requester.empty() || out.requested.empty()) return std::nullopt;
   return out;
+}
+
+void whenAlreadyFriend(World& world, BackendService& backend, const std::string& account,
+                       std::function<void(World&)> onFriend) {
+  World* home = &world;
+  backend.getFriends([home, account, onFriend = std::move(onFriend)](BackendResult result, std::vector<FriendEntry> friends) {
+    WorldScope scope(*home);
+    if (!result.ok) {
+      home->log().write("Friends list error: " + (result.code.empty() ? result.error : result.code));
+      return;
+    }
+    for (const FriendEntry& entry : friends)
+      if (entry.accountId == account) {
+        home->log().write("Already friends");
+        onFriend(*home);
+        return;
+      }
+  });
 }
 
 void ChatPresenceListener2::Start() { GameManager::Instance(world()).invitationDialog = gameObject().handle(); }

@@ -3,6 +3,7 @@
 // player. The text is the requester's room name, his display name and the requested player's
 // account id, joined by ";"; a name may hold ";", so the requester is the first field and the
 // requested player the last.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,13 @@ struct FriendRequestFields {
   std::string requested;  // the last field
 };
 std::optional<FriendRequestFields> readFriendRequest(const std::string& text);
+
+class BackendService;
+class World;
+// Asks `backend` for this player's friends and calls `onFriend` (in `world`'s scope) when
+// `account` is one of them; a failed list is logged and changes nothing.
+void whenAlreadyFriend(World& world, BackendService& backend, const std::string& account,
+                       std::function<void(World&)> onFriend);
 
 // The match scene's friend-request dialog: "NAME want to add you to Friends"; accepting adds
 // the requester as a friend on the backend.

@@ -7,6 +7,7 @@
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPawnController.h"
+#include "match/FriendRequest.h"
 #include "match/MatchRoom.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
@@ -332,18 +333,8 @@ void GameGUIController::checkIfPlayerIsFriend(const std::string& id, Ref<Button>
     button->gameObject().SetActive(false);
     return;
   }
-  World* home = &world();
-  backend->getFriends([home, id, addFriend](BackendResult result, std::vector<FriendEntry> friends) {
-    if (!result.ok) {
-      home->log().write("Friends list error: " + (result.code.empty() ? result.error : result.code));
-      return;
-    }
-    for (const FriendEntry& entry : friends)
-      if (entry.accountId == id) {
-        home->log().write("Already friends");
-        if (Button* b = addFriend.get()) b->gameObject().SetActive(false);
-        return;
-      }
+  whenAlreadyFriend(world(), *backend, id, [addFriend](World&) {
+    if (Button* b = addFriend.get()) b->gameObject().SetActive(false);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "match/FriendRequest.h"
 #include "match/GameGUIController.h"
 #include "match/MatchRoom.h"
 #include "platform/core/Animator.h"
@@ -92,20 +93,7 @@ void CheckIfPlayerIsFriend::Start() {
     dropMenuFriendButton(world());
     return;
   }
-  World* home = &world();
-  services(world()).backend->getFriends([home, other](BackendResult result, std::vector<FriendEntry> friends) {
-    WorldScope scope(*home);
-    if (!result.ok) {
-      home->log().write("Friends list error: " + codeOf(result));
-      return;
-    }
-    for (const FriendEntry& entry : friends)
-      if (entry.accountId == other) {
-        home->log().write("Already friends");
-        dropMenuFriendButton(*home);
-        return;
-      }
-  });
+  whenAlreadyFriend(world(), *services(world()).backend, other, [](World& home) { dropMenuFriendButton(home); });
 }
 
 }  // namespace quorvana
