@@ -66,7 +66,7 @@ struct Options {
   int serverThreads = 0;
   int intervalMs = 1000;
   int batch = 1;  // one event per WebSocket message, as a match sends them
-  int window = 40;
+  int window = 4;  // as the side-by-side flat point: a few events per client in flight, not a flood filling every read
   int nodes = 1;
 };
 
