@@ -93,7 +93,6 @@ std::uint64_t EventLoop::watchSocket(int fd, std::shared_ptr<ReadySocket> socket
     return 0;
   }
   slot.socket = std::move(socket);
-  ++socketsWatched_;
   if (!socketsArmed_) armSockets();
   return key;
 }
@@ -108,7 +107,7 @@ void EventLoop::unwatchSocket(int fd, std::uint64_t key) {
   auto socket = std::move(slot.socket);
   freeSocketSlots_.push_back(index);
   // With nothing watched the loop waits for no socket, so a stopped loop can end.
-  if (--socketsWatched_ == 0 && socketsArmed_) readySet_.cancel();
+  if (socketsWatched() == 0 && socketsArmed_) readySet_.cancel();
 }
 
 void EventLoop::armSockets() {
@@ -117,7 +116,7 @@ void EventLoop::armSockets() {
     socketsArmed_ = false;
     if (!ec) {
       takeReadySockets();
-    } else if (socketsWatched_ > 0) {
+    } else if (socketsWatched() > 0) {
       armSockets();  // cancelled as the last socket went, and a new one came meanwhile
     }
   });
@@ -142,7 +141,7 @@ void EventLoop::takeReadySockets() {
       socketsArmed_ = false;
       takeReadySockets();
     });
-  } else if (socketsWatched_ > 0) {
+  } else if (socketsWatched() > 0) {
     armSockets();
   }
 }

@@ -87,6 +87,8 @@ class EventLoop {
   void takeReadySockets();
   void sweep();
   void scheduleSweep();
+  // Every slot not given back holds a watched socket.
+  std::size_t socketsWatched() const { return socketSlots_.size() - freeSocketSlots_.size(); }
 
   static thread_local const EventLoop* current_;  // the loop this thread runs
 
@@ -111,7 +113,6 @@ class EventLoop {
   boost::asio::posix::stream_descriptor readySet_;
   std::vector<SocketSlot> socketSlots_;
   std::vector<std::uint32_t> freeSocketSlots_;
-  std::size_t socketsWatched_ = 0;
   bool socketsArmed_ = false;
   std::atomic<std::uint64_t> closed_{0};
   QuietTrim trim_;
