@@ -97,15 +97,20 @@ std::uint64_t EventLoop::watchSocket(int fd, std::shared_ptr<ReadySocket> socket
   return key;
 }
 
-void EventLoop::unwatchSocket(int fd, std::uint64_t key) {
+EventLoop::SocketSlot* EventLoop::slotOf(std::uint64_t key) {
   const auto index = static_cast<std::uint32_t>(key);
-  if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) return;
+  if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) return nullptr;
+  return &socketSlots_[index];
+}
+
+void EventLoop::unwatchSocket(int fd, std::uint64_t key) {
+  SocketSlot* slot = slotOf(key);
+  if (!slot) return;
   ::epoll_ctl(readySet_.native_handle(), EPOLL_CTL_DEL, fd, nullptr);
-  SocketSlot& slot = socketSlots_[index];
-  ++slot.generation;
+  ++slot->generation;
   // Released last: this may be the socket's last holder, and the call may come from it.
-  auto socket = std::move(slot.socket);
-  freeSocketSlots_.push_back(index);
+  auto socket = std::move(slot->socket);
+  freeSocketSlots_.push_back(static_cast<std::uint32_t>(key));
   // With nothing watched the loop waits for no socket, so a stopped loop can end.
   if (socketsWatched() == 0 && socketsArmed_) readySet_.cancel();
 }
@@ -126,10 +131,9 @@ void EventLoop::takeReadySockets() {
   epoll_event events[kReadyBatch];
   const int count = ::epoll_wait(readySet_.native_handle(), events, kReadyBatch, 0);
   for (int i = 0; i < count; ++i) {
-    const std::uint64_t key = events[i].data.u64;
-    const auto index = static_cast<std::uint32_t>(key);
-    if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) continue;
-    const std::shared_ptr<ReadySocket> socket = socketSlots_[index].socket;
+    const SocketSlot* slot = slotOf(events[i].data.u64);
+    if (!slot) continue;
+    const std::shared_ptr<ReadySocket> socket = slot->socket;
     const std::uint32_t what = events[i].events;
     socket->socketReady((what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0,
                         (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0, (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0);

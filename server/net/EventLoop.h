@@ -110,6 +110,9 @@ class EventLoop {
     std::shared_ptr<ReadySocket> socket;
     std::uint32_t generation = 1;
   };
+  // The slot `key` names, null when it was given back since.
+  SocketSlot* slotOf(std::uint64_t key);
+
   boost::asio::posix::stream_descriptor readySet_;
   std::vector<SocketSlot> socketSlots_;
   std::vector<std::uint32_t> freeSocketSlots_;
