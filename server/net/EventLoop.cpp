@@ -244,24 +244,17 @@ EventLoops::EventLoops(int count, std::chrono::milliseconds sweepPeriod)
 
 EventLoop& EventLoops::next() { return *loops_[next_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]; }
 
-void EventLoops::start() {
-  acceptor_->start();
-  for (auto& loop : loops_) loop->start();
+void EventLoops::forEach(void (EventLoop::*step)()) {
+  (acceptor_.get()->*step)();
+  for (auto& loop : loops_) (loop.get()->*step)();
 }
 
-void EventLoops::stop() {
-  acceptor_->stop();
-  for (auto& loop : loops_) loop->stop();
-}
+void EventLoops::start() { forEach(&EventLoop::start); }
 
-void EventLoops::halt() {
-  acceptor_->halt();
-  for (auto& loop : loops_) loop->halt();
-}
+void EventLoops::stop() { forEach(&EventLoop::stop); }
 
-void EventLoops::join() {
-  acceptor_->join();
-  for (auto& loop : loops_) loop->join();
-}
+void EventLoops::halt() { forEach(&EventLoop::halt); }
+
+void EventLoops::join() { forEach(&EventLoop::join); }
 
 }  // namespace quorvana::server::net

@@ -147,6 +147,9 @@ class EventLoops {
   void join();
 
  private:
+  // `step` on the accepting loop, then on every other.
+  void forEach(void (EventLoop::*step)());
+
   std::vector<std::unique_ptr<EventLoop>> loops_;
   std::unique_ptr<EventLoop> acceptor_;
   std::atomic<std::size_t> next_{0};
