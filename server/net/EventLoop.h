@@ -3,7 +3,7 @@
 // own loop, so what runs on one loop needs no lock. Connections and rooms live on one loop;
 // a connection queues its frames during a pass of its loop and the loop writes them at the
 // end of the pass (one gathered write per socket). A busy loop lets a few passes of reads
-// gather before it writes (a pass sees at most the reactor's batch of ready sockets), so
+// gather before it writes (a pass sees at most one batch of ready sockets), so
 // each socket still gets one write for all they brought. Deadlines (authentication, idle, pings,
 // closes) are checked by a coarse sweep of each loop instead of a timer per connection, and
 // memory is given back when the loop goes quiet after connections left.
