@@ -93,22 +93,26 @@ std::uint64_t EventLoop::watchSocket(int fd, std::shared_ptr<ReadySocket> socket
     return 0;
   }
   slot.socket = std::move(socket);
-  ++socketsWatched_;
   if (!socketsArmed_) armSockets();
   return key;
 }
 
-void EventLoop::unwatchSocket(int fd, std::uint64_t key) {
+EventLoop::SocketSlot* EventLoop::slotOf(std::uint64_t key) {
   const auto index = static_cast<std::uint32_t>(key);
-  if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) return;
+  if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) return nullptr;
+  return &socketSlots_[index];
+}
+
+void EventLoop::unwatchSocket(int fd, std::uint64_t key) {
+  SocketSlot* slot = slotOf(key);
+  if (!slot) return;
   ::epoll_ctl(readySet_.native_handle(), EPOLL_CTL_DEL, fd, nullptr);
-  SocketSlot& slot = socketSlots_[index];
-  ++slot.generation;
+  ++slot->generation;
   // Released last: this may be the socket's last holder, and the call may come from it.
-  auto socket = std::move(slot.socket);
-  freeSocketSlots_.push_back(index);
+  auto socket = std::move(slot->socket);
+  freeSocketSlots_.push_back(static_cast<std::uint32_t>(key));
   // With nothing watched the loop waits for no socket, so a stopped loop can end.
-  if (--socketsWatched_ == 0 && socketsArmed_) readySet_.cancel();
+  if (socketsWatched() == 0 && socketsArmed_) readySet_.cancel();
 }
 
 void EventLoop::armSockets() {
@@ -117,7 +121,7 @@ void EventLoop::armSockets() {
     socketsArmed_ = false;
     if (!ec) {
       takeReadySockets();
-    } else if (socketsWatched_ > 0) {
+    } else if (socketsWatched() > 0) {
       armSockets();  // cancelled as the last socket went, and a new one came meanwhile
     }
   });
@@ -127,10 +131,9 @@ void EventLoop::takeReadySockets() {
   epoll_event events[kReadyBatch];
   const int count = ::epoll_wait(readySet_.native_handle(), events, kReadyBatch, 0);
   for (int i = 0; i < count; ++i) {
-    const std::uint64_t key = events[i].data.u64;
-    const auto index = static_cast<std::uint32_t>(key);
-    if (index >= socketSlots_.size() || socketSlots_[index].generation != key >> 32) continue;
-    const std::shared_ptr<ReadySocket> socket = socketSlots_[index].socket;
+    const SocketSlot* slot = slotOf(events[i].data.u64);
+    if (!slot) continue;
+    const std::shared_ptr<ReadySocket> socket = slot->socket;
     const std::uint32_t what = events[i].events;
     socket->socketReady((what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0,
                         (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0, (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0);
@@ -142,7 +145,7 @@ void EventLoop::takeReadySockets() {
       socketsArmed_ = false;
       takeReadySockets();
     });
-  } else if (socketsWatched_ > 0) {
+  } else if (socketsWatched() > 0) {
     armSockets();
   }
 }
@@ -241,24 +244,17 @@ EventLoops::EventLoops(int count, std::chrono::milliseconds sweepPeriod)
 
 EventLoop& EventLoops::next() { return *loops_[next_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]; }
 
-void EventLoops::start() {
-  acceptor_->start();
-  for (auto& loop : loops_) loop->start();
+void EventLoops::forEach(void (EventLoop::*step)()) {
+  (acceptor_.get()->*step)();
+  for (auto& loop : loops_) (loop.get()->*step)();
 }
 
-void EventLoops::stop() {
-  acceptor_->stop();
-  for (auto& loop : loops_) loop->stop();
-}
+void EventLoops::start() { forEach(&EventLoop::start); }
 
-void EventLoops::halt() {
-  acceptor_->halt();
-  for (auto& loop : loops_) loop->halt();
-}
+void EventLoops::stop() { forEach(&EventLoop::stop); }
 
-void EventLoops::join() {
-  acceptor_->join();
-  for (auto& loop : loops_) loop->join();
-}
+void EventLoops::halt() { forEach(&EventLoop::halt); }
+
+void EventLoops::join() { forEach(&EventLoop::join); }
 
 }  // namespace quorvana::server::net

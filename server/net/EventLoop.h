@@ -3,7 +3,7 @@
 // own loop, so what runs on one loop needs no lock. Connections and rooms live on one loop;
 // a connection queues its frames during a pass of its loop and the loop writes them at the
 // end of the pass (one gathered write per socket). A busy loop lets a few passes of reads
-// gather before it writes (a pass sees at most the reactor's batch of ready sockets), so
+// gather before it writes (a pass sees at most one batch of ready sockets), so
 // each socket still gets one write for all they brought. Deadlines (authentication, idle, pings,
 // closes) are checked by a coarse sweep of each loop instead of a timer per connection, and
 // memory is given back when the loop goes quiet after connections left.
@@ -87,6 +87,8 @@ class EventLoop {
   void takeReadySockets();
   void sweep();
   void scheduleSweep();
+  // Every slot not given back holds a watched socket.
+  std::size_t socketsWatched() const { return socketSlots_.size() - freeSocketSlots_.size(); }
 
   static thread_local const EventLoop* current_;  // the loop this thread runs
 
@@ -108,10 +110,12 @@ class EventLoop {
     std::shared_ptr<ReadySocket> socket;
     std::uint32_t generation = 1;
   };
+  // The slot `key` names, null when it was given back since.
+  SocketSlot* slotOf(std::uint64_t key);
+
   boost::asio::posix::stream_descriptor readySet_;
   std::vector<SocketSlot> socketSlots_;
   std::vector<std::uint32_t> freeSocketSlots_;
-  std::size_t socketsWatched_ = 0;
   bool socketsArmed_ = false;
   std::atomic<std::uint64_t> closed_{0};
   QuietTrim trim_;
@@ -143,6 +147,9 @@ class EventLoops {
   void join();
 
  private:
+  // `step` on the accepting loop, then on every other.
+  void forEach(void (EventLoop::*step)());
+
   std::vector<std::unique_ptr<EventLoop>> loops_;
   std::unique_ptr<EventLoop> acceptor_;
   std::atomic<std::size_t> next_{0};

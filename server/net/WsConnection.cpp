@@ -152,10 +152,6 @@ void WsConnection<Stream>::onRead(boost::system::error_code ec, std::size_t byte
     gotBytes(readBuffer_.data(), bytes);
     if (finished_) return;
   }
-  if (moveTarget_) {
-    startMove();
-    return;
-  }
   if (ec) {
     finish();
     return;

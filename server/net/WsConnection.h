@@ -72,6 +72,7 @@ class WsConnection final : public Connection,
   void refuseUpgrade(std::string response);
   void opened(std::string early);
   void read();
+  // A TLS stream's read completed (a TLS connection never moves).
   void onRead(boost::system::error_code ec, std::size_t bytes);
   // A plain socket: reads what it has; its loop tells when more came.
   void drainPlain();
@@ -119,8 +120,9 @@ class WsConnection final : public Connection,
   ConnectionTracker& tracker_;
   std::unique_ptr<ConnectionHandler> handler_;
 
-  // Reading (loop only). The buffer serves TLS streams; plain sockets read into their loop's.
-  std::array<char, 1024> readBuffer_{};
+  // Reading (loop only). The buffer serves TLS streams; plain sockets read into their loop's,
+  // so theirs takes no room.
+  std::array<char, kTls ? 1024 : 0> readBuffer_{};
   std::string partial_;   // a frame not whole yet
   std::string message_;   // the fragments of a message so far
   bool fragmented_ = false;

@@ -2,6 +2,7 @@
 // at once, and a thread that counts into more sets than it remembers keeps one set of slots.
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,9 +18,13 @@ TEST(ThreadCounters, SumsOfManyThreadsAreExact) {
   ThreadCounters counters(10);  // two cache lines of slots
   constexpr int kThreads = 8;
   constexpr int kAdds = 20000;
+  // Every thread and the reader start at once, so the threads take their slots and count
+  // side by side instead of one after another as they are made.
+  std::latch start(kThreads + 1);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
+      start.arrive_and_wait();
       for (int i = 0; i < kAdds; ++i) {
         counters.add(0, 1);
         counters.add(9, static_cast<std::uint64_t>(t));
@@ -27,6 +32,7 @@ TEST(ThreadCounters, SumsOfManyThreadsAreExact) {
     });
   }
   // Reads while the others count see a growing sum, never more than the end.
+  start.arrive_and_wait();
   std::uint64_t seen = 0;
   for (int i = 0; i < 100; ++i) {
     const std::uint64_t now = counters.sum(0);
