@@ -81,9 +81,8 @@ bool parseHostPort(const char* option, const std::string& text, std::string& hos
 // --lobby, --public-url: a shared lobby needs an address other nodes can send clients to.
 bool checkSharedLobby(Settings& settings, std::string& message) {
   if (settings.lobbyUrl == "memory:") return true;
-  redis::RedisAddress address;
   std::string why;
-  if (!redis::parseRedisUrl(settings.lobbyUrl, address, why)) {
+  if (!redis::parseRedisUrl(settings.lobbyUrl, settings.lobbyAddress, why)) {
     message = "--lobby: expected memory: or redis://...: " + why;  // never echoed: may hold a password
     return false;
   }

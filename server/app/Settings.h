@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/net/ServerConfig.h"
+#include "server/redis/RedisUrl.h"
 
 namespace quorvana::server::app {
 
@@ -27,6 +28,7 @@ struct Settings {
   // address clients of other nodes are sent to (ws://HOST:PORT or wss://...; default: from
   // --listen) and how long the node's lease lasts without renewal.
   std::string lobbyUrl = "memory:";
+  redis::RedisAddress lobbyAddress;  // of a redis:// lobbyUrl, as checked
   std::string publicUrl;
   int leaseMs = 3000;
   // The reference wallet service's own address, HOST:PORT; empty: no wallet service.

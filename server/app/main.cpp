@@ -156,8 +156,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<chat::RedisPresence> sharedPresence;
   net::SharedDirectory shared;
   if (settings.lobbyUrl != "memory:") {
-    redis::RedisAddress address;
-    redis::parseRedisUrl(settings.lobbyUrl, address, error);  // checked with the settings
+    const redis::RedisAddress& address = settings.lobbyAddress;
     redis::RedisConnection probe(address);
     if (!probe.open()) return badSetting("--lobby: " + probe.lastError());
     node = std::make_unique<redis::RedisNode>(address, settings.publicUrl, std::chrono::milliseconds(settings.leaseMs));

@@ -90,10 +90,16 @@ RedisPresence::~RedisPresence() {
   subscriber_.reset();
 }
 
-void RedisPresence::setStatus(const std::string& user, int status) {
+void RedisPresence::write(const Script& script, const std::vector<std::string>& args) {
   std::lock_guard lock(mutex_);
-  auto reply = connection_.run(kSet, {redis::kKeyPrefix, node_.id(), user, std::to_string(status)});
-  if (!reply || reply->isError()) logLine(LogLevel::Error, "redis_presence_failed", {{"error", connection_.lastError()}});
+  auto reply = connection_.run(script, args);
+  if (reply && !reply->isError()) return;
+  // An error reply carries its own reason; lastError() is that of an unreachable Redis.
+  logLine(LogLevel::Error, "redis_presence_failed", {{"error", reply ? reply->text.substr(0, 200) : connection_.lastError()}});
+}
+
+void RedisPresence::setStatus(const std::string& user, int status) {
+  write(kSet, {redis::kKeyPrefix, node_.id(), user, std::to_string(status)});
 }
 
 int RedisPresence::status(const std::string& user) const {
@@ -103,11 +109,7 @@ int RedisPresence::status(const std::string& user) const {
   return reply->integer >= 0 && reply->integer <= kMaxStatus ? static_cast<int>(reply->integer) : kOffline;
 }
 
-void RedisPresence::clear(const std::string& user) {
-  std::lock_guard lock(mutex_);
-  auto reply = connection_.run(kClear, {redis::kKeyPrefix, node_.id(), user});
-  if (!reply || reply->isError()) logLine(LogLevel::Error, "redis_presence_failed", {{"error", connection_.lastError()}});
-}
+void RedisPresence::clear(const std::string& user) { write(kClear, {redis::kKeyPrefix, node_.id(), user}); }
 
 void RedisPresence::onRemoteChange(RemoteListener listener) {
   std::lock_guard lock(listenerMutex_);

@@ -32,6 +32,8 @@ class RedisPresence final : public Presence {
   bool listening() const { return subscriber_ && subscriber_->listening(); }
 
  private:
+  // Runs a script that changes presence; a failure is logged.
+  void write(const redis::Script& script, const std::vector<std::string>& args);
   void heard(const std::string& message);
   void reapLoop();
 

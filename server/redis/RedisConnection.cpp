@@ -21,15 +21,11 @@ Reply convert(const redisReply* raw) {
       reply.integer = raw->integer;
       break;
     case REDIS_REPLY_STRING:
-      reply.kind = Reply::Kind::Text;
-      reply.text.assign(raw->str, raw->len);
-      break;
     case REDIS_REPLY_STATUS:
-      reply.kind = Reply::Kind::Status;
-      reply.text.assign(raw->str, raw->len);
-      break;
     case REDIS_REPLY_ERROR:
-      reply.kind = Reply::Kind::Error;
+      reply.kind = raw->type == REDIS_REPLY_STRING   ? Reply::Kind::Text
+                   : raw->type == REDIS_REPLY_STATUS ? Reply::Kind::Status
+                                                     : Reply::Kind::Error;
       reply.text.assign(raw->str, raw->len);
       break;
     case REDIS_REPLY_ARRAY:

@@ -169,15 +169,17 @@ if not node then return {} end
 return {node, url}
 )lua");
 
-// -> the visible published listings, oldest first
+// -> the list's revision, then the visible published listings, oldest first (the revision
+// read after the rooms of dead nodes were dropped, so it belongs to exactly this list)
 const Script kList = script(R"lua(
-local out = {}
+local out = {''}
 for _, name in ipairs(redis.call('ZRANGE', roomsKey, 0, -1)) do
   if alive(name) then
     local h = redis.call('HMGET', roomKey(name), 'published', 'listing')
     if h[1] == '1' and cjson.decode(h[2]).isVisible then out[#out + 1] = h[2] end
   end
 end
+out[1] = redis.call('GET', revKey) or ''
 return out
 )lua");
 
@@ -334,19 +336,20 @@ std::string RedisLobby::nodeOf(const std::string& appVersion, const std::string&
   return reply->elements[1].textOr();
 }
 
-std::optional<std::vector<RoomListing>> RedisLobby::readList(const std::string& appVersion) const {
-  std::vector<RoomListing> rooms;
+std::optional<RedisLobby::ListRead> RedisLobby::readList(const std::string& appVersion) const {
   auto reply = run(kList, appVersion, {});
-  if (!reply) return std::nullopt;
-  for (const auto& element : reply->elements) {
+  if (!reply || reply->elements.empty()) return std::nullopt;
+  ListRead read;
+  read.revision = reply->elements[0].textOr();
+  for (auto element = reply->elements.begin() + 1; element != reply->elements.end(); ++element) {
     RoomListing listing;
-    if (readListing(element.textOr(), listing)) {
-      rooms.push_back(std::move(listing));
+    if (readListing(element->textOr(), listing)) {
+      read.rooms.push_back(std::move(listing));
     } else {
       logLine(LogLevel::Warn, "redis_lobby_bad_listing", {{"version", appVersion.substr(0, 32)}});
     }
   }
-  return rooms;
+  return read;
 }
 
 std::string RedisLobby::revisionKey(const std::string& appVersion) {
@@ -355,19 +358,17 @@ std::string RedisLobby::revisionKey(const std::string& appVersion) {
 
 std::vector<RoomListing> RedisLobby::list(const std::string& appVersion) const {
   std::lock_guard lock(mutex_);
-  // The first list of a version is where its changes start from (the revision is read first,
-  // so a change made meanwhile is read again).
+  // The first list of a version is where its changes start from.
   const bool first = watched_.insert(appVersion).second;
-  auto revision = first ? connection_.command({"GET", revisionKey(appVersion)}) : std::nullopt;
-  auto rooms = readList(appVersion);
-  if (!rooms) return {};
-  if (first && revision) {
+  auto read = readList(appVersion);
+  if (!read) return {};
+  if (first) {
     Seen& seen = seen_[appVersion];
-    seen.revision = revision->textOr();
+    seen.revision = read->revision;
     seen.readAt = std::chrono::steady_clock::now();
-    for (const auto& listing : *rooms) seen.rooms.emplace(listing.name, listing);
+    for (const auto& listing : read->rooms) seen.rooms.emplace(listing.name, listing);
   }
-  return *rooms;
+  return std::move(read->rooms);
 }
 
 std::vector<LobbyChange> RedisLobby::takeChanges() {
@@ -379,12 +380,12 @@ std::vector<LobbyChange> RedisLobby::takeChanges() {
     auto revision = connection_.command({"GET", revisionKey(version)});
     if (!revision) continue;
     if (revision->textOr() == seen.revision && now - seen.readAt < node_.lease() / 2) continue;
-    auto listings = readList(version);
-    if (!listings) continue;
-    seen.revision = revision->textOr();
+    auto read = readList(version);
+    if (!read) continue;
+    seen.revision = read->revision;
     seen.readAt = now;
     std::map<std::string, RoomListing> current;
-    for (auto& listing : *listings) {
+    for (auto& listing : read->rooms) {
       std::string name = listing.name;
       current.emplace(std::move(name), std::move(listing));
     }

@@ -50,8 +50,12 @@ class RedisLobby final : public Lobby {
   // Runs `script` with the prefix and `appVersion` first; nullopt (logged) when Redis failed.
   std::optional<redis::Reply> run(const redis::Script& script, const std::string& appVersion,
                                   std::vector<std::string> args) const;
+  struct ListRead {
+    std::string revision;  // of exactly these rooms
+    std::vector<RoomListing> rooms;
+  };
   // The list, or nullopt when Redis failed.
-  std::optional<std::vector<RoomListing>> readList(const std::string& appVersion) const;
+  std::optional<ListRead> readList(const std::string& appVersion) const;
   void record(const std::string& appVersion, const RoomListing& listing, bool seated);
   static std::string revisionKey(const std::string& appVersion);
 

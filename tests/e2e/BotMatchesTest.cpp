@@ -66,14 +66,6 @@ class BotMatches : public ServerTest {
     ASSERT_TRUE(code) << run.name() << " did not finish\n" << run.err();
     EXPECT_EQ(*code, 0) << run.name() << ": " << run.err();
   }
-  // Waits until the bot's log holds `text` (bounded).
-  static bool logShows(BotRun& run, const std::string& text, double seconds = 30.0) {
-    for (int i = 0; i < seconds * 50; ++i) {
-      if (run.log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
   static std::string account(BotRun& run) {
     const auto ids = valuesAfter(run.log(), "Logged in as ");
     return ids.empty() ? std::string() : ids.back();

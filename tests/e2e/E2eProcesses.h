@@ -160,6 +160,14 @@ class BotRun {
   }
   std::string err() const { return readFile(folder_ / (name_ + ".err")); }
   std::string log() const { return readFile(profile() / "bot.log"); }
+  // Waits until the log holds `text`, for at most `seconds`.
+  bool logShows(const std::string& text, double seconds) const {
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   // The JSON lines printed so far.
   std::vector<nlohmann::json> matches() const {
     std::vector<nlohmann::json> out;

@@ -76,13 +76,6 @@ class SeveralNodes : public ::testing::Test {
     ASSERT_TRUE(code) << run.name() << " did not finish\n" << run.err() << run.log().substr(0, 6000);
     EXPECT_EQ(*code, 0) << run.name() << ": " << run.err();
   }
-  static bool logShows(BotRun& run, const std::string& text, double seconds = 60.0) {
-    for (int i = 0; i < seconds * 50; ++i) {
-      if (run.log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
   static std::string lastRoom(BotRun& run) {
     const auto rooms = valuesAfter(run.log(), "Joined room ");
     return rooms.empty() ? std::string() : rooms.back();
@@ -151,10 +144,10 @@ TEST_F(SeveralNodes, AKilledNodeTakesOnlyItsRoomsAndItsPlayersComeBackThroughThe
   BotRun& safe1 = bot("safe1", 1, {"--stake", "200"});
   BotRun& safe2 = bot("safe2", 1, {"--stake", "200"});
   for (BotRun* run : {&doomed1, &doomed2, &safe1, &safe2}) {
-    ASSERT_TRUE(logShows(*run, "Load game scene")) << run->name() << "\n" << run->err() << run->log().substr(0, 6000);
+    ASSERT_TRUE(run->logShows("Load game scene", 60.0)) << run->name() << "\n" << run->err() << run->log().substr(0, 6000);
   }
   BotRun& waiting = bot("waiting", 2, {"--stake", "400"}, "1");
-  ASSERT_TRUE(logShows(waiting, "Joined room ")) << waiting.err();
+  ASSERT_TRUE(waiting.logShows("Joined room ", 60.0)) << waiting.err();
   const std::string waitingRoom = lastRoom(waiting);
   const std::set<std::string> doomedRooms{lastRoom(doomed1), lastRoom(doomed2)};
   const std::set<std::string> safeRooms{lastRoom(safe1), lastRoom(safe2)};

@@ -35,31 +35,15 @@ class RedisServer {
       if (::access(path, X_OK) == 0) binary = path;
     }
     if (binary.empty()) return "redis-server is not installed (tools/setup.sh installs Debian's redis-server)";
-    port_ = program::freeLoopbackPort();
-    if (port_ == 0) return "no free loopback port";
-    folder_ = std::filesystem::temp_directory_path() / ("quorvana-redis-" + std::to_string(::getpid()) + "-" + std::to_string(port_));
-    std::filesystem::create_directories(folder_);
-    const std::string port = std::to_string(port_), dir = folder_.string(), log = (folder_ / "redis.log").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::vector<const char*> args{binary.c_str(), "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
-                                    "--appendonly", "no", "--dir", dir.c_str(), "--logfile", log.c_str(),
-                                    "--daemonize", "no", nullptr};
-      ::execv(args[0], const_cast<char* const*>(args.data()));
-      _exit(127);
+    folder_ = program::ownedTempFolder("quorvana-redis", {::getuid(), ::getgid()});
+    if (folder_.empty()) return "cannot make a temporary folder";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = program::freeLoopbackPort();
+      if (port_ == 0) return "no free loopback port";
+      if (launch(binary)) return {};
+      if (pid_ > 0) return "redis-server did not answer within 5 s";  // another port would not help
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      server::redis::RedisConnection connection(address(), std::chrono::milliseconds(200));
-      auto reply = connection.command({"PING"});
-      if (reply && reply->text == "PONG") return {};
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return "redis-server ended at once; see " + log;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "redis-server did not answer within 5 s";
+    return "redis-server ended at once; see " + (folder_ / "redis.log").string();
   }
 
   void stop() { program::stopByPid(pid_, SIGKILL); }
@@ -73,6 +57,31 @@ class RedisServer {
   }
 
  private:
+  // Starts redis-server on port_; true once it answers. pid_ is -1 when it exited (most
+  // likely the port was taken meanwhile).
+  bool launch(const std::string& binary) {
+    const std::string log = (folder_ / "redis.log").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      program::execAs({::getuid(), ::getgid()},
+                      {binary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "", "--appendonly",
+                       "no", "--dir", folder_.string(), "--logfile", log, "--daemonize", "no"},
+                      log, SIGKILL);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      server::redis::RedisConnection connection(address(), std::chrono::milliseconds(200));
+      auto reply = connection.command({"PING"});
+      if (reply && reply->text == "PONG") return true;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   std::filesystem::path folder_;
   int port_ = 0;
   pid_t pid_ = -1;
