@@ -4,11 +4,11 @@
 
 namespace quorvana {
 
-std::vector<std::string> splitEventText(std::string_view text) {
+std::vector<std::string> splitEventText(std::string_view text, char separator) {
   std::vector<std::string> fields;
   std::size_t start = 0;
   while (true) {
-    const std::size_t end = text.find(';', start);
+    const std::size_t end = text.find(separator, start);
     if (end == std::string_view::npos) {
       fields.emplace_back(text.substr(start));
       return fields;

@@ -10,8 +10,9 @@
 
 namespace quorvana {
 
-// The fields of `text`, split at every ";".
-std::vector<std::string> splitEventText(std::string_view text);
+// The fields of `text`, split at every `separator` (";" between fields; a field may hold a
+// list of its own, split at ","). Empty fields are kept, so "1;;2" has three.
+std::vector<std::string> splitEventText(std::string_view text, char separator = ';');
 
 // A decimal integer (optional leading "-", digits only, within 32 bits), or nothing.
 std::optional<int> parseEventInt(std::string_view field);
