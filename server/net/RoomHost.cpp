@@ -53,13 +53,7 @@ void RoomHost::relay(PeerId sender, int code, std::string_view content, Metrics&
   if (actor == 0) return;  // still joining or already gone
   FrameRef frame = loop.frames().take();
   std::string& text = frame.text();
-  text += "{\"type\":\"event\",\"code\":";
-  text += std::to_string(code);
-  text += ",\"sender\":";
-  text += std::to_string(actor);
-  text += ",\"content\":";
-  text += content;
-  text += '}';
+  appendEventMessage(text, code, actor, content);
   Frame shared;  // for a member on another loop (TLS), made once
   std::uint64_t sent = 0;
   for (const auto& [peer, connection] : members) {

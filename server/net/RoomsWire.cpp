@@ -282,21 +282,18 @@ std::string writeNotice(const RoomNotice& notice) {
       if (n.maxPlayers) message["maxPlayers"] = *n.maxPlayers;
       return dump(message);
     }
-    // The hot path: written by hand, once per event, shared by every recipient.
+    // Written by hand, once per event, shared by every recipient.
     std::string operator()(const EventRaised& n) const {
-      std::string text = "{\"type\":\"event\",\"code\":";
-      text += std::to_string(n.code);
-      text += ",\"sender\":";
-      text += std::to_string(n.senderActorNumber);
-      text += ",\"content\":";
+      std::string content;
       if (const auto* number = std::get_if<std::int32_t>(&n.content)) {
-        text += std::to_string(*number);
-      } else if (const auto* content = std::get_if<std::string>(&n.content)) {
-        appendJsonString(text, *content);
+        content = std::to_string(*number);
+      } else if (const auto* text = std::get_if<std::string>(&n.content)) {
+        appendJsonString(content, *text);
       } else {
-        text += "null";
+        content = "null";
       }
-      text += '}';
+      std::string text;
+      appendEventMessage(text, n.code, n.senderActorNumber, content);
       return text;
     }
     std::string operator()(const RoomList& n) const {
@@ -311,6 +308,16 @@ std::string writeNotice(const RoomNotice& notice) {
     }
   };
   return std::visit(Writer{}, notice);
+}
+
+void appendEventMessage(std::string& out, int code, int sender, std::string_view content) {
+  out += "{\"type\":\"event\",\"code\":";
+  out += std::to_string(code);
+  out += ",\"sender\":";
+  out += std::to_string(sender);
+  out += ",\"content\":";
+  out += content;
+  out += '}';
 }
 
 std::string writeRoomError(std::string_view op, RoomError error) {

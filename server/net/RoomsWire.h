@@ -34,6 +34,11 @@ bool readPlainEvent(std::string_view line, PlainEvent& event);
 // One notice as one line of JSON text (no newline).
 std::string writeNotice(const rooms::RoomNotice& notice);
 
+// Appends the event message {"type":"event","code":C,"sender":S,"content":X}, where `content`
+// is the content's JSON text. The one writer of it: writeNotice for an EventRaised and the
+// hot path's relay of a plain event both come here, so both paths send the same bytes.
+void appendEventMessage(std::string& out, int code, int sender, std::string_view content);
+
 // A refusal of the room logic as an error message (see writeError in JsonText.h).
 std::string writeRoomError(std::string_view op, rooms::RoomError error);
 

@@ -52,8 +52,10 @@ class Server {
   void runUntilSignal();
 
   // Bounded clean stop: no new connections, every WebSocket closed with 1001, backend
-  // requests in flight finished, all within the shutdown timeout; then the threads end.
-  // Returns false when the deadline cut something off. Idempotent.
+  // requests in flight finished, all within the shutdown timeout; then the threads end. Past
+  // the deadline, backend requests still queued are refused and those running are finished
+  // (WorkerPool::drain), so nothing the server frees is used after. Returns false when the
+  // deadline refused or cut something off. Idempotent.
   bool stop();
 
   Metrics& metrics();

@@ -49,6 +49,7 @@ void WorkerPool::run() {
     } catch (...) {
       logLine(LogLevel::Error, "worker_job_failed");
     }
+    job = nullptr;  // what it holds (its session) goes before drain() can return
     {
       std::lock_guard lock(mutex_);
       --running_;
@@ -61,12 +62,13 @@ bool WorkerPool::drain(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   stopping_ = true;
   wake_.notify_all();
-  bool done = idle_.wait_until(lock, deadline, [&] { return queue_.empty() && running_ == 0; });
-  if (!done) {
-    // Jobs past the deadline are abandoned: detach so the destructor does not wait on them.
-    for (auto& thread : threads_) thread.detach();
-  }
-  return done;
+  if (idle_.wait_until(lock, deadline, [&] { return queue_.empty() && running_ == 0; })) return true;
+  std::deque<std::function<void()>> refused;
+  refused.swap(queue_);
+  idle_.wait(lock, [&] { return running_ == 0; });
+  lock.unlock();
+  if (!refused.empty()) logLine(LogLevel::Warn, "worker_jobs_refused", {{"count", std::to_string(refused.size())}});
+  return false;
 }
 
 }  // namespace quorvana::server::net

@@ -17,14 +17,15 @@ namespace quorvana::server::net {
 class WorkerPool {
  public:
   WorkerPool(int threads, std::size_t maxQueued);
-  ~WorkerPool();  // drains with no deadline; call drain() first for a bounded stop
+  ~WorkerPool();  // drains with no deadline; call drain() first to refuse what waits too long
 
   // Queues `job`; false (and `job` dropped) when the queue is full or the pool is draining.
   bool submit(std::function<void()> job);
 
-  // Stops taking jobs, runs what is queued and waits for the threads until `deadline`.
-  // Returns false when jobs were still running at the deadline (their threads are detached
-  // from the wait; the process is expected to exit).
+  // Stops taking jobs and runs what is queued until `deadline`. Past it the jobs still queued
+  // are refused (dropped unstarted) and the running ones are waited for: a job is never cut
+  // off, since what it uses (the store, its session) is freed once the pool is drained.
+  // Returns false when the deadline refused jobs or found some still running.
   bool drain(std::chrono::steady_clock::time_point deadline);
 
  private:

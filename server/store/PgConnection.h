@@ -29,7 +29,6 @@ class PgError : public StoreError {
   const std::string& sqlState() const { return sqlState_; }
   // A serialization failure or a deadlock: the whole transaction may simply run again.
   bool retryable() const { return sqlState_ == "40001" || sqlState_ == "40P01"; }
-  bool uniqueViolation() const { return sqlState_ == "23505"; }
 
  private:
   std::string sqlState_;

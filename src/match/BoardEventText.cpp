@@ -1,37 +1,11 @@
 #include "match/BoardEventText.h"
 
-#include <charconv>
-#include <vector>
+#include "match/MatchEventText.h"
 
 namespace quorvana {
 namespace {
 
 constexpr std::size_t kMaxEventText = 64;  // "pawn;seat;value" needs a handful of characters
-
-// The first `wanted` fields of `text`, each a plain decimal integer.
-bool readFields(std::string_view text, std::size_t wanted, std::vector<int>& fields, std::string& why) {
-  fields.clear();
-  std::size_t begin = 0;
-  while (fields.size() < wanted) {
-    if (begin > text.size()) {
-      why = "too few fields";
-      return false;
-    }
-    std::size_t end = text.find(';', begin);
-    if (end == std::string_view::npos) end = text.size();
-    int value = 0;
-    const char* first = text.data() + begin;
-    const char* last = text.data() + end;
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (first == last || ec != std::errc() || ptr != last) {
-      why = "field " + std::to_string(fields.size() + 1) + " is not a number";
-      return false;
-    }
-    fields.push_back(value);
-    begin = end + 1;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -56,8 +30,9 @@ std::optional<BoardEvent> readBoardEvent(int code, std::string_view text, std::s
     why = "text too long";
     return std::nullopt;
   }
-  std::vector<int> f;
-  if (!readFields(text, wanted, f, why)) return std::nullopt;
+  const auto fields = readEventInts(text, wanted, why);
+  if (!fields) return std::nullopt;
+  const std::vector<int>& f = *fields;
   switch (code) {
     case static_cast<int>(EnumGame::DiceRoll): return DiceRolled{f[1], f[0]};
     case static_cast<int>(EnumGame::PawnMove): return PawnMoved{f[1], f[0], f[2]};

@@ -205,10 +205,6 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void apply(int playerIndex, const SeatEvent& event);
   void onNextPlayerTurn(int i);
 
-  // Turn cycle helpers.
-  void startTurnOfBoard();
-  void showRingOnly(int playerIndex);
-
   void showBubble(PlayerObject& player, const std::string* phrase, int emoji);
 
   std::deque<std::pair<int, SeatEvent>> arrivals_;  // by player index, in arrival order

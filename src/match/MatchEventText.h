@@ -1,7 +1,8 @@
 #pragma once
-// Reading match event texts: fields joined by ";", numbers as plain decimal integers. Texts
-// come from other devices, so every reader here is strict: a field that is not a whole
-// decimal number in range, or a text with too few fields, gives nothing.
+// Reading match event texts: fields joined by ";", numbers as plain decimal integers; every
+// ";"-separated text the game receives is split here. Texts come from other devices, so every
+// reader here is strict: a field that is not a whole decimal number in range, or a text with
+// too few fields, gives nothing.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,14 +10,16 @@
 
 namespace quorvana {
 
-// The fields of `text`, split at every ";".
-std::vector<std::string> splitEventText(std::string_view text);
+// The fields of `text`, split at every `separator` (";" between fields; a field may hold a
+// list of its own, split at ","). Empty fields are kept, so "1;;2" has three.
+std::vector<std::string> splitEventText(std::string_view text, char separator = ';');
 
 // A decimal integer (optional leading "-", digits only, within 32 bits), or nothing.
 std::optional<int> parseEventInt(std::string_view field);
 
-// The first `count` fields of `text` as integers; nothing when there are fewer fields or one
-// of them is not a number.
-std::optional<std::vector<int>> parseEventInts(std::string_view text, std::size_t count);
+// The first `count` fields of `text` as integers (fields past them are not read), or nothing
+// with the reason in `why`: "too few fields" or "field N is not a number" for the first that
+// fails, in order.
+std::optional<std::vector<int>> readEventInts(std::string_view text, std::size_t count, std::string& why);
 
 }  // namespace quorvana

@@ -50,7 +50,6 @@ class ControlAvatars : public Component, public SeatsView {
   bool startButtonClickable() const;
   // A new room: no slot is counted yet.
   void clearCountedSeats() override { counted_.fill(false); }
-  bool seatCounted(int index) const { return index >= 0 && index < kSeats && counted_[static_cast<std::size_t>(index)]; }
 
   // ---- the screen's buttons
   void CancelWaitingForPlayer();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "match/MatchEventText.h"
 #include "platform/core/Random.h"
 
 namespace quorvana {
@@ -11,18 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxEntries = 1000;
 constexpr float kMaxDelay = 60.0f;
-
-// Splits at every `separator`; empty pieces are kept so that "1,,2" is seen as malformed.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = text.find(separator, from);
-    out.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) return out;
-    from = at + 1;
-  }
-}
 
 template <class T>
 bool parseWhole(std::string_view piece, T& value) {
@@ -59,10 +48,10 @@ std::string generateBotMovesText(Random& random, float playerTime) {
 }
 
 std::optional<BotMoves> parseBotMoves(std::string_view text) {
-  const auto halves = split(text, ';');
+  const auto halves = splitEventText(text);
   if (halves.size() != 2) return std::nullopt;
-  const auto dice = split(halves[0], ',');
-  const auto delays = split(halves[1], ',');
+  const auto dice = splitEventText(halves[0], ',');
+  const auto delays = splitEventText(halves[1], ',');
   if (dice.size() > kMaxEntries || delays.size() > kMaxEntries) return std::nullopt;
   BotMoves moves;
   for (std::string_view piece : dice) {

@@ -189,7 +189,6 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void OnPlayerLeftRoom(const RoomPlayer& player);
 
   // ---- reading the manager (tests, the bot)
-  std::uint64_t roomEpoch() const { return roomEpoch_; }
   // The matchmaking screen's seat display, when it exists.
   SeatsView* screen() const;
   RoomConnection* connection() const;

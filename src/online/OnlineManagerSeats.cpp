@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "match/MatchEventText.h"
 #include "online/OnlineScreens.h"
 #include "online/OnlineManager.h"
 #include "platform/core/World.h"
@@ -27,17 +28,6 @@ constexpr std::size_t kMaxSeats = 4;
 bool validPlayerName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   return std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 127 && c != ';'; });
-}
-
-std::vector<std::string> splitFields(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = text.find(';', from);
-    out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return out;
-    from = at + 1;
-  }
 }
 
 }  // namespace
@@ -171,7 +161,7 @@ std::string OnlineManager::startSeatList() const {
 }
 
 bool OnlineManager::takeSeatsFrom(const std::string& list) {
-  const std::vector<std::string> ids = splitFields(list);
+  const std::vector<std::string> ids = splitEventText(list);
   std::set<std::string> unique;
   for (const std::string& id : ids)
     if (!validPlayerName(id) || !unique.insert(id).second) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "match/MatchEventText.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -91,13 +92,7 @@ void AdsController::parseStringAndSortNetworks(const std::string& order) {
   Shared& s = shared(world());
   std::string text = order;
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  std::vector<std::string> parts;
-  for (std::size_t from = 0;;) {
-    const auto cut = text.find(';', from);
-    parts.push_back(text.substr(from, cut - from));
-    if (cut == std::string::npos) break;
-    from = cut + 1;
-  }
+  const std::vector<std::string> parts = splitEventText(text);
   if (parts.size() != networksInit_.size()) return;
   std::vector<std::pair<long, std::size_t>> ranked;  // (order, adapter) of the networks switched on
   for (std::size_t i = 0; i < parts.size(); ++i) {

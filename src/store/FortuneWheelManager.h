@@ -84,8 +84,6 @@ class FortuneWheelManager : public Cloneable<FortuneWheelManager> {
   int finalSectorIndex() const { return _finalSector; }
   float finalAngle() const { return _finalAngle; }
   float startAngle() const { return _startAngle; }
-  int currentCoinsShown() const { return _currentCoinsAmount; }
-  long long nextFreeTurnUtcTicks() const { return _nextFreeTurnUtc; }
 
  private:
   long long intervalTicks() const;

@@ -22,9 +22,6 @@ class MatchReports {
   // Reports leaving, unless the end was reported already (or the leave was).
   void left(World& world, Ref<Component> owner, int gamemode);
 
-  bool stakeReported() const { return staked_; }
-  bool endReported() const { return ended_; }
-
  private:
   bool staked_ = false;
   bool ended_ = false;

@@ -92,6 +92,7 @@ const OutcomeCase kOutcomes[] = {
      [](BoardState& s) { s.place(p01, 10); s.place(p00, 7); }, p00, 3, true, 10, {}, kNone, false, 0, false, false, false, 1.0},
     {"AJointMovesByHalf", Variant::Master, [](BoardState& s) { s.place(p00, 10); s.join(p00, p01); }, p01, 4, true, 12, {}, kNone, false, 0, false, false, false, 1.0},
     {"AJointRefusesAnOddValue", Variant::Master, [](BoardState& s) { s.place(p00, 10); s.join(p00, p01); }, p00, 3, false},
+    {"AJointGoesToTheYardTogether", Variant::Master, [](BoardState& s) { s.place(p00, 10); s.join(p00, p01); sendToYard(s, p01); }, p00, 6, true, 0, {}, kNone, false, 0, false, false, false, 1.0},
     {"AJointFallsApartOnASafeCell", Variant::Master, [](BoardState& s) { s.place(p00, 6); s.join(p00, p01); }, p01, 4, true, 8, {}, kNone, true, 0, false, false, false, 1.0},
     {"AJointCapturesAnotherSeatsJoint", Variant::Master,
      [](BoardState& s) { s.place(p00, 6); s.join(p00, p01); s.place(p20, entryOn(2, 9)); s.join(p20, p21); }, p00, 6, true, 9, {p20, p21}, kNone, false, 0, false, true, false, 0.0},

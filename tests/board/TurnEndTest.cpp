@@ -137,18 +137,21 @@ TEST(ArrowLanding, ABonusThatMovesNothingEndsTheTurnOnce) {
   EXPECT_EQ(t.match().finishTurns, 1);
 }
 
+// The shared value v of the computer's list gives the bonus ((v - 1) mod 5) + 1.
 TEST(ArrowLanding, AComputersBonusIsTheSameOnEveryDevice) {
-  std::vector<int> bonuses;
-  for (std::uint64_t deviceSeed : {11u, 22u, 33u, 44u, 55u}) {
-    TableOptions options = arrowTable(deviceSeed);
-    options.botDice = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2};
-    options.botDelays = std::vector<float>(10, 0.5f);
-    BoardTable t(options);
-    landOnArrow(t);
-    t.run(0.6);
-    bonuses.push_back(t.dice(1).steps);
+  for (const auto& [shared, bonus] : {std::pair{2, 2}, std::pair{5, 5}, std::pair{6, 1}}) {
+    std::vector<int> bonuses;
+    for (std::uint64_t deviceSeed : {11u, 22u, 33u, 44u, 55u}) {
+      TableOptions options = arrowTable(deviceSeed);
+      options.botDice = std::vector<int>(10, shared);
+      options.botDelays = std::vector<float>(10, 0.5f);
+      BoardTable t(options);
+      landOnArrow(t);
+      t.run(0.6);
+      bonuses.push_back(t.dice(1).steps);
+    }
+    EXPECT_EQ(bonuses, std::vector<int>(5, bonus)) << "shared value " << shared;
   }
-  EXPECT_EQ(bonuses, std::vector<int>(5, bonuses.front()));
 }
 
 TEST(SeatThatMoved, AComputersPawnFinishingCountsForItsOwnSeatWhoeverIsOnTurn) {

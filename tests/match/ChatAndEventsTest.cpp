@@ -4,6 +4,7 @@
 #include "MatchTestSupport.h"
 
 #include "board/GameDiceController.h"
+#include "match/BoardEventText.h"
 #include "match/ChatWindowController.h"
 #include "match/FriendRequest.h"
 #include "platform/core/Animator.h"
@@ -188,6 +189,38 @@ TEST(FriendRequestText, TakesTheRequesterFirstAndTheRequestedLast) {
   EXPECT_FALSE(readFriendRequest("A1;B2"));
   EXPECT_FALSE(readFriendRequest(";Ann;B2"));
   EXPECT_FALSE(readFriendRequest("A1;Ann;"));
+}
+
+// Every needed field is read in order and the first bad one is named; fields past the needed
+// ones are not read.
+TEST(BoardEventText, ReadsTheNeededFieldsAndNamesTheFirstThatFails) {
+  const int roll = static_cast<int>(EnumGame::DiceRoll), move = static_cast<int>(EnumGame::PawnMove);
+  const struct {
+    int code;
+    std::string text;
+    std::string read;  // the event written back, or empty
+    std::string why;
+  } cases[] = {
+      {roll, "6;1", "6;1", ""},
+      {move, "0;1;6;extra", "0;1;6", ""},
+      {move, "-1;0;2147483647", "-1;0;2147483647", ""},
+      {static_cast<int>(EnumGame::PawnRemove), "2;3", "2;3", ""},
+      {roll, "6", "", "too few fields"},
+      {roll, "", "", "field 1 is not a number"},
+      {roll, "6;", "", "field 2 is not a number"},
+      {move, "0;x;6", "", "field 2 is not a number"},
+      {move, "0;1;2147483648", "", "field 3 is not a number"},
+      {roll, "+6;1", "", "field 1 is not a number"},
+      {roll, " 6;1", "", "field 1 is not a number"},
+      {roll, "6;1" + std::string(62, ' '), "", "text too long"},
+      {173, "6;1", "", ""},  // not a board event
+  };
+  for (const auto& c : cases) {
+    std::string why = "stale";
+    const auto event = readBoardEvent(c.code, c.text, why);
+    EXPECT_EQ(event ? boardEventText(*event) : "", c.read) << c.code << " " << c.text;
+    EXPECT_EQ(why, c.why) << c.code << " " << c.text;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/bot/BotSocial.h"
 
+#include <cassert>
+
 #include <nlohmann/json.hpp>
 
 #include "match/FriendRequest.h"
@@ -87,207 +89,258 @@ void BotSocial::newMenu() {
   menuStep_ = MenuStep::Closed;
 }
 
+// What one menu frame sees; `inStep` is the time since the current step began.
+struct BotSocial::MenuFrame {
+  World& world;
+  GameManager& gm;
+  OnlineManager* online;
+  double now;
+  double inStep;
+};
+
+// The menu's steps in the order of Step, each with what it does in one frame.
+const BotSocial::StepRow BotSocial::kSteps[] = {
+    {Step::Profile, &BotSocial::profileStep},
+    {Step::Settings, &BotSocial::settingsStep},
+    {Step::Link, &BotSocial::linkStep},
+    {Step::LinkWait, &BotSocial::linkWaitStep},
+    {Step::Choose, &BotSocial::chooseStep},
+    {Step::HostConfigure, &BotSocial::hostConfigureStep},
+    {Step::HostWaitCode, &BotSocial::hostWaitCodeStep},
+    {Step::HostInvite, &BotSocial::hostInviteStep},
+    {Step::HostWaitPlayers, &BotSocial::hostWaitPlayersStep},
+    {Step::CodeOpen, &BotSocial::codeOpenStep},
+    {Step::CodeWait, &BotSocial::codeWaitStep},
+    {Step::WaitInvitation, &BotSocial::waitInvitationStep},
+    {Step::Stay, &BotSocial::stayStep},
+    {Step::Done, &BotSocial::doneStep},
+};
+
 int BotSocial::menuFrame(World& world) {
-  GameManager& gm = GameManager::Instance(world);
-  OnlineManager* online = findOnlineManager(world);
-  const double now = world.time();
+  MenuFrame frame{world, GameManager::Instance(world), findOnlineManager(world), world.time(), 0.0};
   if (stepSince_ < 0) {
-    stepSince_ = now;
+    stepSince_ = frame.now;
     Prefs& stored = prefs(world);
-    print("menu", {{"account", online ? online->accountId : ""}, {"name", gm.nameMy},
-                   {"coins", std::to_string(gm.myPlayerData.GetCoins())}, {"avatar", gm.myPlayerData.GetAvatarIndex()},
+    print("menu", {{"account", frame.online ? frame.online->accountId : ""}, {"name", frame.gm.nameMy},
+                   {"coins", std::to_string(frame.gm.myPlayerData.GetCoins())}, {"avatar", frame.gm.myPlayerData.GetAvatarIndex()},
                    {"settings", settingsText(stored)}, {"wallMs", std::to_string(wallMs())}});
   }
-  auto next = [&](Step step) {
-    step_ = step;
-    stepSince_ = now;
-  };
-  const double inStep = now - stepSince_;
-  switch (step_) {
-    case Step::Profile:
-      if (profileApplied_ || (options_.name.empty() && options_.avatar < 0)) {
-        next(Step::Settings);
-        return -1;
-      }
-      if (!shown(world, "EditProfileWindow")) {
-        tap(world, "PlayerAvatar");
-        return -1;
-      }
-      if (inStep < 0.3) return -1;
-      if (!options_.name.empty()) type(world, "ChangeNameField", options_.name);
-      if (options_.avatar >= 0)
-        if (GameObject* grid = object(world, "AvatarGrid")) {
-          int seen = 0;
-          for (const auto& child : grid->children())
-            if (!child->pendingDestroy() && seen++ == options_.avatar + (gm.facebookAvatar.empty() ? 0 : 1)) tap(world, child.get());
-        }
-      tap(world, "SaveProfileButton");
-      profileApplied_ = true;
-      print("profile", {{"name", gm.nameMy}, {"avatar", gm.myPlayerData.GetAvatarIndex()}});
-      next(Step::Settings);
-      return -1;
-    case Step::Settings:
-      if (settingsApplied_ || options_.switchOff.empty()) {
-        next(Step::Link);
-        return -1;
-      }
-      if (!shown(world, "SettingsWindow")) {
-        tap(world, "SettingsButton");
-        return -1;
-      }
-      if (inStep < 0.3) return -1;  // the window's switches take their listeners when it starts
-      for (const auto& name : options_.switchOff)
-        if (GameObject* box = object(world, name.c_str()))
-          if (auto* toggle = box->GetComponent<Toggle>(); toggle && toggle->isOn) tap(world, box);
-      if (GameObject* window = object(world, "SettingsWindow")) tap(world, window->findDescendant("CloseButton"));
-      settingsApplied_ = true;
-      print("settings", {{"settings", settingsText(prefs(world))}});
-      next(Step::Link);
-      return -1;
-    case Step::Link:
-      if (options_.linkSocial.empty()) {
-        next(Step::Choose);
-        return -1;
-      }
-      if (!shown(world, "SocialLoginDialog")) {
-        coinsBeforeLink_ = gm.myPlayerData.GetCoins();
-        tap(world, "FacebookLinkButton");
-        return -1;
-      }
-      type(world, "SocialUserField", options_.linkSocial);
-      tap(world, "SocialLoginConfirm");
-      next(Step::LinkWait);
-      return -1;
-    case Step::LinkWait:
-      if (!world.log().has("Linked to the social network") || !PlayerDataSyncIdle(world)) return -1;
-      print("linked", {{"coinsBefore", std::to_string(coinsBeforeLink_)}, {"coins", std::to_string(gm.myPlayerData.GetCoins())},
-                       {"name", gm.nameMy}, {"avatar", gm.myPlayerData.GetAvatarIndex()},
-                       {"linkButtonShown", shown(world, "FacebookLinkButton") ? "true" : "false"},
-                       {"LoggedType", prefs(world).GetString("LoggedType")}});
-      next(Step::Choose);
-      return -1;
-    case Step::Choose:
-      if (options_.switchUser) {
-        switched_ = true;
-        tap(world, "SwitchUserButton");
-        next(Step::Done);
-      } else if (options_.staySeconds > 0) {
-        tap(world, "FriendsButton");
-        stayUntil_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                            std::chrono::duration<double>(options_.staySeconds));
-        next(Step::Stay);
-      } else if (options_.privateRoom == "host") {
-        tap(world, "PrivateRoomButton");
-        next(Step::HostConfigure);
-      } else if (!options_.privateRoom.empty()) {
-        tap(world, "PrivateRoomButton");
-        next(Step::CodeOpen);
-      } else if (options_.acceptInvitations) {
-        next(Step::WaitInvitation);
-      } else {
-        next(Step::Done);
-        return -2;
-      }
-      return -1;
-    case Step::HostConfigure:
-      if (!shown(world, "GameConfigurationScreen")) return -1;
-      for (int i = 0; i < 8 && textOf(world, "BidText") != std::to_string(options_.stake); ++i) tap(world, "PlusButton");
-      tap(world, "StartGameButton");
-      next(Step::HostWaitCode);
-      return -1;
-    case Step::HostWaitCode:
-      code_ = textOf(world, "RoomIDText");  // "Fetching..." until the room is made
-      if (code_.size() != 8 || code_.find_first_not_of("0123456789") != std::string::npos) return -1;
-      print("privateRoom", {{"code", code_}, {"stake", std::to_string(gm.payoutCoins)}});
-      next(options_.inviteFriends ? Step::HostInvite : Step::HostWaitPlayers);
-      return -1;
-    case Step::HostInvite: {
-      if (static_cast<int>(invited_.size()) >= options_.privatePlayers - 1) {
-        next(Step::HostWaitPlayers);
-        return -1;
-      }
-      FacebookFriendsMenu* menu = findFriendsMenu(world);
-      if (!shown(world, "FriendsMenu")) {
-        if (inStep > 0.5) {
-          tap(world, "Invite");  // an empty seat of the room
-          stepSince_ = now;
-        }
-        return -1;
-      }
-      for (const auto& handle : menu ? menu->friendsObjects : std::vector<ObjectHandle>{}) {
-        GameObject* entry = handle.get();
-        auto* script = entry ? entry->GetComponent<FriendEntryScript>() : nullptr;
-        if (!script || invited_.count(script->accountId) || !entry->activeSelf()) continue;
-        if (!script->statusIndicatorText || script->statusIndicatorText->text != "Online") continue;
-        invited_.insert(script->accountId);
-        print("invited", {{"friend", script->accountId}, {"code", code_}});
-        tap(world, entry->findDescendant("InviteFriendButton"));
-        stepSince_ = now;
-        return -1;
-      }
-      if (inStep > 3.0) {  // nobody online yet: close and look again
-        tap(world, "CloseFriendsButton");
-        stepSince_ = now;
-      }
-      return -1;
+  frame.inStep = frame.now - stepSince_;
+  const StepRow& row = kSteps[static_cast<std::size_t>(step_)];
+  assert(row.step == step_ && "kSteps must list every Step in the order of the enum");
+  return (this->*row.run)(frame);
+}
+
+void BotSocial::next(const MenuFrame& frame, Step step) {
+  step_ = step;
+  stepSince_ = frame.now;
+}
+
+int BotSocial::profileStep(MenuFrame& f) {
+  if (profileApplied_ || (options_.name.empty() && options_.avatar < 0)) {
+    next(f, Step::Settings);
+    return -1;
+  }
+  if (!shown(f.world, "EditProfileWindow")) {
+    tap(f.world, "PlayerAvatar");
+    return -1;
+  }
+  if (f.inStep < 0.3) return -1;
+  if (!options_.name.empty()) type(f.world, "ChangeNameField", options_.name);
+  if (options_.avatar >= 0)
+    if (GameObject* grid = object(f.world, "AvatarGrid")) {
+      int seen = 0;
+      for (const auto& child : grid->children())
+        if (!child->pendingDestroy() && seen++ == options_.avatar + (f.gm.facebookAvatar.empty() ? 0 : 1)) tap(f.world, child.get());
     }
-    case Step::HostWaitPlayers:
-      if (online && online->roomPlayerCount() >= options_.privatePlayers) {
-        print("start", {{"code", code_}, {"players", std::to_string(online->roomPlayerCount())}});
-        tap(world, "StartButtonPrivate");
-        next(Step::Done);
-      }
-      return -1;
-    case Step::CodeOpen:
-      if (!shown(world, "GameConfigurationScreen")) return -1;
-      if (!shown(world, "EnterPrivateCodeDialog")) {
-        tap(world, "PrivateRoomJoin");
-        return -1;
-      }
-      if (inStep < 0.2) return -1;
-      type(world, "CodeInputField", options_.privateRoom);
-      if (inStep < 0.4) return -1;  // the dialog sees the eighth digit and enables JOIN
-      tap(world, "JoinByCodeButton");
-      next(Step::CodeWait);
-      return -1;
-    case Step::CodeWait:
-      if (shown(world, "RoomNotFoundDialog")) {
-        auto rooms = services(world).rooms;
-        print("codeNotFound", {{"code", options_.privateRoom},
-                               {"coins", std::to_string(gm.myPlayerData.GetCoins())},
-                               {"payoutCoins", std::to_string(gm.payoutCoins)},
-                               {"joinedByID", gm.JoinedByID ? "true" : "false"},
-                               {"inRoom", rooms && rooms->inRoom() ? "true" : "false"}});
-        return 0;
-      }
-      if (shown(world, "MatchPlayersCanvas")) next(Step::Done);
-      return -1;
-    case Step::WaitInvitation: {
-      if (!shown(world, "InvitationWindow")) return -1;
-      if (!invitationPrinted_) {
-        invitationPrinted_ = true;
-        print("invitation", {{"text", textOf(world, "InvitationWindow", "Text")}, {"stake", textOf(world, "PayoutCoinsText")}});
-        stepSince_ = now;
-      }
-      if (inStep < 0.3) return -1;
-      tap(world, "AcceptButton");
-      next(Step::Done);
-      return -1;
-    }
-    case Step::Stay:
-      presence(world);
-      if (std::chrono::steady_clock::now() >= stayUntil_) {
-        const Picture& picture = gm.facebookAvatar;
-        print("stayEnd", {{"name", gm.nameMy}, {"avatar", gm.myPlayerData.GetAvatarIndex()},
-                          {"socialPicture", picture.pixels ? std::to_string(picture.width) + "x" + std::to_string(picture.height) : ""},
-                          {"coins", std::to_string(gm.myPlayerData.GetCoins())}});
-        return 0;
-      }
-      return -1;
-    case Step::Done: return -1;
+  tap(f.world, "SaveProfileButton");
+  profileApplied_ = true;
+  print("profile", {{"name", f.gm.nameMy}, {"avatar", f.gm.myPlayerData.GetAvatarIndex()}});
+  next(f, Step::Settings);
+  return -1;
+}
+
+int BotSocial::settingsStep(MenuFrame& f) {
+  if (settingsApplied_ || options_.switchOff.empty()) {
+    next(f, Step::Link);
+    return -1;
+  }
+  if (!shown(f.world, "SettingsWindow")) {
+    tap(f.world, "SettingsButton");
+    return -1;
+  }
+  if (f.inStep < 0.3) return -1;  // the window's switches take their listeners when it starts
+  for (const auto& name : options_.switchOff)
+    if (GameObject* box = object(f.world, name.c_str()))
+      if (auto* toggle = box->GetComponent<Toggle>(); toggle && toggle->isOn) tap(f.world, box);
+  if (GameObject* window = object(f.world, "SettingsWindow")) tap(f.world, window->findDescendant("CloseButton"));
+  settingsApplied_ = true;
+  print("settings", {{"settings", settingsText(prefs(f.world))}});
+  next(f, Step::Link);
+  return -1;
+}
+
+int BotSocial::linkStep(MenuFrame& f) {
+  if (options_.linkSocial.empty()) {
+    next(f, Step::Choose);
+    return -1;
+  }
+  if (!shown(f.world, "SocialLoginDialog")) {
+    coinsBeforeLink_ = f.gm.myPlayerData.GetCoins();
+    tap(f.world, "FacebookLinkButton");
+    return -1;
+  }
+  type(f.world, "SocialUserField", options_.linkSocial);
+  tap(f.world, "SocialLoginConfirm");
+  next(f, Step::LinkWait);
+  return -1;
+}
+
+int BotSocial::linkWaitStep(MenuFrame& f) {
+  if (!f.world.log().has("Linked to the social network") || !PlayerDataSyncIdle(f.world)) return -1;
+  print("linked", {{"coinsBefore", std::to_string(coinsBeforeLink_)}, {"coins", std::to_string(f.gm.myPlayerData.GetCoins())},
+                   {"name", f.gm.nameMy}, {"avatar", f.gm.myPlayerData.GetAvatarIndex()},
+                   {"linkButtonShown", shown(f.world, "FacebookLinkButton") ? "true" : "false"},
+                   {"LoggedType", prefs(f.world).GetString("LoggedType")}});
+  next(f, Step::Choose);
+  return -1;
+}
+
+// The one choice of what the bot does in the menu, by its options in this order.
+int BotSocial::chooseStep(MenuFrame& f) {
+  if (options_.switchUser) {
+    switched_ = true;
+    tap(f.world, "SwitchUserButton");
+    next(f, Step::Done);
+  } else if (options_.staySeconds > 0) {
+    tap(f.world, "FriendsButton");
+    stayUntil_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(options_.staySeconds));
+    next(f, Step::Stay);
+  } else if (options_.privateRoom == "host") {
+    tap(f.world, "PrivateRoomButton");
+    next(f, Step::HostConfigure);
+  } else if (!options_.privateRoom.empty()) {
+    tap(f.world, "PrivateRoomButton");
+    next(f, Step::CodeOpen);
+  } else if (options_.acceptInvitations) {
+    next(f, Step::WaitInvitation);
+  } else {
+    next(f, Step::Done);
+    return -2;
   }
   return -1;
 }
+
+int BotSocial::hostConfigureStep(MenuFrame& f) {
+  if (!shown(f.world, "GameConfigurationScreen")) return -1;
+  for (int i = 0; i < 8 && textOf(f.world, "BidText") != std::to_string(options_.stake); ++i) tap(f.world, "PlusButton");
+  tap(f.world, "StartGameButton");
+  next(f, Step::HostWaitCode);
+  return -1;
+}
+
+int BotSocial::hostWaitCodeStep(MenuFrame& f) {
+  code_ = textOf(f.world, "RoomIDText");  // "Fetching..." until the room is made
+  if (code_.size() != 8 || code_.find_first_not_of("0123456789") != std::string::npos) return -1;
+  print("privateRoom", {{"code", code_}, {"stake", std::to_string(f.gm.payoutCoins)}});
+  next(f, options_.inviteFriends ? Step::HostInvite : Step::HostWaitPlayers);
+  return -1;
+}
+
+// Opens the friends menu from an empty seat and invites one online friend a frame.
+int BotSocial::hostInviteStep(MenuFrame& f) {
+  if (static_cast<int>(invited_.size()) >= options_.privatePlayers - 1) {
+    next(f, Step::HostWaitPlayers);
+    return -1;
+  }
+  FacebookFriendsMenu* menu = findFriendsMenu(f.world);
+  if (!shown(f.world, "FriendsMenu")) {
+    if (f.inStep > 0.5) {
+      tap(f.world, "Invite");  // an empty seat of the room
+      stepSince_ = f.now;
+    }
+    return -1;
+  }
+  for (const auto& handle : menu ? menu->friendsObjects : std::vector<ObjectHandle>{}) {
+    GameObject* entry = handle.get();
+    auto* script = entry ? entry->GetComponent<FriendEntryScript>() : nullptr;
+    if (!script || invited_.count(script->accountId) || !entry->activeSelf()) continue;
+    if (!script->statusIndicatorText || script->statusIndicatorText->text != "Online") continue;
+    invited_.insert(script->accountId);
+    print("invited", {{"friend", script->accountId}, {"code", code_}});
+    tap(f.world, entry->findDescendant("InviteFriendButton"));
+    stepSince_ = f.now;
+    return -1;
+  }
+  if (f.inStep > 3.0) {  // nobody online yet: close and look again
+    tap(f.world, "CloseFriendsButton");
+    stepSince_ = f.now;
+  }
+  return -1;
+}
+
+int BotSocial::hostWaitPlayersStep(MenuFrame& f) {
+  if (f.online && f.online->roomPlayerCount() >= options_.privatePlayers) {
+    print("start", {{"code", code_}, {"players", std::to_string(f.online->roomPlayerCount())}});
+    tap(f.world, "StartButtonPrivate");
+    next(f, Step::Done);
+  }
+  return -1;
+}
+
+int BotSocial::codeOpenStep(MenuFrame& f) {
+  if (!shown(f.world, "GameConfigurationScreen")) return -1;
+  if (!shown(f.world, "EnterPrivateCodeDialog")) {
+    tap(f.world, "PrivateRoomJoin");
+    return -1;
+  }
+  if (f.inStep < 0.2) return -1;
+  type(f.world, "CodeInputField", options_.privateRoom);
+  if (f.inStep < 0.4) return -1;  // the dialog sees the eighth digit and enables JOIN
+  tap(f.world, "JoinByCodeButton");
+  next(f, Step::CodeWait);
+  return -1;
+}
+
+int BotSocial::codeWaitStep(MenuFrame& f) {
+  if (shown(f.world, "RoomNotFoundDialog")) {
+    auto rooms = services(f.world).rooms;
+    print("codeNotFound", {{"code", options_.privateRoom},
+                           {"coins", std::to_string(f.gm.myPlayerData.GetCoins())},
+                           {"payoutCoins", std::to_string(f.gm.payoutCoins)},
+                           {"joinedByID", f.gm.JoinedByID ? "true" : "false"},
+                           {"inRoom", rooms && rooms->inRoom() ? "true" : "false"}});
+    return 0;
+  }
+  if (shown(f.world, "MatchPlayersCanvas")) next(f, Step::Done);
+  return -1;
+}
+
+int BotSocial::waitInvitationStep(MenuFrame& f) {
+  if (!shown(f.world, "InvitationWindow")) return -1;
+  if (!invitationPrinted_) {
+    invitationPrinted_ = true;
+    print("invitation", {{"text", textOf(f.world, "InvitationWindow", "Text")}, {"stake", textOf(f.world, "PayoutCoinsText")}});
+    stepSince_ = f.now;
+  }
+  if (f.inStep < 0.3) return -1;
+  tap(f.world, "AcceptButton");
+  next(f, Step::Done);
+  return -1;
+}
+
+int BotSocial::stayStep(MenuFrame& f) {
+  presence(f.world);
+  if (std::chrono::steady_clock::now() < stayUntil_) return -1;
+  const Picture& picture = f.gm.facebookAvatar;
+  print("stayEnd", {{"name", f.gm.nameMy}, {"avatar", f.gm.myPlayerData.GetAvatarIndex()},
+                    {"socialPicture", picture.pixels ? std::to_string(picture.width) + "x" + std::to_string(picture.height) : ""},
+                    {"coins", std::to_string(f.gm.myPlayerData.GetCoins())}});
+  return 0;
+}
+
+int BotSocial::doneStep(MenuFrame&) { return -1; }
 
 bool BotSocial::loginFrame(World& world) {
   if (options_.socialUser.empty()) return false;

@@ -26,8 +26,9 @@ class BotSocial {
 
   // True when any social step is asked for: the menu is then this class's.
   bool active() const;
-  // One frame in the menu, once the record has loaded. Returns an exit code when the bot is
-  // done (a stay that ran out, a code that found no room), else -1.
+  // One frame in the menu, once the record has loaded: the current step of kSteps runs.
+  // Returns an exit code when the bot is done (a stay that ran out, a code that found no
+  // room), -2 when no menu step was asked for, else -1.
   int menuFrame(World& world);
   // The menu scene was loaded anew (after a match): the menu steps run again.
   void newMenu();
@@ -44,6 +45,31 @@ class BotSocial {
 
  private:
   enum class Step { Profile, Settings, Link, LinkWait, Choose, HostConfigure, HostWaitCode, HostInvite, HostWaitPlayers, CodeOpen, CodeWait, WaitInvitation, Stay, Done };
+  // One menu step's work in one frame: an exit code when the bot is done, else -1 (-2: no
+  // menu step was asked for).
+  struct MenuFrame;
+  using StepRun = int (BotSocial::*)(MenuFrame&);
+  struct StepRow {
+    Step step;
+    StepRun run;
+  };
+  static const StepRow kSteps[];
+  // Moves on to `step`; its time starts now.
+  void next(const MenuFrame& frame, Step step);
+  int profileStep(MenuFrame& f);
+  int settingsStep(MenuFrame& f);
+  int linkStep(MenuFrame& f);
+  int linkWaitStep(MenuFrame& f);
+  int chooseStep(MenuFrame& f);
+  int hostConfigureStep(MenuFrame& f);
+  int hostWaitCodeStep(MenuFrame& f);
+  int hostInviteStep(MenuFrame& f);
+  int hostWaitPlayersStep(MenuFrame& f);
+  int codeOpenStep(MenuFrame& f);
+  int codeWaitStep(MenuFrame& f);
+  int waitInvitationStep(MenuFrame& f);
+  int stayStep(MenuFrame& f);
+  int doneStep(MenuFrame& f);
   void presence(World& world);
   // Asks for friendship through the match's small menu, once a match.
   void befriendThroughMenu(World& world);

@@ -1,12 +1,20 @@
 // The bytes the relay reads and writes by hand: WebSocket frames of clients (masked, checked
 // for what the protocol forbids), UTF-8 of text messages, the handshake's accept key, and the
 // plain form of raiseEvent that skips the JSON document (anything else must fall back, so the
-// general reader answers it as before).
+// general reader answers it as before). Both paths of an event, the plain one and the general
+// one, write the same bytes.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "server/net/EventLoop.h"
+#include "server/net/LoopFrame.h"
+#include "server/net/Metrics.h"
+#include "server/net/RoomHost.h"
 #include "server/net/RoomsWire.h"
 #include "server/net/WsFraming.h"
 
@@ -117,6 +125,62 @@ TEST(RoomsWire, OnlyThePlainRaiseEventSkipsTheDocument) {
     EXPECT_EQ(event.content, c.content) << c.line;
     EXPECT_EQ(event.code, c.code) << c.line;
   }
+}
+
+// A member's connection that keeps what it was sent, on either send.
+class RecordingConnection : public Connection {
+ public:
+  explicit RecordingConnection(EventLoop& loop) : loop_(loop) {}
+  std::uint64_t id() const override { return 1; }
+  const std::string& remoteAddress() const override { return address_; }
+  void send(Frame frame) override { sent.push_back(*frame); }
+  void close(CloseCode, std::string_view) override {}
+  void authenticated() override {}
+  void post(std::function<void()> work) override { work(); }
+  EventLoop& loop() const override { return loop_; }
+  void sendOnLoop(const FrameRef& frame) override { sent.emplace_back(frame.view()); }
+  void moveTo(EventLoop&) override {}
+
+  std::vector<std::string> sent;
+
+ private:
+  EventLoop& loop_;
+  std::string address_ = "127.0.0.1";
+};
+
+TEST(RoomsWire, APlainEventIsRelayedInTheSameBytesByBothPaths) {
+  EventLoop loop(0, std::chrono::milliseconds(1000));
+  Metrics metrics;
+  RoomHost host(loop, "room", server::rooms::RoomOptions{}, server::rooms::RoomLimits{}, "1.0");
+  auto receiver = std::make_shared<RecordingConnection>(loop);
+  server::rooms::Outbox joins;
+  ASSERT_EQ(host.room.join(1, "ann", joins, true), server::rooms::RoomError::None);
+  ASSERT_EQ(host.room.join(2, "bob", joins), server::rooms::RoomError::None);
+  host.members = {{1, std::make_shared<RecordingConnection>(loop)}, {2, receiver}};
+  for (const char* line : {R"({"type":"raiseEvent","code":51,"content":"2;1;3"})",
+                           R"( { "content" : -2147483648 , "code" : 0 , "type" : "raiseEvent" } )",
+                           R"({"type":"raiseEvent","code":199,"content":2147483647})",
+                           R"({"type":"raiseEvent","code":172})", R"({"type":"raiseEvent","code":5,"content":null})",
+                           R"({"type":"raiseEvent","code":7,"content":""})",
+                           "{\"type\":\"raiseEvent\",\"code\":8,\"content\":\"caf\xc3\xa9 / <b> \x7f ~\"}"}) {
+    // The plain path, as the session's hot path takes it.
+    PlainEvent plain;
+    ASSERT_TRUE(readPlainEvent(line, plain)) << line;
+    host.relay(1, static_cast<int>(plain.code), plain.content, metrics);
+    // The general path: the document, its content read as a room value, the room's notice.
+    const auto message = nlohmann::json::parse(line);
+    server::rooms::EventContent content;
+    if (auto it = message.find("content"); it != message.end()) {
+      ASSERT_TRUE(readValue(*it, content)) << line;
+    }
+    server::rooms::Outbox out;
+    ASSERT_EQ(host.room.raiseEvent(1, message["code"].get<int>(), content, out), server::rooms::RoomError::None);
+    host.deliver(out, metrics);
+    ASSERT_EQ(receiver->sent.size(), 2u) << line;
+    EXPECT_EQ(receiver->sent[0], receiver->sent[1]) << line;
+    receiver->sent.clear();
+  }
+  EXPECT_EQ(metrics.eventsRelayed(), 14u) << "each path counts its one recipient";
 }
 
 }  // namespace

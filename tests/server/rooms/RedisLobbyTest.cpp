@@ -3,6 +3,11 @@
 // searches on both nodes at once meet, and a node whose lease ran out leaves no room behind.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
 #include <thread>
@@ -155,6 +160,78 @@ TEST_F(RedisLobbyTest, RoomsOfANodeWhoseLeaseRanOutLeaveTheLobby) {
   EXPECT_TRUE(changes[0].removed);
   EXPECT_EQ(changes[0].listing.name, "theirs");
   EXPECT_TRUE(a_->claim(kVersion, "theirs")) << "the dead node's names are free";
+}
+
+// A node that is killed stops renewing: its lease, which every renewal gave a time to live
+// again, runs out and its rooms leave the lobby within one lease, with no help from the node.
+TEST(RedisLease, RenewalsKeepATimeToLiveSoAKilledNodesRoomsLeaveTheLobbyWithinOneLease) {
+  constexpr auto kLease = std::chrono::milliseconds(1000);
+  testing::RedisServer redis;
+  const std::string why = redis.start();
+  ASSERT_TRUE(why.empty()) << why;
+  // The node to kill is a child process, forked while this one has no other thread.
+  int ids[2];
+  ASSERT_EQ(::pipe(ids), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ids[0]);
+    redis::RedisNode node(redis.address(), "ws://127.0.0.1:1003", kLease);
+    std::string error;
+    if (!node.start(error)) ::_exit(1);
+    RedisLobby lobby(node);
+    if (!lobby.claim(kVersion, "orphan")) ::_exit(2);
+    lobby.publish(kVersion, listing("orphan", 1, 2));
+    if (::write(ids[1], node.id().data(), node.id().size()) != static_cast<ssize_t>(node.id().size())) ::_exit(3);
+    for (;;) ::pause();  // renewing on its own thread until killed
+  }
+  ::close(ids[1]);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
+  std::string id(16, '\0');
+  pollfd ready{ids[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the node did not start";
+  ASSERT_EQ(::read(ids[0], id.data(), id.size()), static_cast<ssize_t>(id.size()));
+  ::close(ids[0]);
+
+  redis::RedisNode watcher(redis.address(), "ws://127.0.0.1:1004", kLease);
+  std::string error;
+  ASSERT_TRUE(watcher.start(error)) << error;
+  RedisLobby lobby(watcher);
+  ASSERT_EQ(lobby.list(kVersion), std::vector<RoomListing>{listing("orphan", 1, 2)});
+
+  // Over several renewals (one each third of the lease) the lease always has a time to live.
+  redis::RedisConnection admin(redis.address());
+  const std::string leaseKey = std::string(redis::kKeyPrefix) + "node:" + id;
+  std::int64_t last = kLease.count();
+  bool renewed = false;
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(kLease / 4);
+    const auto ttl = admin.command({"PTTL", leaseKey});
+    ASSERT_TRUE(ttl && ttl->kind == redis::Reply::Kind::Integer);
+    EXPECT_GT(ttl->integer, 0) << "-1: the lease never expires";
+    EXPECT_LE(ttl->integer, kLease.count());
+    renewed = renewed || ttl->integer > last;
+    last = ttl->integer;
+  }
+  EXPECT_TRUE(renewed) << "the lease was renewed";
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  reaper.pid = 0;
+  // Redis drops the lease at most one lease after the last renewal; the bound here is twice that.
+  bool gone = false;
+  for (int i = 0; i < 40 && !gone; ++i) {
+    std::this_thread::sleep_for(kLease / 20);
+    gone = lobby.list(kVersion).empty();
+  }
+  EXPECT_TRUE(gone) << "the killed node's room is still listed";
 }
 
 TEST_F(RedisLobbyTest, ANodeWhoseLeaseRanOutWhileItLivedPutsItsRoomsBack) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -20,28 +21,71 @@ namespace {
 constexpr int kTransfers = 200;
 constexpr int kStartBalance = 300;
 
-class WalletTransfers : public ::testing::TestWithParam<testing::StoreImplementation> {};
+class WalletTransfers : public ::testing::TestWithParam<testing::StoreImplementation> {
+ protected:
+  void SetUp() override { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  void TearDown() override { curl_global_cleanup(); }
+
+  // A wallet server on a free port with two players, ids 1 and 2, of kStartBalance each.
+  std::unique_ptr<WalletServer> startWithTwoPlayers(net::ServerConfig config) {
+    const std::string url = GetParam().url(dir.path());
+    EXPECT_FALSE(url.empty());
+    std::string error;
+    config.port = 0;
+    auto server = WalletServer::start(url, dir.path(), config, 1, error);
+    EXPECT_TRUE(server) << error;
+    if (!server) return nullptr;
+    WalletStore& wallet = server->store();
+    for (const auto& [email, mobile] : std::vector<std::pair<std::string, std::string>>{
+             {"ann@example.com", "0123456789"}, {"bob@example.com", "0987654321"}}) {
+      const auto id = wallet.createPlayer({email, "p", mobile, "hash", ""});
+      EXPECT_TRUE(id);
+      if (id) {
+        EXPECT_EQ(wallet.requestDeposit(*id, kStartBalance, "w", "Bank", "T").outcome, Booking::Done);
+      }
+    }
+    for (const auto& request : wallet.requests(true)) EXPECT_EQ(wallet.approve(request.id), Decision::Done);
+    return server;
+  }
+
+  // The ledger explains both balances, never went below zero, and the total is what it was.
+  // Returns the transfers it holds.
+  static int expectLedgerExplainsBalances(WalletStore& wallet) {
+    const auto ann = wallet.player(1), bob = wallet.player(2);
+    EXPECT_EQ(ann->balance + bob->balance, 2 * kStartBalance);
+    std::map<std::int64_t, std::int64_t> sums;
+    int outs = 0, ins = 0;
+    for (const auto& line : wallet.ledger()) {
+      sums[line.playerId] += line.delta;
+      EXPECT_EQ(line.balanceAfter, sums[line.playerId]);
+      EXPECT_GE(line.balanceAfter, 0);
+      outs += line.kind == "transfer_out";
+      ins += line.kind == "transfer_in";
+    }
+    EXPECT_EQ(outs, ins);
+    EXPECT_EQ(sums[1], ann->balance);
+    EXPECT_EQ(sums[2], bob->balance);
+    return outs;
+  }
+
+  // Transfer `i` of a run: even ones from Ann to Bob, odd ones back.
+  static testing::FormReply transfer(testing::FormClient& client, int i, int amount) {
+    const bool fromAnn = i % 2 == 0;
+    return client.post("/api/transferbalance", {{"playerid", fromAnn ? "1" : "2"},
+                                                {"amount", std::to_string(amount)},
+                                                {"walletaddress", fromAnn ? "0987654321" : "0123456789"}});
+  }
+
+  testing::TempDir dir;
+};
 
 TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNegative) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  testing::TempDir dir;
-  const std::string url = GetParam().url(dir.path());
-  ASSERT_FALSE(url.empty());
-  std::string error;
   net::ServerConfig config;
-  config.port = 0;
   config.ioThreads = 2;
   config.workerThreads = 8;
-  auto server = WalletServer::start(url, dir.path(), config, 1, error);
-  ASSERT_TRUE(server) << error;
+  auto server = startWithTwoPlayers(config);
+  ASSERT_TRUE(server);
   WalletStore& wallet = server->store();
-  for (const auto& [email, mobile] : std::vector<std::pair<std::string, std::string>>{{"ann@example.com", "0123456789"},
-                                                                                      {"bob@example.com", "0987654321"}}) {
-    const auto id = wallet.createPlayer({email, "p", mobile, "hash", ""});
-    ASSERT_TRUE(id);
-    ASSERT_EQ(wallet.requestDeposit(*id, kStartBalance, "w", "Bank", "T").outcome, Booking::Done);
-  }
-  for (const auto& request : wallet.requests(true)) ASSERT_EQ(wallet.approve(request.id), Decision::Done);
   EXPECT_EQ(server->baseUrl(), "http://127.0.0.1:" + std::to_string(server->port()));
 
   // Amounts up to 40, so both sides run dry now and then and some transfers are refused.
@@ -54,13 +98,9 @@ TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNe
   for (int i = 0; i < kTransfers; ++i) {
     threads.emplace_back([&, i] {
       testing::FormClient client(server->port());
-      const bool fromAnn = i % 2 == 0;
       ++ready;
       while (ready.load() < kTransfers) std::this_thread::yield();  // all start together
-      statuses[i] = client.post("/api/transferbalance", {{"playerid", fromAnn ? "1" : "2"},
-                                                         {"amount", std::to_string(amounts[i])},
-                                                         {"walletaddress", fromAnn ? "0987654321" : "0123456789"}})
-                        .status;
+      statuses[i] = transfer(client, i, amounts[i]).status;
     });
   }
   for (auto& thread : threads) thread.join();
@@ -81,24 +121,48 @@ TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNe
   }
   EXPECT_GT(accepted, 0);
   const auto ann = wallet.player(1), bob = wallet.player(2);
-  EXPECT_EQ(ann->balance + bob->balance, 2 * kStartBalance);
   EXPECT_EQ(ann->balance, expectedAnn) << "accepted " << accepted << ", refused " << refused;
   EXPECT_EQ(bob->balance, expectedBob);
+  EXPECT_EQ(expectLedgerExplainsBalances(wallet), accepted);
+}
 
-  std::map<std::int64_t, std::int64_t> sums;
-  int outs = 0, ins = 0;
-  for (const auto& line : wallet.ledger()) {
-    sums[line.playerId] += line.delta;
-    EXPECT_EQ(line.balanceAfter, sums[line.playerId]);
-    EXPECT_GE(line.balanceAfter, 0);
-    outs += line.kind == "transfer_out";
-    ins += line.kind == "transfer_in";
+// The server stops while transfers are queued and under way, past a deadline too short for
+// them: each one is finished (booked whole, its reply maybe cut off with the connection) or
+// refused (never started), and the server, its worker threads and its store end cleanly.
+TEST_P(WalletTransfers, AShutdownWithTransfersInFlightFinishesOrRefusesEachAndEndsCleanly) {
+  constexpr int kClients = 48;
+  net::ServerConfig config;
+  config.ioThreads = 2;
+  config.workerThreads = 3;
+  config.shutdownTimeout = std::chrono::milliseconds(1);
+  auto server = startWithTwoPlayers(config);
+  ASSERT_TRUE(server);
+  std::atomic<int> ready{0}, answered{0};
+  std::vector<long> statuses(kClients, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kClients; ++i) {
+    threads.emplace_back([&, i] {
+      testing::FormClient client(server->port());
+      ++ready;
+      while (ready.load() < kClients) std::this_thread::yield();
+      statuses[i] = transfer(client, i, 1 + i % 7).status;
+      ++answered;
+    });
   }
-  EXPECT_EQ(outs, accepted);
-  EXPECT_EQ(ins, accepted);
-  EXPECT_EQ(sums[1], ann->balance);
-  EXPECT_EQ(sums[2], bob->balance);
-  curl_global_cleanup();
+  // Stop once the first replies are out, with most of the transfers still in the server.
+  for (int spin = 0; spin < 2000 && answered.load() == 0; ++spin) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  server->stop();
+  // Nothing runs on after the stop, so the server goes at once, with clients still waiting.
+  const int booked = expectLedgerExplainsBalances(server->store());
+  server.reset();
+  for (auto& thread : threads) thread.join();
+  int accepted = 0;
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_TRUE(statuses[i] == 200 || statuses[i] == 409 || statuses[i] == 503 || statuses[i] == 0)
+        << "transfer " << i << " got " << statuses[i];
+    accepted += statuses[i] == 200;
+  }
+  EXPECT_GE(booked, accepted) << "every acknowledged transfer is booked";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStores, WalletTransfers, ::testing::ValuesIn(testing::kStoreImplementations),

@@ -219,6 +219,11 @@ TEST_P(Wallet, DepositsAndWithdrawalsWaitForTheOperator) {
   EXPECT_EQ(balance(id), R"(["balance","400"])");
   EXPECT_EQ(command({"list"}, &listing), 0);
   EXPECT_EQ(listing, "no pending requests\n");
+
+  // The whole balance can be withdrawn, and not a coin more.
+  EXPECT_EQ(post("/api/withdraw", {{"playerid", id}, {"amount", "401"}, {"walletaddress", "a"}, {"accounttype", "Bank"}}).status, 409);
+  EXPECT_EQ(post("/api/withdraw", {{"playerid", id}, {"amount", "400"}, {"walletaddress", "a"}, {"accounttype", "Bank"}}).status, 200);
+  EXPECT_EQ(balance(id), R"(["balance","0"])");
   expectLedgerExplainsBalances();
 }
 
