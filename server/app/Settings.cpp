@@ -119,7 +119,9 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                "QUORVANA_LISTEN) or as a line \"name = value\" in DATA/server.conf; the command line\n"
                "wins over the environment, which wins over the file.\n"
                "quorvana-server wallet list [--all] | approve ID | reject ID [settings]: decide the\n"
-               "wallet's deposit and withdrawal requests (docs/operations.md).",
+               "wallet's deposit and withdrawal requests (docs/operations.md).\n"
+               "quorvana-server audit [settings]: check that every account's coins equal the sum of\n"
+               "its ledger; prints the first difference and exits 1 when one is found.",
                "quorvana-server"};
   settings.dataDir = defaultDataDir();
   auto& net = settings.net;
@@ -180,6 +182,12 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                    "run the social-network stand-in (test users log in without a password; tests and "
                    "local play only)")
           ->envname(envName("social-standin"));
+  options["store-standin"] =
+      cli.add_flag("--store-standin", settings.storeStandIn,
+                   "run the store stand-in (receipts and video rewards without payment; tests and local play only)")
+          ->envname(envName("store-standin"));
+  add("ad-reward-secret-file", settings.adRewardSecretFile,
+      "a file holding the secret the ad network signs video rewards with (at least 16 bytes)");
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 

@@ -10,6 +10,7 @@
 #include "server/backend/AccountEndpoints.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/PlayerDataEndpoints.h"
+#include "server/backend/RewardEndpoints.h"
 #include "server/purchases/PurchaseEndpoints.h"
 
 namespace quorvana::server {
@@ -33,6 +34,7 @@ class Backend final : public BackendApi {
   AccountEndpoints accounts_;
   PlayerDataEndpoints playerData_;
   PurchaseEndpoints purchases_;
+  RewardEndpoints rewards_;
   std::map<std::string, Route, std::less<>> routes_;
 };
 

@@ -42,6 +42,14 @@ struct BackendSettings {
   // password, so it is for the game's own embedded server and for tests only. Off: /social/...
   // answers 404 and social logins are refused.
   bool socialStandIn = false;
+  // The store stand-in signs receipts without any payment and stands in for the ad network's
+  // reward signing, so it is for the embedded server and tests only. Off: /backend/store/purchase
+  // and /backend/ads/standin/reward answer 403 `store_unavailable`.
+  bool storeStandIn = false;
+  // The secret the ad network signs video rewards with (at least 16 bytes). Empty: the stand-in
+  // makes one for the run when it is on, else no video reward is paid.
+  std::string adRewardSecret;
+  std::int64_t videoReward = 100;
 };
 
 // Opens the store and builds the backend (with the stand-in when asked for); nullptr and a

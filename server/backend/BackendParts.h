@@ -57,6 +57,11 @@ struct BackendParts {
   AttemptLimiter recoveriesPerAddress{10, std::chrono::hours(1)};
   // Password hashes of one account run one at a time, with at most 3 more waiting.
   TurnsPerKey hashTurns{3, std::chrono::seconds(5)};
+  // The store stand-in (receipts without payment, the ad network's rewards): tests and local play only.
+  bool storeStandIn = false;
+  // Checks the rewards the ad network signs for a video watched to its end; null: no video pays.
+  std::unique_ptr<ServiceTokens> adRewards;
+  std::int64_t videoReward = 100;  // coins for one rewarded video
 };
 
 // One call as an endpoint sees it: the request, its parsed body and, for calls that need a

@@ -46,6 +46,9 @@ bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string&
   settings.hashingThreads = 1;
   // The game's own server stands in for the social network, so its login works offline.
   settings.socialStandIn = true;
+  // ... and for the platform's store and the ad network: its coin packs are paid by the
+  // stand-in's dialog, its videos by the stand-in's signature.
+  settings.storeStandIn = true;
   impl_->backend = server::openBackend(settings, error);
   if (!impl_->backend) return false;
   server::net::ServerConfig config;
