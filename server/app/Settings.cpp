@@ -2,6 +2,8 @@
 
 #include <QuorvanaVersion.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -188,6 +190,9 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
           ->envname(envName("store-standin"));
   add("ad-reward-secret-file", settings.adRewardSecretFile,
       "a file holding the secret the ad network signs video rewards with (at least 16 bytes)");
+  add("node-name", settings.nodeName,
+      "this server's name among the nodes of one database (letters, digits, '_', '-', '.'): a restart returns "
+      "the stakes of its own unfinished matches");
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 
@@ -236,6 +241,13 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   net.lobbyInterval = std::chrono::milliseconds(lobbyMs);
   net.shutdownTimeout = std::chrono::milliseconds(shutdownMs);
 
+  const bool nameChars = std::all_of(settings.nodeName.begin(), settings.nodeName.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+  });
+  if (settings.nodeName.empty() || settings.nodeName.size() > 64 || !nameChars) {
+    message = "--node-name: 1 to 64 letters, digits, '_', '-' or '.'";
+    return ParseOutcome::Error;
+  }
   if (!parseHostPort("--listen", settings.listen, net.host, net.port, message)) return ParseOutcome::Error;
   if (!settings.walletListen.empty() &&
       !parseHostPort("--wallet-listen", settings.walletListen, settings.walletHost, settings.walletPort, message))

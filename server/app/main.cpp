@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
   backendSettings.hashingThreads = settings.hashingThreads;
   backendSettings.socialStandIn = settings.socialStandIn;
   backendSettings.storeStandIn = settings.storeStandIn;
+  backendSettings.nodeName = settings.nodeName;
   if (!settings.adRewardSecretFile.empty()) {
     std::ifstream secret(settings.adRewardSecretFile, std::ios::binary);
     std::getline(secret, backendSettings.adRewardSecret);

@@ -21,6 +21,7 @@ class Backend final : public BackendApi {
   HttpResponse handle(const HttpRequest& request) override;
   std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
   bool hashesPassword(const std::string& path) const override;
+  MatchBooks* matchBooks() override { return parts_->matchBooks.get(); }
 
  private:
   struct Route {

@@ -73,6 +73,16 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   parts->storeStandIn = settings.storeStandIn;
   if (!adSecret.empty()) parts->adRewards = std::make_unique<ServiceTokens>(adSecret);
   parts->videoReward = settings.videoReward;
+  parts->matchBooks = std::make_unique<MatchBooks>(*parts->store, settings.nodeName);
+  // Matches this node booked and never finished (it died mid-match): their stakes go back now.
+  try {
+    if (const int returned = parts->matchBooks->recoverUnfinished(); returned > 0) {
+      backendLog("returned the stakes of " + std::to_string(returned) + " unfinished matches");
+    }
+  } catch (const StoreError& e) {
+    error = std::string("cannot return the stakes of unfinished matches: ") + e.what();
+    return nullptr;
+  }
   return std::make_unique<Backend>(std::move(parts));
 }
 

@@ -532,10 +532,23 @@ IntegerChangeResult PgStore::book(const Booking& booking) {
     const std::int64_t now = nowUnix();
     writeValue(*connection, booking.accountId, {booking.key, std::to_string(result), DataPermission::Public}, now);
     for (const auto& entry : booking.values) writeValue(*connection, booking.accountId, entry, now);
-    connection->query(
-        "INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7)",
-        {booking.accountId, booking.key, booking.reason, booking.reference, booking.amount, result, now});
+    const auto ledgerRow = [&](const std::string& key, std::int64_t amount, std::int64_t after) {
+      connection->query(
+          "INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+          {booking.accountId, key, booking.reason, booking.reference, amount, after, now});
+    };
+    ledgerRow(booking.key, booking.amount, result);
+    for (const auto& [key, delta] : booking.counters) {
+      const auto stored = connection->query("SELECT value FROM user_data WHERE account_id = $1 AND key = $2",
+                                            {booking.accountId, key});
+      const auto counter = stored.empty() ? std::optional<std::int64_t>(0) : parseInteger(stored.text(0, 0));
+      std::int64_t after = 0;
+      if (!counter) return IntegerChangeResult{IntegerChange::NotInteger, 0};  // rolled back
+      if (__builtin_add_overflow(*counter, delta, &after)) return IntegerChangeResult{IntegerChange::OutOfRange, 0};
+      writeValue(*connection, booking.accountId, {key, std::to_string(after), DataPermission::Public}, now);
+      ledgerRow(key, delta, after);
+    }
     if (!booking.onceKey.empty()) {
       const auto recorded = connection->query(
           "INSERT INTO applied_transactions (account_id, transaction_id, amount, applied_at) VALUES ($1, $2, $3, $4) "
@@ -558,6 +571,19 @@ std::vector<LedgerRow> PgStore::ledger(const std::string& accountId, const std::
   for (int row = 0; row < found.rows(); ++row) {
     rows.push_back({found.integer(row, 0), accountId, key, found.text(row, 1), found.text(row, 2),
                     found.integer(row, 3), found.integer(row, 4), found.integer(row, 5)});
+  }
+  return rows;
+}
+
+std::vector<LedgerRow> PgStore::ledgerOf(const std::string& reference) {
+  pg::Pool::Lease connection(*pool_);
+  const auto found = connection->query(
+      "SELECT seq, account_id, key, reason, amount, balance_after, booked_at FROM ledger WHERE reference = $1 ORDER BY seq",
+      {reference});
+  std::vector<LedgerRow> rows;
+  for (int row = 0; row < found.rows(); ++row) {
+    rows.push_back({found.integer(row, 0), found.text(row, 1), found.text(row, 2), found.text(row, 3), reference,
+                    found.integer(row, 4), found.integer(row, 5), found.integer(row, 6)});
   }
   return rows;
 }
@@ -592,7 +618,8 @@ std::vector<std::string> PgStore::unsettled(const std::string& openReason,
   reasons += "}";
   const auto found = connection->query(
       "SELECT o.reference FROM ledger o WHERE o.reason = $1 AND o.reference <> '' "
-      "AND NOT EXISTS (SELECT 1 FROM ledger c WHERE c.reference = o.reference AND c.reason = ANY($2::TEXT[])) "
+      "AND NOT EXISTS (SELECT 1 FROM ledger c WHERE c.reference = o.reference AND c.account_id = o.account_id "
+      "  AND c.reason = ANY($2::TEXT[])) "
       "GROUP BY o.reference ORDER BY min(o.seq)",
       {openReason, reasons});
   std::vector<std::string> references;

@@ -812,18 +812,33 @@ IntegerChangeResult SqliteStore::book(const Booking& booking) {
   const std::int64_t now = nowUnix();
   writeValue(*connection, booking.accountId, {booking.key, std::to_string(result), DataPermission::Public}, now);
   for (const auto& entry : booking.values) writeValue(*connection, booking.accountId, entry, now);
-  connection
-      ->prepare(
-          "INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-      .bind(1, booking.accountId)
-      .bind(2, booking.key)
-      .bind(3, booking.reason)
-      .bind(4, booking.reference)
-      .bind(5, booking.amount)
-      .bind(6, result)
-      .bind(7, now)
-      .run();
+  const auto ledgerRow = [&](const std::string& key, std::int64_t amount, std::int64_t after) {
+    connection
+        ->prepare(
+            "INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        .bind(1, booking.accountId)
+        .bind(2, key)
+        .bind(3, booking.reason)
+        .bind(4, booking.reference)
+        .bind(5, amount)
+        .bind(6, after)
+        .bind(7, now)
+        .run();
+  };
+  ledgerRow(booking.key, booking.amount, result);
+  for (const auto& [key, delta] : booking.counters) {
+    Booking counter = booking;
+    counter.key = key;
+    counter.createMissing = true;
+    const auto before = currentNumber(*connection, counter);
+    std::int64_t after = 0;
+    if (before.outcome != IntegerChange::Changed || __builtin_add_overflow(before.value, delta, &after)) {
+      return {before.outcome == IntegerChange::Changed ? IntegerChange::OutOfRange : before.outcome, 0};  // rolled back
+    }
+    writeValue(*connection, booking.accountId, {key, std::to_string(after), DataPermission::Public}, now);
+    ledgerRow(key, delta, after);
+  }
   if (!booking.onceKey.empty()) {
     connection
         ->prepare(
@@ -848,6 +863,19 @@ std::vector<LedgerRow> SqliteStore::ledger(const std::string& accountId, const s
   while (query.step()) {
     rows.push_back({query.integer(0), accountId, key, query.text(1), query.text(2), query.integer(3), query.integer(4),
                     query.integer(5)});
+  }
+  return rows;
+}
+
+std::vector<LedgerRow> SqliteStore::ledgerOf(const std::string& reference) {
+  Lease connection(*this);
+  Statement query = connection->prepare(
+      "SELECT seq, account_id, key, reason, amount, balance_after, booked_at FROM ledger WHERE reference = ?1 ORDER BY seq");
+  query.bind(1, reference);
+  std::vector<LedgerRow> rows;
+  while (query.step()) {
+    rows.push_back({query.integer(0), query.text(1), query.text(2), query.text(3), reference, query.integer(4),
+                    query.integer(5), query.integer(6)});
   }
   return rows;
 }
@@ -877,17 +905,18 @@ std::vector<std::string> SqliteStore::unsettled(const std::string& openReason,
                                                 const std::vector<std::string>& closeReasons) {
   Lease connection(*this);
   Statement query = connection->prepare(
-      "SELECT o.reference, min(o.seq) AS first FROM ledger o WHERE o.reason = ?1 AND o.reference <> '' "
-      "GROUP BY o.reference ORDER BY first");
+      "SELECT reference, account_id FROM ledger WHERE reason = ?1 AND reference <> '' ORDER BY seq");
   query.bind(1, openReason);
-  std::vector<std::string> open;
-  while (query.step()) open.push_back(query.text(0));
+  std::vector<std::pair<std::string, std::string>> opened;
+  while (query.step()) opened.emplace_back(query.text(0), query.text(1));
   std::vector<std::string> result;
-  for (const auto& reference : open) {
+  for (const auto& [reference, accountId] : opened) {
+    if (std::find(result.begin(), result.end(), reference) != result.end()) continue;
     bool closed = false;
     for (const auto& reason : closeReasons) {
-      Statement close = connection->prepare("SELECT 1 FROM ledger WHERE reference = ?1 AND reason = ?2 LIMIT 1");
-      close.bind(1, reference).bind(2, reason);
+      Statement close = connection->prepare(
+          "SELECT 1 FROM ledger WHERE reference = ?1 AND account_id = ?2 AND reason = ?3 LIMIT 1");
+      close.bind(1, reference).bind(2, accountId).bind(3, reason);
       if (close.step()) closed = true;
     }
     if (!closed) result.push_back(reference);

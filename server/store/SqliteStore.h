@@ -53,6 +53,7 @@ class SqliteStore final : public Store {
                                   std::size_t maxKeys, const std::vector<ExpectedVersion>& expected) override;
   IntegerChangeResult book(const Booking& booking) override;
   std::vector<LedgerRow> ledger(const std::string& accountId, const std::string& key) override;
+  std::vector<LedgerRow> ledgerOf(const std::string& reference) override;
   std::vector<BooksDifference> auditBooks(const std::string& key, std::size_t limit) override;
   std::vector<std::string> unsettled(const std::string& openReason, const std::vector<std::string>& closeReasons) override;
 

@@ -112,6 +112,9 @@ struct Booking {
   bool createMissing = false;
   std::vector<UserDataEntry> values;      // written with the change
   std::vector<ExpectedVersion> expected;  // ... only while these keys hold these versions
+  // Other numbers changed in the same step (a counter missing counts as 0), each with its own
+  // ledger row; no range of their own.
+  std::vector<std::pair<std::string, std::int64_t>> counters;
 };
 
 // A ledger row: one booked change of one account's number.
@@ -214,13 +217,15 @@ class Store {
                                        std::int64_t minValue, std::int64_t maxValue, const std::string& transactionId) {
     return book({accountId, "change", transactionId, transactionId, key, delta, minValue, maxValue});
   }
+  // Every ledger row of `reference` (a match, a receipt), oldest first.
+  virtual std::vector<LedgerRow> ledgerOf(const std::string& reference) = 0;
   // The account's ledger rows for `key`, oldest first.
   virtual std::vector<LedgerRow> ledger(const std::string& accountId, const std::string& key) = 0;
   // Every account whose stored `key` differs from the sum of its ledger (or from its last row's
   // balance), in account order, at most `limit`.
   virtual std::vector<BooksDifference> auditBooks(const std::string& key, std::size_t limit) = 0;
-  // References booked with `openReason` for which no row of `closeReasons` exists yet (a
-  // match whose stakes were taken but that was never settled), oldest first.
+  // References booked with `openReason` for an account that has no row of `closeReasons` for
+  // them yet (a match whose stakes were taken but that was never settled), oldest first.
   virtual std::vector<std::string> unsettled(const std::string& openReason,
                                              const std::vector<std::string>& closeReasons) = 0;
 

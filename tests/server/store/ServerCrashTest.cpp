@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "server/store/IntegrityCheck.h"
+#include "server/backend/MatchBooks.h"
 #include "server/store/Store.h"
 #include "support/StoreImplementations.h"
 #include "support/ServerProcess.h"
@@ -197,6 +198,42 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     EXPECT_NE(log.str().find("postgresql://quorvana:***@"), std::string::npos) << "the start line names the store";
     EXPECT_EQ(log.str().find(password), std::string::npos) << "the database password reached the log";
   }
+}
+
+// The server died mid-match with the stakes taken (a kill -9 leaves exactly this behind): its
+// next start returns them once, and a start after that returns nothing.
+TEST_P(ServerCrash, AServerStartReturnsTheStakesOfItsUnfinishedMatchesOnce) {
+  testing::TempDir root;
+  const auto dataDir = root.path() / "data";
+  const std::string dbUrl = GetParam().url(dataDir);
+  std::string accountId;
+  {
+    ServerProcess server(dataDir, dbUrl);
+    const int port = server.waitForPort();
+    ASSERT_GT(port, 0);
+    auto [status, login] = Client(port).post("/backend/login/custom", {{"customId", "staker"}, {"createAccount", true}}, "");
+    ASSERT_EQ(status, 200);
+    accountId = login["accountId"];
+    std::string error;
+    auto store = openStore(dbUrl, dataDir, error);
+    ASSERT_TRUE(store) << error;
+    // What the server's referee booked when the match started, before the kill.
+    MatchBooks books(*store, "main");
+    ASSERT_EQ(books.matchStarted({"m1", {{accountId}, {""}}, 700, false}).at(0).outcome, StakeOutcome::Taken);
+    ASSERT_TRUE(server.kill());
+  }
+  std::string error;
+  auto store = openStore(dbUrl, dataDir, error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->userData(accountId, true, {"Coins"}).at(0).value, "4300");
+  for (int start = 0; start < 2; ++start) {
+    ServerProcess server(dataDir, dbUrl);
+    ASSERT_GT(server.waitForPort(), 0);
+    EXPECT_EQ(store->userData(accountId, true, {"Coins"}).at(0).value, "5000") << "start " << start;
+  }
+  const auto rows = store->ledger(accountId, "Coins");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const LedgerRow& row) { return row.reason == "refund"; }), 1);
+  EXPECT_TRUE(store->auditBooks("Coins", 10).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStores, ServerCrash, ::testing::ValuesIn(testing::kStoreImplementations),
