@@ -65,8 +65,7 @@ void ChatShopController::buy(const char* packKey) {
   }
   if (!coinsCover(world(), price)) return;
   SendDataToAPI();
-  changeStoreCoins(world(), -price);
-  addOwnedPack(world(), packKey, index);
+  buyStorePack(world(), packKey, index, price);
   showOwned(button, buttonText);
 }
 
