@@ -10,6 +10,7 @@
 
 #include "server/store/TempDir.h"
 #include "support/StoreImplementations.h"
+#include "server/common/ServiceTokens.h"
 #include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
 #include "server/wallet/FormClient.h"
@@ -35,10 +36,15 @@ TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNe
   auto server = WalletServer::start(url, dir.path(), config, 1, error);
   ASSERT_TRUE(server) << error;
   WalletStore& wallet = server->store();
+  // The sessions a login would give, signed with the data folder's key.
+  const ServiceTokens sessions(ServiceTokens::loadOrCreateKey(dir.path(), error));
+  std::vector<std::string> ids, tokens;
   for (const auto& [email, mobile] : std::vector<std::pair<std::string, std::string>>{{"ann@example.com", "0123456789"},
                                                                                       {"bob@example.com", "0987654321"}}) {
     const auto id = wallet.createPlayer({email, "p", mobile, "hash", ""});
     ASSERT_TRUE(id);
+    ids.push_back(std::to_string(*id));
+    tokens.push_back(sessions.issue("wallet", ids.back(), std::chrono::hours(1)));
     ASSERT_EQ(wallet.requestDeposit(*id, kStartBalance, "w", "Bank", "T").outcome, Booking::Done);
   }
   for (const auto& request : wallet.requests(true)) ASSERT_EQ(wallet.approve(request.id), Decision::Done);
@@ -57,9 +63,11 @@ TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNe
       const bool fromAnn = i % 2 == 0;
       ++ready;
       while (ready.load() < kTransfers) std::this_thread::yield();  // all start together
-      statuses[i] = client.post("/api/transferbalance", {{"playerid", fromAnn ? "1" : "2"},
+      statuses[i] = client.post("/api/transferbalance", {{"playerid", ids[fromAnn ? 0 : 1]},
                                                          {"amount", std::to_string(amounts[i])},
-                                                         {"walletaddress", fromAnn ? "0987654321" : "0123456789"}})
+                                                         {"walletaddress", fromAnn ? "0987654321" : "0123456789"},
+                                                         {"session", tokens[fromAnn ? 0 : 1]},
+                                                         {"requestid", "transfer-" + std::to_string(i)}})
                         .status;
     });
   }
@@ -80,7 +88,9 @@ TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNe
     expectedBob -= signedAmount;
   }
   EXPECT_GT(accepted, 0);
-  const auto ann = wallet.player(1), bob = wallet.player(2);
+  const std::int64_t annId = std::stoll(ids[0]), bobId = std::stoll(ids[1]);
+  const auto ann = wallet.player(annId), bob = wallet.player(bobId);
+  ASSERT_TRUE(ann && bob);
   EXPECT_EQ(ann->balance + bob->balance, 2 * kStartBalance);
   EXPECT_EQ(ann->balance, expectedAnn) << "accepted " << accepted << ", refused " << refused;
   EXPECT_EQ(bob->balance, expectedBob);
@@ -96,8 +106,8 @@ TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNe
   }
   EXPECT_EQ(outs, accepted);
   EXPECT_EQ(ins, accepted);
-  EXPECT_EQ(sums[1], ann->balance);
-  EXPECT_EQ(sums[2], bob->balance);
+  EXPECT_EQ(sums[annId], ann->balance);
+  EXPECT_EQ(sums[bobId], bob->balance);
   curl_global_cleanup();
 }
 
