@@ -23,6 +23,7 @@
 #include "server/redis/RedisNode.h"
 #include "server/rooms/RedisLobby.h"
 #include "server/backend/BooksAudit.h"
+#include "server/backend/MatchBooks.h"
 #include "server/store/Store.h"
 #include "server/wallet/WalletCommand.h"
 #include "server/wallet/WalletServer.h"
@@ -217,6 +218,8 @@ int main(int argc, char** argv) {
     walletNet.port = settings.walletPort;
     walletServer = wallet::WalletServer::start(settings.dbUrl, settings.dataDir, walletNet, settings.hashingThreads, error);
     if (!walletServer) return badSetting("--wallet-listen: " + error);
+    // The wallet pays a prize only for a match the server's books reported to it.
+    if (MatchBooks* books = backend->matchBooks()) books->setMatchReport(wallet::matchReportTo(walletServer->store()));
   }
   net::logLine(net::LogLevel::Info, "started",
                {{"data", settings.dataDir.string()}, {"db", maskedDbUrl(settings.dbUrl)},

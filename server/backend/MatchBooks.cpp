@@ -46,6 +46,7 @@ std::vector<PrizeResult> MatchBooks::matchFinished(const MatchStart& match,
   for (const auto& row : store_.ledgerOf(reference))
     if (row.reason == "stake" && row.key == "Coins") staked.push_back(row.accountId);
   const auto [first, second] = prizes(match.seats.size(), match.stake);
+  if (report_ && !staked.empty()) report_(reference, match.stake * static_cast<std::int64_t>(staked.size()));
   std::vector<PrizeResult> results;
   for (const auto& accountId : staked) {
     std::size_t place = 0;

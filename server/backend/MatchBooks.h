@@ -10,6 +10,7 @@
 // seats 3s and s. Computer players have no account and are neither charged nor paid.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,18 @@ class MatchBooks {
   int recoverUnfinished();
 
   std::string matchReference(const std::string& matchId) const { return nodeId_ + "/" + matchId; }
+  // Where a finished match is reported with its pot (the stakes it took), so the wallet pays a
+  // prize only for a match the server booked. Set once at start, before any match.
+  void setMatchReport(std::function<void(const std::string& reference, std::int64_t pot)> report) {
+    report_ = std::move(report);
+  }
   // The prizes of places 1 and 2 for a match of `seats` at stake `stake`.
   static std::pair<std::int64_t, std::int64_t> prizes(std::size_t seats, std::int64_t stake);
 
  private:
   Store& store_;
   std::string nodeId_;
+  std::function<void(const std::string&, std::int64_t)> report_;
 };
 
 }  // namespace quorvana::server

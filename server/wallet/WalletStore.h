@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,5 +148,9 @@ class WalletStore {
  protected:
   WalletStore() = default;
 };
+
+// The report of a finished match to `store` (its pot), for the match books of the game's
+// server; a storage failure is logged, and the prize of that match is then refused.
+std::function<void(const std::string& matchId, std::int64_t pot)> matchReportTo(WalletStore& store);
 
 }  // namespace quorvana::server::wallet

@@ -4,7 +4,9 @@
 #include "server/backend/ServiceTokens.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/backend/MatchBooks.h"
 #include "server/wallet/WalletServer.h"
+#include "server/wallet/WalletStore.h"
 
 namespace quorvana {
 
@@ -60,8 +62,14 @@ bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string&
   if (!impl_->server->start(error)) return false;
   // The reference wallet keeps its tables in the same database file, on a port of its own.
   impl_->wallet = server::wallet::WalletServer::start(settings.dbUrl, dataFolder, config, 1, error);
-  if (!impl_->wallet) error = "wallet: " + error;
-  return impl_->wallet != nullptr;
+  if (!impl_->wallet) {
+    error = "wallet: " + error;
+    return false;
+  }
+  // The wallet pays a prize only for a match the server's books reported to it.
+  if (server::MatchBooks* books = impl_->backend->matchBooks())
+    books->setMatchReport(server::wallet::matchReportTo(impl_->wallet->store()));
+  return true;
 }
 
 std::string EmbeddedServer::url() const {

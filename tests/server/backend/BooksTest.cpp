@@ -3,6 +3,7 @@
 // changes nothing, and the ledger adds up to the coins at the end.
 
 #include <chrono>
+#include <random>
 #include <set>
 
 #include "server/backend/BackendFixture.h"
@@ -142,6 +143,29 @@ TEST_F(Books, NoEndpointRaisesCoinsButTheListedSourcesEachOnce) {
   for (const auto& row : books().ledger(ann.accountId, "Coins")) reasons.insert(row.reason);
   EXPECT_EQ(reasons, (std::set<std::string>{"start", "purchase", "video", "share", "link", "shop", "wheel"}));
   EXPECT_TRUE(books().auditBooks("Coins", 10).empty()) << books().auditBooks("Coins", 10).front().accountId;
+}
+
+// Random calls of every route with random fields, from two players at once: whatever went
+// through, every balance equals the sum of its ledger.
+TEST_F(Books, RandomCallsOfEveryRouteLeaveBooksThatAddUp) {
+  const Player players[] = {guestWithCoins("fuzz-a", 3000), guestWithCoins("fuzz-b", 50)};
+  std::mt19937 random(2027);
+  const std::vector<nlohmann::json> values = {0, 1, -1, 300, 1e12, "x", "", nullptr, true, "free", "paid", "Chats",
+                                              "Emoji", 5, 99, nlohmann::json::array(), nlohmann::json::object()};
+  const char* fields[] = {"amount", "kind", "pack", "index", "reward", "receipt", "data", "transactionId", "impressionId",
+                          "productId", "accountId"};
+  for (int call = 0; call < 600; ++call) {
+    nlohmann::json body = nlohmann::json::object();
+    for (const char* field : fields)
+      if (random() % 3 == 0) body[field] = values[random() % values.size()];
+    if (random() % 4 == 0) body["data"] = {{"Coins", "999999"}};
+    const Player& caller = players[random() % 2];
+    const std::string_view route = kClientRoutes[random() % std::size(kClientRoutes)];
+    if (route == "/backend/logout" || route == "/backend/devices/revoke") continue;  // the session must live on
+    post(std::string(route), body, caller.session);
+  }
+  const auto differences = books().auditBooks("Coins", 10);
+  EXPECT_TRUE(differences.empty()) << differences.front().accountId;
 }
 
 TEST_F(Books, TheFreeSpinIsDrawnByTheServerOncePerInterval) {

@@ -52,6 +52,8 @@ class MatchBooksTest : public ::testing::TestWithParam<StoreImplementation> {
 TEST_P(MatchBooksTest, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinnerOnce) {
   const std::string host = player("HOST", 5000), joiner = player("JOINER", 5000);
   MatchBooks books(*store_, "node-a");
+  std::vector<std::pair<std::string, std::int64_t>> reported;  // what the wallet is told
+  books.setMatchReport([&](const std::string& reference, std::int64_t pot) { reported.emplace_back(reference, pot); });
   const MatchStart match{"m1", {{host}, {joiner}}, 500, true};
   for (int repeat = 0; repeat < 3; ++repeat) {
     for (const auto& result : books.matchStarted(match)) {
@@ -70,6 +72,8 @@ TEST_P(MatchBooksTest, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWi
   EXPECT_EQ(value(joiner, "GamesPlayed"), "1");
   EXPECT_EQ(value(joiner, "TotalEarnings"), "1000");
   EXPECT_EQ(value(joiner, "TwoPlayerWins"), "") << "a private match counts no win";
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported[0], (std::pair<std::string, std::int64_t>{"node-a/m1", 1000})) << "the pot of the two stakes";
   EXPECT_EQ(books.recoverUnfinished(), 0) << "a finished match is settled";
   EXPECT_TRUE(store_->auditBooks("Coins", 10).empty());
 }
