@@ -2,6 +2,8 @@
 
 #include <QuorvanaVersion.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -119,7 +121,9 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                "QUORVANA_LISTEN) or as a line \"name = value\" in DATA/server.conf; the command line\n"
                "wins over the environment, which wins over the file.\n"
                "quorvana-server wallet list [--all] | approve ID | reject ID [settings]: decide the\n"
-               "wallet's deposit and withdrawal requests (docs/operations.md).",
+               "wallet's deposit and withdrawal requests (docs/operations.md).\n"
+               "quorvana-server audit [settings]: check that every account's coins equal the sum of\n"
+               "its ledger; prints the first difference and exits 1 when one is found.",
                "quorvana-server"};
   settings.dataDir = defaultDataDir();
   auto& net = settings.net;
@@ -180,6 +184,15 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                    "run the social-network stand-in (test users log in without a password; tests and "
                    "local play only)")
           ->envname(envName("social-standin"));
+  options["store-standin"] =
+      cli.add_flag("--store-standin", settings.storeStandIn,
+                   "run the store stand-in (receipts and video rewards without payment; tests and local play only)")
+          ->envname(envName("store-standin"));
+  add("ad-reward-secret-file", settings.adRewardSecretFile,
+      "a file holding the secret the ad network signs video rewards with (at least 16 bytes)");
+  add("node-name", settings.nodeName,
+      "this server's name among the nodes of one database (letters, digits, '_', '-', '.'): a restart returns "
+      "the stakes of its own unfinished matches");
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 
@@ -228,6 +241,13 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   net.lobbyInterval = std::chrono::milliseconds(lobbyMs);
   net.shutdownTimeout = std::chrono::milliseconds(shutdownMs);
 
+  const bool nameChars = std::all_of(settings.nodeName.begin(), settings.nodeName.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+  });
+  if (settings.nodeName.empty() || settings.nodeName.size() > 64 || !nameChars) {
+    message = "--node-name: 1 to 64 letters, digits, '_', '-' or '.'";
+    return ParseOutcome::Error;
+  }
   if (!parseHostPort("--listen", settings.listen, net.host, net.port, message)) return ParseOutcome::Error;
   if (!settings.walletListen.empty() &&
       !parseHostPort("--wallet-listen", settings.walletListen, settings.walletHost, settings.walletPort, message))

@@ -22,6 +22,9 @@ struct Settings {
   std::string mailFrom = "quorvana@localhost";
   int hashingThreads = 2;
   bool socialStandIn = false;  // test users log in without a password: never on a public server
+  bool storeStandIn = false;   // receipts and video rewards without payment: never on a public server
+  std::string adRewardSecretFile;  // the ad network's secret for video rewards
+  std::string nodeName = "main";  // unique per node of one database (its matches' books)
   std::string logLevel = "info";
   net::ServerConfig net;
   // Several room servers: the lobby ("memory:" this process's own, or redis://...), the

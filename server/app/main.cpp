@@ -22,6 +22,9 @@
 #include "server/redis/RedisConnection.h"
 #include "server/redis/RedisNode.h"
 #include "server/rooms/RedisLobby.h"
+#include "server/backend/BooksAudit.h"
+#include "server/backend/MatchBooks.h"
+#include "server/store/Store.h"
 #include "server/wallet/WalletCommand.h"
 #include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
@@ -101,7 +104,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> walletWords;
   std::vector<char*> settingArgs(argv, argv + argc);
   const bool walletCommand = argc > 1 && std::string_view(argv[1]) == "wallet";
-  if (walletCommand) {
+  const bool auditCommand = argc > 1 && std::string_view(argv[1]) == "audit";
+  if (auditCommand) {
+    settingArgs.erase(settingArgs.begin() + 1);
+  } else if (walletCommand) {
     int next = 2;
     for (; next < argc && std::string_view(argv[next]).rfind("--", 0) != 0; ++next) walletWords.emplace_back(argv[next]);
     if (next < argc && std::string_view(argv[next]) == "--all") walletWords.emplace_back(argv[next++]);
@@ -137,6 +143,12 @@ int main(int argc, char** argv) {
     auto store = wallet::WalletStore::open(settings.dbUrl, settings.dataDir, error);
     if (!store) return badSetting("wallet: " + error);
     return wallet::runWalletCommand(walletWords, *store, std::cout, std::cerr);
+  }
+  if (auditCommand) {
+    std::string error;
+    auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error);
+    if (!store) return badSetting("audit: " + error);
+    return runAudit(*store, std::cout);
   }
   std::string lockError;
   if (!lockDataFolder(settings.dataDir, lockError)) return badSetting(lockError);
@@ -174,6 +186,13 @@ int main(int argc, char** argv) {
   backendSettings.mailFrom = settings.mailFrom;
   backendSettings.hashingThreads = settings.hashingThreads;
   backendSettings.socialStandIn = settings.socialStandIn;
+  backendSettings.storeStandIn = settings.storeStandIn;
+  backendSettings.nodeName = settings.nodeName;
+  if (!settings.adRewardSecretFile.empty()) {
+    std::ifstream secret(settings.adRewardSecretFile, std::ios::binary);
+    std::getline(secret, backendSettings.adRewardSecret);
+    if (!secret && !secret.eof()) return badSetting("--ad-reward-secret-file: cannot read " + settings.adRewardSecretFile);
+  }
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
 
@@ -199,6 +218,8 @@ int main(int argc, char** argv) {
     walletNet.port = settings.walletPort;
     walletServer = wallet::WalletServer::start(settings.dbUrl, settings.dataDir, walletNet, settings.hashingThreads, error);
     if (!walletServer) return badSetting("--wallet-listen: " + error);
+    // The wallet pays a prize only for a match the server's books reported to it.
+    if (MatchBooks* books = backend->matchBooks()) books->setMatchReport(wallet::matchReportTo(walletServer->store()));
   }
   net::logLine(net::LogLevel::Info, "started",
                {{"data", settings.dataDir.string()}, {"db", maskedDbUrl(settings.dbUrl)},

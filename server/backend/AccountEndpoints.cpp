@@ -7,6 +7,7 @@
 #include "server/backend/BackendLog.h"
 #include "server/log/Log.h"
 #include "server/backend/InputRules.h"
+#include "server/backend/ServerKeptValues.h"
 
 namespace quorvana::server {
 namespace {
@@ -71,6 +72,8 @@ nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool
                                               const BackendCall* withDevice) const {
   const auto generation = parts_.generations.current(accountId);
   if (!generation) throw ApiError{401, "unauthorized", "The account no longer exists", {}};
+  // Every login checks the first values, so an account made just before a crash still gets them.
+  giveStartValues(*parts_.store, accountId, std::string_view(method) == "social", nowUnix());
   logLine(LogLevel::Info, "login", {{"account", accountId}, {"method", method}, {"created", created ? "true" : "false"}});
   nlohmann::json reply = {{"accountId", accountId},
                           {"newlyCreated", created},

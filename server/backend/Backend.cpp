@@ -9,7 +9,8 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
     : parts_(std::move(parts)),
       accounts_(*parts_),
       playerData_(*parts_),
-      purchases_(*parts_) {
+      purchases_(*parts_),
+      rewards_(*parts_) {
   const auto open = [](auto* endpoints, auto method) {
     return Route{false, [endpoints, method](const BackendCall& call) { return (endpoints->*method)(call); }};
   };
@@ -41,6 +42,12 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
       {"/backend/token", session(&playerData_, &PlayerDataEndpoints::serviceToken)},
       {"/backend/store/purchase", session(&purchases_, &PurchaseEndpoints::purchase)},
       {"/backend/store/redeem", session(&purchases_, &PurchaseEndpoints::redeem)},
+      {"/backend/store/buyPack", session(&purchases_, &PurchaseEndpoints::buyPack)},
+      {"/backend/wheel/spin", session(&rewards_, &RewardEndpoints::spinWheel)},
+      {"/backend/rewards/video", session(&rewards_, &RewardEndpoints::videoReward)},
+      {"/backend/rewards/share", session(&rewards_, &RewardEndpoints::shareReward)},
+      {"/backend/rewards/link", session(&rewards_, &RewardEndpoints::linkBonus)},
+      {"/backend/ads/standin/reward", session(&rewards_, &RewardEndpoints::standInVideoReward)},
   };
 }
 

@@ -10,6 +10,7 @@
 #include "server/backend/AccountEndpoints.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/PlayerDataEndpoints.h"
+#include "server/backend/RewardEndpoints.h"
 #include "server/purchases/PurchaseEndpoints.h"
 
 namespace quorvana::server {
@@ -20,6 +21,7 @@ class Backend final : public BackendApi {
   HttpResponse handle(const HttpRequest& request) override;
   std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
   bool hashesPassword(const std::string& path) const override;
+  MatchBooks* matchBooks() override { return parts_->matchBooks.get(); }
 
  private:
   struct Route {
@@ -33,6 +35,7 @@ class Backend final : public BackendApi {
   AccountEndpoints accounts_;
   PlayerDataEndpoints playerData_;
   PurchaseEndpoints purchases_;
+  RewardEndpoints rewards_;
   std::map<std::string, Route, std::less<>> routes_;
 };
 

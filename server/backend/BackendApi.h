@@ -15,6 +15,8 @@
 
 namespace quorvana::server {
 
+class MatchBooks;
+
 // The backend and the social stand-in behind one entry point. handle() may block (password
 // hashing, database), is thread-safe, and must be called off the I/O threads.
 class BackendApi {
@@ -28,6 +30,9 @@ class BackendApi {
   // Whether calls of `path` hash a password (tens of milliseconds of CPU and 64 MiB): the net
   // layer runs them apart from every other request.
   virtual bool hashesPassword(const std::string& /*path*/) const { return false; }
+  // The books of refereed matches (stakes, prizes, returns), for the server's referee; null for
+  // a backend that keeps no accounts. Thread-safe, blocking: call it off the I/O threads.
+  virtual MatchBooks* matchBooks() { return nullptr; }
 };
 
 struct BackendSettings {
@@ -42,6 +47,17 @@ struct BackendSettings {
   // password, so it is for the game's own embedded server and for tests only. Off: /social/...
   // answers 404 and social logins are refused.
   bool socialStandIn = false;
+  // The store stand-in signs receipts without any payment and stands in for the ad network's
+  // reward signing, so it is for the embedded server and tests only. Off: /backend/store/purchase
+  // and /backend/ads/standin/reward answer 403 `store_unavailable`.
+  bool storeStandIn = false;
+  // The secret the ad network signs video rewards with (at least 16 bytes). Empty: the stand-in
+  // makes one for the run when it is on, else no video reward is paid.
+  std::string adRewardSecret;
+  std::int64_t videoReward = 100;
+  // This server's name among the nodes of one database: the matches it booked carry it, and its
+  // start returns the stakes of its own matches that never finished. Unique per node.
+  std::string nodeName = "main";
 };
 
 // Opens the store and builds the backend (with the stand-in when asked for); nullptr and a

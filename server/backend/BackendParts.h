@@ -9,6 +9,7 @@
 
 #include "server/backend/AttemptLimiter.h"
 #include "server/backend/BackendApi.h"
+#include "server/backend/MatchBooks.h"
 #include "server/common/JsonRequest.h"
 #include "server/backend/Mailer.h"
 #include "server/backend/PasswordHasher.h"
@@ -57,6 +58,12 @@ struct BackendParts {
   AttemptLimiter recoveriesPerAddress{10, std::chrono::hours(1)};
   // Password hashes of one account run one at a time, with at most 3 more waiting.
   TurnsPerKey hashTurns{3, std::chrono::seconds(5)};
+  // The store stand-in (receipts without payment, the ad network's rewards): tests and local play only.
+  bool storeStandIn = false;
+  // Checks the rewards the ad network signs for a video watched to its end; null: no video pays.
+  std::unique_ptr<ServiceTokens> adRewards;
+  std::int64_t videoReward = 100;  // coins for one rewarded video
+  std::unique_ptr<MatchBooks> matchBooks;
 };
 
 // One call as an endpoint sees it: the request, its parsed body and, for calls that need a

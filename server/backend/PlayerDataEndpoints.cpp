@@ -4,6 +4,7 @@
 #include <set>
 
 #include "server/backend/InputRules.h"
+#include "server/backend/ServerKeptValues.h"
 
 namespace quorvana::server {
 namespace {
@@ -74,6 +75,7 @@ nlohmann::json PlayerDataEndpoints::updateUserData(const BackendCall& call) {
   std::vector<UserDataEntry> entries;
   for (const auto& [key, value] : data.items()) {
     if (!isDataKey(key)) badField("data", "has a key that is not 1 to 64 letters, digits, '_', '-' or '.'");
+    if (isServerKept(key)) refuseServerKept(key);
     if (!value.is_string()) badField("data." + key, "must be a string");
     if (value.get_ref<const std::string&>().size() > kMaxDataValueBytes) badField("data." + key, "is longer than 8192 bytes");
     entries.push_back({key, value.get<std::string>(), permission, 0});
@@ -109,19 +111,10 @@ nlohmann::json PlayerDataEndpoints::updateUserData(const BackendCall& call) {
   return {{"updated", entries.size()}, {"versions", std::move(versions)}};
 }
 
-nlohmann::json PlayerDataEndpoints::addCoins(const BackendCall& call) {
-  requireOwnAccount(call);
-  const auto amount = call.body.integer("amount", -kMaxCoinChange, kMaxCoinChange);
-  return coinChangeReply(changeCoins(call, amount));
-}
+nlohmann::json PlayerDataEndpoints::addCoins(const BackendCall&) { refuseServerKept("Coins"); }
 
-IntegerChangeResult PlayerDataEndpoints::changeCoins(const BackendCall& call, std::int64_t amount) {
-  // The game reads coins as 32-bit numbers, so the balance stays in that range.
-  const auto transactionId = call.body.optionalString("transactionId", kMaxDataKeyBytes);
-  if (!transactionId) return parts_.store->addToInteger(call.accountId, "Coins", amount, INT32_MIN, INT32_MAX);
-  // Same alphabet as data keys: no blank, no ':' (receipt grants use "receipt:" ids of their own).
-  if (!isDataKey(*transactionId)) badField("transactionId", "must be 1 to 64 letters, digits, '_', '-' or '.'");
-  return parts_.store->addToIntegerOnce(call.accountId, "Coins", amount, INT32_MIN, INT32_MAX, *transactionId);
+void refuseServerKept(const std::string& key) {
+  throw ApiError{403, "server_only", "Only the server changes \"" + key + "\": it books every change of it", {}};
 }
 
 nlohmann::json coinChangeReply(const IntegerChangeResult& result) {
@@ -134,6 +127,8 @@ nlohmann::json coinChangeReply(const IntegerChangeResult& result) {
       throw ApiError{409, "coins_missing", "The account has no \"Coins\" value to change", {}};
     case IntegerChange::NotInteger:
       throw ApiError{409, "coins_invalid", "The account's \"Coins\" value is not a whole number", {}};
+    case IntegerChange::Conflict:
+      throw ApiError{409, "version_conflict", "Changed meanwhile; try again", {}};
     case IntegerChange::OutOfRange:
       break;
   }

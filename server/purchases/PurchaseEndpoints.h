@@ -1,5 +1,5 @@
 #pragma once
-// The store stand-in of quorvana-server: the purchase step of the platform's payment dialog
+// The store of quorvana-server. Its stand-in (only with --store-standin): the purchase step of the platform's payment dialog
 // answers a receipt signed with the server's key (HMAC-SHA256, as session tokens are), and the
 // game redeems a receipt for its coins. The grant is the backend's once-only coin change tagged
 // with the receipt's transaction id, so a receipt delivered any number of times grants once, and
@@ -23,6 +23,9 @@ class PurchaseEndpoints {
   nlohmann::json purchase(const BackendCall& call);
   // {receipt} -> {coins, applied, productId, transactionId}.
   nlohmann::json redeem(const BackendCall& call);
+  // A chat or emoji pack bought with coins at the server's price, booked with the owned list:
+  // {pack: "Chats"|"Emoji", index} -> {coins, applied, pack, index, owned}.
+  nlohmann::json buyPack(const BackendCall& call);
 
  private:
   BackendParts& parts_;

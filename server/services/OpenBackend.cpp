@@ -2,6 +2,7 @@
 // the one place that knows both the backend and the stand-in.
 
 #include <curl/curl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -54,10 +55,35 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
     error = "the mail sender address may not contain line breaks or angle brackets";
     return nullptr;
   }
+  std::string adSecret = settings.adRewardSecret;
+  if (!adSecret.empty() && adSecret.size() < 16) {
+    error = "the ad network's reward secret must hold at least 16 bytes";
+    return nullptr;
+  }
+  if (adSecret.empty() && settings.storeStandIn) {
+    // The stand-in signs its own rewards: a secret for this run, never written anywhere.
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    adSecret.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
   backendLog(std::string("ready; recovery mail goes ") + (settings.smtpUrl.empty() ? "to the outbox folder" : "by SMTP"));
-  return std::make_unique<Backend>(std::make_unique<BackendParts>(std::move(store), settings.tokenKey,
-                                                                  settings.hashingThreads, std::move(social),
-                                                                  std::move(mailer), from));
+  if (settings.storeStandIn) backendLog("the store stand-in is on: it signs receipts and video rewards without payment");
+  auto parts = std::make_unique<BackendParts>(std::move(store), settings.tokenKey, settings.hashingThreads,
+                                              std::move(social), std::move(mailer), from);
+  parts->storeStandIn = settings.storeStandIn;
+  if (!adSecret.empty()) parts->adRewards = std::make_unique<ServiceTokens>(adSecret);
+  parts->videoReward = settings.videoReward;
+  parts->matchBooks = std::make_unique<MatchBooks>(*parts->store, settings.nodeName);
+  // Matches this node booked and never finished (it died mid-match): their stakes go back now.
+  try {
+    if (const int returned = parts->matchBooks->recoverUnfinished(); returned > 0) {
+      backendLog("returned the stakes of " + std::to_string(returned) + " unfinished matches");
+    }
+  } catch (const StoreError& e) {
+    error = std::string("cannot return the stakes of unfinished matches: ") + e.what();
+    return nullptr;
+  }
+  return std::make_unique<Backend>(std::move(parts));
 }
 
 }  // namespace quorvana::server

@@ -76,8 +76,29 @@ CREATE TABLE applied_transactions (
 );
 )sql";
 
+// The ledger: every booked change of a number (the coins above all) is a row with its reason,
+// what it belongs to and the balance after; the coins an account held before are its opening
+// row, so its books add up from the start.
+const char* const kSchemaV2 = R"sql(
+CREATE TABLE ledger (
+  seq           BIGSERIAL PRIMARY KEY,
+  account_id    TEXT NOT NULL REFERENCES accounts(account_id),
+  key           TEXT NOT NULL COLLATE "C",
+  reason        TEXT NOT NULL,
+  reference     TEXT NOT NULL COLLATE "C",
+  amount        BIGINT NOT NULL,
+  balance_after BIGINT NOT NULL,
+  booked_at     BIGINT NOT NULL
+);
+CREATE INDEX ledger_by_account ON ledger (account_id, key, seq);
+CREATE INDEX ledger_by_reference ON ledger (reference, reason);
+INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at)
+  SELECT account_id, key, 'opening', '', value::BIGINT, value::BIGINT, updated_at
+  FROM user_data WHERE key = 'Coins' AND value ~ '^-?[0-9]{1,18}$' ORDER BY account_id;
+)sql";
+
 // Each entry turns schema version i into i + 1; a later change of the tables is a new entry.
-const std::vector<const char*> kMigrations = {kSchemaV1};
+const std::vector<const char*> kMigrations = {kSchemaV1, kSchemaV2};
 
 std::int64_t nowUnix() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -117,7 +138,7 @@ bool checkTables(pg::Connection& connection, std::string& error) {
   // One round trip for all tables: the first in this list that is not there.
   const auto missing = connection.query(
       "SELECT name FROM unnest(ARRAY['accounts', 'custom_ids', 'email_credentials', 'social_links', 'user_data', "
-      "'friends', 'device_tokens', 'applied_transactions']) WITH ORDINALITY AS tables(name, position) "
+      "'friends', 'device_tokens', 'applied_transactions', 'ledger']) WITH ORDINALITY AS tables(name, position) "
       "WHERE to_regclass(name) IS NULL ORDER BY position LIMIT 1");
   if (missing.empty()) return true;
   error = "refusing to start: the database's schema is incomplete (no table " + missing.text(0, 0) +
@@ -465,65 +486,145 @@ DataUpdateResult PgStore::updateUserData(const std::string& accountId, const std
 
 namespace {
 
-// The integer change inside an open transaction, on the row locked for it; the caller commits
-// on Changed.
-IntegerChangeResult changeInteger(pg::Connection& connection, const std::string& accountId, const std::string& key,
-                                  std::int64_t delta, std::int64_t minValue, std::int64_t maxValue) {
-  const auto found = connection.query("SELECT value FROM user_data WHERE account_id = $1 AND key = $2 FOR UPDATE",
-                                      {accountId, key});
-  if (found.empty()) return {IntegerChange::Missing, 0};
-  const auto current = parseInteger(found.text(0, 0));
-  if (!current) return {IntegerChange::NotInteger, 0};
-  std::int64_t result = 0;
-  if (__builtin_add_overflow(*current, delta, &result) || result < minValue || result > maxValue) {
-    return {IntegerChange::OutOfRange, *current};
-  }
+void writeValue(pg::Connection& connection, const std::string& accountId, const UserDataEntry& entry,
+                std::int64_t now) {
   connection.query(
-      "UPDATE user_data SET value = $3, updated_at = $4, version = version + 1 WHERE account_id = $1 AND key = $2",
-      {accountId, key, std::to_string(result), nowUnix()});
-  return {IntegerChange::Changed, result};
+      "INSERT INTO user_data (account_id, key, value, public, updated_at, version) VALUES ($1, $2, $3, $4, $5, 1) "
+      "ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at, "
+      "version = user_data.version + 1",
+      {accountId, entry.key, entry.value, entry.permission == DataPermission::Public ? "true" : "false", now});
 }
 
 }  // namespace
 
-IntegerChangeResult PgStore::addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
-                                          std::int64_t minValue, std::int64_t maxValue) {
+IntegerChangeResult PgStore::book(const Booking& booking) {
   return pg::retrying([&] {
     pg::Pool::Lease connection(*pool_);
     Transaction transaction(*connection, Isolation::ReadCommitted);
-    const auto result = changeInteger(*connection, accountId, key, delta, minValue, maxValue);
-    if (result.outcome == IntegerChange::Changed) transaction.commit();
-    return result;
+    // Bookings of one account queue on its row (as writes of many keys do), so the once key,
+    // the versions and the number read below are the latest, also for a number not made yet.
+    connection->query("SELECT 1 FROM accounts WHERE account_id = $1 FOR NO KEY UPDATE", {booking.accountId});
+    const auto found = connection->query("SELECT value FROM user_data WHERE account_id = $1 AND key = $2",
+                                         {booking.accountId, booking.key});
+    const auto current = found.empty() ? std::optional<std::int64_t>() : parseInteger(found.text(0, 0));
+    if (!booking.onceKey.empty() &&
+        !connection
+             ->query("SELECT 1 FROM applied_transactions WHERE account_id = $1 AND transaction_id = $2",
+                     {booking.accountId, booking.onceKey})
+             .empty()) {
+      return IntegerChangeResult{IntegerChange::AlreadyApplied, current.value_or(0)};
+    }
+    for (const auto& want : booking.expected) {
+      const auto version = connection->query("SELECT version FROM user_data WHERE account_id = $1 AND key = $2",
+                                             {booking.accountId, want.key});
+      if ((version.empty() ? 0 : version.integer(0, 0)) != want.expectedVersion) {
+        return IntegerChangeResult{IntegerChange::Conflict, 0};
+      }
+    }
+    if (found.empty() && !booking.createMissing) return IntegerChangeResult{IntegerChange::Missing, 0};
+    if (!found.empty() && !current) return IntegerChangeResult{IntegerChange::NotInteger, 0};
+    const std::int64_t before = current.value_or(0);
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(before, booking.amount, &result) || result < booking.minValue ||
+        result > booking.maxValue) {
+      return IntegerChangeResult{IntegerChange::OutOfRange, before};
+    }
+    const std::int64_t now = nowUnix();
+    writeValue(*connection, booking.accountId, {booking.key, std::to_string(result), DataPermission::Public}, now);
+    for (const auto& entry : booking.values) writeValue(*connection, booking.accountId, entry, now);
+    const auto ledgerRow = [&](const std::string& key, std::int64_t amount, std::int64_t after) {
+      connection->query(
+          "INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+          {booking.accountId, key, booking.reason, booking.reference, amount, after, now});
+    };
+    ledgerRow(booking.key, booking.amount, result);
+    for (const auto& [key, delta] : booking.counters) {
+      const auto stored = connection->query("SELECT value FROM user_data WHERE account_id = $1 AND key = $2",
+                                            {booking.accountId, key});
+      const auto counter = stored.empty() ? std::optional<std::int64_t>(0) : parseInteger(stored.text(0, 0));
+      std::int64_t after = 0;
+      if (!counter) return IntegerChangeResult{IntegerChange::NotInteger, 0};  // rolled back
+      if (__builtin_add_overflow(*counter, delta, &after)) return IntegerChangeResult{IntegerChange::OutOfRange, 0};
+      writeValue(*connection, booking.accountId, {key, std::to_string(after), DataPermission::Public}, now);
+      ledgerRow(key, delta, after);
+    }
+    if (!booking.onceKey.empty()) {
+      const auto recorded = connection->query(
+          "INSERT INTO applied_transactions (account_id, transaction_id, amount, applied_at) VALUES ($1, $2, $3, $4) "
+          "ON CONFLICT DO NOTHING",
+          {booking.accountId, booking.onceKey, booking.amount, now});
+      if (recorded.affected() != 1) throw pg::PgError("postgresql: a transaction id was recorded meanwhile", "40001");
+    }
+    transaction.commit();
+    return IntegerChangeResult{IntegerChange::Changed, result};
   });
 }
 
-IntegerChangeResult PgStore::addToIntegerOnce(const std::string& accountId, const std::string& key,
-                                              std::int64_t delta, std::int64_t minValue, std::int64_t maxValue,
-                                              const std::string& transactionId) {
-  return pg::retrying([&] {
-    pg::Pool::Lease connection(*pool_);
-    Transaction transaction(*connection, Isolation::ReadCommitted);
-    // The value's row lock comes first: a repeat of the same id waits here and then sees the
-    // recorded id.
-    const auto locked = connection->query(
-        "SELECT value FROM user_data WHERE account_id = $1 AND key = $2 FOR UPDATE", {accountId, key});
-    if (!connection
-             ->query("SELECT 1 FROM applied_transactions WHERE account_id = $1 AND transaction_id = $2",
-                     {accountId, transactionId})
-             .empty()) {
-      const auto value = locked.empty() ? std::nullopt : parseInteger(locked.text(0, 0));
-      return IntegerChangeResult{IntegerChange::AlreadyApplied, value.value_or(0)};
-    }
-    const auto result = changeInteger(*connection, accountId, key, delta, minValue, maxValue);
-    if (result.outcome != IntegerChange::Changed) return result;
-    const auto recorded = connection->query(
-        "INSERT INTO applied_transactions (account_id, transaction_id, amount, applied_at) VALUES ($1, $2, $3, $4) "
-        "ON CONFLICT DO NOTHING",
-        {accountId, transactionId, delta, nowUnix()});
-    if (recorded.affected() != 1) throw pg::PgError("postgresql: a transaction id was recorded meanwhile", "40001");
-    transaction.commit();
-    return result;
-  });
+std::vector<LedgerRow> PgStore::ledger(const std::string& accountId, const std::string& key) {
+  pg::Pool::Lease connection(*pool_);
+  const auto found = connection->query(
+      "SELECT seq, reason, reference, amount, balance_after, booked_at FROM ledger "
+      "WHERE account_id = $1 AND key = $2 ORDER BY seq",
+      {accountId, key});
+  std::vector<LedgerRow> rows;
+  for (int row = 0; row < found.rows(); ++row) {
+    rows.push_back({found.integer(row, 0), accountId, key, found.text(row, 1), found.text(row, 2),
+                    found.integer(row, 3), found.integer(row, 4), found.integer(row, 5)});
+  }
+  return rows;
+}
+
+std::vector<LedgerRow> PgStore::ledgerOf(const std::string& reference) {
+  pg::Pool::Lease connection(*pool_);
+  const auto found = connection->query(
+      "SELECT seq, account_id, key, reason, amount, balance_after, booked_at FROM ledger WHERE reference = $1 ORDER BY seq",
+      {reference});
+  std::vector<LedgerRow> rows;
+  for (int row = 0; row < found.rows(); ++row) {
+    rows.push_back({found.integer(row, 0), found.text(row, 1), found.text(row, 2), found.text(row, 3), reference,
+                    found.integer(row, 4), found.integer(row, 5), found.integer(row, 6)});
+  }
+  return rows;
+}
+
+std::vector<BooksDifference> PgStore::auditBooks(const std::string& key, std::size_t limit) {
+  pg::Pool::Lease connection(*pool_);
+  // One consistent snapshot of the stored numbers and the ledger.
+  Transaction transaction(*connection, Isolation::RepeatableRead);
+  const auto found = connection->query(
+      "SELECT a.account_id, d.value, coalesce(l.total, 0), coalesce(l.last, 0), coalesce(l.rows, 0) "
+      "FROM accounts a LEFT JOIN user_data d ON d.account_id = a.account_id AND d.key = $1 "
+      "LEFT JOIN (SELECT account_id, sum(amount) AS total, count(*) AS rows, "
+      "  (array_agg(balance_after ORDER BY seq DESC))[1] AS last "
+      "  FROM ledger WHERE key = $1 GROUP BY account_id) l ON l.account_id = a.account_id "
+      "WHERE d.value IS NOT NULL OR l.rows IS NOT NULL ORDER BY a.account_id COLLATE \"C\"",
+      {key});
+  std::vector<BooksDifference> differences;
+  for (int row = 0; row < found.rows() && differences.size() < limit; ++row) {
+    BooksDifference entry{found.text(row, 0), key, found.isNull(row, 1) ? "" : found.text(row, 1),
+                          found.integer(row, 2), found.integer(row, 3), found.integer(row, 4)};
+    const auto stored = parseInteger(entry.stored);
+    if (!stored || *stored != entry.ledgerSum || *stored != entry.lastBalance) differences.push_back(std::move(entry));
+  }
+  return differences;
+}
+
+std::vector<std::string> PgStore::unsettled(const std::string& openReason,
+                                            const std::vector<std::string>& closeReasons) {
+  pg::Pool::Lease connection(*pool_);
+  std::string reasons = "{";
+  for (const auto& reason : closeReasons) reasons += (reasons.size() > 1 ? "," : "") + ("\"" + reason + "\"");
+  reasons += "}";
+  const auto found = connection->query(
+      "SELECT o.reference FROM ledger o WHERE o.reason = $1 AND o.reference <> '' "
+      "AND NOT EXISTS (SELECT 1 FROM ledger c WHERE c.reference = o.reference AND c.account_id = o.account_id "
+      "  AND c.reason = ANY($2::TEXT[])) "
+      "GROUP BY o.reference ORDER BY min(o.seq)",
+      {openReason, reasons});
+  std::vector<std::string> references;
+  for (int row = 0; row < found.rows(); ++row) references.push_back(found.text(row, 0));
+  return references;
 }
 
 // --- friends -------------------------------------------------------------------------------

@@ -55,11 +55,11 @@ class PgStore final : public Store {
                                       const std::vector<std::string>& keys) override;
   DataUpdateResult updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
                                   std::size_t maxKeys, const std::vector<ExpectedVersion>& expected) override;
-  IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
-                                   std::int64_t minValue, std::int64_t maxValue) override;
-  IntegerChangeResult addToIntegerOnce(const std::string& accountId, const std::string& key, std::int64_t delta,
-                                       std::int64_t minValue, std::int64_t maxValue,
-                                       const std::string& transactionId) override;
+  IntegerChangeResult book(const Booking& booking) override;
+  std::vector<LedgerRow> ledger(const std::string& accountId, const std::string& key) override;
+  std::vector<LedgerRow> ledgerOf(const std::string& reference) override;
+  std::vector<BooksDifference> auditBooks(const std::string& key, std::size_t limit) override;
+  std::vector<std::string> unsettled(const std::string& openReason, const std::vector<std::string>& closeReasons) override;
 
   std::vector<FriendRecord> friends(const std::string& accountId) override;
   FriendChange addFriend(const std::string& accountId, const std::string& friendId, std::size_t maxFriends) override;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kPoolSize = 4;
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 const char* const kSchema = R"sql(
 CREATE TABLE accounts (
@@ -71,6 +71,27 @@ CREATE TABLE device_tokens (
   expires_at   INTEGER NOT NULL,
   UNIQUE (account_id, device_id)
 ) WITHOUT ROWID;
+)sql";
+
+// Version 3: the ledger. Every booked change of a number (the coins above all) is a row with
+// its reason, what it belongs to and the balance after; the coins an account held before are
+// its opening row, so its books add up from the start.
+const char* const kSchemaV3 = R"sql(
+CREATE TABLE ledger (
+  seq           INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id    TEXT NOT NULL REFERENCES accounts(account_id),
+  key           TEXT NOT NULL,
+  reason        TEXT NOT NULL,
+  reference     TEXT NOT NULL,
+  amount        INTEGER NOT NULL,
+  balance_after INTEGER NOT NULL,
+  booked_at     INTEGER NOT NULL
+);
+CREATE INDEX ledger_by_account ON ledger (account_id, key, seq);
+CREATE INDEX ledger_by_reference ON ledger (reference, reason);
+INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at)
+  SELECT account_id, key, 'opening', '', CAST(value AS INTEGER), CAST(value AS INTEGER), updated_at
+  FROM user_data WHERE key = 'Coins' AND CAST(CAST(value AS INTEGER) AS TEXT) = value ORDER BY account_id;
 )sql";
 
 // Transaction ids of once-only changes (purchases, rewards), kept with their account. Made on
@@ -244,6 +265,10 @@ bool migrate(SqliteStore::Connection& connection, std::string& error) {
     if (version < 2) {
       connection.exec(kSchemaV2);
       connection.exec("PRAGMA user_version=2");
+    }
+    if (version < 3) {
+      connection.exec(kSchemaV3);
+      connection.exec("PRAGMA user_version=3");
     }
     connection.exec(kAppliedTransactionsSchema);
     transaction.commit();
@@ -726,76 +751,176 @@ DataUpdateResult SqliteStore::updateUserData(const std::string& accountId, const
 
 namespace {
 
-// The integer change inside an open write transaction; the caller commits on Changed.
-IntegerChangeResult changeInteger(SqliteStore::Connection& connection, const std::string& accountId,
-                                  const std::string& key, std::int64_t delta, std::int64_t minValue,
-                                  std::int64_t maxValue) {
-  std::int64_t current = 0;
-  {
-    Statement find = connection.prepare("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2");
-    find.bind(1, accountId).bind(2, key);
-    if (!find.step()) return {IntegerChange::Missing, 0};
-    const std::string text = find.text(0);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), current);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return {IntegerChange::NotInteger, 0};
-  }
-  std::int64_t result = 0;
-  if (__builtin_add_overflow(current, delta, &result) || result < minValue || result > maxValue) {
-    return {IntegerChange::OutOfRange, current};
-  }
-  connection.prepare(
-      "UPDATE user_data SET value = ?3, updated_at = ?4, version = version + 1 WHERE account_id = ?1 AND key = ?2")
+std::optional<std::int64_t> integerOf(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The number under the booking's key now, inside the caller's write transaction.
+IntegerChangeResult currentNumber(SqliteStore::Connection& connection, const Booking& booking) {
+  Statement find = connection.prepare("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2");
+  find.bind(1, booking.accountId).bind(2, booking.key);
+  if (!find.step()) return {booking.createMissing ? IntegerChange::Changed : IntegerChange::Missing, 0};
+  const auto value = integerOf(find.text(0));
+  return value ? IntegerChangeResult{IntegerChange::Changed, *value} : IntegerChangeResult{IntegerChange::NotInteger, 0};
+}
+
+void writeValue(SqliteStore::Connection& connection, const std::string& accountId, const UserDataEntry& entry,
+                std::int64_t now) {
+  connection
+      .prepare(
+          "INSERT INTO user_data(account_id, key, value, public, updated_at, version) VALUES(?1, ?2, ?3, ?4, ?5, 1) "
+          "ON CONFLICT(account_id, key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at, "
+          "version = user_data.version + 1")
       .bind(1, accountId)
-      .bind(2, key)
-      .bind(3, std::to_string(result))
-      .bind(4, nowUnix())
+      .bind(2, entry.key)
+      .bind(3, entry.value)
+      .bind(4, std::int64_t{entry.permission == DataPermission::Public ? 1 : 0})
+      .bind(5, now)
       .run();
-  return {IntegerChange::Changed, result};
 }
 
 }  // namespace
 
-IntegerChangeResult SqliteStore::addToInteger(const std::string& accountId, const std::string& key,
-                                              std::int64_t delta, std::int64_t minValue, std::int64_t maxValue) {
+IntegerChangeResult SqliteStore::book(const Booking& booking) {
   Lease connection(*this);
-  // The write lock is taken before the read, so no other writer can slip in between.
+  // The write lock is taken before the reads, so no other writer can slip in between.
   WriteTransaction transaction(*connection);
-  const auto result = changeInteger(*connection, accountId, key, delta, minValue, maxValue);
-  if (result.outcome == IntegerChange::Changed) transaction.commit();
-  return result;
-}
-
-IntegerChangeResult SqliteStore::addToIntegerOnce(const std::string& accountId, const std::string& key,
-                                                  std::int64_t delta, std::int64_t minValue, std::int64_t maxValue,
-                                                  const std::string& transactionId) {
-  Lease connection(*this);
-  WriteTransaction transaction(*connection);
-  {
+  if (!booking.onceKey.empty()) {
     Statement seen =
         connection->prepare("SELECT 1 FROM applied_transactions WHERE account_id = ?1 AND transaction_id = ?2");
-    seen.bind(1, accountId).bind(2, transactionId);
+    seen.bind(1, booking.accountId).bind(2, booking.onceKey);
     if (seen.step()) {
-      Statement current = connection->prepare("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2");
-      current.bind(1, accountId).bind(2, key);
-      std::int64_t value = 0;
-      if (current.step()) {
-        const std::string text = current.text(0);
-        std::from_chars(text.data(), text.data() + text.size(), value);
-      }
-      return {IntegerChange::AlreadyApplied, value};
+      const auto now = currentNumber(*connection, booking);
+      return {IntegerChange::AlreadyApplied, now.value};
     }
   }
-  const auto result = changeInteger(*connection, accountId, key, delta, minValue, maxValue);
-  if (result.outcome != IntegerChange::Changed) return result;
-  connection->prepare(
-                "INSERT INTO applied_transactions (account_id, transaction_id, amount, applied_at) "
-                "VALUES (?1, ?2, ?3, ?4)")
-      .bind(1, accountId)
-      .bind(2, transactionId)
-      .bind(3, delta)
-      .bind(4, nowUnix())
-      .run();
+  for (const auto& want : booking.expected) {
+    Statement find = connection->prepare("SELECT version FROM user_data WHERE account_id = ?1 AND key = ?2");
+    find.bind(1, booking.accountId).bind(2, want.key);
+    if ((find.step() ? find.integer(0) : 0) != want.expectedVersion) return {IntegerChange::Conflict, 0};
+  }
+  const auto current = currentNumber(*connection, booking);
+  if (current.outcome != IntegerChange::Changed) return current;
+  std::int64_t result = 0;
+  if (__builtin_add_overflow(current.value, booking.amount, &result) || result < booking.minValue ||
+      result > booking.maxValue) {
+    return {IntegerChange::OutOfRange, current.value};
+  }
+  const std::int64_t now = nowUnix();
+  writeValue(*connection, booking.accountId, {booking.key, std::to_string(result), DataPermission::Public}, now);
+  for (const auto& entry : booking.values) writeValue(*connection, booking.accountId, entry, now);
+  const auto ledgerRow = [&](const std::string& key, std::int64_t amount, std::int64_t after) {
+    connection
+        ->prepare(
+            "INSERT INTO ledger (account_id, key, reason, reference, amount, balance_after, booked_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        .bind(1, booking.accountId)
+        .bind(2, key)
+        .bind(3, booking.reason)
+        .bind(4, booking.reference)
+        .bind(5, amount)
+        .bind(6, after)
+        .bind(7, now)
+        .run();
+  };
+  ledgerRow(booking.key, booking.amount, result);
+  for (const auto& [key, delta] : booking.counters) {
+    Booking counter = booking;
+    counter.key = key;
+    counter.createMissing = true;
+    const auto before = currentNumber(*connection, counter);
+    std::int64_t after = 0;
+    if (before.outcome != IntegerChange::Changed || __builtin_add_overflow(before.value, delta, &after)) {
+      return {before.outcome == IntegerChange::Changed ? IntegerChange::OutOfRange : before.outcome, 0};  // rolled back
+    }
+    writeValue(*connection, booking.accountId, {key, std::to_string(after), DataPermission::Public}, now);
+    ledgerRow(key, delta, after);
+  }
+  if (!booking.onceKey.empty()) {
+    connection
+        ->prepare(
+            "INSERT INTO applied_transactions (account_id, transaction_id, amount, applied_at) VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, booking.accountId)
+        .bind(2, booking.onceKey)
+        .bind(3, booking.amount)
+        .bind(4, now)
+        .run();
+  }
   transaction.commit();
+  return {IntegerChange::Changed, result};
+}
+
+std::vector<LedgerRow> SqliteStore::ledger(const std::string& accountId, const std::string& key) {
+  Lease connection(*this);
+  Statement query = connection->prepare(
+      "SELECT seq, reason, reference, amount, balance_after, booked_at FROM ledger "
+      "WHERE account_id = ?1 AND key = ?2 ORDER BY seq");
+  query.bind(1, accountId).bind(2, key);
+  std::vector<LedgerRow> rows;
+  while (query.step()) {
+    rows.push_back({query.integer(0), accountId, key, query.text(1), query.text(2), query.integer(3), query.integer(4),
+                    query.integer(5)});
+  }
+  return rows;
+}
+
+std::vector<LedgerRow> SqliteStore::ledgerOf(const std::string& reference) {
+  Lease connection(*this);
+  Statement query = connection->prepare(
+      "SELECT seq, account_id, key, reason, amount, balance_after, booked_at FROM ledger WHERE reference = ?1 ORDER BY seq");
+  query.bind(1, reference);
+  std::vector<LedgerRow> rows;
+  while (query.step()) {
+    rows.push_back({query.integer(0), query.text(1), query.text(2), query.text(3), reference, query.integer(4),
+                    query.integer(5), query.integer(6)});
+  }
+  return rows;
+}
+
+std::vector<BooksDifference> SqliteStore::auditBooks(const std::string& key, std::size_t limit) {
+  Lease connection(*this);
+  // Every account holding the key or a ledger row of it, with the sum and the last balance.
+  Statement query = connection->prepare(
+      "SELECT a.account_id, d.value, coalesce(l.total, 0), coalesce(l.last, 0), coalesce(l.rows, 0) "
+      "FROM accounts a LEFT JOIN user_data d ON d.account_id = a.account_id AND d.key = ?1 "
+      "LEFT JOIN (SELECT account_id, sum(amount) AS total, count(*) AS rows, "
+      "  (SELECT balance_after FROM ledger m WHERE m.account_id = g.account_id AND m.key = ?1 "
+      "   ORDER BY seq DESC LIMIT 1) AS last "
+      "  FROM ledger g WHERE key = ?1 GROUP BY account_id) l ON l.account_id = a.account_id "
+      "WHERE d.value IS NOT NULL OR l.rows IS NOT NULL ORDER BY a.account_id");
+  query.bind(1, key);
+  std::vector<BooksDifference> found;
+  while (query.step() && found.size() < limit) {
+    BooksDifference row{query.text(0), key, query.text(1), query.integer(2), query.integer(3), query.integer(4)};
+    const auto stored = integerOf(row.stored);
+    if (!stored || *stored != row.ledgerSum || *stored != row.lastBalance) found.push_back(std::move(row));
+  }
+  return found;
+}
+
+std::vector<std::string> SqliteStore::unsettled(const std::string& openReason,
+                                                const std::vector<std::string>& closeReasons) {
+  Lease connection(*this);
+  Statement query = connection->prepare(
+      "SELECT reference, account_id FROM ledger WHERE reason = ?1 AND reference <> '' ORDER BY seq");
+  query.bind(1, openReason);
+  std::vector<std::pair<std::string, std::string>> opened;
+  while (query.step()) opened.emplace_back(query.text(0), query.text(1));
+  std::vector<std::string> result;
+  for (const auto& [reference, accountId] : opened) {
+    if (std::find(result.begin(), result.end(), reference) != result.end()) continue;
+    bool closed = false;
+    for (const auto& reason : closeReasons) {
+      Statement close = connection->prepare(
+          "SELECT 1 FROM ledger WHERE reference = ?1 AND account_id = ?2 AND reason = ?3 LIMIT 1");
+      close.bind(1, reference).bind(2, accountId).bind(3, reason);
+      if (close.step()) closed = true;
+    }
+    if (!closed) result.push_back(reference);
+  }
   return result;
 }
 

@@ -10,6 +10,7 @@
 //   StoreError; expected outcomes (not found, already taken, limit reached) are return values.
 // - Text from outside is only ever bound as a parameter, never joined into statement text.
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -88,11 +89,51 @@ enum class IntegerChange {
   NotInteger,  // the stored text is not a decimal integer
   OutOfRange,  // the result would leave the allowed range; nothing was written
   AlreadyApplied,  // the transaction id was applied before; nothing was written, `value` is the current number
+  Conflict,        // a value of the booking's `expected` was written meanwhile; nothing was written
 };
 
 struct IntegerChangeResult {
   IntegerChange outcome = IntegerChange::Missing;
   std::int64_t value = 0;
+};
+
+// One change of an account's books, applied in one transaction: the number under `key`
+// changes by `amount` (a ledger row records who, why, what for, the amount and the balance
+// after), and the other values the server keeps are written with it.
+struct Booking {
+  std::string accountId;
+  std::string reason;     // why: "start", "purchase", "wheel", "video", "share", "link", "shop", "stake", ...
+  std::string reference;  // the match, receipt or request it belongs to ("" when none)
+  std::string onceKey;    // "": may repeat; else applied at most once per account and key
+  std::string key = "Coins";
+  std::int64_t amount = 0;
+  std::int64_t minValue = INT32_MIN, maxValue = INT32_MAX;
+  // A missing number counts as 0 and is made (public), instead of refusing the booking.
+  bool createMissing = false;
+  std::vector<UserDataEntry> values;      // written with the change
+  std::vector<ExpectedVersion> expected;  // ... only while these keys hold these versions
+  // Other numbers changed in the same step (a counter missing counts as 0), each with its own
+  // ledger row; no range of their own.
+  std::vector<std::pair<std::string, std::int64_t>> counters;
+};
+
+// A ledger row: one booked change of one account's number.
+struct LedgerRow {
+  std::int64_t seq = 0;
+  std::string accountId, key, reason, reference;
+  std::int64_t amount = 0;
+  std::int64_t balanceAfter = 0;
+  std::int64_t bookedAt = 0;  // unix seconds
+};
+
+// An account whose books do not add up: the stored number, the sum of its ledger, and the
+// last ledger row's balance after (`rows` 0: no row at all).
+struct BooksDifference {
+  std::string accountId, key;
+  std::string stored;  // the stored text ("" when the key is missing)
+  std::int64_t ledgerSum = 0;
+  std::int64_t lastBalance = 0;
+  std::int64_t rows = 0;
 };
 
 enum class FriendChange { Done, Unchanged, NoSuchAccount, LimitReached };
@@ -160,16 +201,33 @@ class Store {
   // version (a conflict: the caller read a stale value).
   virtual DataUpdateResult updateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
                                           std::size_t maxKeys, const std::vector<ExpectedVersion>& expected = {}) = 0;
-  // Adds `delta` to the decimal integer stored under `key`, atomically against every other
-  // writer; the result must stay within [minValue, maxValue].
-  virtual IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
-                                           std::int64_t minValue, std::int64_t maxValue) = 0;
-  // addToInteger applied at most once per account and `transactionId` (1 to 128 bytes): the id
-  // is recorded with the account in the same step, and a repeat writes nothing and answers
-  // AlreadyApplied with the current number. An id is recorded only when the change succeeds.
-  virtual IntegerChangeResult addToIntegerOnce(const std::string& accountId, const std::string& key, std::int64_t delta,
-                                               std::int64_t minValue, std::int64_t maxValue,
-                                               const std::string& transactionId) = 0;
+  // Books `booking`, atomically against every other writer: adds its amount to the decimal
+  // integer under its key (the result must stay within its range), writes a ledger row and its
+  // other values. With a once key the booking is applied at most once per account and key: the
+  // key is recorded in the same step, and a repeat writes nothing and answers AlreadyApplied
+  // with the current number. Nothing is written on any outcome but Changed.
+  virtual IntegerChangeResult book(const Booking& booking) = 0;
+  // Adds `delta` to the integer under `key` (booked with the reason "change").
+  IntegerChangeResult addToInteger(const std::string& accountId, const std::string& key, std::int64_t delta,
+                                   std::int64_t minValue, std::int64_t maxValue) {
+    return book({accountId, "change", "", "", key, delta, minValue, maxValue});
+  }
+  // addToInteger at most once per account and `transactionId` (1 to 128 bytes).
+  IntegerChangeResult addToIntegerOnce(const std::string& accountId, const std::string& key, std::int64_t delta,
+                                       std::int64_t minValue, std::int64_t maxValue, const std::string& transactionId) {
+    return book({accountId, "change", transactionId, transactionId, key, delta, minValue, maxValue});
+  }
+  // Every ledger row of `reference` (a match, a receipt), oldest first.
+  virtual std::vector<LedgerRow> ledgerOf(const std::string& reference) = 0;
+  // The account's ledger rows for `key`, oldest first.
+  virtual std::vector<LedgerRow> ledger(const std::string& accountId, const std::string& key) = 0;
+  // Every account whose stored `key` differs from the sum of its ledger (or from its last row's
+  // balance), in account order, at most `limit`.
+  virtual std::vector<BooksDifference> auditBooks(const std::string& key, std::size_t limit) = 0;
+  // References booked with `openReason` for an account that has no row of `closeReasons` for
+  // them yet (a match whose stakes were taken but that was never settled), oldest first.
+  virtual std::vector<std::string> unsettled(const std::string& openReason,
+                                             const std::vector<std::string>& closeReasons) = 0;
 
   // --- friends ---------------------------------------------------------------------------
   // The account's friends, oldest first, with their display names.

@@ -1,5 +1,7 @@
 #include "server/wallet/PgWalletStore.h"
 
+#include "server/wallet/WalletRules.h"
+
 #include <chrono>
 
 #include "server/store/PgSchema.h"
@@ -48,6 +50,24 @@ CREATE INDEX wallet_requests_pending ON wallet_requests (state, id);
 CREATE INDEX wallet_ledger_player ON wallet_ledger (player_id, id);
 )sql";
 
+// Request ids of money calls with their answers, and the matches the game's server reported.
+const char* const kSchemaV2 = R"sql(
+CREATE TABLE wallet_calls (
+  scope      TEXT NOT NULL,
+  request_id TEXT NOT NULL,
+  digest     TEXT NOT NULL,
+  status     INTEGER NOT NULL DEFAULT 0,
+  body       TEXT NOT NULL DEFAULT '',
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (scope, request_id)
+);
+CREATE TABLE wallet_matches (
+  match_id    TEXT PRIMARY KEY,
+  pot         BIGINT NOT NULL CHECK (pot >= 0),
+  reported_at BIGINT NOT NULL
+);
+)sql";
+
 std::int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -91,7 +111,7 @@ std::unique_ptr<WalletStore> PgWalletStore::open(const std::string& dbUrl, int p
   if (!store->pool_) return nullptr;
   try {
     pg::Pool::Lease connection(*store->pool_);
-    if (!pg::migrate(*connection, "wallet", {kSchemaV1}, error)) return nullptr;
+    if (!pg::migrate(*connection, "wallet", {kSchemaV1, kSchemaV2}, error)) return nullptr;
   } catch (const StoreError& e) {
     error = e.what();
     return nullptr;
@@ -108,12 +128,58 @@ std::optional<std::int64_t> PgWalletStore::createPlayer(const NewWalletPlayer& p
            .empty()) {
     return std::nullopt;
   }
+  // A random id; the rare one already given is drawn again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::int64_t id = randomPlayerId();
+    const auto inserted = connection->query(
+        "INSERT INTO wallet_players (id, email, username, mobile, password_hash, referral, created_at) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (id) DO NOTHING",
+        {id, player.email, player.username, player.mobile, player.passwordHash, player.referral, now()});
+    if (inserted.affected() != 1) continue;
+    transaction.commit();
+    return id;
+  }
+  throw StoreError("wallet postgresql: no free player id after 8 draws");
+}
+
+CallClaim PgWalletStore::claimCall(const std::string& scope, const std::string& requestId, const std::string& digest) {
+  pg::Pool::Lease connection(*pool_);
   const auto inserted = connection->query(
-      "INSERT INTO wallet_players (email, username, mobile, password_hash, referral, created_at) "
-      "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-      {player.email, player.username, player.mobile, player.passwordHash, player.referral, now()});
-  transaction.commit();
-  return inserted.integer(0, 0);
+      "INSERT INTO wallet_calls (scope, request_id, digest, created_at) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+      {scope, requestId, digest, now()});
+  if (inserted.affected() == 1) return {CallClaim::Kind::New, 0, {}};
+  const auto found = connection->query("SELECT digest, status, body FROM wallet_calls WHERE scope = $1 AND request_id = $2",
+                                       {scope, requestId});
+  if (found.empty()) return {CallClaim::Kind::Pending, 0, {}};  // dropped meanwhile: try again
+  if (found.text(0, 0) != digest) return {CallClaim::Kind::Conflict, 0, {}};
+  if (found.integer(0, 1) == 0) return {CallClaim::Kind::Pending, 0, {}};
+  return {CallClaim::Kind::Repeat, static_cast<int>(found.integer(0, 1)), found.text(0, 2)};
+}
+
+void PgWalletStore::finishCall(const std::string& scope, const std::string& requestId, int status, const std::string& body) {
+  pg::Pool::Lease connection(*pool_);
+  connection->query("UPDATE wallet_calls SET status = $3, body = $4 WHERE scope = $1 AND request_id = $2",
+                    {scope, requestId, status, body});
+}
+
+void PgWalletStore::dropCall(const std::string& scope, const std::string& requestId) {
+  pg::Pool::Lease connection(*pool_);
+  connection->query("DELETE FROM wallet_calls WHERE scope = $1 AND request_id = $2 AND status = 0", {scope, requestId});
+}
+
+bool PgWalletStore::reportMatch(const std::string& matchId, std::int64_t pot) {
+  pg::Pool::Lease connection(*pool_);
+  return connection
+             ->query("INSERT INTO wallet_matches (match_id, pot, reported_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                     {matchId, pot, now()})
+             .affected() == 1;
+}
+
+std::optional<std::int64_t> PgWalletStore::matchPot(const std::string& matchId) {
+  pg::Pool::Lease connection(*pool_);
+  const auto found = connection->query("SELECT pot FROM wallet_matches WHERE match_id = $1", {matchId});
+  if (found.empty()) return std::nullopt;
+  return found.integer(0, 0);
 }
 
 std::optional<WalletPlayer> PgWalletStore::playerByEmail(const std::string& email) {

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "server/store/Store.h"
+#include "server/wallet/WalletRules.h"
 
 namespace quorvana::server::wallet {
 
@@ -47,6 +48,20 @@ CREATE TABLE IF NOT EXISTS wallet_ledger (
   at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS wallet_requests_pending ON wallet_requests(state, id);
+CREATE TABLE IF NOT EXISTS wallet_calls (
+  scope TEXT NOT NULL,
+  request_id TEXT NOT NULL,
+  digest TEXT NOT NULL,
+  status INTEGER NOT NULL DEFAULT 0,
+  body TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (scope, request_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS wallet_matches (
+  match_id TEXT PRIMARY KEY,
+  pot INTEGER NOT NULL CHECK (pot >= 0),
+  reported_at INTEGER NOT NULL
+) WITHOUT ROWID;
 )sql";
 
 std::int64_t now() {
@@ -229,15 +244,67 @@ std::optional<std::int64_t> SqliteWalletStore::createPlayer(const NewWalletPlaye
   std::lock_guard lock(mutex_);
   sqlite3* db = db_->handle();
   Transaction transaction(db);
-  Query insert(db,
-               "INSERT INTO wallet_players (email, username, mobile, password_hash, referral, created_at) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  insert.bind(1, player.email).bind(2, player.username).bind(3, player.mobile).bind(4, player.passwordHash);
-  insert.bind(5, player.referral).bind(6, now());
-  if (!insert.runAllowingConstraint()) return std::nullopt;  // e-mail or mobile taken
-  const std::int64_t id = sqlite3_last_insert_rowid(db);
-  transaction.commit();
-  return id;
+  {
+    Query taken(db, "SELECT 1 FROM wallet_players WHERE email = ?1 OR mobile = ?2");
+    taken.bind(1, player.email).bind(2, player.mobile);
+    if (taken.row()) return std::nullopt;
+  }
+  // A random id; the rare one already given is drawn again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::int64_t id = randomPlayerId();
+    Query insert(db,
+                 "INSERT INTO wallet_players (id, email, username, mobile, password_hash, referral, created_at) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insert.bind(1, id).bind(2, player.email).bind(3, player.username).bind(4, player.mobile);
+    insert.bind(5, player.passwordHash).bind(6, player.referral).bind(7, now());
+    if (!insert.runAllowingConstraint()) continue;
+    transaction.commit();
+    return id;
+  }
+  throw StoreError("wallet sqlite: no free player id after 8 draws");
+}
+
+CallClaim SqliteWalletStore::claimCall(const std::string& scope, const std::string& requestId, const std::string& digest) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = db_->handle();
+  Query insert(db, "INSERT OR IGNORE INTO wallet_calls (scope, request_id, digest, created_at) VALUES (?1, ?2, ?3, ?4)");
+  insert.bind(1, scope).bind(2, requestId).bind(3, digest).bind(4, now()).run();
+  if (sqlite3_changes(db) == 1) return {CallClaim::Kind::New, 0, {}};
+  Query found(db, "SELECT digest, status, body FROM wallet_calls WHERE scope = ?1 AND request_id = ?2");
+  found.bind(1, scope).bind(2, requestId);
+  if (!found.row()) return {CallClaim::Kind::Pending, 0, {}};  // dropped meanwhile: try again
+  if (found.text(0) != digest) return {CallClaim::Kind::Conflict, 0, {}};
+  if (found.integer(1) == 0) return {CallClaim::Kind::Pending, 0, {}};
+  return {CallClaim::Kind::Repeat, static_cast<int>(found.integer(1)), found.text(2)};
+}
+
+void SqliteWalletStore::finishCall(const std::string& scope, const std::string& requestId, int status,
+                                   const std::string& body) {
+  std::lock_guard lock(mutex_);
+  Query update(db_->handle(), "UPDATE wallet_calls SET status = ?3, body = ?4 WHERE scope = ?1 AND request_id = ?2");
+  update.bind(1, scope).bind(2, requestId).bind(3, std::int64_t{status}).bind(4, body).run();
+}
+
+void SqliteWalletStore::dropCall(const std::string& scope, const std::string& requestId) {
+  std::lock_guard lock(mutex_);
+  Query remove(db_->handle(), "DELETE FROM wallet_calls WHERE scope = ?1 AND request_id = ?2 AND status = 0");
+  remove.bind(1, scope).bind(2, requestId).run();
+}
+
+bool SqliteWalletStore::reportMatch(const std::string& matchId, std::int64_t pot) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = db_->handle();
+  Query insert(db, "INSERT OR IGNORE INTO wallet_matches (match_id, pot, reported_at) VALUES (?1, ?2, ?3)");
+  insert.bind(1, matchId).bind(2, pot).bind(3, now()).run();
+  return sqlite3_changes(db) == 1;
+}
+
+std::optional<std::int64_t> SqliteWalletStore::matchPot(const std::string& matchId) {
+  std::lock_guard lock(mutex_);
+  Query found(db_->handle(), "SELECT pot FROM wallet_matches WHERE match_id = ?1");
+  found.bind(1, matchId);
+  if (!found.row()) return std::nullopt;
+  return found.integer(0);
 }
 
 std::optional<WalletPlayer> SqliteWalletStore::playerByEmail(const std::string& email) {

@@ -34,6 +34,11 @@ class SqliteWalletStore final : public WalletStore {
   Decision approve(std::int64_t requestId) override;
   Decision reject(std::int64_t requestId) override;
   std::vector<LedgerLine> ledger() override;
+  CallClaim claimCall(const std::string& scope, const std::string& requestId, const std::string& digest) override;
+  void finishCall(const std::string& scope, const std::string& requestId, int status, const std::string& body) override;
+  void dropCall(const std::string& scope, const std::string& requestId) override;
+  bool reportMatch(const std::string& matchId, std::int64_t pot) override;
+  std::optional<std::int64_t> matchPot(const std::string& matchId) override;
 
   class Db;  // the connection (SqliteWalletStore.cpp)
 

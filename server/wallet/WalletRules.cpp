@@ -1,6 +1,9 @@
 #include "server/wallet/WalletRules.h"
 
+#include <sodium.h>
+
 #include <algorithm>
+#include <charconv>
 
 #include "server/backend/InputRules.h"
 #include "server/wallet/WalletStore.h"
@@ -24,8 +27,11 @@ std::optional<std::int64_t> smallNumber(std::string_view text) {
 }  // namespace
 
 std::optional<std::int64_t> parseId(std::string_view text) {
-  auto id = smallNumber(text);
-  if (!id || *id == 0) return std::nullopt;
+  // Any id of 63 bits (up to 19 digits); a larger number is no id.
+  std::int64_t id = 0;
+  if (!allDigits(text) || text.size() > 19) return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size() || id == 0) return std::nullopt;
   return id;
 }
 
@@ -49,5 +55,24 @@ bool isListSafeName(std::string_view text) {
 bool isMobileNumber(std::string_view text) { return isListSafeName(text) && utf8Length(text) >= kMinMobileCharacters; }
 
 bool isFieldText(std::string_view text) { return text.size() <= kMaxFieldBytes && isPrintableText(text); }
+
+bool isRequestId(std::string_view text) {
+  if (text.empty() || text.size() > 64) return false;
+  for (const char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                    c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::int64_t randomPlayerId() {
+  std::uint64_t bits = 0;
+  do {
+    randombytes_buf(&bits, sizeof bits);
+    bits &= 0x7fff'ffff'ffff'ffffULL;
+  } while (bits == 0);
+  return static_cast<std::int64_t>(bits);
+}
 
 }  // namespace quorvana::server::wallet

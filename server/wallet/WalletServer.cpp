@@ -1,5 +1,6 @@
 #include "server/wallet/WalletServer.h"
 
+#include "server/common/ServiceTokens.h"
 #include "server/net/Server.h"
 #include "server/wallet/WalletService.h"
 #include "server/wallet/WalletStore.h"
@@ -12,7 +13,10 @@ std::unique_ptr<WalletServer> WalletServer::start(const std::string& dbUrl, cons
   if (!store) return nullptr;
   std::unique_ptr<WalletServer> wallet(new WalletServer());
   wallet->host_ = config.host;
-  wallet->service_ = std::make_unique<WalletService>(std::move(store), hashingThreads);
+  // Sessions are signed with the data folder's key (audience "wallet"), so they survive restarts.
+  std::string keyError;
+  const std::string key = dataDir.empty() ? std::string() : ServiceTokens::loadOrCreateKey(dataDir, keyError);
+  wallet->service_ = std::make_unique<WalletService>(std::move(store), hashingThreads, key);
   // No token key: the wallet's port serves no room or chat connection.
   wallet->server_ = std::make_unique<net::Server>(std::move(config), wallet->service_.get(), nullptr);
   if (!wallet->server_->start(error)) return nullptr;

@@ -1,11 +1,17 @@
 #include "server/wallet/WalletService.h"
 
+#include <sodium.h>
+
+#include <chrono>
 #include <functional>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "server/backend/AttemptLimiter.h"
 #include "server/backend/InputRules.h"
 #include "server/backend/PasswordHasher.h"
+#include "server/common/ServiceTokens.h"
 #include "server/net/Log.h"
 #include "server/social/QueryString.h"
 #include "server/store/Store.h"
@@ -75,14 +81,54 @@ void logBooking(std::string_view event, std::int64_t player, std::int64_t amount
                {{"player", std::to_string(player)}, {"amount", std::to_string(amount)}, {"balance", std::to_string(balance)}});
 }
 
+constexpr const char* kSessionAudience = "wallet";
+constexpr std::chrono::seconds kSessionLifetime{30 * 24 * 3600};
+
+// The digest of what a money call asks (its path and every field but the session, and for a
+// prize keyed by its match the request id), so a key reused for another content is told from
+// a repeat.
+std::string contentDigest(const std::string& path, const Form& form, bool keyedByMatch) {
+  std::string content = path;
+  for (const auto& [name, value] : form) {
+    if (name == "session" || (keyedByMatch && name == "requestid")) continue;
+    content += '\n' + name + '=' + value;
+  }
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+                     nullptr, 0);
+  char hex[sizeof digest * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
 }  // namespace
 
 struct WalletService::Endpoints {
   WalletStore& store;
   PasswordHasher& hasher;
+  ServiceTokens& sessions;
   // Failed logins, as the backend counts them: per e-mail address and per calling address.
   AttemptLimiter failuresPerEmail{5, std::chrono::minutes(5)};
   AttemptLimiter failuresPerAddress{20, std::chrono::minutes(5)};
+
+  // The player a call names: the one of its "session" (from /api/Login), which the id field,
+  // when given, must name as well. A refusal otherwise.
+  struct Named {
+    std::optional<std::int64_t> id;
+    std::optional<HttpResponse> refusal;
+    explicit operator bool() const { return id.has_value(); }
+    std::int64_t operator*() const { return *id; }
+  };
+  Named sessionPlayer(const Call& form, const char* idField) const {
+    const auto subject = sessions.verify(kSessionAudience, field(form, "session"));
+    const auto sessionId = subject ? parseId(*subject) : std::nullopt;
+    if (!sessionId) return {std::nullopt, text(401, "Log in to the wallet first: the call names no valid session")};
+    const std::string named = field(form, idField);
+    if (!named.empty() && parseId(named) != sessionId) {
+      return {std::nullopt, text(403, "The session belongs to another player")};
+    }
+    return {sessionId, std::nullopt};
+  }
 
   HttpResponse login(const Call& form) {
     const auto email = normalizeEmail(field(form, "email"));
@@ -107,8 +153,10 @@ struct WalletService::Endpoints {
       return list(401, {kUserNotFound, "", "", "", "", ""});
     }
     net::logLine(net::LogLevel::Info, "wallet_login", {{"player", std::to_string(player->id)}});
-    // The password element stays empty: the client neither needs nor keeps it.
-    return list(200, {"Login Success", std::to_string(player->id), player->username, player->mobile, player->email, ""});
+    // The last element carries the session every later call names the player by (the password
+    // is never sent back).
+    return list(200, {"Login Success", std::to_string(player->id), player->username, player->mobile, player->email,
+                      sessions.issue(kSessionAudience, std::to_string(player->id), kSessionLifetime)});
   }
 
   HttpResponse newPlayer(const Call& form) {
@@ -130,15 +178,16 @@ struct WalletService::Endpoints {
   }
 
   HttpResponse getbalance(const Call& form) {
-    const auto id = parseId(field(form, "playerid"));
-    const auto player = id ? store.player(*id) : std::nullopt;
+    const auto id = sessionPlayer(form, "playerid");
+    if (!id) return *id.refusal;
+    const auto player = store.player(*id);
     if (!player) return text(404, kUserNotFound);
     return list(200, {"balance", std::to_string(player->balance)});
   }
 
   HttpResponse deposite(const Call& form) {
-    const auto id = parseId(field(form, "playerid"));
-    if (!id) return text(404, kUserNotFound);
+    const auto id = sessionPlayer(form, "playerid");
+    if (!id) return *id.refusal;
     const auto amount = parseAmount(field(form, "amount"), false);
     if (!amount) return text(400, kBadAmount);
     const std::string address = field(form, "walletaddress"), type = field(form, "accounttype"),
@@ -152,8 +201,8 @@ struct WalletService::Endpoints {
   }
 
   HttpResponse withdraw(const Call& form) {
-    const auto id = parseId(field(form, "playerid"));
-    if (!id) return text(404, kUserNotFound);
+    const auto id = sessionPlayer(form, "playerid");
+    if (!id) return *id.refusal;
     const auto amount = parseAmount(field(form, "amount"), false);
     if (!amount) return text(400, kBadAmount);
     const std::string address = field(form, "walletaddress"), type = field(form, "accounttype");
@@ -166,8 +215,8 @@ struct WalletService::Endpoints {
   }
 
   HttpResponse transferbalance(const Call& form) {
-    const auto id = parseId(field(form, "playerid"));
-    if (!id) return text(404, kUserNotFound);
+    const auto id = sessionPlayer(form, "playerid");
+    if (!id) return *id.refusal;
     const auto amount = parseAmount(field(form, "amount"), false);
     if (!amount) return text(400, kBadAmount);
     const std::string receiver = field(form, "walletaddress");
@@ -180,8 +229,8 @@ struct WalletService::Endpoints {
 
   // TwoPlayer, FourPlayer, TeamPlayer: the stake of a match is taken from the balance.
   HttpResponse stake(const Call& form) {
-    const auto id = parseId(field(form, "id"));
-    if (!id) return text(404, kUserNotFound);
+    const auto id = sessionPlayer(form, "id");
+    if (!id) return *id.refusal;
     const auto amount = parseAmount(field(form, "amount"), true);
     if (!amount) return text(400, kBadAmount);
     const std::string mode = field(form, "gamemode");
@@ -193,34 +242,87 @@ struct WalletService::Endpoints {
   }
 
   HttpResponse leavelevel(const Call& form) {
-    const auto id = parseId(field(form, "id"));
-    if (!id) return text(404, kUserNotFound);
+    const auto id = sessionPlayer(form, "id");
+    if (!id) return *id.refusal;
     const std::string mode = field(form, "mode");
     if (!isFieldText(mode)) return text(400, kInvalidInput);
     if (auto refusal = refusalOf(store.note(*id, "leave", "mode " + mode).outcome)) return *refusal;
     return text(200, "Leave recorded");
   }
 
-  // The prize is what the player's device credited him for the match; nothing else is paid. A
-  // report without one (an older client) pays nothing.
+  // A prize is paid only for a match the game's server reported, at most its pot, and once per
+  // match (handle() keys the call by the match, so a repeat answers the first answer).
   HttpResponse WiningLevel(const Call& form) {
-    const auto id = parseId(field(form, "id"));
-    if (!id) return text(404, kUserNotFound);
+    const auto id = sessionPlayer(form, "id");
+    if (!id) return *id.refusal;
     const std::string prizeText = field(form, "prize");
     const auto prize = prizeText.empty() ? std::optional<std::int64_t>(0) : parseAmount(prizeText, true);
     if (!prize) return text(400, kBadAmount);
-    const std::string mode = field(form, "mode");
+    const std::string mode = field(form, "mode"), match = field(form, "match");
     if (!isFieldText(mode)) return text(400, kInvalidInput);
-    const auto result = store.credit(*id, *prize, "prize", "mode " + mode);
+    const auto pot = isRequestId(match) ? store.matchPot(match) : std::nullopt;
+    if (!pot) return text(404, "Unknown match: the game's server reported no such match");
+    if (*prize > *pot) return text(400, "The prize is more than the match's pot");
+    const auto result = store.credit(*id, *prize, "prize", "match " + match + " mode " + mode);
     if (auto refusal = refusalOf(result.outcome)) return *refusal;
     logBooking("wallet_prize", *id, *prize, result.balance);
     return text(200, "Prize credited");
   }
 
+  // A money call handled once per request id: a repeat with the same content answers the first
+  // answer, another content under the same id is refused. A prize is keyed by its match instead,
+  // so a match pays once whoever reports it.
+  HttpResponse once(const std::string& path, const Call& form, HttpResponse (Endpoints::*handler)(const Call&)) {
+    const auto subject = sessions.verify(kSessionAudience, field(form, "session"));
+    const bool prize = path == "/api/WiningLevel";
+    const std::string key = field(form, prize ? "match" : "requestid");
+    bool foreignId = false;
+    for (const char* idField : {"playerid", "id", "userid"}) {
+      const std::string named = field(form, idField);
+      if (!named.empty() && subject && named != *subject) foreignId = true;
+    }
+    if (!subject || foreignId || (prize && !isRequestId(key))) return (this->*handler)(form);  // it refuses
+    if (!isRequestId(key)) {
+      return text(400, "A money call needs a request id (requestid: 1 to 64 letters, digits, '_', '-' or '.')");
+    }
+    const std::string scope = prize ? "match" : "player:" + *subject;
+    const std::string digest = contentDigest(path, form.form, prize);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const CallClaim claim = store.claimCall(scope, key, digest);
+      switch (claim.kind) {
+        case CallClaim::Kind::Repeat:
+          return text(claim.status, claim.body);
+        case CallClaim::Kind::Conflict:
+          return text(409, prize ? "This match's prize was claimed with another report"
+                                 : "This request id was used for another request");
+        case CallClaim::Kind::Pending:
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          continue;
+        case CallClaim::Kind::New:
+          break;
+      }
+      HttpResponse response;
+      try {
+        response = (this->*handler)(form);
+      } catch (const StoreError&) {
+        store.dropCall(scope, key);
+        throw;
+      }
+      // A refused prize (no such match, above its pot) leaves the match to its real report;
+      // the answer of a failed storage is never kept.
+      if (response.status >= 500 || (prize && response.status >= 400)) store.dropCall(scope, key);
+      else store.finishCall(scope, key, response.status, response.body);
+      return response;
+    }
+    HttpResponse busy = text(409, "The same request is still being handled; send it again shortly");
+    busy.headers.emplace_back("Retry-After", "1");
+    return busy;
+  }
+
   // A chat-shop purchase the device already paid from its coins: the wallet takes the same.
   HttpResponse ShopHistory(const Call& form) {
-    const auto id = parseId(field(form, "userid"));
-    if (!id) return text(404, kUserNotFound);
+    const auto id = sessionPlayer(form, "userid");
+    if (!id) return *id.refusal;
     const auto price = parseAmount(field(form, "amount"), true, true);
     if (!price) return text(400, kBadAmount);
     const std::string item = field(form, "item");
@@ -232,10 +334,23 @@ struct WalletService::Endpoints {
   }
 };
 
-WalletService::WalletService(std::unique_ptr<WalletStore> store, int hashingThreads)
+namespace {
+
+std::string sessionKeyOr(std::string key) {
+  if (key.size() >= 16) return key;
+  // No key given: sessions of this run only.
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+}  // namespace
+
+WalletService::WalletService(std::unique_ptr<WalletStore> store, int hashingThreads, std::string sessionKey)
     : store_(std::move(store)),
       hasher_(std::make_unique<PasswordHasher>(hashingThreads, 64, std::chrono::milliseconds(5000))),
-      endpoints_(new Endpoints{*store_, *hasher_}) {}
+      sessions_(std::make_unique<ServiceTokens>(sessionKeyOr(std::move(sessionKey)))),
+      endpoints_(new Endpoints{*store_, *hasher_, *sessions_}) {}
 
 WalletService::~WalletService() = default;
 
@@ -257,6 +372,11 @@ HttpResponse WalletService::handle(const HttpRequest& request) {
       {"/api/WiningLevel", &Endpoints::WiningLevel},
       {"/api/ShopHistory", &Endpoints::ShopHistory},
   };
+  // The calls that move money, each handled once per request id.
+  static const std::set<std::string, std::less<>> moneyCalls{
+      "/api/deposite", "/api/withdraw",   "/api/transferbalance", "/api/TwoPlayer",
+      "/api/FourPlayer", "/api/TeamPlayer", "/api/WiningLevel",   "/api/ShopHistory",
+  };
   const auto route = routes.find(request.path);
   if (route == routes.end()) return text(404, "There is no endpoint " + request.path.substr(0, 100));
   if (request.method != "POST") {
@@ -265,7 +385,9 @@ HttpResponse WalletService::handle(const HttpRequest& request) {
     return refused;
   }
   try {
-    return (endpoints_.get()->*route->second)(Call{parseQuery(request.body), request.remoteAddress});
+    const Call call{parseQuery(request.body), request.remoteAddress};
+    if (moneyCalls.count(request.path)) return endpoints_->once(request.path, call, route->second);
+    return (endpoints_.get()->*route->second)(call);
   } catch (const StoreError& error) {
     net::logLine(net::LogLevel::Error, "wallet_storage_failed", {{"path", request.path}, {"what", error.what()}});
     HttpResponse unavailable = text(503, "The wallet cannot reach its storage; try again later");

@@ -1,8 +1,9 @@
 #pragma once
 // The reference wallet service: the twelve form-POST endpoints under /api/ that the game's wallet
-// client calls, on a port of their own. The protocol names a player by his wallet id alone (no
-// session, no signature), so whoever can reach the port can act for any id: an operator keeps it
-// on loopback or behind a proxy that authenticates callers (see docs/protocol.md).
+// client calls, on a port of their own. Every call but the login and the registration names the
+// player by the session the login answered (a signed token; the id alone opens nothing), every
+// money call carries a request id and is handled once per id, and a prize is paid only for a
+// match the game's server reported, at most its pot and once (see docs/protocol.md).
 //
 // Replies the client reads are lists written as a JSON array without blanks
 // (["Login Success","42","ann","0123456789","ann@example.com",""]); the others are one line of
@@ -15,6 +16,7 @@
 
 namespace quorvana::server {
 class PasswordHasher;
+class ServiceTokens;
 }
 
 namespace quorvana::server::wallet {
@@ -23,7 +25,9 @@ class WalletStore;
 
 class WalletService final : public BackendApi {
  public:
-  WalletService(std::unique_ptr<WalletStore> store, int hashingThreads);
+  // `sessionKey` signs the wallet's sessions (at least 16 bytes; shorter or empty: a key of this
+  // run only, so sessions end with it).
+  WalletService(std::unique_ptr<WalletStore> store, int hashingThreads, std::string sessionKey = {});
   ~WalletService() override;
 
   // Thread-safe; blocks on the database and on password hashing (call it off the I/O threads).
@@ -35,6 +39,7 @@ class WalletService final : public BackendApi {
   struct Endpoints;
   std::unique_ptr<WalletStore> store_;
   std::unique_ptr<PasswordHasher> hasher_;
+  std::unique_ptr<ServiceTokens> sessions_;
   std::unique_ptr<Endpoints> endpoints_;
 };
 

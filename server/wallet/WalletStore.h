@@ -8,10 +8,12 @@
 //   (the database refuses it as well), and every change of a balance writes its ledger line in
 //   the same transaction.
 // - A failure of the database throws StoreError; expected refusals are return values.
-// - Player ids and request ids start at 1: 0 is never handed out.
+// - Player ids are random 63-bit numbers (never 0), so one id tells nothing about another;
+//   deposit and withdrawal request ids start at 1.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +73,15 @@ struct MoneyRequest {
 
 enum class Decision { Done, UnknownRequest, NotPending, OverLimit };
 
+// What a money call's request id found: a new request (handle it, then finishCall), the
+// answer of an earlier one with the same content, another content under the same id, or the
+// same request still being handled by another call.
+struct CallClaim {
+  enum class Kind { New, Repeat, Conflict, Pending } kind = Kind::New;
+  int status = 0;
+  std::string body;
+};
+
 struct LedgerLine {
   std::int64_t playerId = 0;
   std::string kind;
@@ -119,8 +130,27 @@ class WalletStore {
   // Every ledger line in order (for operators and tests).
   virtual std::vector<LedgerLine> ledger() = 0;
 
+  // --- request ids of money calls: each request is handled once -----------------------------
+  // Records request `requestId` of `scope` (a player, or a match) with the digest of its
+  // content, atomically against every other call; New only for the first.
+  virtual CallClaim claimCall(const std::string& scope, const std::string& requestId, const std::string& digest) = 0;
+  // The answer of a claimed request, which every repeat answers from now on.
+  virtual void finishCall(const std::string& scope, const std::string& requestId, int status, const std::string& body) = 0;
+  // Forgets a claimed request that could not be handled (the storage failed), so it can be sent again.
+  virtual void dropCall(const std::string& scope, const std::string& requestId) = 0;
+
+  // --- matches the game's server reported ---------------------------------------------------
+  // The pot of a finished match, as the game's server reports it (the sum of its stakes); a
+  // prize is paid only for a reported match and never above its pot. False: reported before.
+  virtual bool reportMatch(const std::string& matchId, std::int64_t pot) = 0;
+  virtual std::optional<std::int64_t> matchPot(const std::string& matchId) = 0;
+
  protected:
   WalletStore() = default;
 };
+
+// The report of a finished match to `store` (its pot), for the match books of the game's
+// server; a storage failure is logged, and the prize of that match is then refused.
+std::function<void(const std::string& matchId, std::int64_t pot)> matchReportTo(WalletStore& store);
 
 }  // namespace quorvana::server::wallet

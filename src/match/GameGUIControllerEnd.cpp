@@ -192,10 +192,17 @@ void GameGUIController::FacebookShare() {
       home->log().write("ShareLink Error: " + answer.error);
       return;
     }
-    // A share through the dialog carries no post id: it earns the share reward.
-    MyPlayerData& mine = GameManager::Instance(*home).myPlayerData;
-    mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + StaticStrings::rewardCoinsForShareViaFacebook)}});
+    // A share through the dialog carries no post id: it earns the share reward, which the
+    // server pays once per account; the coins follow its balance.
     home->log().write("ShareLink success!");
+    if (auto backend = services(*home).backend)
+      backend->claimReward("share", "", [home](BackendResult result, CoinChange change) {
+        WorldScope again(*home);
+        MyPlayerData& mine = GameManager::Instance(*home).myPlayerData;
+        if (result.ok && mine.hasKey(MyPlayerData::CoinsKey)) (*mine.data)[MyPlayerData::CoinsKey].Value = std::to_string(change.coins);
+        home->log().write(!result.ok ? "Share reward refused: " + result.error
+                                     : change.applied ? std::string("Share reward granted") : std::string("Share reward was granted before"));
+      });
   });
 }
 

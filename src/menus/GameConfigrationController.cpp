@@ -27,16 +27,6 @@ void setInteractable(const ObjectHandle& handle, bool on) {
 
 }  // namespace
 
-void reportStakeToWallet(World& world, const char* path, int amount, int gamemode) {
-  const std::string walletId = std::to_string(prefs(world).GetInt("playeriddb", 0));
-  if (auto http = services(world).http)
-    http->postForm(serviceSetting("WALLET_URL", "http://127.0.0.1:81") + path,
-                   {{"id", walletId}, {"amount", std::to_string(amount)}, {"gamemode", std::to_string(gamemode)}},
-                   [](const HttpResponse&) {});
-  else
-    world.log().write(std::string("Stake report not sent (no wallet service): ") + path);
-}
-
 void GameConfigrationController::OnEnable() {
   GameManager& gm = GameManager::Instance(world());
   Ref<GameConfigrationController> self(this);
@@ -110,9 +100,8 @@ void GameConfigrationController::startGame() {
     if (GameObject* dialog = gm.dialog.get()) dialog->SetActive(true);
     return;
   }
+  // The stake goes to the wallet once, from match setup, never from here.
   log().write("Game Mode is:- " + std::to_string(gm.gamemode));
-  const char* path = gm.gamemode == 2 ? "/api/TwoPlayer" : gm.gamemode == 4 ? "/api/FourPlayer" : gm.gamemode == 5 ? "/api/TeamPlayer" : nullptr;
-  if (path) reportStakeToWallet(world(), path, gm.payoutCoins, gm.gamemode);
   OnlineManager* online = findOnlineManager(world());
   if (gm.type == MyGameType::Private) {
     if (!gm.JoinedByID) {

@@ -31,7 +31,5 @@ class GameConfigrationController : public Component {
   void HideThisScreen();
 };
 
-// Reports a stake to the wallet service (fields "id", "amount", "gamemode"); fire and forget.
-void reportStakeToWallet(World& world, const char* path, int amount, int gamemode);
 
 }  // namespace quorvana

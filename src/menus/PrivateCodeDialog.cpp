@@ -92,8 +92,7 @@ void EnterPrivateCodeDialogController::JoinByRoomID() {
     return;
   }
   gm.JoinedByID = true;
-  gm.payoutCoins = *stake;
-  reportStakeToWallet(world(), "/api/TeamPlayer", gm.payoutCoins, gm.gamemode);
+  gm.payoutCoins = *stake;  // the match setup reports it to the wallet, once
   if (!rooms->joinRoom(code)) {
     log().write("Join room not possible now");
     gm.payoutCoins = stakeBefore;

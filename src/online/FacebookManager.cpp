@@ -241,8 +241,7 @@ void FacebookManager::InviteFriend(const std::string& socialUserId) {
   World* home = &world();
   network->appRequest(StaticStrings::facebookInviteMessage, {socialUserId}, [home](SocialAppRequestAnswer answer) {
     WorldScope scope(*home);
-    if (!answer.cancelled && answer.error.empty())
-      if (OnlineManager* online = findOnlineManager(*home)) online->addCoinsRequest(StaticStrings::rewardCoinsForFriendInvite);
+    // An invitation pays no coins: the server cannot tell a real one from a made-up one.
     home->log().write("REQUEST RESULT: " + answer.raw);
   });
 }

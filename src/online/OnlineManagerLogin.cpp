@@ -455,7 +455,8 @@ void OnlineManager::LinkFacebookAccount() {
                                     {"PlayerAvatarUrl", gm.avatarMyUrl},
                                     {MyPlayerData::PlayerName, gm.nameMy},
                                     {MyPlayerData::AvatarIndexKey, "fb"}});
-    online->addCoinsRequest(StaticStrings::CoinsForLinkToFacebook);
+    // The link bonus: the server pays it once per account.
+    PlayerDataSync::of(online->world()).claimReward("link", "", nullptr);
     Prefs& stored = prefs(online->world());
     stored.SetString(kLoggedType, "Facebook");
     stored.Save();

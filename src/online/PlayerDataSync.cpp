@@ -135,6 +135,15 @@ void PlayerDataSync::addCoinsOnce(int amount, const std::string& transactionId, 
   enqueue(std::move(entry));
 }
 
+void PlayerDataSync::claimReward(const std::string& kind, const std::string& proof,
+                                 std::function<void(BackendResult, CoinChange)> done) {
+  Entry entry{Entry::Kind::OnceCoins, {}, 0, account_};
+  entry.reward = kind;
+  entry.transactionId = proof;
+  entry.onceDone = std::move(done);
+  enqueue(std::move(entry));
+}
+
 void PlayerDataSync::dropQueued(const std::string& why) {
   auto dropped = std::move(queue_);
   queue_.clear();
@@ -219,7 +228,8 @@ void PlayerDataSync::sendNext() {
       sync->onceApplied_ = change.applied;
       sync->finished(result.ok, result, change.coins, true);
     };
-    if (!entry.receipt.empty()) backend->redeemReceipt(entry.receipt, answer);
+    if (!entry.reward.empty()) backend->claimReward(entry.reward, entry.transactionId, answer);
+    else if (!entry.receipt.empty()) backend->redeemReceipt(entry.receipt, answer);
     else backend->addCoinsOnce(entry.amount, entry.transactionId, answer);
   }
 }

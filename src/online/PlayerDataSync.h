@@ -59,6 +59,10 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
   void addCoinsOnce(int amount, const std::string& transactionId, const std::string& receipt,
                     std::function<void(BackendResult, CoinChange)> done);
 
+  // A reward the server pays once ("share", "link", or "video" for the view `proof`), queued
+  // like every coin change; the local coins follow the server's balance in the answer.
+  void claimReward(const std::string& kind, const std::string& proof, std::function<void(BackendResult, CoinChange)> done);
+
   // The account the queue writes for. Another account drops what is still queued (and
   // ignores the answer of a write in flight): a previous user's write never reaches the next.
   void setAccount(const std::string& accountId);
@@ -87,6 +91,7 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
     UserData computed;                        // their values as computed locally (old backends)
     int conflicts = 0;
     std::string transactionId, receipt;  // OnceCoins
+    std::string reward;                  // OnceCoins claiming a reward: its kind; transactionId is its proof
     std::function<void(BackendResult, CoinChange)> onceDone;
   };
 

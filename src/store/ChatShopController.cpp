@@ -10,6 +10,7 @@
 #include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
 #include "store/StoreAccount.h"
+#include "wallet/WalletReports.h"
 
 namespace quorvana {
 
@@ -65,28 +66,14 @@ void ChatShopController::buy(const char* packKey) {
   }
   if (!coinsCover(world(), price)) return;
   SendDataToAPI();
-  changeStoreCoins(world(), -price);
-  addOwnedPack(world(), packKey, index);
+  buyStorePack(world(), packKey, index, price);
   showOwned(button, buttonText);
 }
 
 void ChatShopController::SendDataToAPI() {
-  const std::string item = chatName ? chatName->text : std::string();
-  const std::string amount = priceText ? priceText->text : std::string();
-  const std::string userId = std::to_string(prefs(world()).GetInt("playeriddb", 0));
-  auto http = services(world()).http;
-  if (!http) {
-    log().write("error is no wallet connection");
-    return;
-  }
-  Ref<ChatShopController> self(this);
-  http->postForm(serviceSetting("WALLET_URL", "http://127.0.0.1:81") + API_URL,
-                 {{"userid", userId}, {"item", item}, {"amount", amount}}, [self](const HttpResponse& reply) {
-                   ChatShopController* entry = self.get();
-                   if (!entry) return;
-                   if (reply.transportError || reply.httpError) entry->log().write("error is " + reply.error);
-                   else entry->log().write("Shop report sent: " + reply.body.substr(0, 200));
-                 });
+  // To the device's own wallet address, as every wallet call goes.
+  reportShopPurchase(world(), Ref<Component>(this), chatName ? chatName->text : std::string(),
+                     priceText ? priceText->text : std::string());
 }
 
 }  // namespace quorvana

@@ -47,8 +47,7 @@ void EmojiShopController::buyEmoji() {
     return;
   }
   if (!coinsCover(world(), price)) return;
-  changeStoreCoins(world(), -price);
-  addOwnedPack(world(), MyPlayerData::EmojiKey, index);
+  buyStorePack(world(), MyPlayerData::EmojiKey, index, price);
   showOwned(button, buttonText);
 }
 

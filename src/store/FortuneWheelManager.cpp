@@ -6,8 +6,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/World.h"
+#include "platform/services/BackendService.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Notifications.h"
 #include "platform/services/Prefs.h"
@@ -222,8 +222,6 @@ void FortuneWheelManager::TurnWheelButtonClick() {
     return;
   }
   if (!IsPaidTurnEnabled || !storeRecordLoaded(world()) || playerCoins() < TurnCost) return;
-  GameManager::Instance(world()).myPlayerData.UpdateUserData(
-      {{MyPlayerData::CoinsKey, std::to_string(playerCoins() - TurnCost)}});
   TurnWheel(false);
 }
 
@@ -237,46 +235,66 @@ int FortuneWheelManager::sectorForDraw(const std::vector<FortuneWheelSector>& se
 }
 
 void FortuneWheelManager::TurnWheel(bool isFree) {
-  if (_isStarted || Sectors.empty()) return;
+  if (_isStarted || _awaitingSpin || Sectors.empty()) return;
   log().write("turn wheel");
+  auto backend = services(world()).backend;
+  if (!backend) {
+    log().write("Wheel spin refused: no server");
+    return;
+  }
+  // The server draws the sector, charges a paid spin and enforces the free interval; the
+  // wheel only turns to what it answered.
+  _awaitingSpin = true;
+  Ref<FortuneWheelManager> self(this);
+  backend->spinWheel(isFree, [self, isFree](BackendResult result, WheelSpin spin) {
+    FortuneWheelManager* wheel = self.get();
+    if (!wheel) return;
+    wheel->_awaitingSpin = false;
+    if (!result.ok) {
+      wheel->log().write("Wheel spin refused: " + result.error);
+      return;
+    }
+    wheel->startSpin(isFree, spin);
+  });
+}
+
+void FortuneWheelManager::startSpin(bool isFree, const WheelSpin& spin) {
   _currentLerpRotationTime = 0;
   const int n = static_cast<int>(Sectors.size());
-  int total = 0;
-  for (const auto& sector : Sectors) total += sector.Probability;
-  // The draw runs from 1 to total - 1: the upper bound itself is never drawn.
-  const int r = random().range(1, total);
-  _finalSector = sectorForDraw(Sectors, r);
+  _finalSector = std::clamp(spin.sector, 0, n - 1);
+  _spinPrize = spin.prize;
   const float angle = static_cast<float>((360 / n) * (_finalSector + 1));
   _finalAngle = angle + 1800.0f;
   _isStarted = true;
   _previousCoinsAmount = _currentCoinsAmount;
   if (!isFree) {
-    _currentCoinsAmount -= TurnCost;
-    showDelta("-" + std::to_string(TurnCost));
+    _currentCoinsAmount -= spin.price;
+    if (storeRecordLoaded(world())) changeStoreCoins(world(), -spin.price);
+    showDelta("-" + std::to_string(spin.price));
     HideCoinsDelta();
     UpdateCoinsAmount();
     return;
   }
-  // The free spin is stamped now on the wheel's UTC clock; the record keeps the local ticks.
+  // The free spin as the server stamped it (UTC); the record of the local ticks stays here.
   WallClock& clock = WallClock::of(world());
   Prefs& store = prefs(world());
-  const long long localNow = clock.localTicks();
-  store.SetString(LAST_FREE_TURN_UTC_NAME, std::to_string(clock.utcTicks()));
-  store.SetString(LAST_FREE_TURN_TIME_NAME, std::to_string(localNow));
+  store.SetString(LAST_FREE_TURN_UTC_NAME, std::to_string(spin.lastFreeUtcTicks));
+  store.SetString(LAST_FREE_TURN_TIME_NAME, std::to_string(clock.localTicks()));
   store.Save();
   MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
-  if (mine.hasData()) mine.UpdateUserData({{MyPlayerData::FortuneWheelLastFreeKey, std::to_string(localNow)}});
+  if (mine.hasKey(MyPlayerData::FortuneWheelLastFreeKey))
+    (*mine.data)[MyPlayerData::FortuneWheelLastFreeKey].Value = std::to_string(spin.lastFreeUtcTicks);
   SetNextFreeTime();
 }
 
 void FortuneWheelManager::RewardCoins(int amount) {
+  // The prize the server booked for this spin, whatever the sector's label says.
+  if (_spinPrize >= 0) amount = _spinPrize;
+  _spinPrize = -1;
   _currentCoinsAmount += amount;
   showDelta("+" + std::to_string(amount));
   UpdateCoinsAmount();
-  if (storeRecordLoaded(world()))
-    GameManager::Instance(world()).myPlayerData.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(playerCoins() + amount)}});
-  else
-    log().write("Wheel prize not written: the player's record is not loaded");
+  if (storeRecordLoaded(world())) changeStoreCoins(world(), amount);
 }
 
 void FortuneWheelManager::showDelta(const std::string& text) {

@@ -1,7 +1,9 @@
 #pragma once
 // The fortune wheel screen: a free spin once its timer has run out, or a paid spin for
-// `TurnCost` coins. A spin turns `Circle` for 4 s with a smooth start and stop onto a sector
-// drawn in advance by weight, whose RewardCallback then runs (normally RewardCoins).
+// `TurnCost` coins. The server draws the sector, charges the paid spin, pays the prize and
+// enforces the free interval; the screen asks it and turns `Circle` for 4 s with a smooth start
+// and stop onto the sector it answered, whose RewardCallback then runs (normally RewardCoins,
+// which shows the server's prize).
 //
 // The free-spin timer runs on a UTC clock of its own ("LastFreeTurnUtcTicks"), so a change of
 // the local clock (time zone, summer time) gives no spin; a clock set back before the last
@@ -16,6 +18,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/services/BackendService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
@@ -56,6 +59,7 @@ class FortuneWheelManager : public Cloneable<FortuneWheelManager> {
   void TurnWheelButtonClick();
   void TurnWheelForFree() { TurnWheel(true); }
   void TurnWheelForCoins() { TurnWheel(false); }
+  // Asks the server for a spin; the wheel turns when it answers (a refusal is only logged).
   void TurnWheel(bool isFree);
   void RewardCoins(int amount);
   void SetNextFreeTime();
@@ -80,6 +84,7 @@ class FortuneWheelManager : public Cloneable<FortuneWheelManager> {
   static std::string countdownText(long long seconds);
 
   bool isSpinning() const { return _isStarted; }
+  bool awaitingSpin() const { return _awaitingSpin; }
   bool isFreeTurnAvailable() const { return _isFreeTurnAvailable; }
   int finalSectorIndex() const { return _finalSector; }
   float finalAngle() const { return _finalAngle; }
@@ -87,6 +92,7 @@ class FortuneWheelManager : public Cloneable<FortuneWheelManager> {
 
  private:
   long long intervalTicks() const;
+  void startSpin(bool isFree, const WheelSpin& spin);
   int playerCoins() const;
   void showDelta(const std::string& text);
   void HideCoinsDelta();
@@ -100,6 +106,8 @@ class FortuneWheelManager : public Cloneable<FortuneWheelManager> {
   long long _nextFreeTurnUtc = 0;
   bool _isFreeTurnAvailable = false;
   int _finalSector = -1;
+  bool _awaitingSpin = false;
+  int _spinPrize = -1;  // the prize the server booked for the running spin
   std::uint64_t hideDeltaRoutine_ = 0, coinsRoutine_ = 0;
 };
 

@@ -71,7 +71,8 @@ void RewardedVideoController::rewarded(const std::string& impressionId) {
   }
   const int reward = StaticStrings::rewardForVideoAd;
   Ref<RewardedVideoController> self(this);
-  PlayerDataSync::of(world()).addCoinsOnce(reward, "video-" + impressionId, "", [self, reward](BackendResult result, CoinChange change) {
+  // The server pays its own amount against the ad network's signature of this view.
+  PlayerDataSync::of(world()).claimReward("video", impressionId, [self, reward](BackendResult result, CoinChange change) {
     RewardedVideoController* video = self.get();
     if (!video) return;
     if (!result.ok) {

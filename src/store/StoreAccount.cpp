@@ -1,6 +1,7 @@
 #include "store/StoreAccount.h"
 
-#include "online/PlayerDataSync.h"
+#include "platform/services/BackendService.h"
+#include "platform/services/DeviceServices.h"
 #include "platform/core/World.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
@@ -12,12 +13,39 @@ bool storeRecordLoaded(World& world, const std::string& packKey) {
   return mine.hasKey(MyPlayerData::CoinsKey) && (packKey.empty() || mine.hasKey(packKey));
 }
 
-void changeStoreCoins(World& world, int amount) { PlayerDataSync::of(world).addCoins(amount); }
+namespace {
+
+void setLocal(World& world, const std::string& key, const std::string& value) {
+  MyPlayerData& mine = GameManager::Instance(world).myPlayerData;
+  if (mine.hasKey(key)) (*mine.data)[key].Value = value;
+}
+
+}  // namespace
+
+void changeStoreCoins(World& world, int amount) {
+  setLocal(world, MyPlayerData::CoinsKey, std::to_string(GameManager::Instance(world).myPlayerData.GetCoins() + amount));
+}
 
 void addOwnedPack(World& world, const std::string& packKey, int index) {
   MyPlayerData& mine = GameManager::Instance(world).myPlayerData;
-  const std::string owned = packKey == MyPlayerData::ChatsKey ? mine.GetChats() : mine.GetEmoji();
-  mine.UpdateUserData({{packKey, withPack(owned, index)}});
+  setLocal(world, packKey, withPack(packKey == MyPlayerData::ChatsKey ? mine.GetChats() : mine.GetEmoji(), index));
+}
+
+void buyStorePack(World& world, const std::string& packKey, int index, int price) {
+  changeStoreCoins(world, -price);
+  addOwnedPack(world, packKey, index);
+  auto backend = services(world).backend;
+  if (!backend) return;
+  World* home = &world;
+  backend->buyPack(packKey, index, [home, packKey](BackendResult result, PackPurchase bought) {
+    WorldScope scope(*home);
+    if (!result.ok) {
+      home->log().write("Pack purchase refused: " + result.error);
+      return;
+    }
+    setLocal(*home, MyPlayerData::CoinsKey, std::to_string(bought.coins));
+    setLocal(*home, packKey, bought.owned);
+  });
 }
 
 bool ownsStorePack(World& world, const std::string& packKey, int index) {

@@ -1,8 +1,7 @@
 #pragma once
-// What the store's screens change in the local player's record, all through the device's
-// PlayerDataSync: coins by a signed amount and the owned chat and emoji packs. Every change
-// first checks that the record has loaded the keys it computes from, so a purchase never
-// writes over what the backend holds.
+// What the store's screens change in the local player's record: the coins and the owned chat
+// and emoji packs, which only the server books. A purchase shows at once and asks the server,
+// whose answer (the balance and the owned list it booked) the record then follows.
 #include <string>
 
 namespace quorvana {
@@ -11,9 +10,12 @@ class World;
 
 // The record holds "Coins" and `packKey` (empty: only "Coins").
 bool storeRecordLoaded(World& world, const std::string& packKey = {});
+// The local record only.
 void changeStoreCoins(World& world, int amount);
-// Appends pack `index` to the ownership text under `packKey` ("Chats" or "Emoji").
+// Appends pack `index` to the ownership text under `packKey` ("Chats" or "Emoji"), locally.
 void addOwnedPack(World& world, const std::string& packKey, int index);
+// Buys pack `index` of the shop `packKey` from the server, shown locally at `price` meanwhile.
+void buyStorePack(World& world, const std::string& packKey, int index, int price);
 bool ownsStorePack(World& world, const std::string& packKey, int index);
 // A coin amount with its thousands groups separated by one blank: 250000 -> "250 000".
 std::string coinText(long long amount);

@@ -21,10 +21,13 @@ constexpr std::size_t kMinMobileCharacters = 10;
 constexpr std::size_t kMinPasswordCharacters = 6;
 
 // A wallet player id as an accepting reply carries it; the service never hands out 0.
-std::optional<int> walletIdOf(const std::string& element) {
-  auto id = parseWholeNumber(element);
-  if (!id || *id <= 0) return std::nullopt;
-  return id;
+// A wallet id: 1 to 19 decimal digits, not 0 (the service's ids are random 63-bit numbers).
+std::optional<std::string> walletIdOf(const std::string& element) {
+  if (element.empty() || element.size() > 19 || !std::all_of(element.begin(), element.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  if (element.find_first_not_of('0') == std::string::npos) return std::nullopt;
+  if (element.size() == 19 && element > "9223372036854775807") return std::nullopt;
+  return element;
 }
 
 bool holdsListBreaker(const std::string& text) { return text.find_first_of(",\"") != std::string::npos; }
@@ -48,7 +51,7 @@ void walletLogin(World& world, Ref<Component> owner, const WalletLoginForm& form
                      log.write("Invalid response format!");
                      return;
                    }
-                   // message, id, user name, mobile, e-mail, password (never logged nor kept)
+                   // message, id, user name, mobile, e-mail, session (a secret: never logged)
                    log.write("Message: " + elements[0]);
                    log.write("Userid: " + elements[1]);
                    log.write("username: " + elements[2]);
@@ -61,6 +64,7 @@ void walletLogin(World& world, Ref<Component> owner, const WalletLoginForm& form
                      return;
                    }
                    storeWalletPlayer(world, *id, elements[2], elements[3]);
+                   storeWalletSession(world, elements[5]);
                    if (accepted) accepted(form);
                  });
 }
@@ -86,7 +90,7 @@ void walletRegister(World& world, Ref<Component> owner, const WalletRegistration
                     {"mobile", form.mobile},
                     {wallet::referralField, form.referral}};
   postWalletForm(world, owner, wallet::API_URL_newPlayer, std::move(fields), WalletLog::Standard,
-                 [&world, form, accepted = std::move(accepted)](const WalletReply& reply) {
+                 [&world, owner, form, accepted = std::move(accepted)](const WalletReply& reply) {
                    if (!reply.ok) return;
                    const auto elements = readListReply(reply.body);
                    Log& log = world.log();
@@ -105,6 +109,13 @@ void walletRegister(World& world, Ref<Component> owner, const WalletRegistration
                      return;
                    }
                    storeWalletPlayer(world, *id, form.username, elements[2]);
+                   // The registration answers no session: the login with the same form gives it.
+                   postWalletForm(world, owner, wallet::API_URL_Login, {{"email", form.email}, {"password", form.password}},
+                                  WalletLog::Login, [&world](const WalletReply& login) {
+                                    const auto parts = readListReply(login.body);
+                                    if (login.ok && parts.size() == kLoginElements && parts[0] == kWalletLoginAccepted)
+                                      storeWalletSession(world, parts[5]);
+                                  });
                    if (accepted) accepted(form);
                  });
 }

@@ -1,11 +1,15 @@
 #include "wallet/WalletRequest.h"
 
+#include <algorithm>
+#include <random>
+
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
 #include "wallet/WalletEndpoints.h"
 #include "wallet/WalletListReply.h"
+#include "wallet/WalletPlayer.h"
 
 namespace quorvana {
 
@@ -47,6 +51,16 @@ void logOutcome(Log& log, WalletLog style, const WalletReply& reply) {
 
 }  // namespace
 
+std::string newWalletRequestId() {
+  // Not the world's random source, which replays the same numbers for the same seed: an id
+  // must never come back in a later run.
+  static std::random_device source;
+  static const char kHex[] = "0123456789abcdef";
+  std::string id = "r";
+  for (int i = 0; i < 24; ++i) id += kHex[source() % 16];
+  return id;
+}
+
 std::string loginReplyForLog(std::string_view body) {
   const std::size_t count = readListReply(body).size();
   if (count != kLoginElements) return "a login reply of " + std::to_string(count) + " elements";
@@ -56,6 +70,15 @@ std::string loginReplyForLog(std::string_view body) {
 
 void postWalletForm(World& world, Ref<Component> owner, std::string_view path, FormFields fields, WalletLog log,
                     std::function<void(const WalletReply&)> handle) {
+  // Every call but the login and the registration names the player by his wallet session, and
+  // every money call carries a request id of its own (a caller's own id, when it gave one, stays).
+  const bool opening = path == wallet::API_URL_Login || path == wallet::API_URL_newPlayer;
+  if (!opening) {
+    if (const std::string session = walletSession(world); !session.empty()) fields.emplace_back("session", session);
+    const bool money = path != wallet::API_URL_getbalance && path != wallet::leavegameapi;
+    const bool hasId = std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.first == "requestid"; });
+    if (money && !hasId) fields.emplace_back("requestid", newWalletRequestId());
+  }
   auto http = services(world).http;
   if (!http) {
     world.log().write(std::string(log == WalletLog::Shop ? "error is " : "API Error: ") + "no connection");

@@ -19,7 +19,7 @@ enum class WalletLog {
   Standard,  // failure: "API Error: " + error; success: "Data sent successfully!", then the body
   Shop,      // failure: "error is " + error; success: "Request sent successfully!", "Received: " + body
   Balance,   // failure as Standard; success logs nothing
-  Login,     // as Standard, but the body is logged without its last (password) element
+  Login,     // as Standard, but the body is logged without its last element (the session, a secret)
 };
 
 struct WalletReply {
@@ -30,9 +30,14 @@ struct WalletReply {
   const std::string& failureText() const { return body.empty() ? error : body; }
 };
 
-// Posts `fields` to the wallet endpoint `path`. `handle` may be empty (the reply is only logged).
+// Posts `fields` to the wallet endpoint `path`, with the wallet session (all but the login and
+// the registration) and a request id (money calls, unless `fields` has one). `handle` may be
+// empty (the reply is only logged).
 void postWalletForm(World& world, Ref<Component> owner, std::string_view path, FormFields fields, WalletLog log,
                     std::function<void(const WalletReply&)> handle);
+
+// A fresh request id for a money call ("r" and 24 hexadecimal digits).
+std::string newWalletRequestId();
 
 // The login reply as it may be logged: for a reply of six elements the body without the last
 // one; for any other shape only the element count, since no one can tell which part is secret.

@@ -154,7 +154,9 @@ TEST_F(BotMatches, AGuestKeepsHisAccountAndItsCoinsOnHisProfile) {
   const std::string first = account(once);
   ASSERT_FALSE(first.empty());
   ASSERT_EQ(once.matches().size(), 1u);
-  const int coins = once.matches()[0]["coinsAfter"];
+  // The coins are the server's: a match it did not referee books no stake and no prize, so a
+  // later login reads what the server holds, not what the device showed after the match.
+  const int coins = once.matches()[0]["coinsBefore"];
   EXPECT_EQ(once.matches()[0]["coinsBefore"], 5000);
   BotRun& again = bot("phone", {"--variant", "Quick"});
   finished(again);

@@ -9,6 +9,13 @@
 namespace quorvana::test {
 namespace {
 
+// A wallet money call's fields without the request id it carries last.
+FormFields withoutRequestId(FormFields fields) {
+  EXPECT_FALSE(fields.empty() || fields.back().first != "requestid") << "a money call carries a request id";
+  if (!fields.empty() && fields.back().first == "requestid") fields.pop_back();
+  return fields;
+}
+
 struct Credit {
   int coins;
   int earnings;
@@ -72,12 +79,13 @@ TEST(Results, PrizesAndWinsByPlaceAndGameType) {
       auto& device = played->match.device(d);
       const auto reports = device.http->requestsTo("/api/WiningLevel");
       ASSERT_EQ(reports.size(), 1u);
-      // The prize is what this device credited its player for the match.
-      EXPECT_EQ(reports[0].fields, (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", mode},
-                                               {"prize", std::to_string(creditOf(*played, d).earnings)}}));
+      // The prize is what this device credited its player for the match; money calls carry a
+      // request id of their own, last.
+      EXPECT_EQ(withoutRequestId(reports[0].fields), (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", mode},
+                                                                 {"prize", std::to_string(creditOf(*played, d).earnings)}}));
       const auto stakes = device.http->requestsTo(c.privateRoom ? "/api/TeamPlayer" : c.seats.size() == 2 ? "/api/TwoPlayer" : "/api/FourPlayer");
       ASSERT_EQ(stakes.size(), 1u) << "the stake is reported once, at setup";
-      EXPECT_EQ(stakes[0].fields, (FormFields{{"id", "0"}, {"amount", "100"}, {"gamemode", mode}}));
+      EXPECT_EQ(withoutRequestId(stakes[0].fields), (FormFields{{"id", "0"}, {"amount", "100"}, {"gamemode", mode}}));
       EXPECT_TRUE(device.backend->accounts[LocalMatch::accountId(device.seat, false)].count(MyPlayerData::GamesPlayedKey));
       EXPECT_EQ(GameManager::Instance(*device.world).myPlayerData.GetPlayedGamesCount(), 1);
     }
@@ -95,7 +103,7 @@ TEST(Results, AWinnerWhoOpensHisResultsEarlyReportsHisPrizeOnceAndNoLeave) {
   winner.LeaveGame(false);  // the match screen's leave button opens his results
   const auto reports = device.http->requestsTo("/api/WiningLevel");
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].fields, (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "4"}, {"prize", "300"}}));
+  EXPECT_EQ(withoutRequestId(reports[0].fields), (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "4"}, {"prize", "300"}}));
   winner.LeaveGame(true);  // then the results window's leave button
   played->run(0.5);
   EXPECT_EQ(device.http->requestsTo("/api/leavelevel").size(), 0u) << "a leave would take his prize back";

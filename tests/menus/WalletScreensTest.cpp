@@ -80,9 +80,12 @@ struct WalletDevice {
   }
 };
 
+// The fields of the last call to `path`, without the request id every money call carries last.
 FormFields lastFields(const WalletDevice& device, const char* path) {
   const auto requests = device.http->requestsTo(path);
-  return requests.empty() ? FormFields{} : requests.back().fields;
+  FormFields fields = requests.empty() ? FormFields{} : requests.back().fields;
+  if (!fields.empty() && fields.back().first == "requestid") fields.pop_back();
+  return fields;
 }
 
 TEST(WalletMenu, EveryScreenFetchesTheBalanceWhenItOpensAndWhenItCloses) {

@@ -1,5 +1,6 @@
-// Several devices of one account change the same statistic at once through the game's own
-// write queue and backend client, against the real server: no change is lost.
+// Several devices of one account count their games at once through the game's own write queue
+// and backend client, against the real server: the counter is the server's, so none of the
+// thousand writes changes it, and every queue drains.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ struct Device {
   std::shared_ptr<NetBackend> backend;
 };
 
-TEST(DataRace, AThousandConcurrentIncrementsOfOneKeyThroughTheWriteQueueEndAtExactlyAThousand) {
+TEST(DataRace, AThousandConcurrentIncrementsOfAServerKeptCounterThroughTheWriteQueueChangeNothing) {
   const fs::path folder = fs::temp_directory_path() / ("quorvana-datarace-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "data");
@@ -62,12 +63,6 @@ TEST(DataRace, AThousandConcurrentIncrementsOfOneKeyThroughTheWriteQueueEndAtExa
       });
       ASSERT_TRUE(device.waitFor([&] { return login.has_value(); }));
       ASSERT_TRUE(login->ok) << login->error;
-      if (d == 0) {
-        std::optional<BackendResult> wrote;
-        device.backend->updateUserData({{MyPlayerData::GamesPlayedKey, "0"}}, [&](BackendResult r) { wrote = r; });
-        ASSERT_TRUE(device.waitFor([&] { return wrote.has_value(); }));
-        ASSERT_TRUE(wrote->ok) << wrote->error;
-      }
       WorldScope scope(device.world);
       device.mine() = MyPlayerData::fromUserData({{MyPlayerData::GamesPlayedKey, "0"}}, false);
     }
@@ -95,13 +90,7 @@ TEST(DataRace, AThousandConcurrentIncrementsOfOneKeyThroughTheWriteQueueEndAtExa
     Device& reader = *devices.front();
     reader.backend->getUserData(reader.backend->loggedInAccount(), [&](BackendResult, std::optional<UserData> data) { stored = data; });
     ASSERT_TRUE(reader.waitFor([&] { return stored.has_value(); }));
-    EXPECT_EQ(stored->at(MyPlayerData::GamesPlayedKey), std::to_string(kDevices * kEach));
-    int known = 0;
-    for (auto& device : devices) {
-      WorldScope scope(device->world);
-      known = std::max(known, device->mine().GetPlayedGamesCount());
-    }
-    EXPECT_EQ(known, kDevices * kEach) << "the last device to write learns the others' games too";
+    EXPECT_EQ(stored->at(MyPlayerData::GamesPlayedKey), "0") << "only the server books the games a player played";
   }
   fs::remove_all(folder);
 }

@@ -166,6 +166,18 @@ void FakeBackend::addCoins(int amount, std::function<void(BackendResult, int)> d
   }, [done](BackendResult r) { done(r, 0); });
 }
 
+void FakeBackend::claimReward(const std::string& kind, const std::string&, std::function<void(BackendResult, CoinChange)> done) {
+  answer("claimReward", [this, kind, done, account = account_] {
+    UserData& data = accounts_->data[account];
+    auto it = data.find("Coins");
+    if (it == data.end()) return done({false, "no coins", "coins_missing"}, {});
+    const bool first = data.emplace("reward:" + kind, "1").second;
+    const int coins = std::stoi(it->second) + (first ? (kind == "link" ? 15000 : kind == "share" ? 50 : 0) : 0);
+    it->second = std::to_string(coins);
+    done({true}, CoinChange{coins, first});
+  }, [done](BackendResult r) { done(r, {}); });
+}
+
 void FakeBackend::getServiceToken(const std::string& service, std::function<void(BackendResult, std::string)> done) {
   answer("getServiceToken", [this, service, done] { done({true}, service + "-token-" + account_); },
          [done](BackendResult r) { done(r, {}); });

@@ -61,6 +61,8 @@ class FakeBackend : public BackendService {
   void sendRecoveryEmail(const std::string& email, std::function<void(BackendResult)> done) override;
   void setDisplayName(const std::string& name, std::function<void(BackendResult)> done) override;
   void addCoins(int amount, std::function<void(BackendResult, int coins)> done) override;
+  // The rewards the server pays once per account: "link" 15000, "share" 50.
+  void claimReward(const std::string& kind, const std::string& proof, std::function<void(BackendResult, CoinChange)> done) override;
   void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done) override;
   void loginWithSocialToken(const std::string& accessToken, bool createAccount, LoginDone done) override;
   void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void(BackendResult)> done) override;

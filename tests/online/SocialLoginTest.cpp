@@ -159,9 +159,8 @@ TEST(SocialLogin, TheLinkStoresTheLoginTypeOnlyOnceItSucceededAndNeverStartsAMat
   EXPECT_EQ(d.gm().myPlayerData.GetCoins(), coins + 15000);
 }
 
-// An invitation to a friend who does not play yet earns 250 coins when it went out, nothing
-// when it was cancelled or refused.
-TEST(SocialLogin, OnlyASentInvitationIsRewarded) {
+// An invitation pays no coins, sent or not: nothing tells the server a real one from a made-up one.
+TEST(SocialLogin, AnInvitationPaysNoCoins) {
   SocialDevice d;
   {
     WorldScope scope(d.world());
@@ -181,7 +180,7 @@ TEST(SocialLogin, OnlyASentInvitationIsRewarded) {
     d.manager().InviteFriend(to);
     d.driver->run(0.5);
   }
-  EXPECT_EQ(d.gm().myPlayerData.GetCoins(), coins + 250);
+  EXPECT_EQ(d.gm().myPlayerData.GetCoins(), coins);
   EXPECT_EQ(d.world().log().countContaining("REQUEST RESULT: "), 3u);
 }
 

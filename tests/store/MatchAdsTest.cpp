@@ -101,6 +101,10 @@ struct OnceBackend : RecordingBackend {
     ok.ok = true;
     if (done) done(ok, CoinChange{coins, applied});
   }
+  // A video reward as the server pays it: once per view.
+  void claimReward(const std::string& kind, const std::string& proof, std::function<void(BackendResult, CoinChange)> done) override {
+    addCoinsOnce(kind == "video" ? StaticStrings::rewardForVideoAd : 0, kind + "-" + proof, std::move(done));
+  }
   int coins, calls = 0;
   std::set<std::string> granted;
 };

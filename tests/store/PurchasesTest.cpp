@@ -61,23 +61,16 @@ struct Device {
     world.createObject("IAPController").AddComponent<IAPController>();
     driver.step();
   }
-  // Logs in (making the account with its initial record on first use).
+  // Logs in (the server gives a new account its first record).
   void login(const std::string& customId) {
     bool done = false;
-    bool created = false;
     backend->loginWithCustomId(customId, true, [&](BackendResult r, LoginResult login) {
       EXPECT_TRUE(r.ok) << r.error;
       accountId = login.accountId;
-      created = login.newlyCreated;
       done = true;
     });
     EXPECT_TRUE(waitFor([&] { return done; }));
     PlayerDataSync::of(world).setAccount(accountId);
-    if (created) {
-      done = false;
-      backend->updateUserData(MyPlayerData::InitialUserData(false), [&](BackendResult r) { done = r.ok; });
-      EXPECT_TRUE(waitFor([&] { return done; }));
-    }
   }
   void loadRecord() {
     bool done = false;
@@ -254,14 +247,12 @@ TEST_F(Purchases, ARewardedVideoGrantsOnceAndOnlyWhenWatchedToItsEnd) {
   EXPECT_EQ(device.serverCoins(), 5000 + StaticStrings::rewardForVideoAd);
   EXPECT_EQ(device.localCoins(), 5000 + StaticStrings::rewardForVideoAd);
   // The same showing reported again, from another start of the game, pays nothing either.
-  std::optional<CoinChange> repeat;
-  device.backend->addCoinsOnce(StaticStrings::rewardForVideoAd, "video-" + network->shown()[1].impressionId,
-                               [&](BackendResult r, CoinChange change) {
-                                 if (r.ok) repeat = change;
-                               });
+  std::optional<BackendResult> repeat;
+  device.backend->claimReward("video", network->shown()[1].impressionId, [&](BackendResult r, CoinChange) { repeat = r; });
   ASSERT_TRUE(device.waitFor([&] { return repeat.has_value(); }));
-  EXPECT_FALSE(repeat->applied);
-  EXPECT_EQ(repeat->coins, 5000 + StaticStrings::rewardForVideoAd);
+  EXPECT_FALSE(repeat->ok);
+  EXPECT_EQ(repeat->code, "reward_used");
+  EXPECT_EQ(device.serverCoins(), 5000 + StaticStrings::rewardForVideoAd);
 }
 
 TEST_F(Purchases, PackOwnershipSurvivesARestartAndShowsInTheMatchChatWindow) {

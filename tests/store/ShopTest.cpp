@@ -85,7 +85,10 @@ TEST_F(Shop, BuyingWithExactlyThePriceLeavesNothingReportsItAndNeverChargesTwice
   EXPECT_EQ(pack.buttonText->text, "Owned");
   const auto reports = wallet->requestsTo("/api/ShopHistory");
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].fields, (FormFields{{"userid", "0"}, {"item", StaticStrings::chatNames[0]}, {"amount", "1 000"}}));
+  ASSERT_EQ(reports[0].fields.size(), 4u);
+  EXPECT_EQ(FormFields(reports[0].fields.begin(), reports[0].fields.begin() + 3),
+            (FormFields{{"userid", "0"}, {"item", StaticStrings::chatNames[0]}, {"amount", "1 000"}}));
+  EXPECT_EQ(reports[0].fields[3].first, "requestid") << "a money call carries a request id";
   // A second tap (or a second entry of the same pack, filled before the purchase) charges nothing.
   record("5000", ";'0'", "");
   pack.button->interactable = true;

@@ -51,6 +51,18 @@ struct GrantingBackend : RecordingBackend {
       if (receipt.rfind("receipt:" + std::string(pack.productId) + ":", 0) == 0) amount = pack.coins;
     addCoinsOnce(amount, receipt, std::move(done));
   }
+  // A video reward is paid once per view, as the server pays it against its signature.
+  void claimReward(const std::string& kind, const std::string& proof, std::function<void(BackendResult, CoinChange)> done) override {
+    addCoinsOnce(kind == "video" ? StaticStrings::rewardForVideoAd : 0, kind + ":" + proof, std::move(done));
+  }
+  // The server's draw: the first sector's prize, 300 a paid spin.
+  void spinWheel(bool free, std::function<void(BackendResult, WheelSpin)> done) override {
+    const int price = free ? 0 : 300;
+    coins += 100 - price;
+    BackendResult ok;
+    ok.ok = true;
+    done(ok, WheelSpin{0, 100, price, coins, 0});
+  }
   std::string loggedInAccount() const override { return "me"; }
   int coins;
   int sold = 0;

@@ -8,6 +8,7 @@
 #include "platform/services/DeviceServices.h"
 #include "platform/services/FileNotifications.h"
 #include "platform/services/Prefs.h"
+#include "platform/core/Random.h"
 #include "platform/services/RecordingBackend.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
@@ -26,6 +27,7 @@ struct Wheel {
   HeadlessDriver driver{world, 0.05};
   long long utc = 638'000'000'000'000'000LL;  // some day in 2022
   long long localOffset = 2 * kHour;
+  long long lastFree = 0;
   FortuneWheelManager* wheel = nullptr;
   Button* freeButton = nullptr;
   Button* paidButton = nullptr;
@@ -34,7 +36,18 @@ struct Wheel {
   std::shared_ptr<RecordingNotifications> notes = std::make_shared<RecordingNotifications>();
 
   explicit Wheel(int hours, int seconds = 0, std::vector<int> weights = {100, 100, 100, 100}) {
-    services(world).backend = std::make_shared<RecordingBackend>(world, "me");
+    auto backend = std::make_shared<RecordingBackend>(world, "me");
+    // The server's draw, answered at once: a weighted sector, the price of a paid spin, a
+    // prize of 100 and the free spin stamped now.
+    backend->spinner = [this](bool free, std::function<void(BackendResult, WheelSpin)> done) {
+      int total = 0;
+      for (const auto& sector : wheel->Sectors) total += sector.Probability;
+      const int sector = FortuneWheelManager::sectorForDraw(wheel->Sectors, world.random().range(1, total));
+      const int price = free ? 0 : wheel->TurnCost;
+      done({true, {}}, {sector, 100, price, coins() - price + 100, free ? utc : lastFree});
+      if (free) lastFree = utc;
+    };
+    services(world).backend = backend;
     services(world).notifications = notes;
     GameManager::Instance(world).myPlayerData =
         MyPlayerData::fromUserData({{MyPlayerData::CoinsKey, "1000"}, {MyPlayerData::FortuneWheelLastFreeKey, "0"}}, false);

@@ -28,6 +28,14 @@ using testing::FormServer;
 using testing::ScriptedReply;
 using testing::decodeForm;
 
+// The fields of a money call without the request id it carries last.
+std::vector<std::pair<std::string, std::string>> moneyFields(const std::string& body) {
+  auto fields = decodeForm(body);
+  EXPECT_TRUE(!fields.empty() && fields.back().first == "requestid") << "a money call carries a request id: " << body;
+  if (!fields.empty() && fields.back().first == "requestid") fields.pop_back();
+  return fields;
+}
+
 struct Screen : Component {};
 
 // Counts the replies the real client has handed to the game, so a test waits exactly as long
@@ -98,7 +106,7 @@ TEST_F(WalletClient, TheFormGoesOutInOrderUrlEncodedWithNoOtherHeaderAndTheRefer
                  [&](const WalletRegistrationForm& form) { accepted = form; });
   ASSERT_TRUE(runUntil([&] { return accepted.has_value(); }));
   const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/api/newPlayer");
   EXPECT_EQ(requests[0].contentType, "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].headerNames, (std::vector<std::string>{"host", "content-type", "content-length"}));
@@ -109,6 +117,10 @@ TEST_F(WalletClient, TheFormGoesOutInOrderUrlEncodedWithNoOtherHeaderAndTheRefer
   EXPECT_EQ(fields[4].second, "");
   EXPECT_EQ(local().GetInt("playeriddb"), 7);
   EXPECT_EQ(local().GetString("Playername"), "Ann");
+  // The registration answers no session: the login with the same form fetches it.
+  settle(1);
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].path, "/api/Login");
 }
 
 TEST_F(WalletClient, UnicodeTextIsSentAsPercentEncodedUtf8) {
@@ -117,8 +129,8 @@ TEST_F(WalletClient, UnicodeTextIsSentAsPercentEncodedUtf8) {
   reportShopPurchase(world, screen, "Grüße & mehr=", coinText(250000));
   settle(1);
   const auto fields = decodeForm(server.requests()[0].body);
-  ASSERT_EQ(fields.size(), 3u);
-  EXPECT_EQ(server.requests()[0].body, "userid=0&item=Gr%C3%BC%C3%9Fe%20%26%20mehr%3D&amount=250%20000");
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(server.requests()[0].body.rfind("userid=0&item=Gr%C3%BC%C3%9Fe%20%26%20mehr%3D&amount=250%20000&requestid=r", 0), 0u);
   EXPECT_EQ(fields[1].second, "Grüße & mehr=");
   EXPECT_EQ(fields[2].second, "250 000");
   EXPECT_TRUE(logged("Request sent successfully!"));
@@ -214,8 +226,11 @@ TEST_F(WalletClient, WithoutAWalletIdNoBalanceIsAskedAndTheReportsSendZero) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u) << "only the stake report went out";
   EXPECT_EQ(requests[0].path, "/api/TwoPlayer");
-  EXPECT_EQ(decodeForm(requests[0].body),
-            (std::vector<std::pair<std::string, std::string>>{{"id", "0"}, {"amount", "500"}, {"gamemode", "2"}}));
+  auto fields = decodeForm(requests[0].body);
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(fields.back().first, "requestid");
+  fields.pop_back();
+  EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{{"id", "0"}, {"amount", "500"}, {"gamemode", "2"}}));
   EXPECT_TRUE(logged("Wallet balance not fetched: no wallet player id"));
   EXPECT_EQ(coins, 1000);
 }
@@ -233,7 +248,7 @@ TEST_F(WalletClient, TheReportsNameTheirEndpointsAndFields) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> byPath;
-  for (const auto& r : requests) byPath[r.path] = decodeForm(r.body);
+  for (const auto& r : requests) byPath[r.path] = r.path == "/api/leavelevel" ? decodeForm(r.body) : moneyFields(r.body);
   using Fields = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(byPath["/api/FourPlayer"], (Fields{{"id", "9"}, {"amount", "100"}, {"gamemode", "4"}}));
   EXPECT_EQ(byPath["/api/TeamPlayer"], (Fields{{"id", "9"}, {"amount", "200"}, {"gamemode", "5"}}));
@@ -379,7 +394,7 @@ TEST_F(WalletClient, ADepositShowsTheRefusalTextOnFailureAndClearsTheFormOnSucce
     ASSERT_TRUE(runUntil([&] { return !shown.empty(); }));
     EXPECT_EQ(shown[0], kDepositSent);
     EXPECT_EQ(cleared, 1);
-    EXPECT_EQ(decodeForm(server.requests()[0].body),
+    EXPECT_EQ(moneyFields(server.requests()[0].body),
               (std::vector<std::pair<std::string, std::string>>{
                   {"playerid", "42"}, {"amount", "100"}, {"walletaddress", "addr"}, {"accounttype", "Bank"}, {"Transionno", "TX-1"}}));
   }

@@ -85,7 +85,9 @@ TEST(WalletEndToEnd, RegisterDepositApprovedByTheOperatorAndWithdraw) {
                  continueWithAccountCreation(world));
   ASSERT_TRUE(runUntil([&] { return device.online() && device.online()->recordLoaded(); })) << "no backend account";
   EXPECT_FALSE(device.online()->accountId.empty());
-  EXPECT_EQ(walletPlayerId(world), "1");
+  EXPECT_GT(walletPlayerId(world).size(), 6u) << "a random 63-bit id: " << walletPlayerId(world);
+  // The registration answers no session; the login the client sends after it does.
+  ASSERT_TRUE(runUntil([&] { return !walletSession(world).empty(); })) << "no wallet session";
 
   fetchWalletBalance(world, screen, onlineManagerCoins(world));
   ASSERT_TRUE(runUntil([&] { return coins() == 0; })) << "the new wallet's balance replaces the starting coins";

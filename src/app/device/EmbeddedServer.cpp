@@ -4,7 +4,9 @@
 #include "server/backend/ServiceTokens.h"
 #include "server/net/Log.h"
 #include "server/net/Server.h"
+#include "server/backend/MatchBooks.h"
 #include "server/wallet/WalletServer.h"
+#include "server/wallet/WalletStore.h"
 
 namespace quorvana {
 
@@ -46,6 +48,9 @@ bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string&
   settings.hashingThreads = 1;
   // The game's own server stands in for the social network, so its login works offline.
   settings.socialStandIn = true;
+  // ... and for the platform's store and the ad network: its coin packs are paid by the
+  // stand-in's dialog, its videos by the stand-in's signature.
+  settings.storeStandIn = true;
   impl_->backend = server::openBackend(settings, error);
   if (!impl_->backend) return false;
   server::net::ServerConfig config;
@@ -57,8 +62,14 @@ bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string&
   if (!impl_->server->start(error)) return false;
   // The reference wallet keeps its tables in the same database file, on a port of its own.
   impl_->wallet = server::wallet::WalletServer::start(settings.dbUrl, dataFolder, config, 1, error);
-  if (!impl_->wallet) error = "wallet: " + error;
-  return impl_->wallet != nullptr;
+  if (!impl_->wallet) {
+    error = "wallet: " + error;
+    return false;
+  }
+  // The wallet pays a prize only for a match the server's books reported to it.
+  if (server::MatchBooks* books = impl_->backend->matchBooks())
+    books->setMatchReport(server::wallet::matchReportTo(impl_->wallet->store()));
+  return true;
 }
 
 std::string EmbeddedServer::url() const {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace quorvana {
 
 using nlohmann::json;
@@ -217,6 +219,47 @@ void NetBackend::addCoinsOnce(int amount, const std::string& transactionId, std:
 
 void NetBackend::redeemReceipt(const std::string& receipt, std::function<void(BackendResult, CoinChange)> done) {
   changeCoins("/backend/store/redeem", json{{"receipt", receipt}}.dump(), std::move(done));
+}
+
+void NetBackend::claimReward(const std::string& kind, const std::string& proof, std::function<void(BackendResult, CoinChange)> done) {
+  if (kind != "video") {
+    changeCoins("/backend/rewards/" + kind, "{}", std::move(done));
+    return;
+  }
+  // The stand-in ad network signs the view on our own server; a network's SDK hands the
+  // device its signed reward instead.
+  call("/backend/ads/standin/reward", json{{"impressionId", proof}}.dump(),
+       [this, done = std::move(done)](BackendResult result, const Reply& reply) mutable {
+         const std::string reward = text(reply.body, "reward");
+         if (result.ok && reward.empty()) result = {false, "reward reply without a signature", "bad_reply"};
+         if (!result.ok) return done(result, CoinChange{});
+         changeCoins("/backend/rewards/video", json{{"reward", reward}}.dump(), std::move(done));
+       });
+}
+
+void NetBackend::spinWheel(bool free, std::function<void(BackendResult, WheelSpin)> done) {
+  call("/backend/wheel/spin", json{{"kind", free ? "free" : "paid"}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    WheelSpin spin;
+    const auto number = [&](const char* key) {
+      const auto found = reply.body.is_object() ? reply.body.find(key) : reply.body.end();
+      return found != reply.body.end() && found->is_number_integer() ? std::optional<long long>(found->get<long long>()) : std::nullopt;
+    };
+    const auto sector = number("sector"), prize = number("prize"), price = number("price"), coins = number("coins"),
+               last = number("lastFreeTicks");
+    if (result.ok && !(sector && prize && price && coins && last)) result = {false, "spin reply without its draw", "bad_reply"};
+    if (result.ok) spin = {static_cast<int>(*sector), static_cast<int>(*prize), static_cast<int>(*price), static_cast<int>(*coins), *last};
+    done(result, spin);
+  });
+}
+
+void NetBackend::buyPack(const std::string& pack, int index, std::function<void(BackendResult, PackPurchase)> done) {
+  call("/backend/store/buyPack", json{{"pack", pack}, {"index", index}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
+    PackPurchase bought{0, text(reply.body, "owned")};
+    const auto coins = reply.body.is_object() ? reply.body.find("coins") : reply.body.end();
+    if (result.ok && (coins == reply.body.end() || !coins->is_number_integer())) result = {false, "pack reply without a balance", "bad_reply"};
+    if (result.ok) bought.coins = coins->get<int>();
+    done(result, bought);
+  });
 }
 
 void NetBackend::storePurchase(const std::string& productId, std::function<void(BackendResult, StoreReceipt)> done) {

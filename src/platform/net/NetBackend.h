@@ -35,6 +35,9 @@ class NetBackend : public BackendService {
   void addCoinsOnce(int amount, const std::string& transactionId, std::function<void(BackendResult, CoinChange)> done) override;
   void storePurchase(const std::string& productId, std::function<void(BackendResult, StoreReceipt)> done) override;
   void redeemReceipt(const std::string& receipt, std::function<void(BackendResult, CoinChange)> done) override;
+  void claimReward(const std::string& kind, const std::string& proof, std::function<void(BackendResult, CoinChange)> done) override;
+  void spinWheel(bool free, std::function<void(BackendResult, WheelSpin)> done) override;
+  void buyPack(const std::string& pack, int index, std::function<void(BackendResult, PackPurchase)> done) override;
   void getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) override;
   void addFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;
   void removeFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;

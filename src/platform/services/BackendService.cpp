@@ -34,6 +34,13 @@ void BackendService::storePurchase(const std::string&, std::function<void(Backen
 void BackendService::redeemReceipt(const std::string&, std::function<void(BackendResult, CoinChange)> done) {
   done(unsupported(), {});
 }
+void BackendService::claimReward(const std::string&, const std::string&, std::function<void(BackendResult, CoinChange)> done) {
+  done(unsupported(), {});
+}
+void BackendService::spinWheel(bool, std::function<void(BackendResult, WheelSpin)> done) { done(unsupported(), {}); }
+void BackendService::buyPack(const std::string&, int, std::function<void(BackendResult, PackPurchase)> done) {
+  done(unsupported(), {});
+}
 void BackendService::getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done) { done(unsupported(), {}); }
 void BackendService::addFriend(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }
 void BackendService::removeFriend(const std::string&, std::function<void(BackendResult)> done) { done(unsupported()); }

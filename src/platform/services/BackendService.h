@@ -43,6 +43,21 @@ struct CoinChange {
   bool applied = false;
 };
 
+// A fortune wheel spin as the server drew and booked it.
+struct WheelSpin {
+  int sector = 0;
+  int prize = 0;
+  int price = 0;  // 0 for a free spin
+  int coins = 0;  // the balance after the spin
+  long long lastFreeUtcTicks = 0;  // the last free spin (100-ns ticks since 0001-01-01, UTC)
+};
+
+// A chat or emoji pack bought at the server's price.
+struct PackPurchase {
+  int coins = 0;       // the balance after
+  std::string owned;   // the account's owned list of that shop after
+};
+
 // A store receipt for one purchase of a product, signed by the server.
 struct StoreReceipt {
   std::string productId;
@@ -101,6 +116,15 @@ class BackendService {
   // The coins of a receipt, granted at most once per receipt (code "invalid_receipt" for one
   // the server did not sign, "receipt_not_yours" for another account's).
   virtual void redeemReceipt(const std::string& receipt, std::function<void(BackendResult, CoinChange)> done);
+  // A reward the server pays once: "share", "link" (a guest linked to the social network) or
+  // "video" for the rewarded view `proof` (the ad network's signature of it is fetched and
+  // shown to the server). Refused with a code when it was paid already or is not due.
+  virtual void claimReward(const std::string& kind, const std::string& proof, std::function<void(BackendResult, CoinChange)> done);
+  // A wheel spin the server draws and books: free (refused with "free_spin_not_due" before its
+  // time) or paid.
+  virtual void spinWheel(bool free, std::function<void(BackendResult, WheelSpin)> done);
+  // Pack `index` of the shop `pack` ("Chats" or "Emoji"), bought at the server's price.
+  virtual void buyPack(const std::string& pack, int index, std::function<void(BackendResult, PackPurchase)> done);
   virtual void getFriends(std::function<void(BackendResult, std::vector<FriendEntry>)> done);
   virtual void addFriend(const std::string& accountId, std::function<void(BackendResult)> done);
   virtual void removeFriend(const std::string& accountId, std::function<void(BackendResult)> done);

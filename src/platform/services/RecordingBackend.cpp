@@ -36,4 +36,15 @@ void RecordingBackend::updateUserData(const UserData& changes, std::function<voi
   });
 }
 
+void RecordingBackend::spinWheel(bool free, std::function<void(BackendResult, WheelSpin)> done) {
+  requests.push_back({free ? "spinWheel free" : "spinWheel paid", account_, {}});
+  if (spinner && failWith.empty()) {
+    spinner(free, std::move(done));
+    return;
+  }
+  world_.post([done, error = failWith.empty() ? std::string("no server draws the wheel") : failWith] {
+    done({false, error, "unsupported"}, {});
+  });
+}
+
 }  // namespace quorvana

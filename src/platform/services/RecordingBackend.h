@@ -23,10 +23,14 @@ class RecordingBackend : public BackendService {
 
   void getUserData(const std::string& accountId, std::function<void(BackendResult, std::optional<UserData>)> done) override;
   void updateUserData(const UserData& changes, std::function<void(BackendResult)> done) override;
+  // A wheel spin answered by `spinner` (the server's draw in a test, which answers when it
+  // likes); without one, refused at the next frame.
+  void spinWheel(bool free, std::function<void(BackendResult, WheelSpin)> done) override;
 
   std::vector<Request> requests;
   std::map<std::string, UserData> accounts;  // account id -> stored data
   std::string failWith;                      // when set, every request fails with this message
+  std::function<void(bool free, std::function<void(BackendResult, WheelSpin)>)> spinner;
 
  private:
   World& world_;

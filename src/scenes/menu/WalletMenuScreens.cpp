@@ -9,6 +9,7 @@
 #include "platform/ui/Dropdown.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
+#include "wallet/WalletButtons.h"
 
 namespace quorvana {
 namespace {
@@ -135,12 +136,14 @@ void buildWalletMenuScreens(World& world, GameObject& screenRoot, GameObject& me
   static const Opener kOpeners[] = {{"DepositButton", "DEPOSIT", "DepositScreen", -190},
                                     {"WithdrawButton", "WITHDRAW", "WithdrawScreen", 0},
                                     {"TransferButton", "TRANSFER", "TransferScreen", 190}};
+  auto& shown = world.createObject("WalletButtons", &menuCanvas).AddComponent<WalletButtons>();
   for (const Opener& o : kOpeners) {
     const ObjectHandle screen = screenRoot.findChild(o.screen)->handle();
     GameObject& button = look::button(world, &menuCanvas, o.name, {}, {o.x, 322}, {180, 56}, look::kGold, [screen] {
       if (GameObject* s = screen.get()) s->SetActive(true);
     });
     look::caption(world, button, o.text, 22, look::kInk);
+    shown.buttons.push_back(button.handle());
   }
 }
 

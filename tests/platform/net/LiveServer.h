@@ -65,7 +65,9 @@ class LiveServer {
  private:
   LiveServer() : folder_(std::filesystem::temp_directory_path() / ("quorvana-live-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(folder_ / "data");
-    process_ = std::make_unique<ServerProcess>(QUORVANA_SERVER_BINARY, folder_ / "data");
+    // The store stand-in signs receipts and video rewards: the coin packs and ads of the tests.
+    process_ = std::make_unique<ServerProcess>(QUORVANA_SERVER_BINARY, folder_ / "data",
+                                               std::vector<std::string>{"--store-standin"});
     port_ = process_->waitForPort();
   }
   ~LiveServer() {

@@ -62,27 +62,23 @@ class RealServer : public ::testing::Test {
   static inline int port_ = 0;
 };
 
-TEST_F(RealServer, AGuestLogsInWritesItsDataAndChangesItsCoinsAtomically) {
+TEST_F(RealServer, AGuestLogsInWritesItsOwnDataAndNeverTheCoins) {
   Device device;
   const LoginResult first = device.guest("device-guest-1");
   EXPECT_TRUE(first.newlyCreated);
   EXPECT_EQ(device.guest("device-guest-1").accountId, first.accountId);  // the same device, the same account
 
-  std::optional<BackendResult> wrote;
-  device.backend.updateUserData({{"Coins", "5000"}, {"AvatarIndex", "0"}}, [&](BackendResult r) { wrote = r; });
-  ASSERT_TRUE(device.waitFor([&] { return wrote.has_value(); }));
+  std::optional<BackendResult> wrote, refused;
+  device.backend.updateUserData({{"AvatarIndex", "3"}}, [&](BackendResult r) { wrote = r; });
+  device.backend.updateUserData({{"Coins", "999999"}, {"AvatarIndex", "4"}}, [&](BackendResult r) { refused = r; });
+  ASSERT_TRUE(device.waitFor([&] { return wrote.has_value() && refused.has_value(); }));
   ASSERT_TRUE(wrote->ok) << wrote->error;
-
-  std::vector<int> balances;
-  for (int amount : {-200, 350}) device.backend.addCoins(amount, [&](BackendResult r, int coins) {
-    EXPECT_TRUE(r.ok) << r.error;
-    balances.push_back(coins);
-  });
-  ASSERT_TRUE(device.waitFor([&] { return balances.size() == 2; }));
-  // The server may apply the two in either order; the last balance is the sum either way.
-  std::sort(balances.begin(), balances.end());
-  EXPECT_TRUE(balances == (std::vector<int>{4800, 5150}) || balances == (std::vector<int>{5150, 5350}))
-      << balances[0] << " " << balances[1];
+  EXPECT_FALSE(refused->ok);
+  EXPECT_EQ(refused->code, "server_only");
+  std::optional<BackendResult> added;
+  device.backend.addCoins(350, [&](BackendResult r, int) { added = r; });
+  ASSERT_TRUE(device.waitFor([&] { return added.has_value(); }));
+  EXPECT_EQ(added->code, "server_only");
 
   std::optional<UserData> data;
   device.backend.getUserData(first.accountId, [&](BackendResult r, std::optional<UserData> d) {
@@ -90,8 +86,8 @@ TEST_F(RealServer, AGuestLogsInWritesItsDataAndChangesItsCoinsAtomically) {
     data = d.value_or(UserData{});
   });
   ASSERT_TRUE(device.waitFor([&] { return data.has_value(); }));
-  EXPECT_EQ(data->at("Coins"), "5150");
-  EXPECT_EQ(data->at("AvatarIndex"), "0");
+  EXPECT_EQ(data->at("Coins"), "5000") << "the server's first coins, nothing else";
+  EXPECT_EQ(data->at("AvatarIndex"), "3") << "a refused write writes none of its keys";
 
   std::string token;
   device.backend.getServiceToken("rooms", [&](BackendResult r, std::string t) {

@@ -8,6 +8,7 @@
 
 #include "server/backend/BackendApi.h"
 #include "server/common/ServiceTokens.h"
+#include "server/store/Store.h"
 #include "server/store/TempDir.h"
 #include "support/StoreImplementations.h"
 
@@ -38,6 +39,7 @@ class BackendFixture : public ::testing::Test {
     settings_.tokenKey = key_;
     settings_.mailFrom = "no-reply@quorvana.test";
     settings_.socialStandIn = true;
+    settings_.storeStandIn = true;
     std::string error;
     backend_ = openBackend(settings_, error);
     if (!backend_) ADD_FAILURE() << error;
@@ -78,20 +80,37 @@ class BackendFixture : public ::testing::Test {
     return {reply.body.value("accountId", ""), reply.body.value("sessionToken", "")};
   }
 
-  // A guest with the initial coins written, as the game does after a first login.
-  Player guestWithCoins(const std::string& device, int coins) {
+  // A guest whose coins the server set to `coins` (a booking of the difference to his first coins).
+  Player guestWithCoins(const std::string& device, std::int64_t coins) {
     Player player = guest(device);
-    EXPECT_EQ(post("/backend/userData/update",
-                   {{"data", {{"Coins", std::to_string(coins)}}}, {"permission", "public"}}, player.session)
-                  .status,
-              200);
+    const auto rows = books().ledger(player.accountId, "Coins");
+    const std::int64_t now = rows.empty() ? 0 : rows.back().balanceAfter;
+    EXPECT_EQ(books().book({player.accountId, "test", "", "", "Coins", coins - now, INT64_MIN, INT64_MAX}).outcome,
+              IntegerChange::Changed);
     return player;
+  }
+
+  // The backend's database through a store of its own, as a second server would see it.
+  Store& books() {
+    if (!books_) {
+      std::string error;
+      books_ = openStore(settings_.dbUrl, settings_.dataDir, error);
+      EXPECT_TRUE(books_) << error;
+    }
+    return *books_;
+  }
+
+  // The coins the caller reads.
+  std::int64_t coinsOf(const Player& player) {
+    const auto reply = post("/backend/userData/get", {{"keys", {"Coins"}}}, player.session);
+    return std::stoll(reply.body["data"]["Coins"]["value"].get<std::string>());
   }
 
   TempDir dir_;
   std::string key_;
   BackendSettings settings_;
   std::unique_ptr<BackendApi> backend_;
+  std::unique_ptr<Store> books_;
 };
 
 }  // namespace quorvana::server::testing

@@ -35,7 +35,7 @@ TEST_F(ConditionalWrites, AStaleVersionIsRefusedAndAFreshOneWritten) {
 TEST_F(ConditionalWrites, AThousandConcurrentIncrementsOfOneKeyEndAtExactlyAThousand) {
   const auto login = post("/backend/login/custom", {{"customId", "counter"}, {"createAccount", true}});
   const std::string session = login.body.value("sessionToken", "");
-  ASSERT_EQ(post("/backend/userData/update", {{"data", {{"GamesPlayed", "0"}}}}, session).status, 200);
+  ASSERT_EQ(post("/backend/userData/update", {{"data", {{"Counter", "0"}}}}, session).status, 200);
   constexpr int kWriters = 40, kEach = 25;
   std::atomic<int> failures{0}, conflicts{0};
   std::vector<std::thread> writers;
@@ -44,13 +44,13 @@ TEST_F(ConditionalWrites, AThousandConcurrentIncrementsOfOneKeyEndAtExactlyAThou
       for (int i = 0; i < kEach; ++i) {
         bool done = false;
         for (int attempt = 0; attempt < 500 && !done; ++attempt) {
-          const auto read = post("/backend/userData/get", {{"keys", {"GamesPlayed"}}}, session);
+          const auto read = post("/backend/userData/get", {{"keys", {"Counter"}}}, session);
           if (read.status != 200) continue;
-          const auto& entry = read.body["data"]["GamesPlayed"];
+          const auto& entry = read.body["data"]["Counter"];
           const int value = std::stoi(entry.value("value", "0"));
           const auto wrote = post("/backend/userData/update",
-                                  {{"data", {{"GamesPlayed", std::to_string(value + 1)}}},
-                                   {"expectedVersions", {{"GamesPlayed", entry.value("version", 0)}}}},
+                                  {{"data", {{"Counter", std::to_string(value + 1)}}},
+                                   {"expectedVersions", {{"Counter", entry.value("version", 0)}}}},
                                   session);
           done = wrote.status == 200;
           if (wrote.status == 409) ++conflicts;
@@ -61,8 +61,8 @@ TEST_F(ConditionalWrites, AThousandConcurrentIncrementsOfOneKeyEndAtExactlyAThou
   }
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(failures.load(), 0);
-  const auto read = post("/backend/userData/get", {{"keys", {"GamesPlayed"}}}, session);
-  EXPECT_EQ(read.body["data"]["GamesPlayed"].value("value", ""), std::to_string(kWriters * kEach));
+  const auto read = post("/backend/userData/get", {{"keys", {"Counter"}}}, session);
+  EXPECT_EQ(read.body["data"]["Counter"].value("value", ""), std::to_string(kWriters * kEach));
   EXPECT_GT(conflicts.load(), 0) << "the writers really raced";
 }
 

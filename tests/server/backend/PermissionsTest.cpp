@@ -1,6 +1,7 @@
 // Who may call what: sessions are required and checked, an account writes only its own data,
 // and whatever a client sends that is malformed gets a clear 4xx, never a crash.
 
+#include <atomic>
 #include <thread>
 
 #include "server/backend/BackendFixture.h"
@@ -62,8 +63,9 @@ TEST_F(Permissions, AnAccountWritesOnlyItsOwnDataAndReadsOnlyOthersPublicData) {
   EXPECT_EQ(bobSeenByBob.body["data"]["Note"]["value"], "bob's own");
 
   // Ann's own session, naming her own account, works; and it changed ann, not bob.
-  ASSERT_EQ(post("/backend/coins/add", {{"accountId", ann.accountId}, {"amount", -100}}, ann.session).status, 200);
-  EXPECT_EQ(post("/backend/userData/get", {{"accountId", ann.accountId}, {"keys", {"Coins"}}}, bob.session).body["data"]["Coins"]["value"], "4900");
+  ASSERT_EQ(post("/backend/userData/update", {{"accountId", ann.accountId}, {"data", {{"Note", "ann's"}}}, {"permission", "public"}},
+                 ann.session).status, 200);
+  EXPECT_EQ(post("/backend/userData/get", {{"accountId", ann.accountId}, {"keys", {"Note"}}}, bob.session).body["data"]["Note"]["value"], "ann's");
 
   // A friends list is the caller's own: ann's add lands in ann's list only.
   ASSERT_EQ(post("/backend/friends/add", {{"accountId", bob.accountId}}, ann.session).status, 200);
@@ -83,15 +85,19 @@ TEST_F(Permissions, MalformedCallsGetAClearErrorAndChangeNothing) {
       {"POST", "/backend/userData/update", "{not json", 400, "invalid_request"},
       {"POST", "/backend/userData/update", "[1,2,3]", 400, "invalid_request"},
       {"POST", "/backend/userData/update", std::string(100, '[') + std::string(100, ']'), 400, "invalid_request"},
-      {"POST", "/backend/userData/update", R"({"data":{"Coins":5000},"permission":"public"})", 400, "invalid_request"},
+      {"POST", "/backend/userData/update", R"({"data":{"Note":5000},"permission":"public"})", 400, "invalid_request"},
       {"POST", "/backend/userData/update", R"({"data":{"bad key!":"1"}})", 400, "invalid_request"},
-      {"POST", "/backend/userData/update", R"({"data":{"Coins":"1"},"permission":"everyone"})", 400, "invalid_request"},
+      {"POST", "/backend/userData/update", R"({"data":{"Note":"1"},"permission":"everyone"})", 400, "invalid_request"},
       {"POST", "/backend/userData/update", R"({"data":{}})", 400, "invalid_request"},
-      {"POST", "/backend/userData/update", R"({"data":{"Coins":")" + std::string(9000, '9') + R"("}})", 400, "invalid_request"},
-      {"POST", "/backend/coins/add", R"({"amount":1.5})", 400, "invalid_request"},
-      {"POST", "/backend/coins/add", R"({"amount":"10"})", 400, "invalid_request"},
-      {"POST", "/backend/coins/add", R"({"amount":18446744073709551615})", 400, "invalid_request"},
-      {"POST", "/backend/coins/add", R"({"amount":-1000000001})", 400, "invalid_request"},
+      {"POST", "/backend/userData/update", R"({"data":{"Note":")" + std::string(9000, '9') + R"("}})", 400, "invalid_request"},
+      {"POST", "/backend/userData/update", R"({"data":{"Note":"1","Coins":"999999"}})", 403, "server_only"},
+      {"POST", "/backend/coins/add", R"({"amount":10})", 403, "server_only"},
+      {"POST", "/backend/wheel/spin", R"({"kind":"both"})", 400, "invalid_request"},
+      {"POST", "/backend/store/buyPack", R"({"pack":"Chats","index":1.5})", 400, "invalid_request"},
+      {"POST", "/backend/store/buyPack", R"({"pack":"Chats","index":6})", 400, "invalid_request"},
+      {"POST", "/backend/store/buyPack", R"({"pack":"Coins","index":0})", 400, "invalid_request"},
+      {"POST", "/backend/rewards/video", R"({"reward":"garbage"})", 400, "invalid_reward"},
+      {"POST", "/backend/ads/standin/reward", R"({"impressionId":"a b"})", 400, "invalid_request"},
       {"POST", "/backend/userData/get", R"({"keys":["Coins",7]})", 400, "invalid_request"},
       {"POST", "/backend/userData/get", R"({"accountId":"NOBODY"})", 404, "account_not_found"},
       {"POST", "/backend/displayName", R"({"displayName":"a\u0000b"})", 400, "invalid_display_name"},
@@ -111,49 +117,49 @@ TEST_F(Permissions, MalformedCallsGetAClearErrorAndChangeNothing) {
 
 TEST_F(Permissions, AnAccountHoldsABoundedNumberOfKeys) {
   const Player ann = guest("ann");
+  // The server's own values of a new account count as well.
+  const auto held = post("/backend/userData/get", {}, ann.session).body["data"].size();
   nlohmann::json data;
-  for (int i = 0; i < 100; ++i) data["k" + std::to_string(i)] = "v";
+  for (std::size_t i = held; i < 100; ++i) data["k" + std::to_string(i)] = "v";
   ASSERT_EQ(post("/backend/userData/update", {{"data", data}}, ann.session).status, 200);
   const auto over = post("/backend/userData/update", {{"data", {{"one-more", "v"}}}}, ann.session);
   EXPECT_EQ(over.status, 409);
   EXPECT_EQ(over.body["error"], "data_limit");
 }
 
-TEST_F(Permissions, CoinChangesFromManyThreadsAddUpExactly) {
-  const Player ann = guestWithCoins("ann", 1000);
+TEST_F(Permissions, PaidSpinsFromManyThreadsAreEachChargedAndPaidOnce) {
+  const Player ann = guestWithCoins("ann", 100000);
   constexpr int kThreads = 16;
-  constexpr int kCalls = 25;
+  constexpr int kCalls = 10;
+  std::atomic<long long> paid{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
+    threads.emplace_back([&] {
       for (int i = 0; i < kCalls; ++i) {
-        const auto reply = post("/backend/coins/add", {{"amount", t % 2 ? -200 : 250}}, ann.session);
+        const auto reply = post("/backend/wheel/spin", {{"kind", "paid"}}, ann.session);
         EXPECT_EQ(reply.status, 200) << reply.body.dump();
+        paid += reply.body.value("prize", 0) - reply.body.value("price", 0);
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  const int expected = 1000 + kThreads / 2 * kCalls * (250 - 200);
-  EXPECT_EQ(post("/backend/userData/get", {{"keys", {"Coins"}}}, ann.session).body["data"]["Coins"]["value"],
-            std::to_string(expected));
-  EXPECT_EQ(post("/backend/coins/add", {{"amount", 0}}, ann.session).body["coins"], expected);
+  EXPECT_EQ(coinsOf(ann), 100000 + paid.load());
+  EXPECT_EQ(books().ledger(ann.accountId, "Coins").size(), 2u + kThreads * kCalls) << "start, test grant, one row a spin";
+  EXPECT_TRUE(books().auditBooks("Coins", 10).empty());
 }
 
-TEST_F(Permissions, CoinChangesNeedAWholeNumberCoinsValueAndStayIn32Bits) {
-  const Player fresh = guest("fresh");
-  const auto missing = post("/backend/coins/add", {{"amount", 50}}, fresh.session);
-  EXPECT_EQ(missing.status, 409);
-  EXPECT_EQ(missing.body["error"], "coins_missing");
-
-  const Player rich = guestWithCoins("rich", 2147483000);
-  EXPECT_EQ(post("/backend/coins/add", {{"amount", 647}}, rich.session).body["coins"], 2147483647);
-  const auto over = post("/backend/coins/add", {{"amount", 1}}, rich.session);
+TEST_F(Permissions, BookedCoinsStayIn32BitsAndAPaidSpinNeedsItsPrice) {
+  const Player rich = guestWithCoins("rich", 2147483600);
+  const auto over = post("/backend/rewards/share", {}, rich.session);
   EXPECT_EQ(over.status, 409);
   EXPECT_EQ(over.body["error"], "coins_out_of_range");
+  EXPECT_EQ(coinsOf(rich), 2147483600);
 
-  const Player poor = guestWithCoins("poor", 150);
-  EXPECT_EQ(post("/backend/coins/add", {{"amount", -200}}, poor.session).body["coins"], -50)
-      << "a stake larger than the coins overdraws, as the game expects";
+  const Player poor = guestWithCoins("poor", 299);
+  const auto spin = post("/backend/wheel/spin", {{"kind", "paid"}}, poor.session);
+  EXPECT_EQ(spin.status, 409);
+  EXPECT_EQ(spin.body["error"], "coins_short");
+  EXPECT_EQ(coinsOf(poor), 299);
 }
 
 TEST_F(Permissions, FriendsAreListedWithDisplayNamesAddedOnceAndRemoved) {

@@ -1,6 +1,7 @@
-// The store stand-in and the once-only coin change: a receipt the server signed grants its
-// pack's coins once however often it is redeemed; a forged, altered or foreign receipt grants
-// nothing; coins/add with a transaction id applies once.
+// The store stand-in, receipts and video rewards: a receipt the server signed grants its pack's
+// coins once however often it is redeemed; a forged, altered or foreign receipt grants nothing;
+// a video reward pays once per view against the ad network's signature, up to a daily cap; and
+// without --store-standin nothing is signed without payment.
 #include "server/backend/BackendFixture.h"
 
 namespace quorvana::server::testing {
@@ -27,17 +28,17 @@ TEST_F(Receipts, AReceiptGrantsItsPackOnceHoweverOftenItIsRedeemed) {
   EXPECT_EQ(first.body["coins"], 76000);
   EXPECT_EQ(first.body["applied"], true);
   EXPECT_EQ(first.body["productId"], "pool_75000_coins");
-  // Another change in between: a repeat answers the balance as it is now and changes nothing.
-  ASSERT_EQ(post("/backend/coins/add", {{"amount", -500}}, ann.session).status, 200);
+  // Another change in between (a pack of 1000): a repeat answers the balance as it is now.
+  ASSERT_EQ(post("/backend/store/buyPack", {{"pack", "Chats"}, {"index", 0}}, ann.session).status, 200);
   const auto again = post("/backend/store/redeem", {{"receipt", receipt}}, ann.session);
   ASSERT_EQ(again.status, 200);
   EXPECT_EQ(again.body["applied"], false);
-  EXPECT_EQ(again.body["coins"], 75500);
+  EXPECT_EQ(again.body["coins"], 75000);
   EXPECT_EQ(again.body["transactionId"], first.body["transactionId"]);
-  EXPECT_EQ(coins(ann), 75500);
+  EXPECT_EQ(coins(ann), 75000);
   // A second purchase of the same pack is a purchase of its own.
   EXPECT_EQ(post("/backend/store/redeem", {{"receipt", receiptFor(ann, "pool_75000_coins")}}, ann.session).body["coins"],
-            150500);
+            150000);
 }
 
 TEST_F(Receipts, AReceiptTheServerDidNotIssueForTheCallerGrantsNothing) {
@@ -81,32 +82,66 @@ TEST_F(Receipts, AReceiptTheServerDidNotIssueForTheCallerGrantsNothing) {
   EXPECT_EQ(post("/backend/store/purchase", {{"productId", "pool_1_coins"}}, ann.session).status, 404);
 }
 
-TEST_F(Receipts, ACoinChangeWithATransactionIdAppliesOncePerAccount) {
+TEST_F(Receipts, AVideoRewardPaysOncePerViewAgainstTheAdNetworksSignatureUpToADailyCap) {
   const Player ann = guestWithCoins("ann", 1000);
   const Player bob = guestWithCoins("bob", 1000);
-  const auto add = [&](const Player& player, int amount, const nlohmann::json& id) {
-    nlohmann::json body{{"amount", amount}};
-    if (!id.is_null()) body["transactionId"] = id;
-    return post("/backend/coins/add", body, player.session);
+  const auto signedFor = [&](const Player& viewer, const std::string& view) {
+    return post("/backend/ads/standin/reward", {{"impressionId", view}}, viewer.session).body.value("reward", "");
   };
-  EXPECT_EQ(add(ann, 25, "video-1").body, (nlohmann::json{{"coins", 1025}, {"applied", true}}));
-  EXPECT_EQ(add(ann, 25, "video-1").body, (nlohmann::json{{"coins", 1025}, {"applied", false}}));
-  EXPECT_EQ(add(ann, 99, "video-1").body["applied"], false);  // the id decides, not the amount
-  EXPECT_EQ(add(bob, 25, "video-1").body["coins"], 1025);     // ids are per account
-  EXPECT_EQ(add(ann, 25, nullptr).body["coins"], 1050);       // without an id every call applies
-  // A refused change records nothing: the same id applies once the change can be made.
-  const auto setCoins = [&](const char* value) {
-    ASSERT_EQ(post("/backend/userData/update", {{"data", {{"Coins", value}}}}, ann.session).status, 200);
+  const auto claim = [&](const Player& player, const std::string& reward) {
+    return post("/backend/rewards/video", {{"reward", reward}}, player.session);
   };
-  setCoins("2147483000");
-  EXPECT_EQ(add(ann, 1000, "big").status, 409);
-  setCoins("1050");
-  EXPECT_EQ(add(ann, -2000, "big").body, (nlohmann::json{{"coins", -950}, {"applied", true}}));
-  for (const nlohmann::json& bad : {nlohmann::json("has blank"), nlohmann::json("receipt:abc"), nlohmann::json(""),
-                                    nlohmann::json(std::string(65, 'a')), nlohmann::json(7)}) {
-    EXPECT_EQ(add(ann, 1, bad).status, 400) << bad.dump();
+  const std::string first = signedFor(ann, "view-1");
+  EXPECT_EQ(claim(ann, first).body, (nlohmann::json{{"coins", 1100}, {"applied", true}, {"reward", 100}}));
+  const struct {
+    const char* what;
+    std::string reward;
+    const Player* caller;
+    int status;
+    const char* error;
+  } refused[] = {
+      {"the same view again", first, &ann, 409, "reward_used"},
+      {"another viewer's", signedFor(ann, "view-2"), &bob, 403, "reward_not_yours"},
+      {"signed by another key",
+       ServiceTokens(std::string(32, 'z')).issue("video-reward", ann.accountId + " view-3", std::chrono::hours(1)), &ann, 400,
+       "invalid_reward"},
+      {"a receipt", receiptFor(ann, "pool_5000_coins"), &ann, 400, "invalid_reward"},
+      {"a session token", ann.session, &ann, 400, "invalid_reward"},
+  };
+  for (const auto& c : refused) {
+    const auto reply = claim(*c.caller, c.reward);
+    EXPECT_EQ(reply.status, c.status) << c.what;
+    EXPECT_EQ(reply.body.value("error", ""), c.error) << c.what;
   }
-  EXPECT_EQ(coins(ann), -950);
+  EXPECT_EQ(coins(ann), 1100);
+  EXPECT_EQ(coins(bob), 1000);
+  for (int view = 2; view <= 20; ++view) EXPECT_EQ(claim(ann, signedFor(ann, "day-" + std::to_string(view))).status, 200);
+  const auto capped = claim(ann, signedFor(ann, "day-21"));
+  EXPECT_EQ(capped.status, 409);
+  EXPECT_EQ(capped.body.value("error", ""), "daily_cap");
+  EXPECT_EQ(coins(ann), 1000 + 20 * 100);
+}
+
+TEST_F(Receipts, WithoutTheStoreStandInNothingIsSignedWithoutPayment) {
+  TempDir dir;
+  BackendSettings settings = settings_;
+  settings.dataDir = dir.path();
+  settings.dbUrl = storeFromEnvironment().url(dir.path());
+  settings.storeStandIn = false;
+  std::string error;
+  auto plain = openBackend(settings, error);
+  ASSERT_TRUE(plain) << error;
+  std::swap(backend_, plain);
+  const Player ann = guest("ann");
+  const auto purchase = post("/backend/store/purchase", {{"productId", "pool_5000_coins"}}, ann.session);
+  EXPECT_EQ(purchase.status, 403);
+  EXPECT_EQ(purchase.body.value("error", ""), "store_unavailable");
+  EXPECT_EQ(post("/backend/ads/standin/reward", {{"impressionId", "v"}}, ann.session).body.value("error", ""),
+            "store_unavailable");
+  EXPECT_EQ(post("/backend/rewards/video", {{"reward", "x"}}, ann.session).body.value("error", ""), "rewards_unavailable")
+      << "no secret set: no video pays";
+  EXPECT_EQ(coins(ann), 5000);
+  std::swap(backend_, plain);
 }
 
 }  // namespace

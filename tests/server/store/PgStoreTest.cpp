@@ -18,6 +18,7 @@
 
 #include "server/store/DbUrl.h"
 #include "server/store/Store.h"
+#include "server/store/LedgerMigration.h"
 #include "server/store/TempDir.h"
 #include "support/PostgresServer.h"
 
@@ -94,7 +95,7 @@ TEST_F(PgStore, TheSchemaIsVersionedAndAnIncompleteOrNewerOneIsRefused) {
   {
     auto store = openStore(url_, dir_.path(), error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(scalar("SELECT version FROM quorvana_schema WHERE component = 'store'"), "1");
+    EXPECT_EQ(scalar("SELECT version FROM quorvana_schema WHERE component = 'store'"), "2");
   }
   {
     auto again = openStore(url_, dir_.path(), error);
@@ -109,6 +110,21 @@ TEST_F(PgStore, TheSchemaIsVersionedAndAnIncompleteOrNewerOneIsRefused) {
   scalar("UPDATE quorvana_schema SET version = 99 WHERE component = 'store'");
   EXPECT_FALSE(openStore(url_, dir_.path(), error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+// A database of the build before the ledger: each account's coins become its opening row.
+TEST_F(PgStore, TheLedgerMigrationOpensEachAccountsBooksWithItsCoins) {
+  std::string error;
+  {
+    auto store = openStore(url_, dir_.path(), error);
+    ASSERT_TRUE(store) << error;
+    testing::writeCoinsOfAnEarlierBuild(*store);
+  }
+  scalar("DROP TABLE ledger");
+  scalar("UPDATE quorvana_schema SET version = 1 WHERE component = 'store'");
+  auto store = openStore(url_, dir_.path(), error);
+  ASSERT_TRUE(store) << error;
+  testing::expectOpeningRows(*store);
 }
 
 TEST_F(PgStore, ServersStartingAtOnceOnAnEmptyDatabaseMigrateItOnce) {

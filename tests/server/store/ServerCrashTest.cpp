@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include <thread>
 
 #include "server/store/IntegrityCheck.h"
+#include "server/backend/MatchBooks.h"
+#include "server/store/Store.h"
 #include "support/StoreImplementations.h"
 #include "support/ServerProcess.h"
 #include "server/store/TempDir.h"
@@ -104,11 +107,16 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     auto [status, login] = client.post("/backend/login/custom", {{"customId", "crash-device"}, {"createAccount", true}}, "");
     ASSERT_EQ(status, 200) << login.dump();
     session = login["sessionToken"];
-    ASSERT_EQ(client.post("/backend/userData/update", {{"data", {{"Coins", "0"}}}, {"permission", "public"}}, session).first, 200);
+    // Enough coins for every paid spin below, booked as another server would.
+    std::string error;
+    auto books = openStore(dbUrl, dataDir, error);
+    ASSERT_TRUE(books) << error;
+    ASSERT_EQ(books->book({login["accountId"], "test", "", "", "Coins", 1'000'000'000}).outcome, IntegerChange::Changed);
   }
 
   // Each thread writes its own key with rising sequence numbers, so after a crash the stored
-  // number must be at least the last one acknowledged. Every fifth call adds a coin instead.
+  // number must be at least the last one acknowledged. Every fifth call is a paid wheel spin
+  // instead: its booking must survive as well, and the books add up after every crash.
   std::vector<long> lastAcked(kThreads, -1);
   std::atomic<long> coinsAcked{0};
   long coinsAttempted = 0;
@@ -126,7 +134,7 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
         for (long sequence = round * kWritesPerRound; next.fetch_add(1) < kWritesPerRound; ++sequence) {
           if (sequence % 5 == 0) {
             ++attemptedCoins;
-            if (client.post("/backend/coins/add", {{"amount", 1}}, session).first == 200) ++coinsAcked;
+            if (client.post("/backend/wheel/spin", {{"kind", "paid"}}, session).first == 200) ++coinsAcked;
             else break;  // the server is gone
           } else {
             const auto status = client.post("/backend/userData/update",
@@ -147,7 +155,7 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     EXPECT_TRUE(server->kill()) << "round " << round;
     for (auto& thread : threads) thread.join();
     coinsAttempted += attemptedCoins.load();
-    std::printf("%s round %d: killed after %d acknowledged writes (%ld coins so far)\n", GetParam().name, round,
+    std::printf("%s round %d: killed after %d acknowledged writes (%ld paid spins so far)\n", GetParam().name, round,
                 acks.load(), coinsAcked.load());
 
     if (sqlite) {
@@ -167,9 +175,17 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
       EXPECT_GE(std::stol(data["data"][key]["value"].get<std::string>()), lastAcked[t])
           << "round " << round << ": lost an acknowledged write of thread " << t;
     }
-    const long coins = std::stol(data["data"]["Coins"]["value"].get<std::string>());
-    EXPECT_GE(coins, coinsAcked.load()) << "round " << round << ": lost an acknowledged coin";
-    EXPECT_LE(coins, coinsAttempted) << "round " << round;
+    std::string error;
+    auto books = openStore(dbUrl, dataDir, error);
+    ASSERT_TRUE(books) << error;
+    const auto rows = books->ledger(data["accountId"], "Coins");
+    const long spins = std::count_if(rows.begin(), rows.end(), [](const LedgerRow& row) { return row.reason == "wheel"; });
+    EXPECT_GE(spins, coinsAcked.load()) << "round " << round << ": lost an acknowledged spin";
+    EXPECT_LE(spins, coinsAttempted) << "round " << round;
+    EXPECT_EQ(std::to_string(rows.back().balanceAfter), data["data"]["Coins"]["value"].get<std::string>());
+    const auto differences = books->auditBooks("Coins", 10);
+    EXPECT_TRUE(differences.empty()) << "round " << round << ": the books of " << differences.front().accountId
+                                     << " differ after the crash";
   }
   server.reset();
   if (!sqlite) {
@@ -182,6 +198,42 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     EXPECT_NE(log.str().find("postgresql://quorvana:***@"), std::string::npos) << "the start line names the store";
     EXPECT_EQ(log.str().find(password), std::string::npos) << "the database password reached the log";
   }
+}
+
+// The server died mid-match with the stakes taken (a kill -9 leaves exactly this behind): its
+// next start returns them once, and a start after that returns nothing.
+TEST_P(ServerCrash, AServerStartReturnsTheStakesOfItsUnfinishedMatchesOnce) {
+  testing::TempDir root;
+  const auto dataDir = root.path() / "data";
+  const std::string dbUrl = GetParam().url(dataDir);
+  std::string accountId;
+  {
+    ServerProcess server(dataDir, dbUrl);
+    const int port = server.waitForPort();
+    ASSERT_GT(port, 0);
+    auto [status, login] = Client(port).post("/backend/login/custom", {{"customId", "staker"}, {"createAccount", true}}, "");
+    ASSERT_EQ(status, 200);
+    accountId = login["accountId"];
+    std::string error;
+    auto store = openStore(dbUrl, dataDir, error);
+    ASSERT_TRUE(store) << error;
+    // What the server's referee booked when the match started, before the kill.
+    MatchBooks books(*store, "main");
+    ASSERT_EQ(books.matchStarted({"m1", {{accountId}, {""}}, 700, false}).at(0).outcome, StakeOutcome::Taken);
+    ASSERT_TRUE(server.kill());
+  }
+  std::string error;
+  auto store = openStore(dbUrl, dataDir, error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->userData(accountId, true, {"Coins"}).at(0).value, "4300");
+  for (int start = 0; start < 2; ++start) {
+    ServerProcess server(dataDir, dbUrl);
+    ASSERT_GT(server.waitForPort(), 0);
+    EXPECT_EQ(store->userData(accountId, true, {"Coins"}).at(0).value, "5000") << "start " << start;
+  }
+  const auto rows = store->ledger(accountId, "Coins");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const LedgerRow& row) { return row.reason == "refund"; }), 1);
+  EXPECT_TRUE(store->auditBooks("Coins", 10).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStores, ServerCrash, ::testing::ValuesIn(testing::kStoreImplementations),

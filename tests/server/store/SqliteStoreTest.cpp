@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "server/store/SqliteStore.h"
+#include "server/store/LedgerMigration.h"
 #include "server/store/TempDir.h"
 
 namespace quorvana::server {
@@ -81,6 +82,25 @@ TEST(SqliteStore, ADatabaseOfANewerVersionIsRefused) {
   std::string error;
   EXPECT_FALSE(openStore("sqlite:", dir.path(), error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+// A database of the build before the ledger: each account's coins become its opening row, so
+// the books add up from the first start on, and the coins themselves stay as they were.
+TEST(SqliteStore, TheLedgerMigrationOpensEachAccountsBooksWithItsCoins) {
+  TempDir dir;
+  std::string error;
+  {
+    auto store = openStore("sqlite:", dir.path(), error);
+    ASSERT_TRUE(store) << error;
+    testing::writeCoinsOfAnEarlierBuild(*store);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / "quorvana.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE ledger; PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  auto store = openStore("sqlite:", dir.path(), error);
+  ASSERT_TRUE(store) << error;
+  testing::expectOpeningRows(*store);
 }
 
 TEST(SqliteStore, AFileThatIsNoDatabaseGivesAClearError) {

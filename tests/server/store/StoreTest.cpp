@@ -296,6 +296,79 @@ TEST_P(StoreTest, DataSurvivesReopening) {
   EXPECT_EQ(store_->accountForCustomId("device-R1", false, "").accountId, id);
 }
 
+// The books: every booking is a ledger row (why, what for, amount, balance after), a refused
+// one writes none, and the audit finds the accounts whose coins differ from their ledger.
+TEST_P(StoreTest, EveryBookingIsALedgerRowAndTheAuditFindsCoinsThatDifferFromTheirLedger) {
+  const std::string ann = makeAccount("L1"), bob = makeAccount("L2");
+  Booking start{ann, "start", "", "start", "Coins", 5000};
+  start.createMissing = true;
+  start.values = {{"Chats", "", DataPermission::Public, 0}};
+  EXPECT_EQ(store_->book(start).outcome, IntegerChange::Changed);
+  EXPECT_EQ(store_->book(start).outcome, IntegerChange::AlreadyApplied) << "the once key holds";
+  Booking stake{ann, "stake", "match-7", "stake:match-7", "Coins", -500, 0};
+  EXPECT_EQ(store_->book(stake).value, 4500);
+  Booking overdraw{ann, "stake", "match-8", "stake:match-8", "Coins", -4501, 0};
+  EXPECT_EQ(store_->book(overdraw).outcome, IntegerChange::OutOfRange);
+  Booking stale{ann, "shop", "Chats:1", "", "Coins", -100};
+  stale.values = {{"Chats", ";'1'", DataPermission::Public, 0}};
+  stale.expected = {{"Chats", 7}};
+  EXPECT_EQ(store_->book(stale).outcome, IntegerChange::Conflict);
+  EXPECT_EQ(store_->userData(ann, true, {"Chats"}).at(0).value, "") << "a conflict writes none of its values";
+  Booking missing{bob, "prize", "match-7", "", "Coins", 100};
+  EXPECT_EQ(store_->book(missing).outcome, IntegerChange::Missing);
+
+  const auto rows = store_->ledger(ann, "Coins");
+  ASSERT_EQ(rows.size(), 2u) << "refused bookings leave no row";
+  EXPECT_EQ(rows[0].reason, "start");
+  EXPECT_EQ(rows[0].balanceAfter, 5000);
+  EXPECT_EQ(rows[1].reason, "stake");
+  EXPECT_EQ(rows[1].reference, "match-7");
+  EXPECT_EQ(rows[1].amount, -500);
+  EXPECT_EQ(rows[1].balanceAfter, 4500);
+  EXPECT_TRUE(store_->auditBooks("Coins", 10).empty());
+  EXPECT_EQ(store_->unsettled("stake", {"prize", "refund"}), std::vector<std::string>{"match-7"});
+
+  // Coins written past the books (as a client's write once was) show up in the audit.
+  ASSERT_TRUE(store_->updateUserData(bob, {{"Coins", "999999", DataPermission::Public, 0}}, 10));
+  ASSERT_TRUE(store_->updateUserData(ann, {{"Coins", "4600", DataPermission::Public, 0}}, 10));
+  const auto differences = store_->auditBooks("Coins", 10);
+  ASSERT_EQ(differences.size(), 2u);
+  EXPECT_EQ(differences[0].accountId, ann);
+  EXPECT_EQ(differences[0].stored, "4600");
+  EXPECT_EQ(differences[0].ledgerSum, 4500);
+  EXPECT_EQ(differences[1].accountId, bob);
+  EXPECT_EQ(differences[1].rows, 0);
+
+  Booking prize{ann, "prize", "match-7", "prize:match-7", "Coins", 1000};
+  store_->book(prize);
+  EXPECT_TRUE(store_->unsettled("stake", {"prize", "refund"}).empty()) << "a prize settles the match";
+}
+
+// 200 repeats of one request at once: one booking, one ledger row, books that add up.
+TEST_P(StoreTest, TwoHundredConcurrentRepeatsOfOneBookingApplyOnce) {
+  const std::string id = makeAccount("L3");
+  Booking start{id, "start", "", "start", "Coins", 1000};
+  start.createMissing = true;
+  ASSERT_EQ(store_->book(start).outcome, IntegerChange::Changed);
+  std::atomic<int> applied{0}, repeats{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        const auto result = store_->book({id, "purchase", "r-1", "receipt:r-1", "Coins", 5000});
+        if (result.outcome == IntegerChange::Changed) ++applied;
+        if (result.outcome == IntegerChange::AlreadyApplied) ++repeats;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(applied.load(), 1);
+  EXPECT_EQ(repeats.load(), 199);
+  EXPECT_EQ(store_->userData(id, true, {"Coins"}).at(0).value, "6000");
+  EXPECT_EQ(store_->ledger(id, "Coins").size(), 2u);
+  EXPECT_TRUE(store_->auditBooks("Coins", 10).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(AllStores, StoreTest, ::testing::ValuesIn(testing::kStoreImplementations),
                          testing::storeName);
 

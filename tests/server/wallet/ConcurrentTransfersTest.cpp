@@ -11,6 +11,7 @@
 
 #include "server/store/TempDir.h"
 #include "support/StoreImplementations.h"
+#include "server/common/ServiceTokens.h"
 #include "server/wallet/WalletServer.h"
 #include "server/wallet/WalletStore.h"
 #include "server/wallet/FormClient.h"
@@ -26,7 +27,8 @@ class WalletTransfers : public ::testing::TestWithParam<testing::StoreImplementa
   void SetUp() override { curl_global_init(CURL_GLOBAL_DEFAULT); }
   void TearDown() override { curl_global_cleanup(); }
 
-  // A wallet server on a free port with two players, ids 1 and 2, of kStartBalance each.
+  // A wallet server on a free port with two players, Ann and Bob, of kStartBalance each, and
+  // the sessions their logins would give (signed with the data folder's key).
   std::unique_ptr<WalletServer> startWithTwoPlayers(net::ServerConfig config) {
     const std::string url = GetParam().url(dir.path());
     EXPECT_FALSE(url.empty());
@@ -36,13 +38,15 @@ class WalletTransfers : public ::testing::TestWithParam<testing::StoreImplementa
     EXPECT_TRUE(server) << error;
     if (!server) return nullptr;
     WalletStore& wallet = server->store();
+    const ServiceTokens sessions(ServiceTokens::loadOrCreateKey(dir.path(), error));
     for (const auto& [email, mobile] : std::vector<std::pair<std::string, std::string>>{
              {"ann@example.com", "0123456789"}, {"bob@example.com", "0987654321"}}) {
       const auto id = wallet.createPlayer({email, "p", mobile, "hash", ""});
       EXPECT_TRUE(id);
-      if (id) {
-        EXPECT_EQ(wallet.requestDeposit(*id, kStartBalance, "w", "Bank", "T").outcome, Booking::Done);
-      }
+      if (!id) return nullptr;
+      ids.push_back(*id);
+      tokens.push_back(sessions.issue("wallet", std::to_string(*id), std::chrono::hours(1)));
+      EXPECT_EQ(wallet.requestDeposit(*id, kStartBalance, "w", "Bank", "T").outcome, Booking::Done);
     }
     for (const auto& request : wallet.requests(true)) EXPECT_EQ(wallet.approve(request.id), Decision::Done);
     return server;
@@ -50,8 +54,10 @@ class WalletTransfers : public ::testing::TestWithParam<testing::StoreImplementa
 
   // The ledger explains both balances, never went below zero, and the total is what it was.
   // Returns the transfers it holds.
-  static int expectLedgerExplainsBalances(WalletStore& wallet) {
-    const auto ann = wallet.player(1), bob = wallet.player(2);
+  int expectLedgerExplainsBalances(WalletStore& wallet) const {
+    const auto ann = wallet.player(ids[0]), bob = wallet.player(ids[1]);
+    EXPECT_TRUE(ann && bob);
+    if (!ann || !bob) return -1;
     EXPECT_EQ(ann->balance + bob->balance, 2 * kStartBalance);
     std::map<std::int64_t, std::int64_t> sums;
     int outs = 0, ins = 0;
@@ -63,20 +69,24 @@ class WalletTransfers : public ::testing::TestWithParam<testing::StoreImplementa
       ins += line.kind == "transfer_in";
     }
     EXPECT_EQ(outs, ins);
-    EXPECT_EQ(sums[1], ann->balance);
-    EXPECT_EQ(sums[2], bob->balance);
+    EXPECT_EQ(sums[ids[0]], ann->balance);
+    EXPECT_EQ(sums[ids[1]], bob->balance);
     return outs;
   }
 
-  // Transfer `i` of a run: even ones from Ann to Bob, odd ones back.
-  static testing::FormReply transfer(testing::FormClient& client, int i, int amount) {
-    const bool fromAnn = i % 2 == 0;
-    return client.post("/api/transferbalance", {{"playerid", fromAnn ? "1" : "2"},
+  // Transfer `i` of a run, a request of its own: even ones from Ann to Bob, odd ones back.
+  testing::FormReply transfer(testing::FormClient& client, int i, int amount) const {
+    const std::size_t from = i % 2 == 0 ? 0 : 1;
+    return client.post("/api/transferbalance", {{"playerid", std::to_string(ids[from])},
                                                 {"amount", std::to_string(amount)},
-                                                {"walletaddress", fromAnn ? "0987654321" : "0123456789"}});
+                                                {"walletaddress", from == 0 ? "0987654321" : "0123456789"},
+                                                {"session", tokens[from]},
+                                                {"requestid", "transfer-" + std::to_string(i)}});
   }
 
   testing::TempDir dir;
+  std::vector<std::int64_t> ids;    // Ann's, then Bob's
+  std::vector<std::string> tokens;  // their sessions
 };
 
 TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNegative) {
@@ -120,7 +130,8 @@ TEST_P(WalletTransfers, TwoHundredAtOnceInBothDirectionsKeepTheTotalAndNeverGoNe
     expectedBob -= signedAmount;
   }
   EXPECT_GT(accepted, 0);
-  const auto ann = wallet.player(1), bob = wallet.player(2);
+  const auto ann = wallet.player(ids[0]), bob = wallet.player(ids[1]);
+  ASSERT_TRUE(ann && bob);
   EXPECT_EQ(ann->balance, expectedAnn) << "accepted " << accepted << ", refused " << refused;
   EXPECT_EQ(bob->balance, expectedBob);
   EXPECT_EQ(expectLedgerExplainsBalances(wallet), accepted);

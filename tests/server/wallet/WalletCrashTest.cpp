@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "server/store/TempDir.h"
@@ -46,17 +47,29 @@ TEST_P(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHal
   auto server = std::make_unique<WalletServer>(dataDir, dbUrl);
   int port = server->walletPort();
   ASSERT_GT(port, 0) << "quorvana-server did not start its wallet";
+  // Player 1 and 2 of this test: their wallet ids and the sessions their logins gave.
+  std::string ids[3], sessions[3];
   {
     testing::FormClient client(port);
     for (int p = 0; p < 2; ++p) {
-      const auto reply = client.post("/api/newPlayer", {{"email", "p" + std::to_string(p) + "@example.com"},
+      const std::string email = "p" + std::to_string(p) + "@example.com";
+      const auto reply = client.post("/api/newPlayer", {{"email", email},
                                                          {"username", "P" + std::to_string(p)},
                                                          {"password", "secret1"},
                                                          {"mobile", kMobiles[p]},
                                                          {"usereferalcode ", ""}});
       ASSERT_EQ(reply.status, 200) << reply.body;
-      ASSERT_EQ(client.post("/api/deposite", {{"playerid", std::to_string(p + 1)}, {"amount", std::to_string(kStartBalance)},
-                                               {"walletaddress", "w"}, {"accounttype", "Bank"}, {"Transionno", "T"}}).status, 200);
+      // ["Login Success","ID","USERNAME","MOBILE","EMAIL","SESSION"]
+      const std::string login = client.post("/api/Login", {{"email", email}, {"password", "secret1"}}).body;
+      std::vector<std::string> parts;
+      std::stringstream list(login.substr(1, login.size() - 2));
+      for (std::string part; std::getline(list, part, ',');) parts.push_back(part.substr(1, part.size() - 2));
+      ASSERT_EQ(parts.size(), 6u) << login;
+      ids[p + 1] = parts[1];
+      sessions[p + 1] = parts[5];
+      ASSERT_EQ(client.post("/api/deposite", {{"playerid", ids[p + 1]}, {"amount", std::to_string(kStartBalance)},
+                                               {"walletaddress", "w"}, {"accounttype", "Bank"}, {"Transionno", "T"},
+                                               {"session", sessions[p + 1]}, {"requestid", "start"}}).status, 200);
     }
     // The operator approves while the server runs: both open the same database.
     std::string error;
@@ -85,9 +98,11 @@ TEST_P(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHal
             std::lock_guard lock(mutex);
             attempted[amount] = sender;
           }
-          const auto reply = client.post("/api/transferbalance", {{"playerid", std::to_string(sender)},
+          const auto reply = client.post("/api/transferbalance", {{"playerid", ids[sender]},
                                                                  {"amount", std::to_string(amount)},
-                                                                 {"walletaddress", kMobiles[2 - sender]}});
+                                                                 {"walletaddress", kMobiles[2 - sender]},
+                                                                 {"session", sessions[sender]},
+                                                                 {"requestid", "t" + std::to_string(amount)}});
           if (reply.status != 200) break;  // the server is gone
           std::lock_guard lock(mutex);
           acknowledged[amount] = sender;
@@ -104,14 +119,16 @@ TEST_P(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHal
     std::string error;
     auto store = WalletStore::open(dbUrl, dataDir, error);
     ASSERT_TRUE(store) << error;
-    std::map<std::int64_t, std::pair<int, int>> halves;  // amount -> (sender of the out half, receiver of the in half)
+    // amount -> (sender of the out half, receiver of the in half), as 1 or 2
+    std::map<std::int64_t, std::pair<int, int>> halves;
+    const auto numberOf = [&](std::int64_t playerId) { return std::to_string(playerId) == ids[1] ? 1 : 2; };
     std::map<std::int64_t, std::int64_t> sums;
     for (const auto& line : store->ledger()) {
       sums[line.playerId] += line.delta;
       EXPECT_EQ(line.balanceAfter, sums[line.playerId]);
       EXPECT_GE(line.balanceAfter, 0);
-      if (line.kind == "transfer_out") halves[-line.delta].first = static_cast<int>(line.playerId);
-      if (line.kind == "transfer_in") halves[line.delta].second = static_cast<int>(line.playerId);
+      if (line.kind == "transfer_out") halves[-line.delta].first = numberOf(line.playerId);
+      if (line.kind == "transfer_in") halves[line.delta].second = numberOf(line.playerId);
     }
     for (const auto& [amount, sides] : halves) {
       EXPECT_NE(sides.first, 0) << "a transfer of " << amount << " arrived but never left";
@@ -123,17 +140,19 @@ TEST_P(WalletCrash, AKillMinusNineLosesNoAcknowledgedTransferAndAppliesNoneByHal
       ASSERT_TRUE(halves.count(amount)) << "round " << round << ": lost the acknowledged transfer of " << amount;
       EXPECT_EQ(halves[amount].first, sender);
     }
-    const auto first = store->player(1), second = store->player(2);
+    const auto first = store->player(std::stoll(ids[1])), second = store->player(std::stoll(ids[2]));
     EXPECT_EQ(first->balance + second->balance, 2 * kStartBalance) << "round " << round;
-    EXPECT_EQ(sums[1], first->balance);
-    EXPECT_EQ(sums[2], second->balance);
+    EXPECT_EQ(sums[std::stoll(ids[1])], first->balance);
+    EXPECT_EQ(sums[std::stoll(ids[2])], second->balance);
     store.reset();
 
     server = std::make_unique<WalletServer>(dataDir, dbUrl);
     port = server->walletPort();
     ASSERT_GT(port, 0) << "quorvana-server did not restart after round " << round;
     testing::FormClient client(port);
-    EXPECT_EQ(client.post("/api/getbalance", {{"playerid", "1"}}).body, "[\"balance\",\"" + std::to_string(first->balance) + "\"]");
+    EXPECT_EQ(client.post("/api/getbalance", {{"playerid", ids[1]}, {"session", sessions[1]}}).body,
+              "[\"balance\",\"" + std::to_string(first->balance) + "\"]")
+        << "the session survives the restart";
   }
   curl_global_cleanup();
 }

@@ -1,11 +1,14 @@
 // The reference wallet's endpoints called as the network layer calls them: the list replies the
-// client reads, the input rules, refusals with 4xx and their text, stakes, prizes, shop debits,
-// pending deposits and withdrawals decided by the operator's command, and a ledger that always
-// explains every balance.
+// client reads, the input rules, refusals with 4xx and their text, sessions instead of bare ids,
+// request ids that apply a money call once, stakes, prizes only for reported matches, shop
+// debits, pending deposits and withdrawals decided by the operator's command, and a ledger that
+// always explains every balance.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <sstream>
 
 #include "server/backend/BackendApi.h"
@@ -54,21 +57,47 @@ struct Wallet : ::testing::TestWithParam<testing::StoreImplementation> {
     service = std::make_unique<WalletService>(std::move(store), 2);
   }
 
-  HttpResponse post(const std::string& path, const Fields& fields) {
+  HttpResponse send(const std::string& path, const Fields& fields) {
     HttpRequest request;
     request.method = "POST";
     request.path = path;
     request.body = encode(fields);
     return service->handle(request);
   }
-  // Registers a player and returns his id text.
+  // As the game's client calls: with the session of the player the id field names (when he
+  // logged in) and, for a money call without one, a request id of its own.
+  HttpResponse post(const std::string& path, Fields fields) {
+    bool hasRequestId = false;
+    std::string named;
+    for (const auto& [name, value] : fields) {
+      if (name == "requestid") hasRequestId = true;
+      if (name == "playerid" || name == "id" || name == "userid") named = value;
+    }
+    if (sessions.count(named)) fields.emplace_back("session", sessions[named]);
+    const bool money = path != "/api/getbalance" && path != "/api/leavelevel" && path != "/api/Login" && path != "/api/newPlayer";
+    if (money && !hasRequestId) fields.emplace_back("requestid", "r" + std::to_string(++requestCount));
+    return send(path, fields);
+  }
+  // The list reply's elements (no element holds a comma or a quote).
+  static std::vector<std::string> elements(const std::string& body) {
+    std::vector<std::string> out;
+    std::stringstream list(body.substr(1, body.size() - 2));
+    for (std::string element; std::getline(list, element, ',');) out.push_back(element.substr(1, element.size() - 2));
+    return out;
+  }
+  // Registers a player, logs him in and returns his id text.
   std::string registerPlayer(const std::string& email, const std::string& name, const std::string& mobile) {
     const auto reply = post("/api/newPlayer", {{"email", email}, {"username", name}, {"password", "secret1"},
                                                {"mobile", mobile}, {"usereferalcode ", ""}});
     EXPECT_EQ(reply.status, 200) << reply.body;
-    const auto comma = reply.body.rfind(",\"");
-    return reply.body.substr(comma + 2, reply.body.size() - comma - 4);
+    const std::string id = elements(reply.body).at(3);
+    const auto login = elements(post("/api/Login", {{"email", email}, {"password", "secret1"}}).body);
+    EXPECT_EQ(login.at(1), id);
+    sessions[id] = login.at(5);
+    return id;
   }
+  std::map<std::string, std::string> sessions;  // player id -> session
+  int requestCount = 0;
   std::string balance(const std::string& id) { return post("/api/getbalance", {{"playerid", id}}).body; }
   void give(const std::string& id, int amount) {
     ASSERT_EQ(post("/api/deposite", {{"playerid", id}, {"amount", std::to_string(amount)}, {"walletaddress", "w"},
@@ -95,22 +124,31 @@ struct Wallet : ::testing::TestWithParam<testing::StoreImplementation> {
   }
 };
 
-TEST_P(Wallet, RegistrationAndLoginAnswerInTheListFormWithAnEmptyPasswordAndIdsFromOne) {
-  EXPECT_EQ(post("/api/newPlayer", {{"email", "Ann@Example.com"}, {"username", "Ann"}, {"password", "secret1"},
-                                    {"mobile", "0123456789"}, {"usereferalcode ", "FRIEND"}}).body,
-            R"(["Record Save","Ann","0123456789","1"])");
-  EXPECT_EQ(registerPlayer("bob@example.com", "Bob", "0987654321"), "2");
+TEST_P(Wallet, RegistrationAndLoginAnswerInTheListFormWithASessionAndRandomIds) {
+  const auto saved = post("/api/newPlayer", {{"email", "Ann@Example.com"}, {"username", "Ann"}, {"password", "secret1"},
+                                             {"mobile", "0123456789"}, {"usereferalcode ", "FRIEND"}});
+  const auto record = elements(saved.body);
+  ASSERT_EQ(record.size(), 4u);
+  EXPECT_EQ(saved.body.rfind(R"(["Record Save","Ann","0123456789",")", 0), 0u) << saved.body;
+  const std::string ann = record[3];
+  EXPECT_GT(std::stoll(ann), 0);
+  EXPECT_NE(registerPlayer("bob@example.com", "Bob", "0987654321"), ann);
 
   const auto login = post("/api/Login", {{"email", "ann@example.com"}, {"password", "secret1"}});
   EXPECT_EQ(login.status, 200);
-  EXPECT_EQ(login.body, R"(["Login Success","1","Ann","0123456789","ann@example.com",""])");
+  const auto fields = elements(login.body);
+  ASSERT_EQ(fields.size(), 6u);
+  EXPECT_EQ(login.body.rfind(R"(["Login Success",")" + ann + R"(","Ann","0123456789","ann@example.com",")", 0), 0u);
+  EXPECT_NE(fields[5], "secret1") << "the last element is the session, never the password";
+  EXPECT_FALSE(fields[5].empty());
   for (const auto& [email, password] : std::vector<std::pair<std::string, std::string>>{
            {"ann@example.com", "wrong!1"}, {"nobody@example.com", "secret1"}, {"", ""}}) {
     const auto refused = post("/api/Login", {{"email", email}, {"password", password}});
     EXPECT_EQ(refused.status, 401) << email;
     EXPECT_EQ(refused.body, R"(["User not found","","","","",""])");
   }
-  EXPECT_EQ(balance("1"), R"(["balance","0"])");
+  sessions[ann] = fields[5];
+  EXPECT_EQ(balance(ann), R"(["balance","0"])");
 }
 
 TEST_P(Wallet, RepeatedWrongPasswordsAreHeldOffForAWhile) {
@@ -149,20 +187,37 @@ TEST_P(Wallet, RegistrationRefusesWhatTheGameAccountOrTheListRepliesCannotHold) 
       EXPECT_EQ(reply.body, R"(["Invalid input specified","","",""])");
     }
   }
-  EXPECT_FALSE(service->store().player(2).has_value());
+  EXPECT_EQ(service->store().playerByEmail("eve@example.com"), std::nullopt);
 }
 
-TEST_P(Wallet, UnknownOrMissingIdsAreRefusedWith404) {
-  registerPlayer("ann@example.com", "Ann", "0123456789");
-  for (const std::string id : {"0", "", "abc", "-1", "99", "1.0", "99999999999999999999"}) {
-    for (const auto& [path, idField] : std::vector<std::pair<std::string, std::string>>{
-             {"/api/getbalance", "playerid"}, {"/api/TwoPlayer", "id"}, {"/api/leavelevel", "id"},
-             {"/api/WiningLevel", "id"}, {"/api/ShopHistory", "userid"}}) {
-      const auto reply = post(path, {{idField, id}, {"amount", "0"}, {"mode", "2"}, {"gamemode", "2"}, {"item", "x"}});
-      EXPECT_EQ(reply.status, 404) << path << " id " << id;
-      EXPECT_EQ(reply.body, "User not found");
+// A call names its player by the session the login gave: an id alone, another player's id or a
+// forged session opens nothing.
+TEST_P(Wallet, ACallWithoutTheSessionOfItsPlayerIsRefused) {
+  const std::string ann = registerPlayer("ann@example.com", "Ann", "0123456789");
+  const std::string bob = registerPlayer("bob@example.com", "Bob", "0987654321");
+  give(ann, 1000);
+  const std::vector<std::pair<std::string, std::string>> calls{
+      {"/api/getbalance", "playerid"}, {"/api/TwoPlayer", "id"}, {"/api/leavelevel", "id"},
+      {"/api/WiningLevel", "id"}, {"/api/ShopHistory", "userid"}, {"/api/withdraw", "playerid"}};
+  for (const auto& [path, idField] : calls) {
+    const Fields form{{"amount", "10"}, {"mode", "2"}, {"gamemode", "2"}, {"item", "x"}, {"walletaddress", "a"},
+                      {"accounttype", "Bank"}, {"requestid", "q1"}};
+    auto withId = [&](const std::string& id) {
+      Fields fields = form;
+      fields.emplace_back(idField, id);
+      return fields;
+    };
+    for (const std::string& id : {ann, std::string("0"), std::string("")}) {
+      EXPECT_EQ(send(path, withId(id)).status, 401) << path << " without a session, id " << id;
     }
+    Fields forged = withId(ann);
+    forged.emplace_back("session", sessions[ann].substr(0, sessions[ann].size() - 2) + "xx");
+    EXPECT_EQ(send(path, forged).status, 401) << path << " forged";
+    Fields foreign = withId(ann);
+    foreign.emplace_back("session", sessions[bob]);
+    EXPECT_EQ(send(path, foreign).status, 403) << path << " with another player's session";
   }
+  EXPECT_EQ(balance(ann), R"(["balance","1000"])");
   HttpRequest get;
   get.method = "GET";
   get.path = "/api/getbalance";
@@ -179,10 +234,18 @@ TEST_P(Wallet, StakesPrizesAndShopPurchasesMoveTheBalanceAndNeverBelowZero) {
   EXPECT_EQ(post("/api/FourPlayer", {{"id", id}, {"amount", "700"}, {"gamemode", "4"}}).status, 409);
   EXPECT_EQ(post("/api/FourPlayer", {{"id", id}, {"amount", "700"}, {"gamemode", "4"}}).body, "Insufficient balance");
   EXPECT_EQ(balance(id), R"(["balance","600"])");
-  // The win report pays its "prize" and nothing else; without one it pays nothing.
-  EXPECT_EQ(post("/api/WiningLevel", {{"id", id}, {"amount", "400"}, {"mode", "2"}, {"prize", "800"}}).status, 200);
-  EXPECT_EQ(post("/api/WiningLevel", {{"id", id}, {"amount", "400"}, {"mode", "2"}}).status, 200);
-  EXPECT_EQ(post("/api/WiningLevel", {{"id", id}, {"amount", "400"}, {"mode", "2"}, {"prize", "-5"}}).status, 400);
+  // A prize is paid only for a match the game's server reported, at most its pot, once.
+  ASSERT_TRUE(service->store().reportMatch("m1", 800));
+  EXPECT_FALSE(service->store().reportMatch("m1", 900)) << "reported once";
+  const auto win = [&](const char* match, const char* prize) {
+    return post("/api/WiningLevel", {{"id", id}, {"amount", "400"}, {"mode", "2"}, {"prize", prize}, {"match", match}});
+  };
+  EXPECT_EQ(win("m2", "800").status, 404) << "a match nobody reported";
+  EXPECT_EQ(win("m1", "801").status, 400) << "above the pot";
+  EXPECT_EQ(win("m1", "-5").status, 400);
+  EXPECT_EQ(win("m1", "800").status, 200);
+  EXPECT_EQ(win("m1", "800").body, "Prize credited") << "a repeat answers the first answer";
+  EXPECT_EQ(win("m1", "700").status, 409) << "another claim of the same match";
   EXPECT_EQ(balance(id), R"(["balance","1400"])");
   EXPECT_EQ(post("/api/ShopHistory", {{"userid", id}, {"item", "Greetings"}, {"amount", "1 000"}}).status, 200);
   EXPECT_EQ(post("/api/ShopHistory", {{"userid", id}, {"item", "Big"}, {"amount", "250 000"}}).status, 409);
@@ -201,7 +264,7 @@ TEST_P(Wallet, DepositsAndWithdrawalsWaitForTheOperator) {
   EXPECT_EQ(balance(id), R"(["balance","0"])") << "nothing before approval";
   std::string listing;
   EXPECT_EQ(command({"list"}, &listing), 0);
-  EXPECT_NE(listing.find("1\tdeposit\tplayer 1\t500\tpending"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("1\tdeposit\tplayer " + id + "\t500\tpending"), std::string::npos) << listing;
   EXPECT_EQ(command({"approve", "1"}), 0);
   EXPECT_EQ(command({"approve", "1"}), 1) << "decided once";
   EXPECT_EQ(command({"reject", "7"}), 1);
@@ -258,6 +321,45 @@ TEST_P(Wallet, ATransferNeedsAKnownReceiverAnotherPlayerAndAWholeAmountAboveZero
   EXPECT_EQ(balance(ann), R"(["balance","40"])");
   EXPECT_EQ(balance(bob), R"(["balance","2000000000"])");
   expectLedgerExplainsBalances();
+}
+
+// A money call repeated with its request id applies once and answers the first answer, also
+// when 200 repeats arrive at once; the same id with another content is refused.
+TEST_P(Wallet, TwoHundredConcurrentRepeatsOfOneRequestIdApplyOnce) {
+  const std::string id = registerPlayer("ann@example.com", "Ann", "0123456789");
+  give(id, 5000);
+  const Fields stake{{"id", id}, {"amount", "400"}, {"gamemode", "2"}, {"requestid", "stake-room7"}};
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        const auto reply = post("/api/TwoPlayer", stake);
+        if (reply.status == 200 && reply.body == "Stake received") ++ok;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(ok.load(), 200) << "every repeat answers the first answer";
+  EXPECT_EQ(balance(id), R"(["balance","4600"])");
+  const auto reused = post("/api/TwoPlayer", {{"id", id}, {"amount", "500"}, {"gamemode", "2"}, {"requestid", "stake-room7"}});
+  EXPECT_EQ(reused.status, 409);
+  EXPECT_EQ(send("/api/TwoPlayer", {{"id", id}, {"amount", "1"}, {"gamemode", "2"}, {"session", sessions[id]}}).status, 400)
+      << "a money call needs a request id";
+  EXPECT_EQ(balance(id), R"(["balance","4600"])");
+  expectLedgerExplainsBalances();
+}
+
+// Probing ids finds nobody: ids are random 63-bit numbers and no call answers for an id alone.
+TEST_P(Wallet, ProbingTenThousandIdsFindsNoPlayer) {
+  for (int i = 0; i < 3; ++i) registerPlayer("p" + std::to_string(i) + "@example.com", "P", "012345678" + std::to_string(i));
+  int found = 0;
+  for (int id = 1; id <= 10000; ++id) {
+    const auto reply = send("/api/getbalance", {{"playerid", std::to_string(id)}});
+    if (reply.status < 400) ++found;
+  }
+  EXPECT_EQ(found, 0);
+  for (const auto& [id, session] : sessions) EXPECT_GT(std::stoll(id), 1LL << 20) << "not a small counter";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStores, Wallet, ::testing::ValuesIn(testing::kStoreImplementations), testing::storeName);
