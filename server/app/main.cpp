@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
   backendSettings.mailFrom = settings.mailFrom;
   backendSettings.hashingThreads = settings.hashingThreads;
   backendSettings.socialStandIn = settings.socialStandIn;
+  backendSettings.allowNotDurable = settings.allowNotDurable;
+  backendSettings.guestAccountsPerAddressPerHour = settings.guestAccountsPerAddressPerHour;
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
 

@@ -38,6 +38,9 @@ struct BackendSettings {
   std::string smtpUrl;     // empty: recovery mail goes to the Maildir outbox dataDir/outbox
   std::string mailFrom;
   int hashingThreads = 2;  // bounded concurrency of argon2id
+  bool allowNotDurable = false;  // a PostgreSQL server with fsync off is accepted (StoreOptions)
+  // New guest accounts (custom-id logins that make one) one network address may make an hour.
+  int guestAccountsPerAddressPerHour = 30;
   // The social-network stand-in hands out access tokens for its test users without any
   // password, so it is for the game's own embedded server and for tests only. Off: /social/...
   // answers 404 and social logins are refused.

@@ -30,6 +30,9 @@ int loopCount(const ServerConfig& config) {
   return config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// How long before the shutdown's deadline connections still open are cut off.
+constexpr std::chrono::milliseconds kCutOffAhead{300};
+
 std::chrono::milliseconds sweepPeriod(const ServerConfig& config) {
   return sweepPeriodFor(std::min({config.authTimeout, config.idleTimeout / 2, config.closeTimeout}));
 }
@@ -162,8 +165,19 @@ bool Server::stop() {
   clean = impl_->hashWorkers.drain(deadline) && clean;
   impl_->tracker.shutdownAll();
   impl_->loops.stop();
-  while (impl_->tracker.size() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Peers that do not answer their close in time are cut off, shortly before the deadline so
+  // their ends are done by then: the server ends them itself, which is still a clean stop.
+  const auto cutOff = std::max(std::chrono::steady_clock::now(), deadline - kCutOffAhead);
+  const auto waitUntil = [&](std::chrono::steady_clock::time_point until) {
+    while (impl_->tracker.size() > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  waitUntil(cutOff);
+  if (impl_->tracker.size() > 0) {
+    logLine(LogLevel::Info, "shutdown_cut_off", {{"connections", std::to_string(impl_->tracker.size())}});
+    impl_->tracker.cutOffAll();
+    waitUntil(deadline);
   }
   if (impl_->tracker.size() > 0) clean = false;
   impl_->loops.halt();

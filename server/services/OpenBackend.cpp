@@ -28,7 +28,7 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
     }
   }
   auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error,
-                         StoreOptions{settings.dbPoolSize});
+                         StoreOptions{settings.dbPoolSize, settings.allowNotDurable});
   if (!store) return nullptr;
   std::unique_ptr<SocialNetwork> social;
   if (settings.socialStandIn) {
@@ -57,7 +57,8 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   backendLog(std::string("ready; recovery mail goes ") + (settings.smtpUrl.empty() ? "to the outbox folder" : "by SMTP"));
   return std::make_unique<Backend>(std::make_unique<BackendParts>(std::move(store), settings.tokenKey,
                                                                   settings.hashingThreads, std::move(social),
-                                                                  std::move(mailer), from));
+                                                                  std::move(mailer), from,
+                                                                  settings.guestAccountsPerAddressPerHour));
 }
 
 }  // namespace quorvana::server
