@@ -75,6 +75,9 @@ class EventLoop {
   void noteWritten(std::size_t frames) { writtenSinceSweep_ += frames; }
   // A read completed; a pass with many of them is a busy one. Loop only.
   void noteRead() { ++readsSinceCork_; }
+  // When the loop last took its ready sockets (or swept): the time the reads of this pass are
+  // stamped with, one clock read per batch instead of one per read. Loop only.
+  std::chrono::steady_clock::time_point passStarted() const { return passStarted_; }
 
   void start();  // the thread and the sweeps
   void stop();   // the sweeps end, then the thread once its work is done
@@ -103,6 +106,7 @@ class EventLoop {
   bool flushPosted_ = false;
   int deferrals_ = 0;
   std::size_t readsSinceCork_ = 0;
+  std::chrono::steady_clock::time_point passStarted_ = std::chrono::steady_clock::now();
   std::vector<std::weak_ptr<Swept>> watched_;
   // The sockets this loop watches; a key is the slot's index and its generation, so an event
   // read for a slot that was given back meanwhile finds nothing.

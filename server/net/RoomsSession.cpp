@@ -28,7 +28,7 @@ RoomsSession::RoomsSession(std::shared_ptr<RoomsService> service, const std::sha
     : service_(std::move(service)), connection_(connection), peer_(connection->id()), budget_(service_->config) {}
 
 void RoomsSession::onMessage(std::string_view text, Connection& connection) {
-  arrived_ = std::chrono::steady_clock::now();
+  arrived_ = connection.lastRead();
   forEachLine(text, [&](std::string_view line) {
     if (!budget_.flooding()) handle(line, connection);
   });

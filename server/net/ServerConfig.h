@@ -29,7 +29,8 @@ struct ServerConfig {
   std::chrono::milliseconds authTimeout{10000};       // from WebSocket open to a valid "auth"
   std::chrono::milliseconds idleTimeout{30000};       // no data at all; pings at half of it
   std::chrono::milliseconds closeTimeout{5000};       // a close that cannot finish is cut off
-  // A connection that is sent data is pinged a quarter of this after its last pong and closed
+  // A connection that is sent data is pinged (with the first data it is sent a quarter of this
+  // after its last pong, so the ping costs no write of its own) and closed
   // with 1008 when a ping stays unanswered this long: a peer that stopped reading is found
   // whatever the size of what it gets, before kernel buffers would fill.
   std::chrono::milliseconds pongTimeout{5000};

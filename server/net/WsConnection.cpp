@@ -159,7 +159,8 @@ void WsConnection<Stream>::onRead(boost::system::error_code ec, std::size_t byte
 template <class Stream>
 void WsConnection<Stream>::gotBytes(char* data, std::size_t bytes) {
   loop().noteRead();
-  lastRead_ = Clock::now();
+  // A plain socket is read in its loop's pass, which read the clock once for all of them.
+  lastRead_ = kTls ? Clock::now() : loop().passStarted();
   pingSent_ = false;
   consume(data, bytes);
 }
@@ -328,6 +329,11 @@ void WsConnection<Stream>::queue(Outgoing outgoing) {
   queuedBytes_ += size;
   queue_.push_back(std::move(outgoing));
   sentSincePong_ = true;
+  if (pingWanted_) {
+    pingWanted_ = false;
+    pongDue_ = Clock::now() + config_.pongTimeout;
+    ws::appendControl(control_, ws::Opcode::Ping, "");
+  }
   markDirty();
 }
 
@@ -562,11 +568,10 @@ bool WsConnection<Stream>::sweep(const EventLoop& loop, Clock::time_point now) {
   if (!closing_ && pongDue_ && now >= *pongDue_) {
     closeSlowReader("no pong");
   } else if (!closing_ && !pongDue_ && sentSincePong_ && now - lastPong_ >= config_.pongTimeout / 4) {
-    // Data went out since the last pong: does the peer still read?
+    // Data went out since the last pong: does the peer still read? The ping rides with the
+    // next data it is sent, so it costs no write of its own.
     sentSincePong_ = false;
-    pongDue_ = now + config_.pongTimeout;
-    ws::appendControl(control_, ws::Opcode::Ping, "");
-    markDirty();
+    pingWanted_ = true;
   }
   if (!closing_) {
     const auto idle = now - lastRead_;

@@ -53,6 +53,7 @@ class WsConnection final : public Connection,
   void authenticated() override;
   void post(std::function<void()> work) override;
   EventLoop& loop() const override { return *loop_.load(std::memory_order_acquire); }
+  std::chrono::steady_clock::time_point lastRead() const override { return lastRead_; }
   void sendOnLoop(const FrameRef& frame) override;
   void moveTo(EventLoop& target) override;
   void shutdown() override { close(CloseCode::GoingAway, "server shutting down"); }
@@ -131,11 +132,12 @@ class WsConnection final : public Connection,
   bool readPending_ = false;
   std::chrono::steady_clock::time_point lastRead_;
   bool pingSent_ = false;
-  // Whether a peer that is sent data still reads it: a ping after data went out, answered by
-  // `pongDue_` (ServerConfig::pongTimeout).
+  // Whether a peer that is sent data still reads it: a ping with the data it is sent a while
+  // after its last pong, answered by `pongDue_` (ServerConfig::pongTimeout).
   std::chrono::steady_clock::time_point lastPong_;
   std::optional<std::chrono::steady_clock::time_point> pongDue_;
   bool sentSincePong_ = false;
+  bool pingWanted_ = false;  // the next data it is sent takes a ping along
 
   // Writing (loop only).
   std::vector<Outgoing> queue_;
