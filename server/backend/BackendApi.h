@@ -28,6 +28,9 @@ class BackendApi {
   // Whether calls of `path` hash a password (tens of milliseconds of CPU and 64 MiB): the net
   // layer runs them apart from every other request.
   virtual bool hashesPassword(const std::string& /*path*/) const { return false; }
+  // The server went quiet after connections left: what is cached of their accounts may go
+  // (and its memory back). Thread-safe.
+  virtual void releaseIdleMemory() {}
 };
 
 struct BackendSettings {

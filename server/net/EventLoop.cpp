@@ -197,6 +197,7 @@ void EventLoop::sweep() {
     corked_.shrink_to_fit();
     flushing_.shrink_to_fit();
     frames_.trim();
+    if (quietTrim_) quietTrim_();
     if (trimProcessHeap(*due)) trim_.trimmed(now);
   }
 }
@@ -250,6 +251,11 @@ EventLoop& EventLoops::next() { return *loops_[next_.fetch_add(1, std::memory_or
 void EventLoops::forEach(void (EventLoop::*step)()) {
   (acceptor_.get()->*step)();
   for (auto& loop : loops_) (loop.get()->*step)();
+}
+
+void EventLoops::onQuietTrim(const std::function<void()>& release) {
+  acceptor_->onQuietTrim(release);
+  for (auto& loop : loops_) loop->onQuietTrim(release);
 }
 
 void EventLoops::start() { forEach(&EventLoop::start); }

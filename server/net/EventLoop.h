@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -79,6 +80,10 @@ class EventLoop {
   // stamped with, one clock read per batch instead of one per read. Loop only.
   std::chrono::steady_clock::time_point passStarted() const { return passStarted_; }
 
+  // Runs on this loop when it gives memory back (quiet after closes): for what lives beside the
+  // loops, such as caches of the accounts that left. Set before start.
+  void onQuietTrim(std::function<void()> release) { quietTrim_ = std::move(release); }
+
   void start();  // the thread and the sweeps
   void stop();   // the sweeps end, then the thread once its work is done
   void halt();   // the thread ends after the handler it runs (a shutdown past its deadline)
@@ -123,6 +128,7 @@ class EventLoop {
   bool socketsArmed_ = false;
   std::atomic<std::uint64_t> closed_{0};
   QuietTrim trim_;
+  std::function<void()> quietTrim_;
   std::size_t writtenSinceSweep_ = 0;
   bool stopped_ = false;
   std::thread thread_;
@@ -144,6 +150,9 @@ class EventLoops {
   // pinning pages among the connections' memory, which then goes back when they leave. (A
   // plain WebSocket leaves the reactor once open, and moves between loops without it.)
   EventLoop& acceptor() { return *acceptor_; }
+
+  // EventLoop::onQuietTrim for every loop. Before start.
+  void onQuietTrim(const std::function<void()>& release);
 
   void start();
   void stop();

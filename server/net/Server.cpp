@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include "server/backend/BackendApi.h"
 #include "server/chat/InMemoryPresence.h"
 #include "server/net/ChatGateway.h"
 #include "server/net/ConnectionTracker.h"
@@ -104,6 +105,9 @@ bool Server::start(std::string& error) {
   if (!impl_->listener->open(asio::ip::tcp::endpoint(address, impl_->config.port), error)) return false;
   impl_->listener->run();
   impl_->rooms.start();
+  if (BackendApi* backend = impl_->context.backend) {
+    impl_->loops.onQuietTrim([backend] { backend->releaseIdleMemory(); });
+  }
   impl_->loops.start();
   impl_->running = true;
   logLine(LogLevel::Info, "listening",
