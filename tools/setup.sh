@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth procps curl python3
   redis-server libhiredis-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

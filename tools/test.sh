@@ -7,5 +7,9 @@ build=${QUORVANA_TEST_BUILD:-build/asan}
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=asan -DQUORVANA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+(cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
+# A whole run also fuzzes the server's inputs, each target for a bounded time
+# (QUORVANA_FUZZ_SECONDS, 20 by default; 0 skips them).
+if [ $# -eq 0 ] && [ "${QUORVANA_FUZZ_SECONDS:-20}" != 0 ]; then
+  QUORVANA_FUZZ_JOBS=$jobs tools/fuzz.sh
+fi

@@ -140,7 +140,9 @@ int run(int argc, char** argv) {
   if (!options.spawn.empty()) {
     std::random_device device;
     for (int i = 0; i < 32; ++i) key += static_cast<char>(device() & 0xff);
-    std::vector<std::string> args{"--log-level", "info", "--max-connections", "1000000"};  // info: the port is in the "listening" line
+    // info: the port is in the "listening" line. Every client is a new guest of this one address.
+    std::vector<std::string> args{"--log-level", "info", "--max-connections", "1000000", "--guest-accounts-per-hour",
+                                  "100000000"};
     if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
     // Flat out measures the relay itself: every sender is far over the per-connection message
     // budget, which would close it. The match mode keeps the default budget.

@@ -301,7 +301,8 @@ int main(int argc, char** argv) {
   std::string key(32, '\0');
   std::random_device seed;
   for (auto& c : key) c = static_cast<char>(seed());
-  std::vector<std::string> args{"--hashing-threads", std::to_string(hashingThreads)};
+  // Every client is a new guest of this one address.
+  std::vector<std::string> args{"--hashing-threads", std::to_string(hashingThreads), "--guest-accounts-per-hour", "100000000"};
   std::unique_ptr<quorvana::testing::PostgresServer> database;
   if (postgresql) {
     database = quorvana::testing::PostgresServer::startNew(true, error);

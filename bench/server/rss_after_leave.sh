@@ -61,7 +61,8 @@ for load in $LOADS; do
     mkdir -p "$data"
     log=$WORK/server-$load-$threads.log
     start_server "$log" env GLIBC_TUNABLES="$TUNABLES" taskset -c "$SERVER_CPUS" "$QS" --data "$data" --listen 127.0.0.1:0 \
-      --threads "$threads" --log-level info --max-connections 100000 --message-rate 1000000 --message-burst 1000000
+      --threads "$threads" --log-level info --max-connections 100000 --message-rate 1000000 --message-burst 1000000 \
+      --guest-accounts-per-hour 100000000
     sleep 1
     empty=$(kib "$SPID" VmRSS)
     # The most RSS seen while the clients are there, sampled five times a second.

@@ -79,7 +79,7 @@ for rep in $(seq 1 "$REPS"); do
     # The per-sender message budget would stop a flat load: raised far out of its way.
     start_server "$log" env QUORVANA_MESSAGE_RATE=1000000 QUORVANA_MESSAGE_BURST=1000000 taskset -c "$scpus" "$QS" \
       --data "$WORK/data" --listen 127.0.0.1:0 --token-key-file "$WORK/token.key" --threads "$k" \
-      --max-connections 1000000 --log-level info
+      --max-connections 1000000 --log-level info --guest-accounts-per-hour 100000000
     out=$RESULTS/load-k$k-$rep.txt
     load=$(cut -d' ' -f1 /proc/loadavg)
     echo "== rep $rep  K=$k  server cores $scpus  generator cores $GEN_CPUS  load $load"

@@ -144,6 +144,12 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
       "store: sqlite: (a file in the data folder), sqlite:PATH or postgresql://USER@HOST:PORT/DB (password in "
       "QUORVANA_DB, server.conf or PGPASSWORD, not on the command line)");
   add("db-pool-size", settings.dbPoolSize, "connections to a PostgreSQL database")->check(CLI::Range(1, 1000));
+  add("guest-accounts-per-hour", settings.guestAccountsPerAddressPerHour,
+      "new guest accounts one network address may make an hour (more: 429)")
+      ->check(CLI::Range(1, 100000000));
+  add("code-misses-per-minute", settings.net.codeMissesPerAddressPerMinute,
+      "failed joins by name (room codes not found) one network address may make a minute before it pauses")
+      ->check(CLI::Range(1, 100000000));
   add("tls-cert", net.tlsCertFile, "PEM certificate chain: with --tls-key, every connection of the port is TLS");
   add("tls-key", net.tlsKeyFile, "PEM private key of --tls-cert");
   add("threads", net.ioThreads, "I/O threads; 0 = one per core")->check(CLI::Range(0, 1024));
@@ -193,6 +199,11 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("node-name", settings.nodeName,
       "this server's name among the nodes of one database (letters, digits, '_', '-', '.'): a restart returns "
       "the stakes of its own unfinished matches");
+  options["allow-not-durable"] =
+      cli.add_flag("--allow-not-durable", settings.allowNotDurable,
+                   "accept a PostgreSQL server with fsync off (it may lose acknowledged writes when its machine "
+                   "fails: throwaway databases only)")
+          ->envname(envName("allow-not-durable"));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 

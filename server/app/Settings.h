@@ -17,6 +17,8 @@ struct Settings {
   std::string listen = "127.0.0.1:8470";
   std::string dbUrl = "sqlite:";
   int dbPoolSize = 8;  // connections to a PostgreSQL database (each server of a cluster has its own)
+  bool allowNotDurable = false;  // a PostgreSQL server with fsync off is accepted (throwaway databases)
+  int guestAccountsPerAddressPerHour = 30;  // new guest accounts one network address may make
   std::filesystem::path tokenKeyFile;  // empty: DATA/token.key, created on first start
   std::string smtpUrl;
   std::string mailFrom = "quorvana@localhost";

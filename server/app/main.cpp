@@ -193,6 +193,8 @@ int main(int argc, char** argv) {
     std::getline(secret, backendSettings.adRewardSecret);
     if (!secret && !secret.eof()) return badSetting("--ad-reward-secret-file: cannot read " + settings.adRewardSecretFile);
   }
+  backendSettings.allowNotDurable = settings.allowNotDurable;
+  backendSettings.guestAccountsPerAddressPerHour = settings.guestAccountsPerAddressPerHour;
   auto backend = openBackend(backendSettings, error);
   if (!backend) return badSetting("backend: " + error);
 

@@ -112,9 +112,18 @@ void AccountEndpoints::recordFailure(const std::string& key, const std::string& 
 nlohmann::json AccountEndpoints::loginCustom(const BackendCall& call) {
   const auto customId = call.body.string("customId", kMaxCustomIdBytes);
   if (!isPrintableText(customId)) badField("customId", "may not contain control characters");
-  const auto lookup = parts_.store->accountForCustomId(customId, call.body.boolean("createAccount", false),
-                                                       newAccountId());
+  const std::string& address = call.request.remoteAddress;
+  const bool create = call.body.boolean("createAccount", false);
+  // An address past its new accounts may still log in to the ones it has.
+  const auto wait = create ? parts_.guestAccountsPerAddress.retryAfter(address) : std::chrono::seconds(0);
+  const auto lookup = parts_.store->accountForCustomId(customId, create && wait.count() == 0, newAccountId());
+  if (!lookup.accountId && wait.count() > 0) {
+    throw ApiError{429, "too_many_accounts",
+                   "Too many new accounts from this address; try again in " + std::to_string(wait.count()) + " seconds",
+                   {{"Retry-After", std::to_string(wait.count())}}};
+  }
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account has this custom id", {}};
+  if (lookup.created) parts_.guestAccountsPerAddress.record(address);
   return sessionReply(*lookup.accountId, lookup.created, "custom");
 }
 

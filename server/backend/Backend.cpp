@@ -71,6 +71,8 @@ bool Backend::hashesPassword(const std::string& path) const {
          path == "/backend/password/change";
 }
 
+void Backend::releaseIdleMemory() { parts_->generations.turn(); }
+
 std::optional<std::int64_t> Backend::tokenGeneration(const std::string& accountId) {
   try {
     return parts_->generations.current(accountId);

@@ -19,6 +19,7 @@ class Backend final : public BackendApi {
  public:
   explicit Backend(std::unique_ptr<BackendParts> parts);
   HttpResponse handle(const HttpRequest& request) override;
+  void releaseIdleMemory() override;
   std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
   bool hashesPassword(const std::string& path) const override;
   MatchBooks* matchBooks() override { return parts_->matchBooks.get(); }

@@ -33,6 +33,9 @@ class BackendApi {
   // The books of refereed matches (stakes, prizes, returns), for the server's referee; null for
   // a backend that keeps no accounts. Thread-safe, blocking: call it off the I/O threads.
   virtual MatchBooks* matchBooks() { return nullptr; }
+  // The server went quiet after connections left: what is cached of their accounts may go
+  // (and its memory back). Thread-safe.
+  virtual void releaseIdleMemory() {}
 };
 
 struct BackendSettings {
@@ -43,6 +46,9 @@ struct BackendSettings {
   std::string smtpUrl;     // empty: recovery mail goes to the Maildir outbox dataDir/outbox
   std::string mailFrom;
   int hashingThreads = 2;  // bounded concurrency of argon2id
+  bool allowNotDurable = false;  // a PostgreSQL server with fsync off is accepted (StoreOptions)
+  // New guest accounts (custom-id logins that make one) one network address may make an hour.
+  int guestAccountsPerAddressPerHour = 30;
   // The social-network stand-in hands out access tokens for its test users without any
   // password, so it is for the game's own embedded server and for tests only. Off: /social/...
   // answers 404 and social logins are refused.

@@ -34,14 +34,16 @@ constexpr std::int64_t kMaxCoinChange = 1000000000;
 
 struct BackendParts {
   BackendParts(std::unique_ptr<Store> storeIn, const std::string& tokenKey, int hashingThreads,
-               std::unique_ptr<SocialNetwork> socialIn, std::unique_ptr<Mailer> mailerIn, std::string mailFromIn)
+               std::unique_ptr<SocialNetwork> socialIn, std::unique_ptr<Mailer> mailerIn, std::string mailFromIn,
+               int guestAccountsPerAddressPerHour = 30)
       : store(std::move(storeIn)),
         generations(*store),
         tokens(tokenKey),
         hasher(hashingThreads, 64, std::chrono::seconds(10)),
         social(std::move(socialIn)),
         mailer(std::move(mailerIn)),
-        mailFrom(std::move(mailFromIn)) {}
+        mailFrom(std::move(mailFromIn)),
+        guestAccountsPerAddress(guestAccountsPerAddressPerHour, std::chrono::hours(1)) {}
 
   std::unique_ptr<Store> store;
   TokenGenerations generations;
@@ -56,6 +58,9 @@ struct BackendParts {
   // Recovery mails, sent or not: 3 per address and e-mail, 10 per network address, per hour.
   AttemptLimiter recoveriesPerEmail{3, std::chrono::hours(1)};
   AttemptLimiter recoveriesPerAddress{10, std::chrono::hours(1)};
+  // Guest accounts made per network address: free accounts must not buy fresh allowances
+  // (room-code guesses are limited per account too).
+  AttemptLimiter guestAccountsPerAddress;
   // Password hashes of one account run one at a time, with at most 3 more waiting.
   TurnsPerKey hashTurns{3, std::chrono::seconds(5)};
   // The store stand-in (receipts without payment, the ad network's rewards): tests and local play only.

@@ -1,10 +1,15 @@
 #pragma once
 // The token generation of each account as last read from or written to the store, so the
 // room and chat services can check a token on their I/O threads without waiting for the
-// database. Thread-safe; bounded (the cache is emptied past `maxAccounts`).
+// database. Thread-safe; bounded: entries live in two generations, each in a pool of its own,
+// and a turn (when the young one is full, or when the server went quiet after connections
+// left) drops the old one whole, memory and all; an entry used since the last turn moves to
+// the young one.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <memory_resource>
 #include <mutex>
 #include <optional>
@@ -26,9 +31,13 @@ class TokenGenerations {
   std::optional<std::int64_t> revoke(const std::string& accountId, bool alsoDevices);
   // Forgets what is cached for the account (after the store changed it in another way).
   void forget(const std::string& accountId);
+  // Drops the old generation and starts a young one, at most once every two seconds (several
+  // loops going quiet at once turn once).
+  void turn(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
  private:
   void remember(const std::string& accountId, std::int64_t generation, std::uint64_t seen);
+  void turnLocked();
 
   Store& store_;
   const std::size_t max_;
@@ -41,13 +50,19 @@ class TokenGenerations {
     bool operator()(std::string_view a, std::string_view b) const { return a == b; }
   };
 
-  std::mutex mutex_;
   // Entries outlive the connections that made them and are made on whichever thread asked
   // first. From the general heap they would sit one or two to a page among the memory of
   // those connections and keep those pages from going back when the connections leave; from
-  // a pool of their own (used under the lock) they sit together.
-  std::pmr::unsynchronized_pool_resource pool_;
-  std::pmr::unordered_map<std::pmr::string, std::int64_t, KeyHash, KeyEqual> known_{&pool_};
+  // a pool of their own (used under the lock) they sit together and go back together.
+  struct Generation {
+    std::pmr::unsynchronized_pool_resource pool;
+    std::pmr::unordered_map<std::pmr::string, std::int64_t, KeyHash, KeyEqual> known{&pool};
+  };
+
+  std::mutex mutex_;
+  std::unique_ptr<Generation> young_ = std::make_unique<Generation>();
+  std::unique_ptr<Generation> old_ = std::make_unique<Generation>();
+  std::chrono::steady_clock::time_point lastTurn_{};
   std::uint64_t changes_ = 0;  // forgets so far
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/chat/ChatHub.h"
+#include "server/net/ChatWire.h"
 #include "server/net/ClientAuth.h"
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
@@ -96,51 +97,34 @@ class ChatClient final : public ConnectionHandler {
     reply(writeError(op, "BadMessage", why));
   }
 
-  static bool readNames(const json& message, const char* key, std::vector<std::string>& names) {
-    auto it = message.find(key);
-    if (it == message.end() || !it->is_array() || it->size() > 1024) return false;
-    for (const auto& name : *it) {
-      if (!name.is_string()) return false;
-      names.push_back(name.get<std::string>());
-    }
-    return true;
-  }
-
-  static const std::string* readText(const json& message, const char* key) {
-    auto it = message.find(key);
-    return it != message.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-  }
-
   void handle(std::string_view line) {
-    json message = json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (message.is_discarded() || !message.is_object() || !readText(message, "type")) {
-      return bad("", "each line must be one JSON object with a text field type");
-    }
-    const std::string op = *readText(message, "type");
+    ChatRequest request;
+    std::string why;
+    const ChatRead read = readChatRequest(line, authenticated_, request, why);
+    if (read == ChatRead::NotARequest) return bad("", why);
+    const std::string& op = request.op;
     state_->metrics.chatMessage();
-    if (!authenticated_) return authenticate(op, message);
+    if (!authenticated_) return authenticate(op, request.document);
 
+    const bool sends = op == "publish" || op == "privateMessage";
+    if (sends && !budget_.admit(connection_.lock().get(), state_->metrics, op, line.size())) return;
+    if (read == ChatRead::BadFields) return bad(op, why);
     ChatOutbox out;
     ChatError error = ChatError::None;
-    if (op == "subscribe" || op == "unsubscribe" || op == "addFriends" || op == "removeFriends") {
-      std::vector<std::string> names;
-      if (!readNames(message, op == "subscribe" || op == "unsubscribe" ? "channels" : "users", names)) {
-        return bad(op, "expected an array of texts");
-      }
-      if (op == "subscribe") error = state_->hub.subscribe(id_, names, out);
-      if (op == "unsubscribe") error = state_->hub.unsubscribe(id_, names, out);
-      if (op == "addFriends") error = state_->hub.addFriends(id_, names, out);
-      if (op == "removeFriends") error = state_->hub.removeFriends(id_, names);
-    } else if (op == "publish" || op == "privateMessage") {
-      if (!budget_.admit(connection_.lock().get(), state_->metrics, op, line.size())) return;
-      const std::string* to = readText(message, op == "publish" ? "channel" : "target");
-      const std::string* text = readText(message, "message");
-      if (!to || !text) return bad(op, op == "publish" ? "publish needs channel and message" : "privateMessage needs target and message");
-      error = op == "publish" ? state_->hub.publish(id_, *to, *text, out) : state_->hub.sendPrivate(id_, *to, *text, out);
+    if (op == "subscribe") {
+      error = state_->hub.subscribe(id_, request.names, out);
+    } else if (op == "unsubscribe") {
+      error = state_->hub.unsubscribe(id_, request.names, out);
+    } else if (op == "addFriends") {
+      error = state_->hub.addFriends(id_, request.names, out);
+    } else if (op == "removeFriends") {
+      error = state_->hub.removeFriends(id_, request.names);
+    } else if (op == "publish") {
+      error = state_->hub.publish(id_, request.to, request.text, out);
+    } else if (op == "privateMessage") {
+      error = state_->hub.sendPrivate(id_, request.to, request.text, out);
     } else if (op == "setStatus") {
-      auto status = message.find("status");
-      if (status == message.end() || !status->is_number_integer()) return bad(op, "status must be an integer");
-      auto value = status->get<std::int64_t>();
+      const auto value = request.status;
       error = value < 0 || value > kMaxStatus ? ChatError::BadStatus : state_->hub.setStatus(id_, static_cast<int>(value), out);
     } else {
       return bad(op, op == "auth" ? "already authenticated" : "unknown message type");

@@ -4,6 +4,7 @@
 // its loop's pool from that loop, a close with a code, a way to run code on the connection's
 // own loop, and a move to another loop (its room's).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ class Connection {
 
   // The loop the connection runs on now. It changes at most by moveTo.
   virtual EventLoop& loop() const = 0;
+  // When the bytes being handled were read (the message's arrival). Loop only.
+  virtual std::chrono::steady_clock::time_point lastRead() const = 0;
   // send() for a frame of loop()'s pool, from loop() only: no lock, no copy.
   virtual void sendOnLoop(const FrameRef& frame) = 0;
   // Hands the connection to `target` (its room's loop), where its handler runs from then on,

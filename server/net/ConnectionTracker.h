@@ -14,6 +14,8 @@ class Closable {
   virtual ~Closable() = default;
   // Begins a clean close for shutdown (WebSocket: close 1001). Thread-safe.
   virtual void shutdown() = 0;
+  // Ends the connection now, its close answered or not (the shutdown's time is up). Thread-safe.
+  virtual void cutOff() = 0;
 };
 
 class ConnectionTracker {
@@ -35,17 +37,25 @@ class ConnectionTracker {
     return live_.size();
   }
   void shutdownAll() {
+    forEach([](Closable& connection) { connection.shutdown(); });
+  }
+  void cutOffAll() {
+    forEach([](Closable& connection) { connection.cutOff(); });
+  }
+
+ private:
+  template <class Action>
+  void forEach(Action action) {
     std::unordered_map<std::uint64_t, std::weak_ptr<Closable>> live;
     {
       std::lock_guard lock(mutex_);
       live = live_;
     }
     for (auto& [id, weak] : live) {
-      if (auto connection = weak.lock()) connection->shutdown();
+      if (auto connection = weak.lock()) action(*connection);
     }
   }
 
- private:
   mutable std::mutex mutex_;
   std::unordered_map<std::uint64_t, std::weak_ptr<Closable>> live_;
   std::uint64_t lastId_ = 0;

@@ -24,8 +24,9 @@ namespace {
 constexpr std::size_t kBusyReads = 32;
 constexpr int kMaxDeferrals = 4;
 
-// Ready sockets taken from the readiness set at a time; more wait for the next turn.
-constexpr int kReadyBatch = 256;
+// Ready sockets taken from the readiness set at a time; more wait for the next turn. A loop
+// serves all its busy sockets in one pass, so each gets one write for what they all brought.
+constexpr int kReadyBatch = 1024;
 
 // A sweep that saw fewer frames written than this since the previous one finds its loop quiet.
 constexpr std::size_t kQuietFrames = 1000;
@@ -130,6 +131,7 @@ void EventLoop::armSockets() {
 void EventLoop::takeReadySockets() {
   epoll_event events[kReadyBatch];
   const int count = ::epoll_wait(readySet_.native_handle(), events, kReadyBatch, 0);
+  passStarted_ = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     const SocketSlot* slot = slotOf(events[i].data.u64);
     if (!slot) continue;
@@ -183,6 +185,7 @@ void EventLoop::watch(std::weak_ptr<Swept> swept) { watched_.push_back(std::move
 
 void EventLoop::sweep() {
   const auto now = std::chrono::steady_clock::now();
+  passStarted_ = now;  // so a read between batches is never stamped more than a sweep late
   std::erase_if(watched_, [&](const std::weak_ptr<Swept>& weak) {
     auto swept = weak.lock();
     return !swept || !swept->sweep(*this, now);
@@ -194,6 +197,7 @@ void EventLoop::sweep() {
     corked_.shrink_to_fit();
     flushing_.shrink_to_fit();
     frames_.trim();
+    if (quietTrim_) quietTrim_();
     if (trimProcessHeap(*due)) trim_.trimmed(now);
   }
 }
@@ -247,6 +251,11 @@ EventLoop& EventLoops::next() { return *loops_[next_.fetch_add(1, std::memory_or
 void EventLoops::forEach(void (EventLoop::*step)()) {
   (acceptor_.get()->*step)();
   for (auto& loop : loops_) (loop.get()->*step)();
+}
+
+void EventLoops::onQuietTrim(const std::function<void()>& release) {
+  acceptor_->onQuietTrim(release);
+  for (auto& loop : loops_) loop->onQuietTrim(release);
 }
 
 void EventLoops::start() { forEach(&EventLoop::start); }

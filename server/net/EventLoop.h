@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -75,6 +76,13 @@ class EventLoop {
   void noteWritten(std::size_t frames) { writtenSinceSweep_ += frames; }
   // A read completed; a pass with many of them is a busy one. Loop only.
   void noteRead() { ++readsSinceCork_; }
+  // When the loop last took its ready sockets (or swept): the time the reads of this pass are
+  // stamped with, one clock read per batch instead of one per read. Loop only.
+  std::chrono::steady_clock::time_point passStarted() const { return passStarted_; }
+
+  // Runs on this loop when it gives memory back (quiet after closes): for what lives beside the
+  // loops, such as caches of the accounts that left. Set before start.
+  void onQuietTrim(std::function<void()> release) { quietTrim_ = std::move(release); }
 
   void start();  // the thread and the sweeps
   void stop();   // the sweeps end, then the thread once its work is done
@@ -103,6 +111,7 @@ class EventLoop {
   bool flushPosted_ = false;
   int deferrals_ = 0;
   std::size_t readsSinceCork_ = 0;
+  std::chrono::steady_clock::time_point passStarted_ = std::chrono::steady_clock::now();
   std::vector<std::weak_ptr<Swept>> watched_;
   // The sockets this loop watches; a key is the slot's index and its generation, so an event
   // read for a slot that was given back meanwhile finds nothing.
@@ -119,6 +128,7 @@ class EventLoop {
   bool socketsArmed_ = false;
   std::atomic<std::uint64_t> closed_{0};
   QuietTrim trim_;
+  std::function<void()> quietTrim_;
   std::size_t writtenSinceSweep_ = 0;
   bool stopped_ = false;
   std::thread thread_;
@@ -140,6 +150,9 @@ class EventLoops {
   // pinning pages among the connections' memory, which then goes back when they leave. (A
   // plain WebSocket leaves the reactor once open, and moves between loops without it.)
   EventLoop& acceptor() { return *acceptor_; }
+
+  // EventLoop::onQuietTrim for every loop. Before start.
+  void onQuietTrim(const std::function<void()>& release);
 
   void start();
   void stop();

@@ -26,12 +26,12 @@ bool FailedJoinThrottle::failed(const std::string& key, Clock::time_point now) {
   Entry& entry = found->second;
   if (now - entry.lastFailure >= kForgiveAfter) entry.pauses = 0;
   entry.lastFailure = now;
-  if (now - entry.windowStart >= std::chrono::seconds(1)) {
+  if (now - entry.windowStart >= allowance_.window) {
     entry.windowStart = now;
     entry.inWindow = 0;
   }
-  if (++entry.inWindow <= kFreePerSecond) return false;
-  const auto pause = std::min<std::chrono::seconds>(kLongestPause, std::chrono::seconds(std::int64_t{1} << std::min(entry.pauses, 20)));
+  if (++entry.inWindow <= allowance_.free) return false;
+  const auto pause = std::min<std::chrono::seconds>(kLongestPause, allowance_.firstPause * (std::int64_t{1} << std::min(entry.pauses, 20)));
   entry.pausedUntil = now + pause;
   ++entry.pauses;
   // The pause is a fresh start: the next window begins when it ends.

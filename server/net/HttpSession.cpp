@@ -103,6 +103,15 @@ void HttpSession<Stream>::shutdown() {
 }
 
 template <class Stream>
+void HttpSession<Stream>::cutOff() {
+  asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+    if (self->upgraded_) return;
+    self->closing_ = true;
+    self->closeSocket(asio::ip::tcp::socket::shutdown_both);
+  });
+}
+
+template <class Stream>
 void HttpSession<Stream>::read() {
   parser_.emplace();
   parser_->body_limit(context_.config.httpBodyMax);

@@ -25,6 +25,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
 
   void run();
   void shutdown() override;
+  void cutOff() override;
 
  private:
   using Request = boost::beast::http::request<boost::beast::http::string_body>;

@@ -15,17 +15,10 @@ FramePool::~FramePool() {
   for (PooledFrame* frame : free_) delete frame;
 }
 
-FrameRef FramePool::take() {
-  PooledFrame* frame;
-  if (free_.empty()) {
-    frame = new PooledFrame;
-    frame->pool = this;
-  } else {
-    frame = free_.back();
-    free_.pop_back();
-  }
-  frame->text.clear();
-  return FrameRef(frame);
+PooledFrame* FramePool::make() {
+  auto* frame = new PooledFrame;
+  frame->pool = this;
+  return frame;
 }
 
 void FramePool::give(PooledFrame* frame) {

@@ -57,10 +57,24 @@ class FramePool {
 
  private:
   friend class FrameRef;
+  PooledFrame* make();
   void give(PooledFrame* frame);
 
   std::vector<PooledFrame*> free_;
 };
+
+// Inline: it is taken once per relayed event.
+inline FrameRef FramePool::take() {
+  PooledFrame* frame;
+  if (free_.empty()) {
+    frame = make();
+  } else {
+    frame = free_.back();
+    free_.pop_back();
+  }
+  frame->text.clear();
+  return FrameRef(frame);
+}
 
 inline void FrameRef::reset() {
   if (frame_ && --frame_->refs == 0) frame_->pool->give(frame_);

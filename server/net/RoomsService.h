@@ -19,12 +19,18 @@ namespace quorvana::server::net {
 
 struct RoomsService {
   RoomsService(const ServerConfig& c, Metrics& m, TokenCheck t, rooms::Lobby& lobby, rooms::RoomLimits lim)
-      : config(c), metrics(m), tokens(t), limits(lim), hosts(lobby, m, lim) {}
+      : config(c),
+        metrics(m),
+        tokens(t),
+        failedJoinsPerAddress(200000, {c.codeMissesPerAddressPerMinute, std::chrono::minutes(1), std::chrono::minutes(1)}),
+        limits(lim),
+        hosts(lobby, m, lim) {}
 
   const ServerConfig& config;
   Metrics& metrics;
   TokenCheck tokens;
   FailedJoinThrottle failedJoinsPerAccount;
+  FailedJoinThrottle failedJoinsPerAddress;
   rooms::RoomLimits limits;
   RoomHosts hosts;
 

@@ -28,7 +28,7 @@ RoomsSession::RoomsSession(std::shared_ptr<RoomsService> service, const std::sha
     : service_(std::move(service)), connection_(connection), peer_(connection->id()), budget_(service_->config) {}
 
 void RoomsSession::onMessage(std::string_view text, Connection& connection) {
-  arrived_ = std::chrono::steady_clock::now();
+  arrived_ = connection.lastRead();
   forEachLine(text, [&](std::string_view line) {
     if (!budget_.flooding()) handle(line, connection);
   });
@@ -58,15 +58,18 @@ void RoomsSession::refuse(std::string_view op, RoomError error) {
   reply(writeRoomError(op, error));
 }
 
-// Joins by name guess private-room codes when they fail: past a few a second they pause.
+// Joins by name guess private-room codes when they fail: past a few a second (per connection
+// and account) or a few a minute (per address, whatever accounts it makes) they pause.
 std::chrono::milliseconds RoomsSession::joinPause() {
-  return std::max(failedJoins_.wait("connection"), service_->failedJoinsPerAccount.wait(identity_.userName));
+  return std::max({failedJoins_.wait("connection"), service_->failedJoinsPerAccount.wait(identity_.userName),
+                   service_->failedJoinsPerAddress.wait(address_)});
 }
 
 void RoomsSession::joinByNameFailed(std::string_view op, RoomError error) {
   const bool connectionPaused = failedJoins_.failed("connection");
   const bool accountPaused = service_->failedJoinsPerAccount.failed(identity_.userName);
-  if (connectionPaused || accountPaused) {
+  const bool addressPaused = service_->failedJoinsPerAddress.failed(address_);
+  if (connectionPaused || accountPaused || addressPaused) {
     service_->metrics.error(ErrorKind::CodeGuessing);
     logLine(LogLevel::Warn, "room_code_guessing",
             {{"user", identity_.userName}, {"pause_ms", std::to_string(joinPause().count())}});
@@ -86,12 +89,8 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
   if (!readPlainEvent(line, event)) return false;
   static constexpr std::string_view op = "raiseEvent";
   if (!budget_.admit(&connection, service_->metrics, op, line.size(), arrived_)) return true;
-  if (event.code < kMinEventCode || event.code > kMaxEventCode) {
-    refuse(op, RoomError::BadEventCode);
-    return true;
-  }
-  if (event.textBytes > service_->limits.maxTextBytes) {
-    refuse(op, RoomError::BadContent);
+  if (const auto error = checkPlainEvent(event, service_->limits); error != RoomError::None) {
+    refuse(op, error);
     return true;
   }
   service_->metrics.eventReceived();
@@ -151,6 +150,7 @@ void RoomsSession::authenticate(const std::string& op, const json& message, Conn
   std::string why = "the first message must be auth";
   if (op == "auth" && net::authenticate(message, service_->tokens, "rooms", identity_, why)) {
     authenticated_ = true;
+    address_ = connection.remoteAddress();
     connection.authenticated();
     json answer = {{"type", "authenticated"}, {"userId", identity_.userName}};
     reply(answer.dump());
@@ -176,20 +176,14 @@ void RoomsSession::queueEvent(const json& message) {
     if (auto c = connection()) authenticate("raiseEvent", message, *c);  // refused: not an auth
     return;
   }
-  auto code = message.find("code");
-  if (code == message.end() || !code->is_number_integer()) return refuse("raiseEvent", RoomError::BadEventCode);
-  auto number = code->get<std::int64_t>();
-  if (number < kMinEventCode || number > kMaxEventCode) return refuse("raiseEvent", RoomError::BadEventCode);
+  int code = 0;
   EventContent content;
-  if (auto it = message.find("content"); it != message.end() && !readValue(*it, content)) {
-    return refuse("raiseEvent", RoomError::BadContent);
-  }
-  if (validateEvent(static_cast<int>(number), content, service_->limits) != RoomError::None) {
-    return refuse("raiseEvent", RoomError::BadContent);
+  if (const auto error = readRaiseEvent(message, service_->limits, code, content); error != RoomError::None) {
+    return refuse("raiseEvent", error);
   }
   if (!room_) return refuse("raiseEvent", RoomError::NotInRoom);
   service_->metrics.eventReceived();
-  events_.push_back(QueuedEvent{static_cast<int>(number), std::move(content)});
+  events_.push_back(QueuedEvent{code, std::move(content)});
 }
 
 void RoomsSession::flushEvents() {

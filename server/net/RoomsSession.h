@@ -78,6 +78,7 @@ class RoomsSession : public std::enable_shared_from_this<RoomsSession> {
   rooms::PeerId peer_;
   FailedJoinThrottle failedJoins_{1};  // this connection's own
   ClientIdentity identity_;
+  std::string address_;  // the network address of the connection, once authenticated
   bool authenticated_ = false;
   bool inLobby_ = false;
   bool pending_ = false;  // a create or join is on its way to a room's loop

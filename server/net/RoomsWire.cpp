@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/net/JsonText.h"
+#include "server/rooms/Room.h"
 #include "server/rooms/RoomJson.h"
 
 namespace quorvana::server::net {
@@ -112,7 +113,8 @@ class PlainScanner {
     const std::size_t digits = at_;
     std::int64_t number = 0;
     while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
-      number = number * 10 + (text_[at_] - '0');
+      // Past 18 digits the number is refused below; summing them would overflow first.
+      if (at_ - digits < 18) number = number * 10 + (text_[at_] - '0');
       ++at_;
     }
     const std::size_t count = at_ - digits;
@@ -177,6 +179,27 @@ bool readPlainEvent(std::string_view line, PlainEvent& event) {
     break;
   }
   return type && code && scan.atEnd();
+}
+
+RoomError checkPlainEvent(const PlainEvent& event, const RoomLimits& limits) {
+  if (event.code < kMinEventCode || event.code > kMaxEventCode) return RoomError::BadEventCode;
+  if (event.textBytes > limits.maxTextBytes) return RoomError::BadContent;
+  return RoomError::None;
+}
+
+RoomError readRaiseEvent(const json& message, const RoomLimits& limits, int& code, EventContent& content) {
+  auto found = message.find("code");
+  if (found == message.end() || !found->is_number_integer()) return RoomError::BadEventCode;
+  // A code past the 64-bit range of a signed number is unsigned in the document.
+  if (found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxEventCode)) {
+    return RoomError::BadEventCode;
+  }
+  const auto number = found->get<std::int64_t>();
+  if (number < kMinEventCode || number > kMaxEventCode) return RoomError::BadEventCode;
+  code = static_cast<int>(number);
+  content = std::monostate{};
+  if (auto it = message.find("content"); it != message.end() && !readValue(*it, content)) return RoomError::BadContent;
+  return validateEvent(code, content, limits) == RoomError::None ? RoomError::None : RoomError::BadContent;
 }
 
 bool readValue(const json& value, Value& out) {

@@ -31,6 +31,15 @@ struct PlainEvent {
 };
 bool readPlainEvent(std::string_view line, PlainEvent& event);
 
+// What the room logic says of a plain event before relaying it: None, BadEventCode or
+// BadContent, the same answer readRaiseEvent gives for the document of that line.
+rooms::RoomError checkPlainEvent(const PlainEvent& event, const rooms::RoomLimits& limits);
+
+// The general reading of a raiseEvent document: its code and content, or why it is refused
+// (BadEventCode, BadContent).
+rooms::RoomError readRaiseEvent(const nlohmann::json& message, const rooms::RoomLimits& limits, int& code,
+                                rooms::EventContent& content);
+
 // One notice as one line of JSON text (no newline).
 std::string writeNotice(const rooms::RoomNotice& notice);
 

@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include "server/backend/BackendApi.h"
 #include "server/chat/InMemoryPresence.h"
 #include "server/net/ChatGateway.h"
 #include "server/net/ConnectionTracker.h"
@@ -29,6 +30,9 @@ namespace {
 int loopCount(const ServerConfig& config) {
   return config.ioThreads > 0 ? config.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
+
+// How long before the shutdown's deadline connections still open are cut off.
+constexpr std::chrono::milliseconds kCutOffAhead{300};
 
 std::chrono::milliseconds sweepPeriod(const ServerConfig& config) {
   return sweepPeriodFor(std::min({config.authTimeout, config.idleTimeout / 2, config.closeTimeout}));
@@ -101,6 +105,9 @@ bool Server::start(std::string& error) {
   if (!impl_->listener->open(asio::ip::tcp::endpoint(address, impl_->config.port), error)) return false;
   impl_->listener->run();
   impl_->rooms.start();
+  if (BackendApi* backend = impl_->context.backend) {
+    impl_->loops.onQuietTrim([backend] { backend->releaseIdleMemory(); });
+  }
   impl_->loops.start();
   impl_->running = true;
   logLine(LogLevel::Info, "listening",
@@ -162,8 +169,19 @@ bool Server::stop() {
   clean = impl_->hashWorkers.drain(deadline) && clean;
   impl_->tracker.shutdownAll();
   impl_->loops.stop();
-  while (impl_->tracker.size() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Peers that do not answer their close in time are cut off, shortly before the deadline so
+  // their ends are done by then: the server ends them itself, which is still a clean stop.
+  const auto cutOff = std::max(std::chrono::steady_clock::now(), deadline - kCutOffAhead);
+  const auto waitUntil = [&](std::chrono::steady_clock::time_point until) {
+    while (impl_->tracker.size() > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  waitUntil(cutOff);
+  if (impl_->tracker.size() > 0) {
+    logLine(LogLevel::Info, "shutdown_cut_off", {{"connections", std::to_string(impl_->tracker.size())}});
+    impl_->tracker.cutOffAll();
+    waitUntil(deadline);
   }
   if (impl_->tracker.size() > 0) clean = false;
   impl_->loops.halt();

@@ -21,7 +21,7 @@ struct ServerConfig {
   std::size_t wsMessageMax = 16 * 1024;   // bigger incoming WebSocket messages close with 1009
   std::size_t httpBodyMax = 256 * 1024;   // bigger HTTP bodies get 413
   std::size_t httpHeaderMax = 8 * 1024;   // bigger HTTP headers get 431
-  std::size_t sendQueueMax = 1024 * 1024;  // queued outgoing bytes per connection before 1008
+  std::size_t sendQueueMax = 512 * 1024;  // queued outgoing bytes per connection before 1008
   std::size_t writeBatchMax = 64 * 1024;   // queued messages coalesced into one frame up to this
 
   std::chrono::milliseconds requestTimeout{10000};    // whole HTTP request, and the upgrade
@@ -29,8 +29,21 @@ struct ServerConfig {
   std::chrono::milliseconds authTimeout{10000};       // from WebSocket open to a valid "auth"
   std::chrono::milliseconds idleTimeout{30000};       // no data at all; pings at half of it
   std::chrono::milliseconds closeTimeout{5000};       // a close that cannot finish is cut off
+  // A connection that is sent data is pinged (with the first data it is sent a quarter of this
+  // after its last pong, so the ping costs no write of its own) and closed
+  // with 1008 when a ping stays unanswered this long: a peer that stopped reading is found
+  // whatever the size of what it gets, before kernel buffers would fill.
+  std::chrono::milliseconds pongTimeout{5000};
+  // The close frame of a slow reader (no pong, or its send queue full) has this long to get
+  // out before the connection is cut off (at most closeTimeout).
+  std::chrono::milliseconds slowReaderCloseTimeout{1500};
   std::chrono::milliseconds lobbyInterval{200};       // room list updates are sent this often
-  std::chrono::milliseconds shutdownTimeout{10000};   // SIGINT/SIGTERM to exit, at most
+  std::chrono::milliseconds shutdownTimeout{2000};    // SIGINT/SIGTERM to exit, at most
+
+  // Failed joins of a room by name (a private room's code guessed wrong) one network address
+  // may make a minute, whatever accounts and connections it uses; past them its joins by name
+  // pause, 1 minute at first and twice as long each time up to 5 (FailedJoinThrottle).
+  int codeMissesPerAddressPerMinute = 10;
 
   // Room events and chat messages one connection may send: tokens a second and the most it
   // may save up (MessageBudget). Far above a match's few events a second.

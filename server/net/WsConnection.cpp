@@ -50,10 +50,6 @@ auto bareSocket(Stream&& stream) {
   }
 }
 
-void shrink(std::string& buffer) {
-  if (buffer.empty() && buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
-}
-
 }  // namespace
 
 template <class Stream>
@@ -113,6 +109,7 @@ void WsConnection<Stream>::opened(std::string early) {
   metrics_.connectionOpened(kind_);
   const auto now = Clock::now();
   lastRead_ = now;
+  lastPong_ = now;
   authDeadline_ = now + config_.authTimeout;
   if constexpr (!kTls) {
     boost::system::error_code ec;
@@ -162,7 +159,8 @@ void WsConnection<Stream>::onRead(boost::system::error_code ec, std::size_t byte
 template <class Stream>
 void WsConnection<Stream>::gotBytes(char* data, std::size_t bytes) {
   loop().noteRead();
-  lastRead_ = Clock::now();
+  // A plain socket is read in its loop's pass, which read the clock once for all of them.
+  lastRead_ = kTls ? Clock::now() : loop().passStarted();
   pingSent_ = false;
   consume(data, bytes);
 }
@@ -170,7 +168,7 @@ void WsConnection<Stream>::gotBytes(char* data, std::size_t bytes) {
 template <class Stream>
 void WsConnection<Stream>::drainPlain() {
   if constexpr (!kTls) {
-    // One buffer per loop thread: what a read leaves of a frame goes to partial_, and no
+    // One buffer per loop thread: what a read leaves of a frame the reader keeps, and no
     // read starts while another one's bytes are being handled.
     static thread_local std::array<char, kPlainReadBytes> buffer;
     const int fd = fd_;
@@ -217,83 +215,25 @@ void WsConnection<Stream>::socketReady(bool readable, bool writable, bool ended)
 
 template <class Stream>
 void WsConnection<Stream>::consume(char* data, std::size_t size) {
-  char* buffer = data;
-  std::size_t length = size;
-  if (!partial_.empty()) {
-    partial_.append(data, size);
-    buffer = partial_.data();
-    length = partial_.size();
+  const auto stop = reader_.consume(
+      data, size, config_.wsMessageMax,
+      [this](bool text, std::string_view message) {
+        handleMessage(text, message);
+        return !closing_ && !finished_;
+      },
+      [this](ws::Opcode opcode, std::string_view payload) { return handleControl(opcode, payload); });
+  if (stop == ws::ReadStop::TooBig) {
+    metrics_.error(ErrorKind::MessageTooBig);
+    logLine(LogLevel::Info, "message_too_big", {{"conn", std::to_string(id_)}});
+    closeNow(static_cast<std::uint16_t>(CloseCode::TooBig), "message too big");
+  } else if (stop == ws::ReadStop::ProtocolError) {
+    closeNow(kProtocolError, "protocol error");
   }
-  std::size_t at = 0;
-  bool parsing = true;
-  while (parsing && at < length) {
-    ws::FrameHeader header;
-    const auto result = ws::readHeader(std::string_view(buffer + at, length - at), header);
-    if (result == ws::HeaderResult::NeedMore) break;
-    if (result == ws::HeaderResult::ProtocolError) {
-      closeNow(kProtocolError, "protocol error");
-      return;
-    }
-    const bool carriesData = header.opcode == ws::Opcode::Text || header.opcode == ws::Opcode::Binary ||
-                             header.opcode == ws::Opcode::Continuation;
-    if (carriesData && (fragmented_ ? message_.size() : 0) + header.payloadBytes > config_.wsMessageMax) {
-      metrics_.error(ErrorKind::MessageTooBig);
-      logLine(LogLevel::Info, "message_too_big", {{"conn", std::to_string(id_)}});
-      partial_.clear();
-      closeNow(static_cast<std::uint16_t>(CloseCode::TooBig), "message too big");
-      return;
-    }
-    if (length - at < header.headerBytes + header.payloadBytes) break;
-    char* payload = buffer + at + header.headerBytes;
-    const auto payloadBytes = static_cast<std::size_t>(header.payloadBytes);
-    ws::unmask(payload, payloadBytes, header.mask);
-    at += header.headerBytes + payloadBytes;
-    parsing = handleFrame(header.fin, static_cast<int>(header.opcode), payload, payloadBytes);
-    if (finished_) return;
-  }
-  if (!parsing) {
-    partial_.clear();
-  } else if (buffer == partial_.data()) {
-    partial_.erase(0, at);
-  } else {
-    partial_.assign(buffer + at, length - at);
-  }
-  shrink(partial_);
 }
 
 template <class Stream>
-bool WsConnection<Stream>::handleFrame(bool fin, int opcode, char* payload, std::size_t size) {
-  const std::string_view bytes(payload, size);
-  switch (static_cast<ws::Opcode>(opcode)) {
-    case ws::Opcode::Text:
-    case ws::Opcode::Binary: {
-      if (fragmented_) {
-        closeNow(kProtocolError, "protocol error");
-        return false;
-      }
-      const bool text = static_cast<ws::Opcode>(opcode) == ws::Opcode::Text;
-      if (fin) {
-        handleMessage(text, bytes);
-      } else {
-        fragmented_ = true;
-        fragmentedText_ = text;
-        message_.assign(bytes);
-      }
-      return !closing_;
-    }
-    case ws::Opcode::Continuation:
-      if (!fragmented_) {
-        closeNow(kProtocolError, "protocol error");
-        return false;
-      }
-      message_.append(bytes);
-      if (fin) {
-        fragmented_ = false;
-        std::string message = std::move(message_);
-        message_.clear();
-        handleMessage(fragmentedText_, message);
-      }
-      return !closing_;
+bool WsConnection<Stream>::handleControl(ws::Opcode opcode, std::string_view bytes) {
+  switch (opcode) {
     case ws::Opcode::Ping:
       if (!closing_) {
         ws::appendControl(control_, ws::Opcode::Pong, bytes);
@@ -301,6 +241,9 @@ bool WsConnection<Stream>::handleFrame(bool fin, int opcode, char* payload, std:
       }
       return true;
     case ws::Opcode::Pong:
+      // The peer reads what it is sent: the next check is due a while from now.
+      pongDue_.reset();
+      lastPong_ = lastRead_;
       return true;
     case ws::Opcode::Close:
       peerClosed_ = true;
@@ -311,8 +254,9 @@ bool WsConnection<Stream>::handleFrame(bool fin, int opcode, char* payload, std:
         finish();
       }
       return false;
+    default:
+      return true;
   }
-  return true;
 }
 
 template <class Stream>
@@ -381,15 +325,25 @@ template <class Stream>
 void WsConnection<Stream>::queue(Outgoing outgoing) {
   if (closing_ || finished_ || writeFailed_) return;
   const std::size_t size = outgoing.bytes().size();
-  if (queuedBytes_ + size > config_.sendQueueMax) {
-    metrics_.error(ErrorKind::SlowConsumer);
-    logLine(LogLevel::Warn, "slow_consumer", {{"conn", std::to_string(id_)}, {"remote", remoteAddress_}});
-    closeNow(static_cast<std::uint16_t>(CloseCode::PolicyViolation), "send queue full");
-    return;
-  }
+  if (queuedBytes_ + size > config_.sendQueueMax) return closeSlowReader("send queue full");
   queuedBytes_ += size;
   queue_.push_back(std::move(outgoing));
+  sentSincePong_ = true;
+  if (pingWanted_) {
+    pingWanted_ = false;
+    pongDue_ = Clock::now() + config_.pongTimeout;
+    ws::appendControl(control_, ws::Opcode::Ping, "");
+  }
   markDirty();
+}
+
+template <class Stream>
+void WsConnection<Stream>::closeSlowReader(std::string_view why) {
+  metrics_.error(ErrorKind::SlowConsumer);
+  logLine(LogLevel::Warn, "slow_consumer", {{"conn", std::to_string(id_)}, {"remote", remoteAddress_}, {"why", std::string(why)}});
+  closeNow(static_cast<std::uint16_t>(CloseCode::PolicyViolation), why);
+  // Its close frame waits behind what the peer does not read: a short while, then the cut.
+  if (closeDeadline_) closeDeadline_ = std::min(*closeDeadline_, Clock::now() + config_.slowReaderCloseTimeout);
 }
 
 template <class Stream>
@@ -539,6 +493,14 @@ void WsConnection<Stream>::close(CloseCode code, std::string_view reason) {
 }
 
 template <class Stream>
+void WsConnection<Stream>::cutOff() {
+  asio::post(loop().io(), [self = this->shared_from_this()] {
+    if (!self->loop().inThisThread()) return self->cutOff();  // moved meanwhile
+    self->finish();
+  });
+}
+
+template <class Stream>
 void WsConnection<Stream>::closeNow(std::uint16_t code, std::string_view reason) {
   if (closing_ || finished_) return;
   closing_ = true;
@@ -578,8 +540,7 @@ void WsConnection<Stream>::finish() {
   releaseFrames(queue_.size());
   control_.clear();
   pending_.clear();
-  partial_.clear();
-  message_.clear();
+  reader_.clear();
   trimBuffers();
   {
     std::lock_guard lock(inboxMutex_);
@@ -603,6 +564,14 @@ bool WsConnection<Stream>::sweep(const EventLoop& loop, Clock::time_point now) {
     // A close that cannot get out (the peer stopped reading) is cut off.
     finish();
     return false;
+  }
+  if (!closing_ && pongDue_ && now >= *pongDue_) {
+    closeSlowReader("no pong");
+  } else if (!closing_ && !pongDue_ && sentSincePong_ && now - lastPong_ >= config_.pongTimeout / 4) {
+    // Data went out since the last pong: does the peer still read? The ping rides with the
+    // next data it is sent, so it costs no write of its own.
+    sentSincePong_ = false;
+    pingWanted_ = true;
   }
   if (!closing_) {
     const auto idle = now - lastRead_;

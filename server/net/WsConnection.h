@@ -21,6 +21,7 @@
 #include "server/net/Metrics.h"
 #include "server/net/ServerConfig.h"
 #include "server/net/Streams.h"
+#include "server/net/WsFrameReader.h"
 
 namespace quorvana::server::net {
 
@@ -52,9 +53,11 @@ class WsConnection final : public Connection,
   void authenticated() override;
   void post(std::function<void()> work) override;
   EventLoop& loop() const override { return *loop_.load(std::memory_order_acquire); }
+  std::chrono::steady_clock::time_point lastRead() const override { return lastRead_; }
   void sendOnLoop(const FrameRef& frame) override;
   void moveTo(EventLoop& target) override;
   void shutdown() override { close(CloseCode::GoingAway, "server shutting down"); }
+  void cutOff() override;
 
   void flush() override;
   bool sweep(const EventLoop& loop, std::chrono::steady_clock::time_point now) override;
@@ -77,10 +80,10 @@ class WsConnection final : public Connection,
   // A plain socket: reads what it has; its loop tells when more came.
   void drainPlain();
   void gotBytes(char* data, std::size_t bytes);
-  // Parses and handles every whole frame of `data`.
+  // Reads and handles every whole frame of `data`.
   void consume(char* data, std::size_t size);
-  // False: stop parsing (the connection is closing or failed).
-  bool handleFrame(bool fin, int opcode, char* payload, std::size_t size);
+  // A close, ping or pong of the peer. False: stop reading (the connection is closing).
+  bool handleControl(ws::Opcode opcode, std::string_view payload);
   void handleMessage(bool text, std::string_view message);
   void queue(Outgoing outgoing);
   void takeInbox();
@@ -94,6 +97,8 @@ class WsConnection final : public Connection,
   void wroteAll();
   void releaseFrames(std::size_t count);
   void closeNow(std::uint16_t code, std::string_view reason);
+  // A peer that does not read what it is sent: 1008, counted and logged, cut off soon.
+  void closeSlowReader(std::string_view why);
   void finish();
   void startMove();
   void adopt();
@@ -123,13 +128,16 @@ class WsConnection final : public Connection,
   // Reading (loop only). The buffer serves TLS streams; plain sockets read into their loop's,
   // so theirs takes no room.
   std::array<char, kTls ? 1024 : 0> readBuffer_{};
-  std::string partial_;   // a frame not whole yet
-  std::string message_;   // the fragments of a message so far
-  bool fragmented_ = false;
-  bool fragmentedText_ = false;
+  ws::FrameReader reader_;
   bool readPending_ = false;
   std::chrono::steady_clock::time_point lastRead_;
   bool pingSent_ = false;
+  // Whether a peer that is sent data still reads it: a ping with the data it is sent a while
+  // after its last pong, answered by `pongDue_` (ServerConfig::pongTimeout).
+  std::chrono::steady_clock::time_point lastPong_;
+  std::optional<std::chrono::steady_clock::time_point> pongDue_;
+  bool sentSincePong_ = false;
+  bool pingWanted_ = false;  // the next data it is sent takes a ping along
 
   // Writing (loop only).
   std::vector<Outgoing> queue_;

@@ -29,7 +29,7 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
     }
   }
   auto store = openStore(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error,
-                         StoreOptions{settings.dbPoolSize});
+                         StoreOptions{settings.dbPoolSize, settings.allowNotDurable});
   if (!store) return nullptr;
   std::unique_ptr<SocialNetwork> social;
   if (settings.socialStandIn) {
@@ -69,7 +69,8 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   backendLog(std::string("ready; recovery mail goes ") + (settings.smtpUrl.empty() ? "to the outbox folder" : "by SMTP"));
   if (settings.storeStandIn) backendLog("the store stand-in is on: it signs receipts and video rewards without payment");
   auto parts = std::make_unique<BackendParts>(std::move(store), settings.tokenKey, settings.hashingThreads,
-                                              std::move(social), std::move(mailer), from);
+                                              std::move(social), std::move(mailer), from,
+                                              settings.guestAccountsPerAddressPerHour);
   parts->storeStandIn = settings.storeStandIn;
   if (!adSecret.empty()) parts->adRewards = std::make_unique<ServiceTokens>(adSecret);
   parts->videoReward = settings.videoReward;

@@ -20,8 +20,7 @@ std::unique_ptr<Store> openStore(const std::string& url, const std::filesystem::
                              dataDir.empty() ? std::filesystem::path() : dataDir / kAccountsMarker);
   }
   if (isPostgresUrl(url)) {
-    return PgStore::open(url, options.poolSize, error,
-                         dataDir.empty() ? std::filesystem::path() : dataDir / kPgAccountsMarker);
+    return PgStore::open(url, options, error, dataDir.empty() ? std::filesystem::path() : dataDir / kPgAccountsMarker);
   }
   // The url may carry a password: name only its scheme.
   const auto colon = url.find(':');

@@ -120,12 +120,19 @@ std::string lostAccounts(const std::string& shownUrl, const char* what) {
 }
 
 // The start checks beyond the schema: what is refused, and what is only worth a warning.
-bool checkDatabase(pg::Connection& connection, bool heldAccounts, const std::string& shownUrl, std::string& error) {
+bool checkDatabase(pg::Connection& connection, bool heldAccounts, bool allowNotDurable, const std::string& shownUrl,
+                   std::string& error) {
   if (heldAccounts && pg::schemaVersion(connection, "store") == 0) {
     error = lostAccounts(shownUrl, "is empty");
     return false;
   }
   if (connection.query("SHOW fsync").text(0, 0) != "on") {
+    if (!allowNotDurable) {
+      error = "refusing to start: the database " + shownUrl +
+              " runs with fsync off, so a crash of its machine may lose acknowledged writes; turn fsync on, or "
+              "start with --allow-not-durable for a throwaway database";
+      return false;
+    }
     logLine(LogLevel::Warn, "store_not_durable",
             {{"database", shownUrl}, {"detail", "fsync is off: a crash of the database machine may lose writes"}});
   }
@@ -157,21 +164,21 @@ std::optional<std::string> firstText(pg::Connection& connection, const char* sql
 
 // --- opening and the start checks ----------------------------------------------------------
 
-std::unique_ptr<PgStore> PgStore::open(const std::string& url, int poolSize, std::string& error,
+std::unique_ptr<PgStore> PgStore::open(const std::string& url, const StoreOptions& options, std::string& error,
                                        const std::filesystem::path& markerFile) {
   const std::string shownUrl = maskedDbUrl(url);
-  if (poolSize < 1) {
+  if (options.poolSize < 1) {
     error = "the database pool needs at least one connection";
     return nullptr;
   }
   std::error_code ec;
   const bool heldAccounts = !markerFile.empty() && std::filesystem::exists(markerFile, ec);
   std::unique_ptr<PgStore> store(new PgStore());
-  store->pool_ = pg::Pool::open(url, poolSize, error);
+  store->pool_ = pg::Pool::open(url, options.poolSize, error);
   if (!store->pool_) return nullptr;
   try {
     pg::Pool::Lease connection(*store->pool_);
-    if (!checkDatabase(*connection, heldAccounts, shownUrl, error)) return nullptr;
+    if (!checkDatabase(*connection, heldAccounts, options.allowNotDurable, shownUrl, error)) return nullptr;
     if (!pg::migrate(*connection, "store", kMigrations, error)) return nullptr;
     if (!checkTables(*connection, error)) return nullptr;
   } catch (const StoreError& e) {

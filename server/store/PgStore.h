@@ -22,10 +22,11 @@ namespace quorvana::server {
 
 class PgStore final : public Store {
  public:
-  // Connects `poolSize` times to `url`, checks and migrates the schema. `markerFile` (may be
-  // empty) is written with the first account; while it exists, a database without the schema
-  // or without accounts is refused (a wrong or emptied database is not silently started on).
-  static std::unique_ptr<PgStore> open(const std::string& url, int poolSize, std::string& error,
+  // Connects `options.poolSize` times to `url`, checks and migrates the schema. `markerFile`
+  // (may be empty) is written with the first account; while it exists, a database without the
+  // schema or without accounts is refused (a wrong or emptied database is not silently started
+  // on). A server with fsync off is refused unless `options.allowNotDurable`.
+  static std::unique_ptr<PgStore> open(const std::string& url, const StoreOptions& options, std::string& error,
                                        const std::filesystem::path& markerFile = {});
 
   AccountLookup accountForCustomId(const std::string& customId, bool create, const std::string& newAccountId) override;

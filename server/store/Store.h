@@ -238,6 +238,9 @@ class Store {
 
 struct StoreOptions {
   int poolSize = 8;  // connections to a PostgreSQL database
+  // A PostgreSQL server with fsync off may lose acknowledged writes when its machine fails:
+  // refused unless this is set (throwaway databases of tests and benchmarks).
+  bool allowNotDurable = false;
 };
 
 // Opens the store named by `url`: "sqlite:" (the file quorvana.db in `dataDir`), "sqlite:PATH",

@@ -112,7 +112,9 @@ class ServerRun {
     std::error_code ec;
     const auto size = std::filesystem::file_size(log_, ec);
     const std::size_t offset = ec ? 0 : size;
-    std::vector<std::string> argv{QUORVANA_SERVER_BINARY, "--data", data_.string(), "--listen", "127.0.0.1:" + std::to_string(port)};
+    // Every bot comes from the same address: its new guests are not limited here.
+    std::vector<std::string> argv{QUORVANA_SERVER_BINARY, "--data", data_.string(), "--listen", "127.0.0.1:" + std::to_string(port),
+                                  "--guest-accounts-per-hour", "100000"};
     argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
     process_.start(argv, log_, log_);
     const std::string marker = "event=listening address=127.0.0.1:";

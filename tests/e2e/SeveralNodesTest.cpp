@@ -47,7 +47,7 @@ class SeveralNodes : public ::testing::Test {
       const std::string name = "node" + std::to_string(i);
       nodes_.push_back(std::make_unique<ServerRun>(
           folder_ / name, folder_ / (name + ".log"),
-          std::vector<std::string>{"--lobby", redis_.url(), "--token-key-file", key.string(), "--db", store,
+          std::vector<std::string>{"--lobby", redis_.url(), "--token-key-file", key.string(), "--db", store, "--allow-not-durable",
                                    "--lease-ms",
                                    std::to_string(kLeaseMs)}));
       ASSERT_GT(nodes_.back()->start(), 0) << readFile(folder_ / (name + ".log"));

@@ -32,7 +32,9 @@ class ServerProcess {
       ::dup2(fd, 1);
       ::dup2(fd, 2);
       const std::string data = dataDir.string();
-      std::vector<const char*> args{binary, "--data", data.c_str(), "--listen", "127.0.0.1:0"};
+      // Every test client comes from the same address: its new guests are not limited here.
+      std::vector<const char*> args{binary, "--data", data.c_str(), "--listen", "127.0.0.1:0", "--guest-accounts-per-hour",
+                                    "100000"};
       for (const auto& arg : extraArgs) args.push_back(arg.c_str());
       args.push_back(nullptr);
       ::execv(binary, const_cast<char* const*>(args.data()));

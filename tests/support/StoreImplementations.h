@@ -66,6 +66,7 @@ inline std::unique_ptr<Store> openTestStore(const StoreImplementation& implement
   const std::string url = implementation.url(dataDir);
   if (url.empty()) return nullptr;
   std::string error;
+  options.allowNotDurable = true;  // the test databases run without fsync
   auto store = openStore(url, dataDir, error, options);
   EXPECT_TRUE(store) << error;
   return store;

@@ -47,6 +47,23 @@ TEST_F(AccountFlows, ACustomIdLogsIntoTheSameAccountEveryTime) {
   EXPECT_EQ(noCreate.body["error"], "account_not_found");
 }
 
+// Free accounts would each bring fresh allowances (room-code guesses are paused per account),
+// so one address makes only so many an hour; the ones it made still log in.
+TEST_F(AccountFlows, OneAddressMakesAtMostThirtyGuestsAnHourAndItsOwnStillLogIn) {
+  const auto login = [&](int i, const char* address, bool create) {
+    return post("/backend/login/custom", {{"customId", "guest-" + std::to_string(i)}, {"createAccount", create}}, "",
+                address);
+  };
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(login(i, "10.0.0.7", true).status, 200) << i;
+  const auto refused = login(30, "10.0.0.7", true);
+  EXPECT_EQ(refused.status, 429) << refused.body.dump();
+  EXPECT_EQ(refused.body["error"], "too_many_accounts");
+  EXPECT_FALSE(refused.header("Retry-After").empty());
+  EXPECT_EQ(login(30, "10.0.0.7", false).status, 404) << "the refused one was not made";
+  EXPECT_EQ(login(3, "10.0.0.7", true).status, 200) << "an account of its own";
+  EXPECT_EQ(login(30, "10.0.0.8", true).status, 200) << "another address";
+}
+
 TEST_F(AccountFlows, RegistrationThenEmailLoginReachesTheSameAccount) {
   const auto registered = post("/backend/register", {{"email", "Nia@Example.org"}, {"password", "secret1"}});
   ASSERT_EQ(registered.status, 200) << registered.body.dump();

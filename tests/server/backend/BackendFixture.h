@@ -36,6 +36,7 @@ class BackendFixture : public ::testing::Test {
     for (std::size_t i = 0; i < key_.size(); ++i) key_[i] = static_cast<char>(i * 37 + 11);
     settings_.dataDir = dir_.path();
     settings_.dbUrl = storeFromEnvironment().url(dir_.path());
+    settings_.allowNotDurable = true;  // the test databases run without fsync
     settings_.tokenKey = key_;
     settings_.mailFrom = "no-reply@quorvana.test";
     settings_.socialStandIn = true;

@@ -29,6 +29,7 @@ class LoopbackBackend : public ::testing::Test {
     BackendSettings settings;
     settings.dataDir = dir_.path();
     settings.dbUrl = storeFromEnvironment().url(dir_.path());
+    settings.allowNotDurable = true;  // the test databases run without fsync
     settings.tokenKey = std::string(32, 'k');  // the key of TestServer's own tokens
     std::string error;
     backend_ = openBackend(settings, error);

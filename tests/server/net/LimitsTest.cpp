@@ -107,7 +107,8 @@ TEST(Limits, AClientThatStopsReadingIsClosed1008AndTheOthersGoOn) {
   auto config = TestServer::shortTimeouts();
   config.sendQueueMax = 64 * 1024;
   config.idleTimeout = 20s;  // only the send queue may end the slow client here
-  config.closeTimeout = 10s;
+  config.pongTimeout = 20s;
+  config.closeTimeout = config.slowReaderCloseTimeout = 10s;
   config.messageRate = config.messageBurst = 1e6;  // nor the sender's budget
   TestServer server(config);
   auto slow = server.roomsClient("slow", false);
@@ -157,6 +158,44 @@ TEST(Limits, AClientThatStopsReadingIsClosed1008AndTheOthersGoOn) {
   EXPECT_EQ(received.load(), kEvents);
   EXPECT_TRUE(inOrder.load());
   EXPECT_TRUE(sawLeave.load());
+}
+
+// Small events take minutes to fill the kernel's buffers of a member that stopped reading;
+// its unanswered ping finds it long before.
+TEST(Limits, AMemberThatStopsReadingSmallEventsIsClosedWithinTenSeconds) {
+  auto config = TestServer::shortTimeouts();
+  config.idleTimeout = 60s;  // only the unanswered ping may end it here
+  config.closeTimeout = 10s;
+  TestServer server(config);
+  auto stopped = server.roomsClient("stopped", false);
+  auto ann = server.roomsClient("ann", false);
+  auto bob = server.roomsClient("bob", false);
+  stopped->send(json{{"type", "createRoom"}, {"name", "r"}});
+  ASSERT_FALSE(stopped->waitFor("joined").is_null());
+  for (auto* client : {ann.get(), bob.get()}) {
+    client->send(json{{"type", "joinRoom"}, {"name", "r"}});
+    ASSERT_FALSE(client->waitFor("joined").is_null());
+  }
+  // From here on "stopped" reads nothing. Ann and Bob raise small events in turn, each reading
+  // the other's (and answering pings meanwhile), until they hear that "stopped" left.
+  const auto start = std::chrono::steady_clock::now();
+  std::string leaver;
+  const auto relay = [&](TestClient& from, TestClient& to) {
+    from.send(json{{"type", "raiseEvent"}, {"code", 50}, {"content", "x"}});
+    for (;;) {
+      auto message = to.next(2s);
+      if (!message || (*message)["type"] == "event") return message.has_value();
+      if ((*message)["type"] == "playerLeft") leaver = (*message)["player"]["name"];
+    }
+  };
+  while (leaver.empty() && std::chrono::steady_clock::now() - start < 15s) {
+    ASSERT_TRUE(relay(*ann, *bob));
+    ASSERT_TRUE(relay(*bob, *ann));
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(leaver, "stopped");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(server.server->metrics().errors(ErrorKind::SlowConsumer), 1u);
 }
 
 // The sender pays: a client that floods its room is refused past its budget and then closed
@@ -396,6 +435,20 @@ TEST(Limits, ShutdownFinishesBackendWorkAndClosesSessionsWith1001) {
   EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200");
   EXPECT_EQ(client->closeCode(3s), 1001);
   stopper.join();
+}
+
+TEST(Limits, ShutdownCutsOffPeersThatDoNotAnswerTheCloseAndStaysClean) {
+  auto config = TestServer::shortTimeouts();
+  config.shutdownTimeout = 2000ms;
+  config.closeTimeout = 10s;  // the shutdown's own bound must end them
+  TestServer server(config);
+  // Neither reads, so neither answers the server's close.
+  auto silent = server.roomsClient("silent", false);
+  auto other = server.roomsClient("other", false);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server.server->stop());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+  EXPECT_EQ(server.server->metrics().connections(ConnectionKind::Rooms), 0u);
 }
 
 }  // namespace

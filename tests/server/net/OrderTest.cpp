@@ -122,6 +122,7 @@ TEST_P(Order, EveryReceiverGetsEveryOtherSendersEventsOnceInOrder) {
   config.ioThreads = GetParam().eventLoops;
   config.idleTimeout = 60s;
   config.sendQueueMax = 64 * 1024 * 1024;  // ordering is under test here, not the queue bound
+  config.pongTimeout = 60s;                  // nor how far behind a reader may fall
   config.messageRate = config.messageBurst = 1e6;  // nor the senders' budget
   TestServer server(config);
 

@@ -115,7 +115,8 @@ TEST(Settings, HelpListsEverySetting) {
                            "--ws-message-max", "--http-body-max", "--send-queue-max", "--request-timeout-ms",
                            "--handshake-timeout-ms", "--auth-timeout-ms", "--idle-timeout-ms", "--close-timeout-ms",
                            "--lobby-interval-ms", "--shutdown-timeout-ms", "--wallet-listen", "--log-level", "--db-pool-size",
-                           "--lobby", "--public-url", "--lease-ms",
+                           "--lobby", "--public-url", "--lease-ms", "--allow-not-durable", "--guest-accounts-per-hour",
+                           "--code-misses-per-minute",
                            "QUORVANA_", "server.conf"}) {
     EXPECT_NE(run.out.find(name), std::string::npos) << name;
   }

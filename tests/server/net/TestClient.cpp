@@ -176,6 +176,8 @@ server::net::ServerConfig TestServer::shortTimeouts() {
   config.closeTimeout = 3000ms;
   config.lobbyInterval = 20ms;
   config.shutdownTimeout = 3000ms;
+  // Every test client has the same address: only the tests of that limit keep it low.
+  config.codeMissesPerAddressPerMinute = 1000;
   return config;
 }
 

@@ -16,6 +16,7 @@
 #include "server/net/Metrics.h"
 #include "server/net/RoomHost.h"
 #include "server/net/RoomsWire.h"
+#include "server/net/WsFrameReader.h"
 #include "server/net/WsFraming.h"
 
 namespace quorvana::testing {
@@ -68,6 +69,70 @@ TEST(WsFraming, UnmaskingInPiecesMatchesUnmaskingWhole) {
   EXPECT_EQ(whole, text);
 }
 
+// A client frame as a browser sends it: masked, with `payload`.
+std::string clientFrame(int opcode, const std::string& payload, bool fin = true) {
+  const std::uint8_t mask[4] = {0x37, 0xfa, 0x21, 0x3d};
+  std::string frame;
+  frame += static_cast<char>((fin ? 0x80 : 0) | opcode);
+  if (payload.size() < 126) {
+    frame += static_cast<char>(0x80 | payload.size());
+  } else {
+    frame += static_cast<char>(0x80 | 126);
+    frame += static_cast<char>(payload.size() >> 8);
+    frame += static_cast<char>(payload.size() & 0xff);
+  }
+  frame.append(reinterpret_cast<const char*>(mask), 4);
+  for (std::size_t i = 0; i < payload.size(); ++i) frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+  return frame;
+}
+
+// What a reader makes of `stream` handed over `cut` bytes at a time: one line per message or
+// control frame, and the fault it stopped at.
+std::vector<std::string> readCut(const std::string& stream, std::size_t cut, std::size_t messageMax = 1024) {
+  std::string bytes = stream;
+  ws::FrameReader reader;
+  std::vector<std::string> seen;
+  for (std::size_t at = 0; at < bytes.size(); at += cut) {
+    const auto stop = reader.consume(
+        bytes.data() + at, std::min(cut, bytes.size() - at), messageMax,
+        [&](bool text, std::string_view message) {
+          seen.push_back((text ? "text " : "binary ") + std::string(message));
+          return true;
+        },
+        [&](ws::Opcode opcode, std::string_view payload) {
+          seen.push_back("control " + std::to_string(static_cast<int>(opcode)) + " " + std::string(payload));
+          return true;
+        });
+    if (stop == ws::ReadStop::ProtocolError) seen.push_back("protocol error");
+    if (stop == ws::ReadStop::TooBig) seen.push_back("too big");
+  }
+  return seen;
+}
+
+// The failing-stream test of the framing: a socket may hand over any number of bytes at a time,
+// so the stream is read cut at every byte count from 1 to its whole length, and each reading
+// must see what the whole one sees.
+TEST(WsFraming, AStreamCutAtEveryByteCountReadsAsWhole) {
+  const std::string stream = clientFrame(1, R"({"type":"raiseEvent","code":51,"content":"2;1;3"})") +
+                             clientFrame(1, "first half, ", false) + clientFrame(9, "ping between") +
+                             clientFrame(0, std::string(200, 'x')) + clientFrame(2, "\x01\x02") +
+                             clientFrame(10, "") + clientFrame(8, "\x03\xe8" "bye");
+  const auto whole = readCut(stream, stream.size());
+  ASSERT_EQ(whole.size(), 6u);
+  EXPECT_EQ(whole[1], "control 9 ping between");
+  EXPECT_EQ(whole[2], "text first half, " + std::string(200, 'x'));
+  for (std::size_t cut = 1; cut < stream.size(); ++cut) ASSERT_EQ(readCut(stream, cut), whole) << "cut at " << cut;
+
+  // A fault is found at the same frame, however the bytes come: an unmasked frame, and a
+  // message past the limit (found from its header, before its payload is in).
+  const std::string broken = clientFrame(1, "fine") + std::string("\x81\x03" "abc", 5) + clientFrame(1, "never");
+  const std::string big = clientFrame(1, "fine") + clientFrame(1, std::string(300, 'y')) + clientFrame(1, "never");
+  for (std::size_t cut : {std::size_t{1}, std::size_t{3}, std::size_t{7}, broken.size()}) {
+    EXPECT_EQ(readCut(broken, cut), (std::vector<std::string>{"text fine", "protocol error"})) << cut;
+    EXPECT_EQ(readCut(big, cut, 256), (std::vector<std::string>{"text fine", "too big"})) << cut;
+  }
+}
+
 TEST(WsFraming, ServerHeadersUseTheShortestLength) {
   char header[ws::kMaxHeaderBytes];
   EXPECT_EQ(ws::writeHeader(header, ws::Opcode::Text, 125), 2u);
@@ -105,6 +170,10 @@ TEST(RoomsWire, OnlyThePlainRaiseEventSkipsTheDocument) {
       {R"({"type":"raiseEvent","code":500,"content":1})", true, "1", 500},  // the range is checked later
       {R"({"type":"raiseEvent","code":5,"content":"a\"b"})", false, "", 0},   // escapes
       {R"({"type":"raiseEvent","code":5,"content":2147483648})", false, "", 0},
+      {R"({"type":"raiseEvent","code":999999999999999999,"content":1})", true, "1", 999999999999999999},
+      {R"({"type":"raiseEvent","code":99999999999999999999,"content":1})", false, "", 0},   // 20 digits
+      {R"({"type":"raiseEvent","code":-9999999999999999999})", false, "", 0},               // 19 digits
+      {R"({"type":"raiseEvent","code":5,"content":9999999999999999999})", false, "", 0},
       {R"({"type":"raiseEvent","code":5,"content":-0})", false, "", 0},
       {R"({"type":"raiseEvent","code":5.0})", false, "", 0},
       {R"({"type":"raiseEvent","code":"5"})", false, "", 0},
@@ -124,6 +193,12 @@ TEST(RoomsWire, OnlyThePlainRaiseEventSkipsTheDocument) {
     if (!c.plain) continue;
     EXPECT_EQ(event.content, c.content) << c.line;
     EXPECT_EQ(event.code, c.code) << c.line;
+    // The general path answers the same line the same way.
+    const server::rooms::RoomLimits limits;
+    int code = 0;
+    server::rooms::EventContent content;
+    EXPECT_EQ(readRaiseEvent(nlohmann::json::parse(c.line), limits, code, content), checkPlainEvent(event, limits))
+        << c.line;
   }
 }
 

@@ -59,5 +59,29 @@ TEST(RoomCodes, TwoHundredWrongCodesAreRefusedAfterTheFirstFewAndTheRightCodeSti
   EXPECT_NE(server.server->metrics().render().find("code_guessing"), std::string::npos);
 }
 
+// Fresh accounts and connections do not buy fresh guesses: their address pauses too.
+TEST(RoomCodes, AGuesserWithAFreshAccountForEveryGuessIsPausedByItsAddress) {
+  auto config = TestServer::shortTimeouts();
+  config.codeMissesPerAddressPerMinute = 5;
+  TestServer server(config);
+  auto owner = server.roomsClient("olga");
+  owner->send(json{{"type", "createRoom"}, {"name", "40917253"}, {"options", {{"maxPlayers", 4}}}});
+  ASSERT_FALSE(owner->waitFor("joined").is_null());
+  int notFound = 0, paused = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto guesser = server.roomsClient("gus" + std::to_string(i));
+    const auto code = joinAnswer(*guesser, std::to_string(10000000 + i)).value("code", "");
+    if (code == "NotFound") ++notFound;
+    if (code == "TooManyAttempts") ++paused;
+  }
+  EXPECT_LE(notFound, 6) << "five misses a minute are free, the sixth starts the pause";
+  EXPECT_EQ(notFound + paused, 20);
+  // The address is paused a minute: even the right code waits.
+  auto late = server.roomsClient("late");
+  const json refusal = joinAnswer(*late, "40917253");
+  EXPECT_EQ(refusal.value("code", ""), "TooManyAttempts");
+  EXPECT_GT(refusal.value("retryAfterMs", std::int64_t{0}), 50000);
+}
+
 }  // namespace
 }  // namespace quorvana::testing

@@ -52,6 +52,9 @@ TEST(DbUrl, PasswordsAreMaskedWhereverTheUrlCarriesThem) {
   EXPECT_EQ(withoutDbPassword("failed for p@ss and p%40ss", "postgres://ann:p%40ss@db/q"), "failed for *** and ***");
 }
 
+// The test servers run without fsync: the stores on them say they may.
+const StoreOptions kThrowaway{.allowNotDurable = true};
+
 class PgStore : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,31 +87,40 @@ TEST_F(PgStore, AWrongPasswordOrAMissingDatabaseIsReportedWithoutThePassword) {
                               std::to_string(server_->port()) + "/no_such_database";
   for (const auto& url : {wrong, missing}) {
     std::string error;
-    EXPECT_FALSE(openStore(url, dir_.path(), error));
+    EXPECT_FALSE(openStore(url, dir_.path(), error, kThrowaway));
     EXPECT_NE(error.find("cannot connect to postgresql://quorvana:***@127.0.0.1:"), std::string::npos) << error;
     EXPECT_EQ(error.find(server_->password()), std::string::npos) << error;
   }
 }
 
+TEST_F(PgStore, AServerWithFsyncOffIsRefusedUnlessNotDurableIsAllowed) {
+  ASSERT_EQ(scalar("SHOW fsync"), "off");
+  std::string error;
+  EXPECT_FALSE(openStore(url_, dir_.path(), error));
+  EXPECT_NE(error.find("fsync off"), std::string::npos) << error;
+  EXPECT_NE(error.find("--allow-not-durable"), std::string::npos) << error;
+  EXPECT_TRUE(openStore(url_, dir_.path(), error, kThrowaway)) << error;
+}
+
 TEST_F(PgStore, TheSchemaIsVersionedAndAnIncompleteOrNewerOneIsRefused) {
   std::string error;
   {
-    auto store = openStore(url_, dir_.path(), error);
+    auto store = openStore(url_, dir_.path(), error, kThrowaway);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(scalar("SELECT version FROM quorvana_schema WHERE component = 'store'"), "2");
   }
   {
-    auto again = openStore(url_, dir_.path(), error);
+    auto again = openStore(url_, dir_.path(), error, kThrowaway);
     ASSERT_TRUE(again) << "a second start migrates nothing: " << error;
   }
   // A partial restore: the version row is there, a table is not.
   scalar("ALTER TABLE friends RENAME TO friends_aside");
-  EXPECT_FALSE(openStore(url_, dir_.path(), error));
+  EXPECT_FALSE(openStore(url_, dir_.path(), error, kThrowaway));
   EXPECT_NE(error.find("schema is incomplete (no table friends)"), std::string::npos) << error;
   scalar("ALTER TABLE friends_aside RENAME TO friends");
-  ASSERT_TRUE(openStore(url_, dir_.path(), error)) << error;
+  ASSERT_TRUE(openStore(url_, dir_.path(), error, kThrowaway)) << error;
   scalar("UPDATE quorvana_schema SET version = 99 WHERE component = 'store'");
-  EXPECT_FALSE(openStore(url_, dir_.path(), error));
+  EXPECT_FALSE(openStore(url_, dir_.path(), error, kThrowaway));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
@@ -134,7 +146,7 @@ TEST_F(PgStore, ServersStartingAtOnceOnAnEmptyDatabaseMigrateItOnce) {
     threads.emplace_back([&, i] {
       TempDir dir;
       std::string error;
-      if (openStore(url_, dir.path(), error, {2})) ++opened;
+      if (openStore(url_, dir.path(), error, {2, true})) ++opened;
       else ADD_FAILURE() << "server " << i << ": " << error;
     });
   }
@@ -146,7 +158,7 @@ TEST_F(PgStore, ServersStartingAtOnceOnAnEmptyDatabaseMigrateItOnce) {
 TEST_F(PgStore, AFolderThatHeldAccountsRefusesAnEmptyDatabase) {
   std::string error;
   {
-    auto store = openStore(url_, dir_.path(), error);
+    auto store = openStore(url_, dir_.path(), error, kThrowaway);
     ASSERT_TRUE(store) << error;
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / kPgAccountsMarker)) << "no account yet, no marker";
     ASSERT_TRUE(store->accountForCustomId("d", true, "A1").created);
@@ -155,16 +167,16 @@ TEST_F(PgStore, AFolderThatHeldAccountsRefusesAnEmptyDatabase) {
   // The operator points the folder at a fresh database by mistake.
   const std::string other = server_->createDatabase(error);
   ASSERT_FALSE(other.empty()) << error;
-  EXPECT_FALSE(openStore(other, dir_.path(), error));
+  EXPECT_FALSE(openStore(other, dir_.path(), error, kThrowaway));
   EXPECT_NE(error.find("refusing to start"), std::string::npos) << error;
   EXPECT_NE(error.find("is empty"), std::string::npos) << error;
   EXPECT_EQ(error.find(server_->password()), std::string::npos) << error;
   // Its own database, emptied of accounts, is refused too; the untouched one still opens.
-  auto intact = openStore(url_, dir_.path(), error);
+  auto intact = openStore(url_, dir_.path(), error, kThrowaway);
   ASSERT_TRUE(intact) << error;
   intact.reset();
   scalar("DELETE FROM custom_ids; DELETE FROM accounts");
-  EXPECT_FALSE(openStore(url_, dir_.path(), error));
+  EXPECT_FALSE(openStore(url_, dir_.path(), error, kThrowaway));
   EXPECT_NE(error.find("holds no account"), std::string::npos) << error;
 }
 
@@ -172,7 +184,7 @@ TEST_F(PgStore, AFolderThatHeldAccountsRefusesAnEmptyDatabase) {
 TEST_F(PgStore, TheServerRefusesAnEmptyDatabaseWithExitStatus2AndOneLineWithoutThePassword) {
   std::string error;
   {
-    auto store = openStore(url_, dir_.path(), error);
+    auto store = openStore(url_, dir_.path(), error, kThrowaway);
     ASSERT_TRUE(store) << error;
     ASSERT_TRUE(store->accountForCustomId("d", true, "A1").created);
   }
@@ -198,9 +210,9 @@ TEST_F(PgStore, TheServerRefusesAnEmptyDatabaseWithExitStatus2AndOneLineWithoutT
 TEST_F(PgStore, TwoServersOnOneDatabaseKeepEveryPromiseOfOne) {
   TempDir otherDir;
   std::string error;
-  auto first = openStore(url_, dir_.path(), error, {4});
+  auto first = openStore(url_, dir_.path(), error, {4, true});
   ASSERT_TRUE(first) << error;
-  auto second = openStore(url_, otherDir.path(), error, {4});
+  auto second = openStore(url_, otherDir.path(), error, {4, true});
   ASSERT_TRUE(second) << error;
   const std::string id = first->accountForCustomId("d", true, "A1").accountId.value();
   EXPECT_EQ(second->accountForCustomId("d", true, "A2").accountId, id) << "one account for one device on both";
@@ -233,7 +245,7 @@ TEST_F(PgStore, TwoServersOnOneDatabaseKeepEveryPromiseOfOne) {
 
 TEST_F(PgStore, ThePoolHasTheSizeAskedFor) {
   std::string error;
-  auto store = openStore(url_, dir_.path(), error, {5});
+  auto store = openStore(url_, dir_.path(), error, {5, true});
   ASSERT_TRUE(store) << error;
   EXPECT_EQ(scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'quorvana-server' AND "
                    "datname = current_database()"),
@@ -242,7 +254,7 @@ TEST_F(PgStore, ThePoolHasTheSizeAskedFor) {
 
 TEST_F(PgStore, CallsGoOnWithoutAFailureAfterTheDatabaseRestarts) {
   std::string error;
-  auto store = openStore(url_, dir_.path(), error, {3});
+  auto store = openStore(url_, dir_.path(), error, {3, true});
   ASSERT_TRUE(store) << error;
   const std::string id = store->accountForCustomId("d", true, "A1").accountId.value();
   ASSERT_TRUE(store->updateUserData(id, {{"Coins", "10", DataPermission::Public, 0}}, 10));
@@ -263,7 +275,7 @@ TEST_F(PgStore, CallsGoOnWithoutAFailureAfterTheDatabaseRestarts) {
 
 TEST_F(PgStore, TextHoldingANulCharacterIsRefusedNotCut) {
   std::string error;
-  auto store = openStore(url_, dir_.path(), error);
+  auto store = openStore(url_, dir_.path(), error, kThrowaway);
   ASSERT_TRUE(store) << error;
   const std::string id = store->accountForCustomId("d", true, "A1").accountId.value();
   const std::string withNul("before\0after", 12);

@@ -43,7 +43,7 @@ constexpr int kRounds = 3;
 class ServerProcess : public quorvana::testing::ServerProcess {
  public:
   ServerProcess(const std::filesystem::path& dataDir, const std::string& dbUrl)
-      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir, {"--db", dbUrl}) {}
+      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir, {"--db", dbUrl, "--allow-not-durable"}) {}
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {

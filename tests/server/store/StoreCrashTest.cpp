@@ -32,7 +32,7 @@ const std::string kAccount = "CRASH";
 // line on `ackFd` ("K key" for user data, "C" for a coin increment). Never returns.
 [[noreturn]] void writeUntilKilled(const std::string& url, const std::filesystem::path& dir, int round, int ackFd) {
   std::string error;
-  auto store = openStore(url, dir, error);
+  auto store = openStore(url, dir, error, {.allowNotDurable = true});
   if (!store) _exit(2);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -65,7 +65,7 @@ TEST_P(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
   const bool sqlite = url.starts_with("sqlite:");
   {
     std::string error;
-    auto store = openStore(url, dir.path(), error);
+    auto store = openStore(url, dir.path(), error, {.allowNotDurable = true});
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->accountForCustomId("crash-device", true, kAccount).accountId, kAccount);
     ASSERT_TRUE(store->updateUserData(kAccount, {{"Coins", "0", DataPermission::Public, 0}}, 10));
@@ -122,7 +122,7 @@ TEST_P(StoreCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineMidBurst) {
       EXPECT_EQ(testing::integrityCheck(dir.path() / "quorvana.db"), "ok") << "round " << round;
     }
     std::string error;
-    auto store = openStore(url, dir.path(), error);
+    auto store = openStore(url, dir.path(), error, {.allowNotDurable = true});
     ASSERT_TRUE(store) << error;
     std::set<std::string> stored;
     std::int64_t coins = -1;

@@ -32,7 +32,7 @@ class WalletServer : public quorvana::testing::ServerProcess {
  public:
   WalletServer(const std::filesystem::path& dataDir, const std::string& dbUrl)
       : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir,
-                                         {"--wallet-listen", "127.0.0.1:0", "--db", dbUrl}) {}
+                                         {"--wallet-listen", "127.0.0.1:0", "--db", dbUrl, "--allow-not-durable"}) {}
   int walletPort() { return waitForPort(2); }
 };
 
