@@ -213,6 +213,7 @@ class RecordingConnection : public Connection {
   void authenticated() override {}
   void post(std::function<void()> work) override { work(); }
   EventLoop& loop() const override { return loop_; }
+  std::chrono::steady_clock::time_point lastRead() const override { return {}; }
   void sendOnLoop(const FrameRef& frame) override { sent.emplace_back(frame.view()); }
   void moveTo(EventLoop&) override {}
 
