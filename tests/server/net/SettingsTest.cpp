@@ -211,6 +211,15 @@ TEST(Settings, ASecondServerOnTheSameDataFolderStopsAndSighupIsIgnored) {
   EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
+// An IPv6 address is written as it is given, in brackets, so the port stays apart from it.
+TEST(Settings, AnIpv6ListeningAddressIsLoggedInBrackets) {
+  if (!std::ifstream("/proc/net/if_inet6").good()) GTEST_SKIP() << "no IPv6 on this machine";
+  TempDir data;
+  ServerRun run = runServer({"--data", data.path.string(), "--listen", "[::1]:0"}, {}, "event=started");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("event=listening address=[::1]:"), std::string::npos) << run.err;
+}
+
 TEST(Settings, VersionIsPrintedOnStandardOutput) {
   ServerRun run = runServer({"--version"}, {});
   EXPECT_EQ(run.exitCode, 0) << run.err;
