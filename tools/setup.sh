@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package Quorvana needs to build, test and run.
 # Idempotent: packages already present are skipped, and apt-get update runs at most once.
+# With --ci it also installs lintian, which the packaging test runs when it is there (128
+# packages on a bare Debian 12, a perl-base upgrade among them: not for someone who only plays).
 #
 # It starts and enables no service. The tests start PostgreSQL and Redis of their own from
 # the server programs, so only those are installed: postgresql-15 (its programs; the package's
@@ -23,6 +25,7 @@ packages=(
   redis-tools libhiredis-dev
   help2man
 )
+[ "${1:-}" = --ci ] && packages+=(lintian)
 
 missing=()
 for p in "${packages[@]}"; do
