@@ -79,6 +79,13 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   echo "systemd-analyze verify: clean"
 fi
 
+# Installed without a package under another prefix, the unit starts that prefix's program.
+cmake --install "$build" --prefix "$work/prefix" --component server >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install"; }
+grep -qx "ExecStart=$work/prefix/bin/quorvana-server --data /var/lib/quorvana-server" \
+  "$work/prefix/lib/systemd/system/quorvana-server.service" || fail "the unit of --prefix $work/prefix does not start its program"
+[ -x "$work/prefix/bin/quorvana-server" ] || fail "--prefix installed no server"
+
 # The maintainer scripts with the system's tools stubbed, as on a machine without systemd: a
 # new install makes the user and starts nothing; a removal masks the unit, a purge forgets it.
 stubs="$work/stubs" calls="$work/calls"
