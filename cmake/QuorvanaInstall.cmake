@@ -108,7 +108,8 @@ also holds the headless client `quorvana bot` and the rules simulator
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME quorvana-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
+# adduser makes the user; procps has the /bin/kill of the unit's ExecReload.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, procps")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "Backend, realtime rooms and chat of the Quorvana game
