@@ -26,7 +26,10 @@ std::string trim(std::string text) {
   return text.substr(first, last - first + 1);
 }
 
-// "name = value" lines; blank lines and lines starting with '#' are skipped.
+// "name = value" lines; blank lines and lines starting with '#' are skipped. A value is the
+// whole text after the '=', trimmed. CLI11's own config reader (2.1) is not used: it cuts a
+// value at '#', splits it at ',' and blanks, and takes a line without '=' for a flag, which
+// would garble database urls with such passwords and a "Name <mail>" sender without a word.
 bool readConfigFile(const std::filesystem::path& path, std::vector<std::pair<std::string, std::string>>& entries,
                     std::string& error) {
   std::ifstream in(path);
@@ -180,7 +183,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("close-timeout-ms", closeMs, "a close that cannot get out is cut off after this")->check(CLI::Range(10, 3600000));
   add("lobby-interval-ms", lobbyMs, "room list updates are sent this often")->check(CLI::Range(10, 60000));
   add("shutdown-timeout-ms", shutdownMs, "longest clean shutdown on SIGINT/SIGTERM")->check(CLI::Range(0, 3600000));
-  add("lobby", settings.lobbyUrl, "lobby and room directory: memory: (this process) or redis://[:PASSWORD@]HOST[:PORT][/DB] shared by several nodes");
+  add("lobby", settings.lobbyUrl, "lobby and room directory: memory: (this process) or redis://[[USER]:PASSWORD@]HOST[:PORT][/DB] shared by several nodes (no TLS)");
   add("public-url", settings.publicUrl, "with a shared lobby: this node's address for clients, ws://HOST:PORT or wss://HOST:PORT (default from --listen)");
   add("lease-ms", settings.leaseMs, "with a shared lobby: a node silent this long is taken for dead and its rooms leave the lobby")
       ->check(CLI::Range(300, 600000));

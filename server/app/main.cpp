@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     case app::ParseOutcome::Run:
       break;
   }
+  if (walletCommand && !wallet::checkWalletWords(walletWords, std::cerr)) return 2;
   net::LogLevel level = net::LogLevel::Info;
   net::parseLogLevel(settings.logLevel, level);
   net::setLogLevel(level);

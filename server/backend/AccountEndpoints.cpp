@@ -68,18 +68,20 @@ std::string newAccountId() {
   return id;
 }
 
-nlohmann::json AccountEndpoints::sessionReply(const std::string& accountId, bool created, const char* method,
-                                              const BackendCall* withDevice) const {
+nlohmann::json AccountEndpoints::sessionReply(const BackendCall& call, const std::string& accountId, bool created,
+                                              const char* method, bool withDevice) const {
   const auto generation = parts_.generations.current(accountId);
   if (!generation) throw ApiError{401, "unauthorized", "The account no longer exists", {}};
   // Every login checks the first values, so an account made just before a crash still gets them.
   giveStartValues(*parts_.store, accountId, std::string_view(method) == "social", nowUnix());
-  logLine(LogLevel::Info, "login", {{"account", accountId}, {"method", method}, {"created", created ? "true" : "false"}});
+  logLine(LogLevel::Info, "login",
+          {{"account", accountId}, {"method", method}, {"created", created ? "true" : "false"},
+           {"remote", call.request.remoteAddress}});
   nlohmann::json reply = {{"accountId", accountId},
                           {"newlyCreated", created},
                           {"sessionToken", parts_.tokens.issue("session", accountId, kSessionLifetime, *generation)},
                           {"expiresIn", kSessionLifetime.count()}};
-  if (const auto deviceId = withDevice ? readDeviceId(*withDevice) : std::nullopt) {
+  if (const auto deviceId = withDevice ? readDeviceId(call) : std::nullopt) {
     // 256 random bits; the store keeps only their digest, so a copy of the database logs no one in.
     unsigned char secret[32];
     randombytes_buf(secret, sizeof secret);
@@ -124,7 +126,7 @@ nlohmann::json AccountEndpoints::loginCustom(const BackendCall& call) {
   }
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account has this custom id", {}};
   if (lookup.created) parts_.guestAccountsPerAddress.record(address);
-  return sessionReply(*lookup.accountId, lookup.created, "custom");
+  return sessionReply(call, *lookup.accountId, lookup.created, "custom");
 }
 
 nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
@@ -143,7 +145,7 @@ nlohmann::json AccountEndpoints::loginEmail(const BackendCall& call) {
     throw ApiError{401, "invalid_credentials", "The e-mail address or the password is wrong", {}};
   }
   parts_.failedLoginsPerAccount.forget(key);
-  return sessionReply(credential->accountId, false, "email", &call);
+  return sessionReply(call, credential->accountId, false, "email", true);
 }
 
 nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
@@ -159,7 +161,7 @@ nlohmann::json AccountEndpoints::registerEmail(const BackendCall& call) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{409, "email_taken", "This e-mail address is already registered", {}};
   }
-  return sessionReply(accountId, true, "register", &call);
+  return sessionReply(call, accountId, true, "register", true);
 }
 
 std::string AccountEndpoints::socialUser(const BackendCall& call) {
@@ -181,7 +183,7 @@ nlohmann::json AccountEndpoints::loginSocial(const BackendCall& call) {
   const auto lookup = parts_.store->accountForSocialUser(userId, call.body.boolean("createAccount", false),
                                                          newAccountId());
   if (!lookup.accountId) throw ApiError{404, "account_not_found", "No account is linked to this social user", {}};
-  auto reply = sessionReply(*lookup.accountId, lookup.created, "social");
+  auto reply = sessionReply(call, *lookup.accountId, lookup.created, "social");
   reply["socialUserId"] = userId;
   return reply;
 }
@@ -275,7 +277,7 @@ nlohmann::json AccountEndpoints::loginDevice(const BackendCall& call) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{401, "invalid_device_token", "This device is no longer logged in; log in with the password", {}};
   }
-  return sessionReply(*accountId, false, "device");
+  return sessionReply(call, *accountId, false, "device");
 }
 
 nlohmann::json AccountEndpoints::logout(const BackendCall& call) {
@@ -312,7 +314,7 @@ nlohmann::json AccountEndpoints::changePassword(const BackendCall& call) {
   parts_.generations.forget(call.accountId);
   if (!replaced) throw ApiError{409, "password_changed", "The password was changed meanwhile; log in again", {}};
   backendLog("password changed for account " + call.accountId + "; its other sessions and devices are logged out");
-  return sessionReply(call.accountId, false, "password_change", &call);
+  return sessionReply(call, call.accountId, false, "password_change", true);
 }
 
 nlohmann::json AccountEndpoints::listDevices(const BackendCall& call) {

@@ -32,9 +32,9 @@ class AccountEndpoints {
 
  private:
   // A fresh session of a login by `method`, with its log line (no secret in it); with a device
-  // id in the body, also the device's (new) device token.
-  nlohmann::json sessionReply(const std::string& accountId, bool created, const char* method,
-                              const BackendCall* withDevice = nullptr) const;
+  // id in the body and `withDevice`, also the device's (new) device token.
+  nlohmann::json sessionReply(const BackendCall& call, const std::string& accountId, bool created, const char* method,
+                              bool withDevice = false) const;
   // Throws 429 while the key or the caller's address is locked out.
   void checkAttempts(AttemptLimiter& perKey, const std::string& key, AttemptLimiter& perAddress,
                      const std::string& address) const;

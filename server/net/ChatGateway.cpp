@@ -153,7 +153,8 @@ class ChatClient final : public ConnectionHandler {
       return;
     }
     state_->metrics.error(ErrorKind::AuthFailed);
-    logLine(LogLevel::Info, "chat_auth_failed", {{"conn", std::to_string(id_)}});
+    logLine(LogLevel::Info, "chat_auth_failed",
+            {{"conn", std::to_string(id_)}, {"remote", connection ? connection->remoteAddress() : std::string("unknown")}});
     reply(writeError("auth", "AuthFailed", why));
     if (connection) connection->close(CloseCode::PolicyViolation, "authentication failed");
   }

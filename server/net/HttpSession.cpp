@@ -29,7 +29,7 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 template <class Stream>
 Stream openStream(asio::ip::tcp::socket&& socket, ServerContext& context) {
   if constexpr (std::is_same_v<Stream, TlsStream>) {
-    return Stream(std::move(socket), *context.tls);
+    return Stream(std::move(socket), *context.tls->current());
   } else {
     return Stream(std::move(socket));
   }

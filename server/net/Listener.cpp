@@ -47,14 +47,17 @@ void Listener::stop() {
   });
 }
 
-void Listener::noteRefused() {
+void Listener::noteRefused(const tcp::socket& socket) {
   ++refusedSinceLine_;
   const auto now = std::chrono::steady_clock::now();
   if (now - lastRefusedLine_ < std::chrono::seconds(1)) return;
   lastRefusedLine_ = now;
+  boost::system::error_code ec;
+  const auto peer = socket.remote_endpoint(ec);
   logLine(LogLevel::Info, "connection_refused",
           {{"reason", "max_connections"}, {"count", std::to_string(refusedSinceLine_)},
-           {"limit", std::to_string(context_.config.maxConnections)}});
+           {"limit", std::to_string(context_.config.maxConnections)},
+           {"remote", ec ? "unknown" : peer.address().to_string()}});
   refusedSinceLine_ = 0;
 }
 
@@ -73,7 +76,7 @@ void Listener::accept() {
     }
     if (self->context_.tracker.size() >= self->context_.config.maxConnections) {
       self->context_.metrics.error(ErrorKind::Overloaded);
-      self->noteRefused();
+      self->noteRefused(socket);
       boost::system::error_code ignored;
       socket.close(ignored);
     } else {

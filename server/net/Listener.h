@@ -26,8 +26,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
  private:
   void accept();
   // A connection refused by the connection limit: one log line a second at most, with the
-  // number refused since the last one, so a flood of connections cannot flood the log.
-  void noteRefused();
+  // number refused since the last one and the address of the one that wrote it, so a flood of
+  // connections cannot flood the log.
+  void noteRefused(const boost::asio::ip::tcp::socket& socket);
 
   EventLoops& loops_;
   boost::asio::ip::tcp::acceptor acceptor_;

@@ -157,7 +157,7 @@ void RoomsSession::authenticate(const std::string& op, const json& message, Conn
     return;
   }
   service_->metrics.error(ErrorKind::AuthFailed);
-  logLine(LogLevel::Info, "rooms_auth_failed", {{"conn", std::to_string(peer_)}});
+  logLine(LogLevel::Info, "rooms_auth_failed", {{"conn", std::to_string(peer_)}, {"remote", connection.remoteAddress()}});
   reply(writeError("auth", "AuthFailed", why));
   connection.close(CloseCode::PolicyViolation, "authentication failed");
 }

@@ -65,7 +65,7 @@ struct Server::Impl {
   RoomsGateway rooms;
   ChatGateway chat;
   ServerContext context;
-  std::shared_ptr<boost::asio::ssl::context> tls;
+  std::unique_ptr<ServerTls> tls;
   std::shared_ptr<Listener> listener;
   std::optional<asio::signal_set> signals;
   bool running = false;
@@ -97,8 +97,9 @@ bool Server::start(std::string& error) {
       error = "--tls-cert and --tls-key go together";
       return false;
     }
-    impl_->tls = loadServerTls(impl_->config.tlsCertFile, impl_->config.tlsKeyFile, error);
-    if (!impl_->tls) return false;
+    auto tls = std::make_unique<ServerTls>(impl_->config.tlsCertFile, impl_->config.tlsKeyFile);
+    if (!tls->load(error)) return false;
+    impl_->tls = std::move(tls);
     impl_->context.tls = impl_->tls.get();
   }
   impl_->listener = std::make_shared<Listener>(impl_->loops, impl_->context);
@@ -111,7 +112,8 @@ bool Server::start(std::string& error) {
   impl_->loops.start();
   impl_->running = true;
   logLine(LogLevel::Info, "listening",
-          {{"address", impl_->config.host + ":" + std::to_string(port())},
+          {{"address", (impl_->config.host.find(':') != std::string::npos ? "[" + impl_->config.host + "]" : impl_->config.host) +
+                           ":" + std::to_string(port())},
            {"io_threads", std::to_string(impl_->loops.size())},
            {"tls", impl_->tls ? "true" : "false"}});
   return true;
@@ -129,7 +131,8 @@ void Server::waitForSignal() {
     if (ec) return;
     if (signal == SIGHUP) {
       // The log is standard error, which the service manager owns: there is nothing to reopen.
-      logLine(LogLevel::Info, "signal", {{"signal", "SIGHUP"}, {"action", "ignored"}});
+      // With TLS, the certificate and key files are read again for the connections to come.
+      reloadTls();
       waitForSignal();
       return;
     }
@@ -138,6 +141,19 @@ void Server::waitForSignal() {
     impl_->stopAsked = true;
     impl_->stopRequested.notify_all();
   });
+}
+
+void Server::reloadTls() {
+  if (!impl_->tls) {
+    logLine(LogLevel::Info, "signal", {{"signal", "SIGHUP"}, {"action", "ignored"}});
+    return;
+  }
+  std::string error;
+  if (impl_->tls->load(error)) {
+    logLine(LogLevel::Info, "signal", {{"signal", "SIGHUP"}, {"action", "tls_reloaded"}});
+  } else {
+    logLine(LogLevel::Error, "tls_reload_failed", {{"error", error}, {"action", "kept the certificate in use"}});
+  }
 }
 
 void Server::runUntilSignal() {

@@ -44,8 +44,9 @@ class Server {
   bool start(std::string& error);
   unsigned short port() const;
 
-  // From now on SIGINT and SIGTERM ask the server to stop, and SIGHUP is logged and ignored
-  // (call before start(), so that a signal arriving early is not lost).
+  // From now on SIGINT and SIGTERM ask the server to stop, and SIGHUP reads the TLS files again
+  // (without TLS it is logged and ignored). Call before start(), so that a signal arriving
+  // early is not lost.
   void handleSignals();
 
   // Blocks until a handled signal arrives (or stop() from another thread), then shuts down.
@@ -63,6 +64,9 @@ class Server {
 
  private:
   void waitForSignal();
+  // SIGHUP: the TLS certificate and key again for new connections; a file that cannot be used
+  // is logged and the settings in use stay.
+  void reloadTls();
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

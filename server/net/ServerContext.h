@@ -8,11 +8,9 @@
 #include "server/net/ConnectionTracker.h"
 #include "server/net/Metrics.h"
 #include "server/net/ServerConfig.h"
+#include "server/net/ServerTls.h"
 #include "server/net/WorkerPool.h"
 
-namespace boost::asio::ssl {
-class context;
-}  // namespace boost::asio::ssl
 
 namespace quorvana::server {
 class BackendApi;
@@ -29,7 +27,7 @@ struct ServerContext {
   BackendApi* backend;  // nullptr: /backend and /social answer 503
   WsEndpoint* rooms;
   WsEndpoint* chat;
-  boost::asio::ssl::context* tls = nullptr;  // set: every connection is TLS
+  const ServerTls* tls = nullptr;  // set: every connection is TLS, with its current settings
 };
 
 }  // namespace quorvana::server::net

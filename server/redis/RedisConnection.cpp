@@ -74,7 +74,7 @@ bool RedisConnection::open() {
     close();
     return false;
   };
-  if (!address_.password.empty() && !hello({"AUTH", address_.password})) return false;
+  if (const auto auth = authCommand(address_); !auth.empty() && !hello(auth)) return false;
   if (address_.database != 0 && !hello({"SELECT", std::to_string(address_.database)})) return false;
   return true;
 }

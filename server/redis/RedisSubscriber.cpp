@@ -53,7 +53,7 @@ void RedisSubscriber::listenOnce() {
     if (reply) freeReplyObject(reply);
     return ok;
   };
-  if ((!address_.password.empty() && !call({"AUTH", address_.password})) || !call({"SUBSCRIBE", channel_})) {
+  if (const auto auth = authCommand(address_); (!auth.empty() && !call(auth)) || !call({"SUBSCRIBE", channel_})) {
     redisFree(context);
     return;
   }

@@ -40,33 +40,37 @@ const char* walletCommandUsage() {
   return "usage: quorvana-server wallet list [--all] | approve ID | reject ID  [--data DIR] [--db URL]\n";
 }
 
-int runWalletCommand(const std::vector<std::string>& words, WalletStore& store, std::ostream& out, std::ostream& err) {
-  if (!words.empty() && words[0] == "list" && (words.size() == 1 || (words.size() == 2 && words[1] == "--all")))
-    return list(store, words.size() == 2, out);
+bool checkWalletWords(const std::vector<std::string>& words, std::ostream& err) {
+  if (!words.empty() && words[0] == "list" && (words.size() == 1 || (words.size() == 2 && words[1] == "--all"))) return true;
   if (words.size() == 2 && (words[0] == "approve" || words[0] == "reject")) {
-    const auto id = parseId(words[1]);
-    if (!id) {
-      err << "quorvana-server wallet: not a request id: " << words[1].substr(0, 40) << "\n";
-      return 2;
-    }
-    const bool approve = words[0] == "approve";
-    switch (approve ? store.approve(*id) : store.reject(*id)) {
-      case Decision::Done:
-        out << "request " << *id << (approve ? " approved\n" : " rejected\n");
-        return 0;
-      case Decision::UnknownRequest:
-        err << "quorvana-server wallet: there is no request " << *id << "\n";
-        return 1;
-      case Decision::NotPending:
-        err << "quorvana-server wallet: request " << *id << " was decided already\n";
-        return 1;
-      case Decision::OverLimit:
-        err << "quorvana-server wallet: approving request " << *id << " would put the balance over its limit\n";
-        return 1;
-    }
+    if (parseId(words[1])) return true;
+    err << "quorvana-server wallet: not a request id: " << words[1].substr(0, 40) << "\n";
+    return false;
   }
   err << walletCommandUsage();
-  return 2;
+  return false;
+}
+
+int runWalletCommand(const std::vector<std::string>& words, WalletStore& store, std::ostream& out, std::ostream& err) {
+  if (!checkWalletWords(words, err)) return 2;
+  if (words[0] == "list") return list(store, words.size() == 2, out);
+  const auto id = parseId(words[1]);
+  const bool approve = words[0] == "approve";
+  switch (approve ? store.approve(*id) : store.reject(*id)) {
+    case Decision::Done:
+      out << "request " << *id << (approve ? " approved\n" : " rejected\n");
+      return 0;
+    case Decision::UnknownRequest:
+      err << "quorvana-server wallet: there is no request " << *id << "\n";
+      return 1;
+    case Decision::NotPending:
+      err << "quorvana-server wallet: request " << *id << " was decided already\n";
+      return 1;
+    case Decision::OverLimit:
+      err << "quorvana-server wallet: approving request " << *id << " would put the balance over its limit\n";
+      return 1;
+  }
+  return 1;
 }
 
 }  // namespace quorvana::server::wallet

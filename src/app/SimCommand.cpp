@@ -39,7 +39,7 @@ int runSim(const SimArgs& args) {
   } else {
     std::ifstream in(args.file, std::ios::binary);
     if (!in) {
-      std::cout << "scenario: cannot read " << args.file << "\n";
+      std::cerr << "scenario: cannot read " << args.file << "\n";
       return sim::kExitMalformed;
     }
     std::ostringstream all;
@@ -48,7 +48,7 @@ int runSim(const SimArgs& args) {
   }
   const auto parsed = sim::parseScenario(text);
   if (!parsed.scenario) {
-    std::cout << parsed.error << "\n";
+    std::cerr << parsed.error << "\n";
     return sim::kExitMalformed;
   }
   const int code = sim::runScenario(*parsed.scenario, std::cout);

@@ -10,6 +10,7 @@
 #include "app/Commands.h"
 #include "app/device/EmbeddedServer.h"
 #include "app/device/GameDevice.h"
+#include "platform/net/NetLoop.h"
 #include "platform/core/World.h"
 #include "platform/sdl/SdlDriver.h"
 
@@ -50,6 +51,11 @@ void addWindowOptions(CLI::App& app) {
 int runGame() {
   const WindowArgs& a = windowArgs();
   if (a.headless) return runWatch();
+  if (NetAddress address; !a.server.empty() && (!parseAddress(a.server, address) || (address.scheme != "http" && address.scheme != "https"))) {
+    std::cerr << "quorvana: --server must be an address like http://127.0.0.1:8470 or https://host:port, not \"" << a.server
+              << "\"\n";
+    return 2;
+  }
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (a.screenshot.empty() && !(x && *x) && !(wayland && *wayland)) {

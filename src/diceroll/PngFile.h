@@ -1,5 +1,5 @@
 #pragma once
-// Writes a picture as a PNG file (8-bit RGBA, deflate through zlib).
+// Writes a picture as a PNG file (8-bit RGBA).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
 // The picture path of the dice view: the rasteriser's depth and facing rules, and PNG files
 // that read back as written.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "diceroll/PngFile.h"
 #include "diceroll/Raster.h"
+#include "platform/png/PngCodec.h"
 
 namespace quorvana::diceroll {
 namespace {
@@ -66,46 +66,19 @@ TEST(Picture, SupersampledPixelsAreTheMeanOfTheirBlock) {
   EXPECT_EQ(pixels[0] & 0xFF, 191u);  // (255 + 127.5) / 2
 }
 
-std::uint32_t big32(const std::string& s, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
-}
-
-TEST(Picture, APngFileReadsBackAsWrittenWithSoundChunks) {
+TEST(Picture, APngFileReadsBackAsWritten) {
   const std::vector<std::uint32_t> pixels{0xFF0000FFu, 0x8000FF00u, 0xFFFF0000u, 0x00FFFFFFu, 0xFF123456u, 0xFF654321u};
   const auto path = std::filesystem::temp_directory_path() / ("diceroll_png_" + std::to_string(::getpid()) + ".png");
   ASSERT_EQ(writePng(path.string(), 3, 2, pixels), "");
   std::ifstream in(path, std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove(path);
-  ASSERT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  std::string idat;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const std::uint32_t size = big32(file, at);
-    const std::string type = file.substr(at + 4, 4);
-    const std::string body = file.substr(at + 4, 4 + size);
-    EXPECT_EQ(big32(file, at + 8 + size), crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())))
-        << type;
-    if (type == "IHDR") {
-      EXPECT_EQ(big32(file, at + 8), 3u);
-      EXPECT_EQ(big32(file, at + 12), 2u);
-    }
-    if (type == "IDAT") idat += file.substr(at + 8, size);
-    at += 12 + size;
-  }
-  std::vector<unsigned char> raw(2 * (1 + 3 * 4));
-  uLongf rawSize = static_cast<uLongf>(raw.size());
-  ASSERT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())), Z_OK);
-  ASSERT_EQ(rawSize, raw.size());
-  for (int y = 0; y < 2; ++y) {
-    EXPECT_EQ(raw[static_cast<std::size_t>(y * 13)], 0) << "row filter";
-    for (int x = 0; x < 3; ++x)
-      for (int ch = 0; ch < 4; ++ch)
-        EXPECT_EQ(raw[static_cast<std::size_t>(y * 13 + 1 + x * 4 + ch)],
-                  (pixels[static_cast<std::size_t>(y * 3 + x)] >> (8 * ch)) & 0xFF);
-  }
+  std::string error;
+  const auto read = decodePng(file, 16, &error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->width, 3);
+  EXPECT_EQ(read->height, 2);
+  EXPECT_EQ(read->rgba, pixels);
   EXPECT_NE(writePng(path.string(), 4, 2, pixels), "") << "a size that does not match the pixels is refused";
   EXPECT_NE(writePng("/nonexistent-folder/x.png", 3, 2, pixels), "");
 }

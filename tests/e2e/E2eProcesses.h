@@ -129,6 +129,10 @@ class ServerRun {
     return 0;
   }
   void kill() { process_.kill(); }
+  // Sends `signal` to this server (by its own pid).
+  void signal(int signal) {
+    if (process_.running()) ::kill(process_.pid(), signal);
+  }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

@@ -218,10 +218,12 @@ TEST_F(Tls, AnUnusableCertificateOrKeyStopsTheServerWithOneLineAndCode2) {
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
-      {{"--tls-cert", (folder_ / "missing.pem").string(), "--tls-key", key}, "--tls-cert: cannot use"},
-      {{"--tls-cert", (folder_ / "garbage.pem").string(), "--tls-key", key}, "--tls-cert: cannot use"},
-      {{"--tls-cert", cert, "--tls-key", (folder_ / "missing.key").string()}, "--tls-key: cannot use"},
-      {{"--tls-cert", cert, "--tls-key", (*certificates_ / "ca.key").string()}, "--tls-key: "},
+      {{"--tls-cert", (folder_ / "missing.pem").string(), "--tls-key", key}, "missing.pem: No such file or directory"},
+      {{"--tls-cert", (folder_ / "garbage.pem").string(), "--tls-key", key},
+       "garbage.pem: it is not PEM text holding a certificate (no -----BEGIN line)"},
+      {{"--tls-cert", cert, "--tls-key", (folder_ / "missing.key").string()}, "missing.key: No such file or directory"},
+      {{"--tls-cert", cert, "--tls-key", cert}, "server.pem: it holds no private key in PEM form"},
+      {{"--tls-cert", cert, "--tls-key", (*certificates_ / "ca.key").string()}, "ca.key: it is not the private key of the certificate"},
       {{"--tls-cert", cert}, "--tls-cert and --tls-key go together"},
   };
   int n = 0;
@@ -237,8 +239,55 @@ TEST_F(Tls, AnUnusableCertificateOrKeyStopsTheServerWithOneLineAndCode2) {
     EXPECT_EQ(*code, 2) << readFile(log);
     const std::string text = readFile(log);
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("system lib"), std::string::npos) << "bare library words: " << text;
+    EXPECT_EQ(text.find("PEM lib"), std::string::npos) << "bare library words: " << text;
     EXPECT_EQ(text.find("event=listening"), std::string::npos) << text;
   }
+}
+
+// Renewal: SIGHUP reads the files again, and the next connection gets the new certificate (of
+// another authority here, so the two are told apart by who trusts them); files that cannot be
+// used are refused with a log line while the certificate in use goes on serving.
+TEST_F(Tls, SighupServesTheRenewedCertificateAndKeepsTheOldOneWhenTheNewFilesAreBad) {
+  const auto renewed = folder_ / "renewed";
+  std::filesystem::create_directories(renewed);
+  ASSERT_TRUE(makeCertificates(renewed)) << readFile(renewed / "openssl.log");
+  const auto live = folder_ / "live";
+  std::filesystem::create_directories(live);
+  const auto copy = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(*certificates_ / "server.pem", live / "cert.pem", copy);
+  std::filesystem::copy_file(*certificates_ / "server.key", live / "key.pem", copy);
+  ServerRun server(folder_ / "reload-data", folder_ / "reload.log",
+                   {"--tls-cert", (live / "cert.pem").string(), "--tls-key", (live / "key.pem").string()});
+  ASSERT_GT(server.start(), 0) << readFile(folder_ / "reload.log");
+  const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/healthz";
+  const auto answeredTrusting = [&](const std::filesystem::path& ca) {
+    trust(ca.string());
+    const auto reply = fetch(url);
+    return reply && !reply->transportError && reply->status == 200;
+  };
+  const auto waitForLog = [&](const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (readFile(folder_ / "reload.log").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(answeredTrusting(*certificates_ / "ca.pem"));
+
+  std::filesystem::copy_file(renewed / "server.pem", live / "cert.pem", copy);
+  std::filesystem::copy_file(renewed / "server.key", live / "key.pem", copy);
+  server.signal(SIGHUP);
+  ASSERT_TRUE(waitForLog("event=signal signal=SIGHUP action=tls_reloaded")) << readFile(folder_ / "reload.log");
+  EXPECT_TRUE(answeredTrusting(renewed / "ca.pem"));
+  EXPECT_FALSE(answeredTrusting(*certificates_ / "ca.pem")) << "the old certificate is still served";
+
+  std::ofstream(live / "cert.pem") << "cut off during the renewal\n";
+  server.signal(SIGHUP);
+  ASSERT_TRUE(waitForLog("event=tls_reload_failed")) << readFile(folder_ / "reload.log");
+  EXPECT_NE(readFile(folder_ / "reload.log").find("it is not PEM text holding a certificate"), std::string::npos);
+  EXPECT_TRUE(answeredTrusting(renewed / "ca.pem")) << "a failed reload dropped the certificate in use";
+  trust("");
 }
 
 }  // namespace

@@ -29,14 +29,10 @@ class RedisServer {
 
   // Empty when Redis answers on its port; else the reason it could not be started.
   std::string start() {
-    const char* const candidates[] = {"/usr/bin/redis-server", "/usr/local/bin/redis-server"};
-    std::string binary;
-    for (const char* path : candidates) {
-      if (::access(path, X_OK) == 0) binary = path;
-    }
-    if (binary.empty()) return "redis-server is not installed (tools/setup.sh installs Debian's redis-server)";
     folder_ = program::ownedTempFolder("quorvana-redis", {::getuid(), ::getgid()});
     if (folder_.empty()) return "cannot make a temporary folder";
+    const std::string binary = serverProgram();
+    if (binary.empty()) return "redis-server is not installed (tools/setup.sh installs Debian's redis-tools)";
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = program::freeLoopbackPort();
       if (port_ == 0) return "no free loopback port";
@@ -57,6 +53,19 @@ class RedisServer {
   }
 
  private:
+  // redis-server, or Debian's redis-tools' redis-check-rdb, which is the same program and serves
+  // when it is started under the name redis-server (a link in the test's folder): the tests need
+  // no Redis service installed. Empty when neither is there.
+  std::string serverProgram() const {
+    for (const char* path : {"/usr/bin/redis-server", "/usr/local/bin/redis-server"}) {
+      if (::access(path, X_OK) == 0) return path;
+    }
+    if (::access("/usr/bin/redis-check-rdb", X_OK) != 0) return "";
+    std::error_code ec;
+    std::filesystem::create_symlink("/usr/bin/redis-check-rdb", folder_ / "redis-server", ec);
+    return ec ? "" : (folder_ / "redis-server").string();
+  }
+
   // Starts redis-server on port_; true once it answers. pid_ is -1 when it exited (most
   // likely the port was taken meanwhile).
   bool launch(const std::string& binary) {

@@ -339,31 +339,34 @@ TEST_F(WalletClient, ARegistrationOnlyStoresOnRecordSaveAndKeepsTheTypedName) {
 
 TEST_F(WalletClient, AWithdrawalOrTransferBooksOnlyWhatTheServiceAccepted) {
   local().SetInt("playeriddb", 42);
+  // Plain pointers and numbers only: GCC 12 at -O3 takes the strings of a table like this one
+  // for uninitialized in its cleanup path (-Werror=maybe-uninitialized).
   struct Case {
     const char* name;
     bool transfer;
-    std::string amount;
-    ScriptedReply reply;
+    const char* amount;
+    int status;
+    const char* body;
     int coinsAfter;
-    std::string shownText;
+    const char* shownText;
     bool sent;
   };
   const std::vector<Case> cases{
-      {"withdrawal accepted", false, "100", {200, R"(["ok"])"}, 900, kWithdrawalSent, true},
-      {"withdrawal refused", false, "100", {409, "Insufficient balance"}, 1000, "Insufficient balance", true},
-      {"withdrawal of 0", false, "0", {}, 1000, kWholeAmountNeeded, false},
-      {"withdrawal of a fraction", false, "1.5", {}, 1000, kWholeAmountNeeded, false},
-      {"transfer accepted", true, "300", {200, "Transfer Successful"}, 700, "Transfer Successful", true},
-      {"transfer to nobody", true, "300", {200, "User not found"}, 1000, "User not found", true},
-      {"transfer refused", true, "300", {404, "This User Not Found Please Enter Vaild Number"}, 1000,
+      {"withdrawal accepted", false, "100", 200, R"(["ok"])", 900, kWithdrawalSent, true},
+      {"withdrawal refused", false, "100", 409, "Insufficient balance", 1000, "Insufficient balance", true},
+      {"withdrawal of 0", false, "0", 0, "", 1000, kWholeAmountNeeded, false},
+      {"withdrawal of a fraction", false, "1.5", 0, "", 1000, kWholeAmountNeeded, false},
+      {"transfer accepted", true, "300", 200, "Transfer Successful", 700, "Transfer Successful", true},
+      {"transfer to nobody", true, "300", 200, "User not found", 1000, "User not found", true},
+      {"transfer refused", true, "300", 404, "This User Not Found Please Enter Vaild Number", 1000,
        "This User Not Found Please Enter Vaild Number", true},
-      {"transfer of -3", true, "-3", {}, 1000, kWholeAmountNeeded, false},
+      {"transfer of -3", true, "-3", 0, "", 1000, kWholeAmountNeeded, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     coins = 1000;
     shown.clear();
-    FormServer server([&](const testing::FormRequest&) { return c.reply; });
+    FormServer server([&](const testing::FormRequest&) { return ScriptedReply{c.status, c.body}; });
     useServer(server);
     if (c.transfer)
       walletTransfer(world, screen, {"0987654321", c.amount}, screenHooks, coinHooks);

@@ -1,6 +1,7 @@
 #include "app/sim/SimRunner.h"
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -374,6 +375,8 @@ int Runner::refuse(std::size_t step, const std::string& message) {
   j["step"] = step;
   j["message"] = message;
   emit(j);
+  // The line of the stream says where the run stopped; stderr says that it failed.
+  std::cerr << "sim: step " << step << ": " << message << "\n";
   return kExitStepRefused;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Reads a PNG file's bytes into a Picture: 8 bits per channel, RGB or RGBA, not interlaced
-// (what picture services send for avatars). Anything else, or a damaged file, is nullopt.
+// Reads a PNG file's bytes into a Picture: any standard kind (palette, grey, 16-bit,
+// interlaced...), at most 2048 pixels on a side. A damaged file is nullopt.
 #include <optional>
 #include <string_view>
 

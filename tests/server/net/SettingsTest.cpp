@@ -18,6 +18,11 @@
 #include <functional>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "server/net/TestClient.h"
+
 
 extern char** environ;
 
@@ -210,6 +215,64 @@ TEST(Settings, ASecondServerOnTheSameDataFolderStopsAndSighupIsIgnored) {
   // Once it is gone the folder is free again.
   ServerRun again = runServer({"--data", data.path.string(), "--listen", "127.0.0.1:0"}, {}, "event=started");
   EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+// An IPv6 address is written as it is given, in brackets, so the port stays apart from it.
+TEST(Settings, AnIpv6ListeningAddressIsLoggedInBrackets) {
+  if (!std::ifstream("/proc/net/if_inet6").good()) GTEST_SKIP() << "no IPv6 on this machine";
+  TempDir data;
+  ServerRun run = runServer({"--data", data.path.string(), "--listen", "[::1]:0"}, {}, "event=started");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("event=listening address=[::1]:"), std::string::npos) << run.err;
+}
+
+// A port no one listens on now (the kernel's next ephemeral one), for a server whose port the
+// test must know before it starts.
+unsigned short freePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The lines an operator reads to find a client: a login, a failed room or chat authentication
+// and a connection refused at the limit each name the client's address.
+TEST(Settings, LoginAuthFailureAndRefusalLinesNameTheRemoteAddress) {
+  TempDir data;
+  const unsigned short port = freePort();
+  ServerRun run = runServer({"--data", data.path.string(), "--listen", "127.0.0.1:" + std::to_string(port),
+                             "--max-connections", "2"},
+                            {}, "event=started", 30s, [&](pid_t) {
+                              const std::string body = R"({"customId":"remote-test","createAccount":true})";
+                              RawSocket login(port);
+                              login.write("POST /backend/login/custom HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                          "Content-Type: application/json\r\nContent-Length: " +
+                                          std::to_string(body.size()) + "\r\n\r\n" + body);
+                              bool closed = false;
+                              login.readAll(5s, closed);
+                              for (const char* path : {"/rooms", "/chat"}) {
+                                TestClient client(port, path);
+                                client.send(json{{"type", "auth"}, {"username", "x"}, {"Token", "forged"}, {"appVersion", "1.4"}});
+                                client.closeCode();
+                              }
+                              std::this_thread::sleep_for(200ms);  // the closed ones leave the count
+                              RawSocket first(port), second(port);
+                              std::this_thread::sleep_for(300ms);  // both are counted on their loops
+                              RawSocket refused(port);
+                              refused.readAll(5s, closed);
+                            });
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* event : {"event=login ", "event=rooms_auth_failed ", "event=chat_auth_failed ", "event=connection_refused "}) {
+    const auto at = run.err.find(event);
+    ASSERT_NE(at, std::string::npos) << event << run.err;
+    const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+    EXPECT_NE(line.find("remote=127.0.0.1"), std::string::npos) << line;
+  }
 }
 
 TEST(Settings, VersionIsPrintedOnStandardOutput) {
