@@ -1,4 +1,4 @@
-#include "board/BoardState.h"
+#include "rules/BoardState.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "board/BoardRules.h"
+#include "rules/BoardRules.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,7 +49,9 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
       const PawnId other = *it;
       if (std::find(cell.begin(), cell.end(), other) == cell.end()) continue;  // went with its partner
       if (other.seat == id.seat) {
-        if (master && me.partner < 0) {
+        // A joint is two single pawns that belong to each other: a pawn already in a joint
+        // (a joint that landed on this seat's single pawn leaves three here) takes no other.
+        if (master && me.partner < 0 && state.pawn(other).partner < 0) {
           me.partner = other.pawn;
           me.leads = true;
           state.pawn(other).partner = id.pawn;
@@ -75,6 +77,20 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
     }
     state.extraRoll = true;
   }
+}
+
+// The seat has all its needed pawns home: out of play, next in the finishing order.
+void finishSeat(BoardState& state, int seat) {
+  SeatState& s = state.seats[static_cast<std::size_t>(seat)];
+  if (!s.playing) return;
+  s.playing = false;
+  if (state.finishedSeats < kSeats) state.finishOrder[static_cast<std::size_t>(state.finishedSeats++)] = static_cast<std::int8_t>(seat);
+}
+
+// What the state awaits after a step that ended the seat's play or left fewer than two seats.
+void awaitTurnEndOrOver(BoardState& state) {
+  state.roll = 0;
+  state.awaiting = playingSeats(state) < 2 ? Awaiting::Over : Awaiting::TurnEnd;
 }
 
 }  // namespace
@@ -172,11 +188,15 @@ void sendToYard(BoardState& state, PawnId id) {
 
 RollStep afterRoll(BoardState& state, int value) {
   RollStep step;
+  const bool bonus = state.awaiting == Awaiting::BonusRoll;
+  state.roll = 0;
+  state.awaiting = Awaiting::TurnEnd;
   if (value == 6) {
     state.extraRoll = true;
     if (++state.sixesInRow == 3) {
       state.extraRoll = false;
       step.kind = RollStep::Kind::ThirdSix;
+      step.turnEndsIn = 1.0;
       return step;
     }
   } else {
@@ -196,6 +216,12 @@ RollStep afterRoll(BoardState& state, int value) {
   } else if (movable.size() >= 2) {
     step.kind = RollStep::Kind::Choose;
     step.pawns = movable;
+  }
+  if (step.kind == RollStep::Kind::NoMove) {
+    step.turnEndsIn = bonus ? 0.0 : 1.0;
+  } else {
+    state.awaiting = Awaiting::Move;
+    state.roll = value;
   }
   return step;
 }
@@ -232,14 +258,85 @@ MoveOutcome applyMove(BoardState& state, PawnId id, int value) {
     // joint fell apart on a safe cell its arrival, as a single pawn, goes on with the turn.
     if (follower.valid()) arrive(state, follower, out);
   }
-  if (out.seatFinished) return out;
-  out.extraRoll = state.extraRoll;
-  if (!out.extraRoll) {
-    const bool arrow = state.variant == Variant::Arrow && isArrowCell(state.cellAt(id.seat, out.to));
-    out.arrowBonus = arrow;
-    out.turnEndsIn = arrow ? 3.0 : 1.0;
+  state.roll = 0;
+  if (out.seatFinished) {
+    finishSeat(state, id.seat);
+    awaitTurnEndOrOver(state);
+    return out;
   }
+  if (state.bonusTurn) {
+    // The bonus move counts (captures, home) but neither rolls again nor ends the turn: the
+    // end due since the arrow landing stands.
+    out.bonusMove = true;
+    state.extraRoll = false;
+    state.awaiting = Awaiting::TurnEnd;
+    return out;
+  }
+  out.extraRoll = state.extraRoll;
+  if (out.extraRoll) {
+    state.awaiting = Awaiting::Roll;
+    return out;
+  }
+  const bool arrow = state.variant == Variant::Arrow && isArrowCell(state.cellAt(id.seat, out.to));
+  out.arrowBonus = arrow;
+  out.turnEndsIn = arrow ? 3.0 : 1.0;
+  state.bonusTurn = arrow;
+  state.awaiting = arrow ? Awaiting::BonusRoll : Awaiting::TurnEnd;
   return out;
+}
+
+int playingSeats(const BoardState& state) {
+  int playing = 0;
+  for (int s = 0; s < state.seatCount; ++s) playing += state.seats[static_cast<std::size_t>(s)].playing ? 1 : 0;
+  return playing;
+}
+
+int nextPlayingSeat(const BoardState& state, int seat) {
+  const int count = state.seatCount;
+  if (count <= 0) return seat;
+  for (int step = 1; step <= count; ++step) {
+    const int next = ((seat + step) % count + count) % count;
+    if (state.seats[static_cast<std::size_t>(next)].playing) return next;
+  }
+  return seat;
+}
+
+bool openHomeLocksIfStuck(BoardState& state) {
+  if (!state.homeLocks) return false;
+  bool anyLocked = false;
+  for (int s = 0; s < state.seatCount; ++s) {
+    const SeatState& seat = state.seats[static_cast<std::size_t>(s)];
+    anyLocked = anyLocked || (seat.playing && !seat.canEnterHome);
+  }
+  if (!anyLocked) return false;
+  for (int s = 0; s < state.seatCount; ++s) {
+    if (!state.seats[static_cast<std::size_t>(s)].playing) continue;
+    for (int k = 0; k < kPawns; ++k)
+      for (int value = 1; value <= 6; ++value)
+        if (canMove(state, {s, k}, value)) return false;
+  }
+  for (int s = 0; s < state.seatCount; ++s)
+    if (SeatState& seat = state.seats[static_cast<std::size_t>(s)]; seat.playing) seat.canEnterHome = true;
+  return true;
+}
+
+void startTurn(BoardState& state, int seat) {
+  state.turn = seat;
+  state.sixesInRow = 0;
+  state.extraRoll = false;
+  state.bonusTurn = false;
+  state.roll = 0;
+  state.awaiting = playingSeats(state) < 2 ? Awaiting::Over : Awaiting::Roll;
+  openHomeLocksIfStuck(state);
+}
+
+void leaveMatch(BoardState& state, int seat) {
+  if (seat < 0 || seat >= state.seatCount) return;
+  SeatState& s = state.seats[static_cast<std::size_t>(seat)];
+  if (!s.playing) return;
+  s.playing = false;
+  for (int k = 0; k < kPawns; ++k) sendToYard(state, {seat, k});
+  if (playingSeats(state) < 2) state.awaiting = Awaiting::Over;
 }
 
 }  // namespace quorvana::rules

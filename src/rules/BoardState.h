@@ -1,7 +1,9 @@
 #pragma once
-// The position of a match as plain values, for the rules core (BoardRules.h): where every pawn
-// stands, which pawns form joints, the home locks, finished pawns, sixes in a row and whose
-// turn it is. Standard library only: the server and the simulator can hold it without a World.
+// The position of a match as plain values, for the rules core (BoardRules.h, MatchMachine.h):
+// where every pawn stands, which pawns form joints, the home locks, finished pawns, sixes in a
+// row, whose turn it is, what the turn waits for and the finishing order. It is the one home of
+// the rule state: the board's components show it and never keep a copy of their own. Standard
+// library only: the server and the simulator hold it without a World.
 //
 // A pawn's position is an entry of its seat's route: -1 the yard, 0 the start cell, 50 the
 // last ring cell, 51-55 the home column, 56 home. Seat s plays from board corner `corner`,
@@ -23,6 +25,15 @@ inline constexpr int kHome = 56;
 inline constexpr int kRouteLength = 57;
 // Cells: the 52 ring cells, then per corner its five home-column cells and its home cell.
 inline constexpr int kCells = kRingCells + kSeats * 6;
+
+// What the seat on turn is waited for (MatchMachine.h drives it).
+enum class Awaiting : std::uint8_t {
+  Roll,       // the seat on turn rolls the dice (1-6)
+  BonusRoll,  // Arrow: the bonus roll (1-5) of an arrow landing
+  Move,       // a roll is held: one of the legal moves
+  TurnEnd,    // the turn is done but for its end (a pass), due `turnEndsIn` after the last step
+  Over,       // fewer than two seats still play
+};
 
 struct PawnId {
   int seat = -1;
@@ -54,6 +65,12 @@ struct BoardState {
   int turn = 0;             // the seat on turn
   int sixesInRow = 0;
   bool extraRoll = false;   // the running roll (a six) or a capture / arrival home earned one
+  Awaiting awaiting = Awaiting::Roll;
+  int roll = 0;             // the held roll while a move is awaited (0: none)
+  bool bonusTurn = false;   // Arrow: the turn's arrow landing gave its bonus roll; its end stands
+  // The seats in the order they finished; the first `finishedSeats` entries count.
+  std::array<std::int8_t, kSeats> finishOrder{-1, -1, -1, -1};
+  int finishedSeats = 0;
   // The pawns on each cell in the order they arrived there.
   std::array<std::vector<PawnId>, kCells> cells{};
 
