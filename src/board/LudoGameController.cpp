@@ -280,14 +280,19 @@ bool LudoGameController::openHomeLocksIfStuck() {
   // The match knows who still plays (finished and departed seats do not).
   for (int s = 0; s < state.seatCount; ++s)
     state.seats[static_cast<std::size_t>(s)].playing = !match || match->isSeatActive(s);
-  if (!rules::openHomeLocksIfStuck(state)) return false;
+  bool anyMoves = false;
+  for (int s = 0; s < state.seatCount; ++s)
+    anyMoves = anyMoves || (state.seats[static_cast<std::size_t>(s)].playing && rules::seatCanMove(state, s));
+  const unsigned opened = rules::openHomeLocksIfStuck(state);
+  if (opened == 0) return false;
   for (int s = 0; s < state.seatCount; ++s) {
     PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get();
-    if (!seat || !state.seats[static_cast<std::size_t>(s)].playing) continue;
+    if (!seat || (opened & (1u << s)) == 0) continue;
     seat->canEnterHome = true;
     if (GameObject* lock = seat->homeLockObjects.get()) lock->SetActive(false);
+    if (anyMoves) log().write("Home lock opened: player " + std::to_string(s) + " has no move");
   }
-  log().write("Home locks opened: no active seat can move");
+  if (!anyMoves) log().write("Home locks opened: no active seat can move");
   return true;
 }
 

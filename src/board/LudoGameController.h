@@ -155,8 +155,8 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // The seat whose dice object is `dice`, or -1.
   int seatOfDice(const GameObject& dice) const;
 
-  // Opens every active seat's home lock when every active seat is held by it and no pawn of
-  // any active seat can move by any value (the rules core decides); true when it did.
+  // The rules core opens the home lock of every active seat that has no move by any value
+  // (rules::openHomeLocksIfStuck); the seat records and lock pictures follow. True when it did.
   bool openHomeLocksIfStuck();
 
  private:

@@ -87,10 +87,23 @@ void finishSeat(BoardState& state, int seat) {
   if (state.finishedSeats < kSeats) state.finishOrder[static_cast<std::size_t>(state.finishedSeats++)] = static_cast<std::int8_t>(seat);
 }
 
-// What the state awaits after a step that ended the seat's play or left fewer than two seats.
+// With fewer than two seats playing the match is over; the one still playing takes the last
+// place. True when it is over.
+bool endIfDecided(BoardState& state) {
+  if (state.awaiting == Awaiting::Over) return true;
+  if (playingSeats(state) >= 2) return false;
+  state.awaiting = Awaiting::Over;
+  state.roll = 0;
+  for (int s = 0; s < state.seatCount; ++s)
+    if (state.seats[static_cast<std::size_t>(s)].playing && state.finishedSeats < kSeats)
+      state.finishOrder[static_cast<std::size_t>(state.finishedSeats++)] = static_cast<std::int8_t>(s);
+  return true;
+}
+
+// What the state awaits after a step that ended the seat's play.
 void awaitTurnEndOrOver(BoardState& state) {
   state.roll = 0;
-  state.awaiting = playingSeats(state) < 2 ? Awaiting::Over : Awaiting::TurnEnd;
+  if (!endIfDecided(state)) state.awaiting = Awaiting::TurnEnd;
 }
 
 }  // namespace
@@ -301,23 +314,23 @@ int nextPlayingSeat(const BoardState& state, int seat) {
   return seat;
 }
 
-bool openHomeLocksIfStuck(BoardState& state) {
-  if (!state.homeLocks) return false;
-  bool anyLocked = false;
+bool seatCanMove(const BoardState& state, int seat) {
+  for (int k = 0; k < kPawns; ++k)
+    for (int value = 1; value <= 6; ++value)
+      if (canMove(state, {seat, k}, value)) return true;
+  return false;
+}
+
+unsigned openHomeLocksIfStuck(BoardState& state) {
+  if (!state.homeLocks) return 0;
+  unsigned opened = 0;
   for (int s = 0; s < state.seatCount; ++s) {
-    const SeatState& seat = state.seats[static_cast<std::size_t>(s)];
-    anyLocked = anyLocked || (seat.playing && !seat.canEnterHome);
+    SeatState& seat = state.seats[static_cast<std::size_t>(s)];
+    if (!seat.playing || seat.canEnterHome || seatCanMove(state, s)) continue;
+    seat.canEnterHome = true;
+    opened |= 1u << s;
   }
-  if (!anyLocked) return false;
-  for (int s = 0; s < state.seatCount; ++s) {
-    if (!state.seats[static_cast<std::size_t>(s)].playing) continue;
-    for (int k = 0; k < kPawns; ++k)
-      for (int value = 1; value <= 6; ++value)
-        if (canMove(state, {s, k}, value)) return false;
-  }
-  for (int s = 0; s < state.seatCount; ++s)
-    if (SeatState& seat = state.seats[static_cast<std::size_t>(s)]; seat.playing) seat.canEnterHome = true;
-  return true;
+  return opened;
 }
 
 void startTurn(BoardState& state, int seat) {
@@ -326,8 +339,8 @@ void startTurn(BoardState& state, int seat) {
   state.extraRoll = false;
   state.bonusTurn = false;
   state.roll = 0;
-  state.awaiting = playingSeats(state) < 2 ? Awaiting::Over : Awaiting::Roll;
-  openHomeLocksIfStuck(state);
+  state.awaiting = Awaiting::Roll;
+  if (!endIfDecided(state)) openHomeLocksIfStuck(state);
 }
 
 void leaveMatch(BoardState& state, int seat) {
@@ -336,7 +349,7 @@ void leaveMatch(BoardState& state, int seat) {
   if (!s.playing) return;
   s.playing = false;
   for (int k = 0; k < kPawns; ++k) sendToYard(state, {seat, k});
-  if (playingSeats(state) < 2) state.awaiting = Awaiting::Over;
+  endIfDecided(state);
 }
 
 }  // namespace quorvana::rules

@@ -77,10 +77,13 @@ void startTurn(BoardState& state, int seat);
 int nextPlayingSeat(const BoardState& state, int seat);
 // Seats still playing (neither finished nor left).
 int playingSeats(const BoardState& state);
-// With home locks: when some playing seat's lock is shut and no pawn of any playing seat can
-// move by any value (a position nobody could ever leave), every playing seat's lock opens.
-// True when it did.
-bool openHomeLocksIfStuck(BoardState& state);
+// May any pawn of `seat` move by some value?
+bool seatCanMove(const BoardState& state, int seat);
+// With home locks: the lock of every playing seat that has no move by any value opens. Such a
+// seat cannot capture, so its lock would hold until others change its position, and they may
+// never: two of its joints before its home column wall off the other seats' last pawns for
+// good. Answers the seats it opened, as bits (1 << seat).
+unsigned openHomeLocksIfStuck(BoardState& state);
 // `seat` leaves the match: out of play, its pawns back in their yards (a finished seat's stay
 // home). When fewer than two seats play the match is over.
 void leaveMatch(BoardState& state, int seat);

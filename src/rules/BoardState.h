@@ -68,7 +68,8 @@ struct BoardState {
   Awaiting awaiting = Awaiting::Roll;
   int roll = 0;             // the held roll while a move is awaited (0: none)
   bool bonusTurn = false;   // Arrow: the turn's arrow landing gave its bonus roll; its end stands
-  // The seats in the order they finished; the first `finishedSeats` entries count.
+  // The places: the seats in the order they finished, then at the end of the match the one
+  // still playing; the first `finishedSeats` entries count.
   std::array<std::int8_t, kSeats> finishOrder{-1, -1, -1, -1};
   int finishedSeats = 0;
   // The pawns on each cell in the order they arrived there.

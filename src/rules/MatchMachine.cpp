@@ -90,7 +90,9 @@ Answer<TurnChange> MatchMachine::pass(int seat, PassReason reason) {
     if (seat == from && state_.awaiting != Awaiting::Over) startTurn(state_, nextPlayingSeat(state_, seat));
   } else {
     answer.refusal = seatRefusal(state_, seat);
-    if (answer.ok() && reason == PassReason::TurnOver && state_.awaiting != Awaiting::TurnEnd) answer.refusal = Refusal::NotAwaited;
+    // An arrow landing's end is due whatever its bonus roll and move are doing.
+    if (answer.ok() && reason == PassReason::TurnOver && state_.awaiting != Awaiting::TurnEnd && !state_.bonusTurn)
+      answer.refusal = Refusal::NotAwaited;
     if (!answer.ok()) return answer;
     startTurn(state_, nextPlayingSeat(state_, seat));
   }

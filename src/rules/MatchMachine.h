@@ -15,7 +15,9 @@
 //   BonusRoll --roll(1-5)-->  Move (the bonus move: it neither rolls again nor ends the turn)
 //                             | TurnEnd
 //   TurnEnd   --pass(TurnOver)--> the next playing seat's Roll
-// pass(RingRanOut) ends the turn of the seat on turn in any of these; pass(Left) takes a seat
+// After an arrow landing pass(TurnOver) is accepted from then on: that end is due whatever the
+// bonus roll and move are doing. pass(RingRanOut) ends the turn of the seat on turn in any of
+// these; pass(Left) takes a seat
 // out at any time (its pawns go back to their yards). With fewer than two seats playing the
 // match is Over.
 #include <cstdint>
@@ -51,7 +53,7 @@ struct Answer {
 };
 
 enum class PassReason : std::uint8_t {
-  TurnOver,    // the turn's end came (awaited TurnEnd)
+  TurnOver,    // the turn's end came (awaited TurnEnd, or due since an arrow landing)
   RingRanOut,  // the seat on turn took too long: its turn ends where it stands
   Left,        // the seat left the match (on turn or not)
 };
@@ -98,7 +100,8 @@ class MatchMachine {
   Awaiting awaiting() const { return state_.awaiting; }
   int turn() const { return state_.turn; }
   bool over() const { return state_.awaiting == Awaiting::Over; }
-  // The seats that finished, first place first; the seat still playing at Over is not listed.
+  // The places so far, first place first: the seats as they finished, and at Over the one
+  // seat still playing last (a seat that left has no place).
   std::vector<int> finishedOrder() const;
   // stateHash(state()): equal states, equal hashes, on every build and machine.
   std::uint64_t hash() const;

@@ -138,7 +138,7 @@ TEST(MatchMachine, AFinishedSeatLeavesTheTurnAtOnceAndTheLastTwoEndTheMatch) {
   ASSERT_TRUE(match.roll(2, 1).ok());
   ASSERT_TRUE(match.move(2, 0).ok());
   EXPECT_TRUE(match.over());
-  EXPECT_EQ(match.finishedOrder(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(match.finishedOrder(), (std::vector<int>{0, 1, 2, 3}));  // the last one still playing is placed last
   EXPECT_EQ(match.roll(3, 6).refusal, Refusal::MatchOver);
 }
 
@@ -160,7 +160,7 @@ TEST(MatchMachine, ALeaverGoesHomeWithItsPawnsAndPassesItsTurn) {
   const auto last = match.pass(2, PassReason::Left);
   ASSERT_TRUE(last.ok());
   EXPECT_TRUE(last.value.over);
-  EXPECT_TRUE(match.finishedOrder().empty());
+  EXPECT_EQ(match.finishedOrder(), std::vector<int>{0});  // the leavers have no place
 }
 
 TEST(MatchMachine, AnArrowLandingAwaitsABonusRollWhoseMoveNeitherRollsAgainNorEndsTheTurn) {

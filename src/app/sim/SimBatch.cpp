@@ -23,6 +23,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr double kBucketSeconds = 250.0;
 constexpr float kBatchPlayerTime = 20.0f;  // the turn time a public room's computer lists are drawn for
+constexpr double kBatchRollSeconds = 0.5;
 
 }  // namespace
 
@@ -31,7 +32,7 @@ BatchMatch playEngineMatch(MyGameMode variant, std::uint64_t seed) {
   options.mode = variant;
   options.seed = seed;
   options.step = kFrameSeconds;
-  options.rollAnimationSeconds = 0.5;
+  options.rollAnimationSeconds = kBatchRollSeconds;
   options.muteLogs = true;  // nobody reads a batch's lines
   LocalMatch match(std::vector<MatchSeat>(4, MatchSeat{true}), options);
   match.start();
@@ -49,7 +50,8 @@ BatchMatch playCoreMatch(MyGameMode variant, std::uint64_t seed) {
   generateBotMoves(seed, kBatchPlayerTime, draws.dice, draws.delays);
   rules::MatchSetup setup;
   setup.variant = rulesVariant(variant);
-  const rules::ComputerMatchResult played = rules::playComputerMatch(setup, std::move(draws));
+  const rules::ComputerTimings timings{kFrameSeconds, kBatchRollSeconds};
+  const rules::ComputerMatchResult played = rules::playComputerMatch(setup, std::move(draws), timings);
   BatchMatch result;
   result.ended = played.ended;
   result.order = played.order;
