@@ -1,6 +1,7 @@
 #include "rules/BoardRules.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace quorvana::rules {
@@ -42,11 +43,13 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
       out.jointBroken = true;
     }
   } else {
-    std::vector<PawnId> before;
+    // The pawns that stood here before, latest arrival first.
+    std::array<PawnId, kSeats * kPawns> before{};
+    std::size_t count = 0;
     for (PawnId p : cell)
-      if (p != id) before.push_back(p);
-    for (auto it = before.rbegin(); it != before.rend(); ++it) {
-      const PawnId other = *it;
+      if (p != id && count < before.size()) before[count++] = p;
+    while (count > 0) {
+      const PawnId other = before[--count];
       if (std::find(cell.begin(), cell.end(), other) == cell.end()) continue;  // went with its partner
       if (other.seat == id.seat) {
         // A joint is two single pawns that belong to each other: a pawn already in a joint
@@ -180,7 +183,7 @@ int moveScore(const BoardState& state, PawnId id, int value) {
   return onSafeCell ? -100 : 0;
 }
 
-int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value) {
+int chooseMove(const BoardState& state, int seat, std::span<const int> pawns, int value) {
   int best = -1;
   int bestScore = INT_MIN;
   for (int k : pawns) {
@@ -216,19 +219,19 @@ RollStep afterRoll(BoardState& state, int value) {
     state.sixesInRow = 0;
     state.extraRoll = false;
   }
-  const std::vector<int> movable = movablePawns(state, state.turn, value);
   const int seat = state.turn;
-  if (movable.size() == 2 && state.inJoint(PawnId{seat, movable.back()})) {
+  std::array<int, kPawns> movable{};
+  std::size_t count = 0;
+  for (int k = 0; k < kPawns; ++k)
+    if (canMove(state, PawnId{seat, k}, value)) movable[count++] = k;
+  if (count == 2 && state.inJoint(PawnId{seat, movable[1]})) {
     // The two movable pawns are the pair: it moves by itself, on the pawn that does not lead.
-    const PawnState& last = state.pawn(PawnId{seat, movable.back()});
+    const PawnState& last = state.pawn(PawnId{seat, movable[1]});
     step.kind = RollStep::Kind::Only;
-    step.pawns = {last.leads ? last.partner : movable.back()};
-  } else if (movable.size() == 1) {
-    step.kind = RollStep::Kind::Only;
-    step.pawns = movable;
-  } else if (movable.size() >= 2) {
-    step.kind = RollStep::Kind::Choose;
-    step.pawns = movable;
+    step.pawns = {last.leads ? last.partner : movable[1]};
+  } else if (count >= 1) {
+    step.kind = count == 1 ? RollStep::Kind::Only : RollStep::Kind::Choose;
+    step.pawns.assign(movable.begin(), movable.begin() + static_cast<std::ptrdiff_t>(count));
   }
   if (step.kind == RollStep::Kind::NoMove) {
     step.turnEndsIn = bonus ? 0.0 : 1.0;

@@ -3,6 +3,7 @@
 // what a move does (cells passed, captures, joints, home, a further roll, a finished seat),
 // the computer's choice, and the turn's next step. Standard library only; the pawn components
 // play the outcome (slides, sounds, rings).
+#include <span>
 #include <vector>
 
 #include "rules/BoardState.h"
@@ -26,7 +27,10 @@ std::vector<int> movablePawns(const BoardState& state, int seat, int value);
 // the earlier pawn.
 int moveScore(const BoardState& state, PawnId id, int value);
 // The computer's pawn among `pawns` of `seat` (-1 when empty).
-int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value);
+int chooseMove(const BoardState& state, int seat, std::span<const int> pawns, int value);
+inline int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value) {
+  return chooseMove(state, seat, std::span<const int>(pawns), value);
+}
 
 // What follows a roll of `value` by the seat on turn.
 struct RollStep {

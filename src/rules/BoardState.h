@@ -82,7 +82,12 @@ struct BoardState {
   PawnState& pawn(PawnId id) { return seats[static_cast<std::size_t>(id.seat)].pawns[static_cast<std::size_t>(id.pawn)]; }
   bool inJoint(PawnId id) const { return pawn(id).partner >= 0; }
   // The cell at route entry `position` of `seat`, or -1 (the yard, or past home).
-  int cellAt(int seat, int position) const;
+  int cellAt(int seat, int position) const {
+    if (seat < 0 || seat >= kSeats || position < 0 || position >= kRouteLength) return -1;
+    const int corner = seats[static_cast<std::size_t>(seat)].corner;
+    if (position <= kLastRingEntry) return (13 * corner + position) % kRingCells;
+    return kRingCells + corner * 6 + (position - kLastRingEntry - 1);
+  }
   const std::vector<PawnId>& cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
 
   // Set-up: puts a pawn at a route position (appended to its cell), or two pawns of one seat
@@ -91,7 +96,20 @@ struct BoardState {
   void join(PawnId leader, PawnId other);
 };
 
-bool isSafeCell(int cell);   // the eight safe ring cells and every home cell
-bool isArrowCell(int cell);  // the four arrow ring cells
+namespace detail {
+// Per cell: 1 safe, 2 arrow.
+inline constexpr auto kCellKinds = [] {
+  std::array<std::uint8_t, kCells> kinds{};
+  for (int ring : {0, 8, 13, 21, 26, 34, 39, 47}) kinds[static_cast<std::size_t>(ring)] = 1;
+  for (int ring : {4, 17, 30, 43}) kinds[static_cast<std::size_t>(ring)] = 2;
+  for (int corner = 0; corner < kSeats; ++corner) kinds[static_cast<std::size_t>(kRingCells + corner * 6 + 5)] = 1;
+  return kinds;
+}();
+}  // namespace detail
+
+// The eight safe ring cells and every home cell.
+inline bool isSafeCell(int cell) { return cell >= 0 && cell < kCells && detail::kCellKinds[static_cast<std::size_t>(cell)] == 1; }
+// The four arrow ring cells.
+inline bool isArrowCell(int cell) { return cell >= 0 && cell < kCells && detail::kCellKinds[static_cast<std::size_t>(cell)] == 2; }
 
 }  // namespace quorvana::rules

@@ -53,8 +53,10 @@ Answer<RollStep> MatchMachine::roll(int seat, int value) {
     answer.refusal = Refusal::BadValue;
     return answer;
   }
-  step_ = afterRoll(state_, value);
-  answer.value = step_;
+  answer.value = afterRoll(state_, value);
+  stepKind_ = answer.value.kind;
+  stepCount_ = std::min(answer.value.pawns.size(), stepPawns_.size());
+  std::copy_n(answer.value.pawns.begin(), stepCount_, stepPawns_.begin());
   return answer;
 }
 
@@ -71,7 +73,7 @@ Answer<MoveOutcome> MatchMachine::move(int seat, int pawn) {
   }
   if (!answer.ok()) return answer;
   answer.value = applyMove(state_, {seat, pawn}, state_.roll);
-  step_ = RollStep{};
+  stepCount_ = 0;
   passIfDueNow();
   return answer;
 }
@@ -96,7 +98,7 @@ Answer<TurnChange> MatchMachine::pass(int seat, PassReason reason) {
     if (!answer.ok()) return answer;
     startTurn(state_, nextPlayingSeat(state_, seat));
   }
-  step_ = RollStep{};
+  stepCount_ = 0;
   answer.value = TurnChange{from, state_.turn, state_.awaiting == Awaiting::Over};
   return answer;
 }
@@ -114,9 +116,9 @@ std::vector<int> MatchMachine::legalMoves() const {
 }
 
 int MatchMachine::computerMove() const {
-  if (state_.awaiting != Awaiting::Move || step_.pawns.empty()) return -1;
-  if (step_.kind == RollStep::Kind::Only) return step_.pawns.front();
-  return chooseMove(state_, state_.turn, step_.pawns, state_.roll);
+  if (state_.awaiting != Awaiting::Move || stepCount_ == 0) return -1;
+  if (stepKind_ == RollStep::Kind::Only) return stepPawns_[0];
+  return chooseMove(state_, state_.turn, std::span<const int>(stepPawns_.data(), stepCount_), state_.roll);
 }
 
 std::vector<int> MatchMachine::finishedOrder() const {

@@ -20,6 +20,7 @@
 // these; pass(Left) takes a seat
 // out at any time (its pawns go back to their yards). With fewer than two seats playing the
 // match is Over.
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -112,7 +113,10 @@ class MatchMachine {
   void passIfDueNow();
 
   BoardState state_;
-  RollStep step_;  // the held roll's step (its moving pawns)
+  // The held roll's step: whether one pawn moves by itself or one is chosen, among which.
+  RollStep::Kind stepKind_ = RollStep::Kind::NoMove;
+  std::array<int, kPawns> stepPawns_{};
+  std::size_t stepCount_ = 0;
 };
 
 }  // namespace quorvana::rules

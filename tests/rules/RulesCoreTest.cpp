@@ -252,7 +252,7 @@ TEST(RulesCore, TheComputerPrefersHomeThenOwnCellThenSafeThenCaptureAndKeepsTheE
   EXPECT_EQ(chooseMove(state, 0, {0, 1, 2, 3}, 3), 1);
   EXPECT_EQ(chooseMove(state, 0, {0, 2, 3}, 3), 3);
   EXPECT_EQ(chooseMove(state, 0, {0}, 3), 0);
-  EXPECT_EQ(chooseMove(state, 0, {}, 3), -1);
+  EXPECT_EQ(chooseMove(state, 0, std::vector<int>{}, 3), -1);
   BoardState yard = BoardState::start(Variant::Classic, 4);
   EXPECT_EQ(chooseMove(yard, 0, {0, 1, 2, 3}, 6), 0);  // all 300: the first
   state.place(p00, 8);                                 // leaving a safe cell for nothing
