@@ -85,7 +85,18 @@ void LudoGameController::startTurn() {
 
 void LudoGameController::TurnStarted() {
   startTurn();
+  rules::BoardState& state = heldState();
+  seatsPlayingFromMatch(state);
+  rules::startTurn(state, state.turn);
+  mirrorSeats();
   openHomeLocksIfStuck();
+}
+
+void LudoGameController::seatsPlayingFromMatch(rules::BoardState& state) const {
+  // The match knows who still plays (finished and departed seats do not).
+  const MatchHooks* match = gUIController();
+  for (int s = 0; s < state.seatCount; ++s)
+    state.seats[static_cast<std::size_t>(s)].playing = !match || match->isSeatActive(s);
 }
 
 void LudoGameController::endTurn(TurnEndTicket ticket) {
@@ -275,11 +286,8 @@ void LudoGameController::Unhighlight() {
 bool LudoGameController::openHomeLocksIfStuck() {
   auto& gm = registry();
   if (!gm.needToKillOpponentToEnterHome) return false;
-  const MatchHooks* match = gUIController();
   rules::BoardState& state = heldState();
-  // The match knows who still plays (finished and departed seats do not).
-  for (int s = 0; s < state.seatCount; ++s)
-    state.seats[static_cast<std::size_t>(s)].playing = !match || match->isSeatActive(s);
+  seatsPlayingFromMatch(state);
   bool anyMoves = false;
   for (int s = 0; s < state.seatCount; ++s)
     anyMoves = anyMoves || (state.seats[static_cast<std::size_t>(s)].playing && rules::seatCanMove(state, s));
@@ -355,12 +363,9 @@ void LudoGameController::onPawnMove(const PawnMoved& move) {
     why = "no pawn " + std::to_string(move.pawn) + " of seat " + std::to_string(move.seat);
   else if (value < 1 || value > 6)
     why = "dice value " + std::to_string(value);
-  else if (const rules::PawnState& held = boardState().pawn({move.seat, move.pawn}); held.position < 0 && value != 6)
-    why = "a pawn leaves the yard only with a 6";
-  else if (held.position >= 0 && held.partner >= 0 && value % 2 != 0)
-    why = "a joint moves only with an even value";
-  else if (held.position >= 0 && held.position + (held.partner >= 0 ? value / 2 : value) > pawn->pathLength() - 1)
-    why = "the move leaves the pawn's route";
+  else if (const rules::MoveRefusal refusal = rules::whyNotMove(boardState(), {move.seat, move.pawn}, value);
+           refusal != rules::MoveRefusal::None)
+    why = rules::moveRefusalText(refusal);
   if (!why.empty()) {
     log().write("Dropped board event 51: " + why);
     return;

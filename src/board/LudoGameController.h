@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,11 +141,22 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // seat made a joint on the cell where they stand, `leader` acting for the pair.
   void placePawn(int seat, int pawn, int position);
   void joinPawns(int seat, int leader, int other);
-  // A pawn starts a move by the full dice `value`: the rules core applies it on its arrival.
-  void moveStarting(const LudoPawnController& pawn, int value);
-  // The pawn acting for a move arrives (the leader of a joint): the core applies the move
-  // and tells what it did; nothing applied when this pawn started no move.
-  rules::MoveOutcome moveArrived(const LudoPawnController& pawn);
+  // A pawn starts a move by the full dice `value`. The rules core must allow it: when it does
+  // not, the reason is logged, false comes back and nothing may start. The core applies the
+  // move on the pawn's arrival.
+  bool moveStarting(const LudoPawnController& pawn, int value);
+  // What an arrival plays: the core's outcome of the move (nothing applied when this pawn
+  // started no move), whether this arrival plays the turn's part of it (the further roll, the
+  // finish, the end of the turn) and whether the move's turn is over.
+  struct Arrival {
+    rules::MoveOutcome outcome;
+    bool playsTurn = true;  // false for the leader of a joint that fell apart: its partner's arrival plays it
+    bool late = false;
+  };
+  // The pawn acting for a move arrives (the leader of a joint, or after the joint fell apart its
+  // partner): the core applies the move (a late one without touching the turn under way), the
+  // seat records follow the core, and the outcome comes back for the pawns to play.
+  Arrival moveArrived(const LudoPawnController& pawn);
   // A pawn goes back to its yard (captured, or its owner left), with its joint partner.
   void pawnSentToYard(const LudoPawnController& pawn);
   // Pawn `pawn` of seat `seat`, or nullptr.
@@ -182,7 +194,16 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   struct PendingMove {
     rules::PawnId pawn;
     int value = 0;
+    std::uint64_t turn = 0;  // the turn it started in
   };
+  struct DeferredArrival {
+    rules::PawnId pawn;
+    Arrival arrival;
+  };
+  // The seat records and board fields that show the core's state, written from it.
+  void mirrorSeats();
+  void seatsPlayingFromMatch(rules::BoardState& state) const;
+  std::optional<DeferredArrival> deferred_;  // the turn's part of a move, for the partner of a joint that fell apart
   mutable rules::BoardState state_;
   mutable std::array<ObjectHandle, rules::kSeats> cornerOf_{};  // each seat's first pawn, its corner known
   std::vector<PendingMove> pendingMoves_;  // started, not yet arrived
