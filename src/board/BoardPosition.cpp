@@ -43,8 +43,6 @@ void LudoGameController::syncSeats() const {
     if (!seat) continue;
     if (seat == gm.currentPlayer.get()) state.turn = s;
     out.bot = seat->isBot;
-    out.canEnterHome = seat->canEnterHome;
-    out.finishedPawns = seat->finishedPawns;
     if (seat->pawns.empty()) continue;
     // A seat's corner is the board corner whose pawns it holds; looked up again only when its
     // first pawn changes.
@@ -86,6 +84,11 @@ void LudoGameController::placePawn(int seat, int pawn, int position) {
   rules::BoardState& state = heldState();
   rules::sendToYard(state, {seat, pawn});
   if (position >= 0) state.place({seat, pawn}, position);
+  // A pawn set up at home counts as finished.
+  rules::SeatState& held = state.seats[static_cast<std::size_t>(seat)];
+  held.finishedPawns = static_cast<int>(
+      std::count_if(held.pawns.begin(), held.pawns.end(), [](const rules::PawnState& q) { return q.position == rules::kHome; }));
+  mirrorSeats();
   if (LudoPathObjectController* old = p->cellAt(p->currentPosition)) old->RemovePawn(p->gameObject());
   p->currentPosition = position;
   p->isOnBoard = position >= 0;
@@ -96,6 +99,12 @@ void LudoGameController::placePawn(int seat, int pawn, int position) {
   }
   cell->AddPawn(p->gameObject());
   p->UpdatePosition(cell->position());
+}
+
+void LudoGameController::setHomeOpen(int seat, bool open) {
+  if (seat < 0 || seat >= rules::kSeats) return;
+  heldState().seats[static_cast<std::size_t>(seat)].canEnterHome = open;
+  mirrorSeats();
 }
 
 void LudoGameController::joinPawns(int seat, int leader, int other) {

@@ -293,10 +293,10 @@ bool LudoGameController::openHomeLocksIfStuck() {
     anyMoves = anyMoves || (state.seats[static_cast<std::size_t>(s)].playing && rules::seatCanMove(state, s));
   const unsigned opened = rules::openHomeLocksIfStuck(state);
   if (opened == 0) return false;
+  mirrorSeats();
   for (int s = 0; s < state.seatCount; ++s) {
     PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get();
     if (!seat || (opened & (1u << s)) == 0) continue;
-    seat->canEnterHome = true;
     if (GameObject* lock = seat->homeLockObjects.get()) lock->SetActive(false);
     if (anyMoves) log().write("Home lock opened: player " + std::to_string(s) + " has no move");
   }

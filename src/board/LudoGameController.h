@@ -130,16 +130,18 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void collectMovablePawns(int value);
 
   // ---- the position
-  // The rules core's BoardState holds where every pawn stands (its cells' arrival order and
-  // joints); the pawn components show it. The seats' home locks and finished pawns (their
-  // PlayerObject), the seat on turn and the sixes in a row are brought in from their records
-  // on every read.
+  // The rules core's BoardState holds the rule state: where every pawn stands (its cells'
+  // arrival order and joints), the home locks and finished pawns; the pawn components show it
+  // and the seat records (PlayerObject::canEnterHome, finishedPawns) are written from it. The
+  // seat on turn and the sixes in a row are brought in from the turn cycle on every read.
   const rules::BoardState& boardState() const;
   // What the pawn components show, read from them: the held position once every slide ended.
   rules::BoardState shownState() const;
   // Set-up: a pawn at a route position (-1: the yard), listed last on its cell; two pawns of a
   // seat made a joint on the cell where they stand, `leader` acting for the pair.
   void placePawn(int seat, int pawn, int position);
+  // Set-up: opens or shuts a seat's home lock (the lock picture is the caller's).
+  void setHomeOpen(int seat, bool open);
   void joinPawns(int seat, int leader, int other);
   // A pawn starts a move by the full dice `value`. The rules core must allow it: when it does
   // not, the reason is logged, false comes back and nothing may start. The core applies the
