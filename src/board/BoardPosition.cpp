@@ -32,8 +32,6 @@ void LudoGameController::syncSeats() const {
   state.variant = rulesVariant(gm.mode);
   state.homeLocks = gm.needToKillOpponentToEnterHome;
   state.seatCount = count;
-  state.sixesInRow = SixStepsCount;
-  state.extraRoll = nextShotPossible;
   state.turn = 0;
   const std::vector<ObjectHandle>* corners[] = {&Pawns1, &Pawns2, &Pawns3, &Pawns4};
   bool cornersChanged = false;
@@ -99,6 +97,11 @@ void LudoGameController::placePawn(int seat, int pawn, int position) {
   }
   cell->AddPawn(p->gameObject());
   p->UpdatePosition(cell->position());
+}
+
+void LudoGameController::setSixesInRow(int sixes) {
+  heldState().sixesInRow = sixes;
+  mirrorSeats();
 }
 
 void LudoGameController::setHomeOpen(int seat, bool open) {

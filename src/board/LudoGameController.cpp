@@ -85,11 +85,15 @@ void LudoGameController::startTurn() {
 
 void LudoGameController::TurnStarted() {
   startTurn();
+  seatsPlayingFromMatch(heldState());
+  startRulesTurn();
+  openHomeLocksIfStuck();
+}
+
+void LudoGameController::startRulesTurn() {
   rules::BoardState& state = heldState();
-  seatsPlayingFromMatch(state);
   rules::startTurn(state, state.turn);
   mirrorSeats();
-  openHomeLocksIfStuck();
 }
 
 void LudoGameController::seatsPlayingFromMatch(rules::BoardState& state) const {
@@ -119,14 +123,14 @@ void LudoGameController::sendFinishTurnWithDelay() { endTurn(turnEndTicket()); }
 
 void LudoGameController::setMyTurn() {
   startTurn();
-  SixStepsCount = 0;
+  startRulesTurn();
   registry().diceShot = false;
   if (GameDiceController* mine = localDice()) mine->EnableShot();
 }
 
 void LudoGameController::setOpponentTurn() {
   startTurn();
-  SixStepsCount = 0;
+  startRulesTurn();
   registry().diceShot = false;
   if (GameDiceController* mine = localDice()) mine->DisableShot();
   Unhighlight();
@@ -137,7 +141,7 @@ void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not 
 void LudoGameController::BotTurn(bool first) {
   if (first) {
     startTurn();
-    SixStepsCount = 0;
+    startRulesTurn();
   }
   const std::uint64_t turn = turn_;
   Invoke("RollDiceWithDelay", nextBotDelay(), [this, turn] {
@@ -231,8 +235,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   steps = value;
   rules::BoardState& state = heldState();
   const rules::RollStep step = rules::afterRoll(state, value);
-  SixStepsCount = state.sixesInRow;
-  nextShotPossible = state.extraRoll;
+  mirrorSeats();
   if (step.kind == rules::RollStep::Kind::ThirdSix) {  // the third six in a row forfeits the roll
     if (match) scheduleEndOfTurn(1.0);
     return;

@@ -44,6 +44,7 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   std::vector<ObjectHandle> Pawns1, Pawns2, Pawns3, Pawns4;  // pawns per board corner
   ObjectHandle gameBoard, gameBoardScaler;
   int steps = 5;
+  // The core's further roll and sixes in a row, as the board shows them (written from it).
   bool nextShotPossible = false;
   int SixStepsCount = 0;
   int botCounter = 0;
@@ -132,8 +133,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // ---- the position
   // The rules core's BoardState holds the rule state: where every pawn stands (its cells'
   // arrival order and joints), the home locks and finished pawns; the pawn components show it
-  // and the seat records (PlayerObject::canEnterHome, finishedPawns) are written from it. The
-  // seat on turn and the sixes in a row are brought in from the turn cycle on every read.
+  // and the seat records (PlayerObject::canEnterHome, finishedPawns), SixStepsCount and
+  // nextShotPossible are written from it. The seat on turn is brought in from the turn cycle
+  // on every read, and each turn start starts the core's turn.
   const rules::BoardState& boardState() const;
   // What the pawn components show, read from them: the held position once every slide ended.
   rules::BoardState shownState() const;
@@ -142,6 +144,8 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void placePawn(int seat, int pawn, int position);
   // Set-up: opens or shuts a seat's home lock (the lock picture is the caller's).
   void setHomeOpen(int seat, bool open);
+  // Set-up: the sixes the seat on turn has rolled in a row.
+  void setSixesInRow(int sixes);
   void joinPawns(int seat, int leader, int other);
   // A pawn starts a move by the full dice `value`. The rules core must allow it: when it does
   // not, the reason is logged, false comes back and nothing may start. The core applies the
@@ -205,6 +209,8 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // The seat records and board fields that show the core's state, written from it.
   void mirrorSeats();
   void seatsPlayingFromMatch(rules::BoardState& state) const;
+  // The core's turn of the seat on turn starts (no sixes, a roll awaited).
+  void startRulesTurn();
   std::optional<DeferredArrival> deferred_;  // the turn's part of a move, for the partner of a joint that fell apart
   mutable rules::BoardState state_;
   mutable std::array<ObjectHandle, rules::kSeats> cornerOf_{};  // each seat's first pawn, its corner known

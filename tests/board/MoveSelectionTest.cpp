@@ -15,7 +15,7 @@ TEST(MoveSelection, TheThirdSixInARowForfeitsTheRollAndEndsTheTurnASecondLater) 
   BoardTable t;
   t.setTurn(0);
   t.ludo().setMyTurn();
-  t.ludo().SixStepsCount = 2;
+  t.ludo().setSixesInRow(2);
   t.ludo().HighlightPawnsToMove(1, 6);
   EXPECT_FALSE(t.pawn(0, 0).highlight->activeSelf());
   EXPECT_FALSE(t.ludo().nextShotPossible);
