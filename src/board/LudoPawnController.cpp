@@ -332,12 +332,13 @@ void LudoPawnController::arrive() {
   // The rules core applies the move; the pawns play what it did.
   const LudoGameController::Arrival arrival = board->moveArrived(*this);
   const rules::MoveOutcome& outcome = arrival.outcome;
-  playPosition(*board, *cell, outcome);
+  const bool home = outcome.arrivedHome > 0;  // this pawn is one the move brought home
+  playPosition(*board, *cell, outcome, home);
   // The seat's own device plays its move's consequences: the local human's, or a computer's,
   // which every device plays.
   PlayerObject* mover = ownerSeat();
   const bool botTurn = mover && mover->isBot;
-  if ((myTurn || botTurn) && isHome()) out.write("FINISHSSSS");
+  if ((myTurn || botTurn) && home) out.write("FINISHSSSS");
   MatchHooks* match = board->gUIController();
   if (!arrival.playsTurn || !outcome.applied) {
     if (match) match->restartTimer();  // the partner's arrival plays the rest, or nothing moved
@@ -362,7 +363,8 @@ void LudoPawnController::arrive() {
   playTurnStep(*board, outcome, botTurn);
 }
 
-void LudoPawnController::playPosition(LudoGameController& board, LudoPathObjectController& cell, const rules::MoveOutcome& outcome) {
+void LudoPawnController::playPosition(LudoGameController& board, LudoPathObjectController& cell, const rules::MoveOutcome& outcome,
+                                      bool home) {
   if (outcome.jointBroken && isInJoint()) leaveJoint();
   if (outcome.jointWith.valid())
     if (LudoPawnController* other = board.seatPawn(outcome.jointWith.seat, outcome.jointWith.pawn); other && !isInJoint()) {
@@ -385,8 +387,8 @@ void LudoPawnController::playPosition(LudoGameController& board, LudoPathObjectC
     cell.RemovePawn(other->gameObject());
   }
   if (!isInJoint()) RepositionPawns(cell.count(), currentPosition);
-  if (isHome())
-    if (AudioSource* home = inHomeSound.get()) home->Play();
+  if (home)
+    if (AudioSource* homeSound = inHomeSound.get()) homeSound->Play();
 }
 
 void LudoPawnController::playTurnStep(LudoGameController& board, const rules::MoveOutcome& outcome, bool botTurn) {

@@ -119,8 +119,8 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   // The arrival of the pawn that acts for a move: the core applies it, the pawns play it.
   void arrive();
   // Plays the position the move left: joints formed or fallen apart, captured pawns sliding
-  // home, the cell's layout, the home sound.
-  void playPosition(LudoGameController& board, LudoPathObjectController& cell, const rules::MoveOutcome& outcome);
+  // back to their yards, the cell's layout, the home sound when the move brought it `home`.
+  void playPosition(LudoGameController& board, LudoPathObjectController& cell, const rules::MoveOutcome& outcome, bool home);
   // Plays what the move means for the turn on the device that plays the seat: the further
   // roll, or the arrow bonus roll and the end of the turn at the outcome's turnEndsIn.
   void playTurnStep(LudoGameController& board, const rules::MoveOutcome& outcome, bool botTurn);
