@@ -125,6 +125,10 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
     steps /= 2;
   }
   const int destination = me.position + steps;
+  // Without a trace the checks that need no cell come first; with one they come last, after
+  // the cells' checks that the board's log reports.
+  const bool lockedOut = destination > kLastRingEntry && state.homeLocks && !state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
+  if (!trace && (me.position == kHome || destination > kHome || lockedOut)) return false;
   if (const int cell = state.cellAt(id.seat, destination); cell >= 0) {
     const auto& there = state.cell(cell);
     note(MoveCheck::DestinationCount, there.size());
@@ -149,8 +153,7 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
   }
   if (me.position == kHome) return false;
   if (destination > kHome) return false;  // home takes the exact count
-  if (destination <= kLastRingEntry) return true;
-  return !state.homeLocks || state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
+  return !lockedOut;
 }
 
 MoveRefusal whyNotMove(const BoardState& state, PawnId id, int value) {

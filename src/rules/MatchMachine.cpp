@@ -68,7 +68,7 @@ Answer<MoveOutcome> MatchMachine::move(int seat, int pawn) {
     answer.refusal = Refusal::NotAwaited;
   } else if (pawn < 0 || pawn >= kPawns) {
     answer.refusal = Refusal::BadPawn;
-  } else if (!canMove(state_, {seat, pawn}, state_.roll)) {
+  } else if (!held(pawn)) {
     answer.refusal = Refusal::IllegalMove;
   }
   if (!answer.ok()) return answer;
@@ -101,6 +101,15 @@ Answer<TurnChange> MatchMachine::pass(int seat, PassReason reason) {
   stepCount_ = 0;
   answer.value = TurnChange{from, state_.turn, state_.awaiting == Awaiting::Over};
   return answer;
+}
+
+bool MatchMachine::held(int pawn) const {
+  // The roll's movable pawns were found when it was rolled, and nothing has moved since; a
+  // joint that moves by itself is listed by one pawn, and its partner moves it as well.
+  const std::span<const int> movable(stepPawns_.data(), stepCount_);
+  const int partner = state_.pawn({state_.turn, pawn}).partner;
+  return std::find(movable.begin(), movable.end(), pawn) != movable.end() ||
+         (partner >= 0 && std::find(movable.begin(), movable.end(), partner) != movable.end());
 }
 
 void MatchMachine::passIfDueNow() {

@@ -113,6 +113,8 @@ class MatchMachine {
   void passIfDueNow();
   // The turn of `seat` starts; the home locks of seats that cannot move open.
   void beginTurn(int seat);
+  // Is `pawn` of the seat on turn among the held roll's moves (canMove, as found at the roll)?
+  bool held(int pawn) const;
 
   BoardState state_;
   // The held roll's step: whether one pawn moves by itself or one is chosen, among which.
