@@ -284,7 +284,7 @@ void LudoGameController::Unhighlight() {
       if (LudoPawnController* pawn = pawnOf(handle)) pawn->Highlight(false);
 }
 
-// ---------------------------------------------------------------- a position nobody can leave
+// ---------------------------------------------------------------- seats a home lock holds for good
 
 bool LudoGameController::openHomeLocksIfStuck() {
   auto& gm = registry();

@@ -1,7 +1,8 @@
 #pragma once
-// The board controller, on the scene object "GameSpecific". After every roll it finds the
-// current seat's movable pawns, applies the rules about sixes, and moves a pawn by itself,
-// waits for the local human's tap, or picks one for a computer seat by the pawns' scores. It
+// The board controller, on the scene object "GameSpecific". It holds the match's rule state
+// (the rules core's BoardState) and plays it: after every roll the core says what follows (the
+// sixes, the movable pawns), and the board moves a pawn by itself, waits for the local human's
+// tap, or takes the core's choice for a computer seat. It
 // plays computer seats from the shared lists of dice values and delays, so every device plays
 // them alike without sending anything, and it replays the board events of other devices.
 //
