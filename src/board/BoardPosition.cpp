@@ -32,14 +32,12 @@ void LudoGameController::syncSeats() const {
   state.variant = rulesVariant(gm.mode);
   state.homeLocks = gm.needToKillOpponentToEnterHome;
   state.seatCount = count;
-  state.turn = 0;
   const std::vector<ObjectHandle>* corners[] = {&Pawns1, &Pawns2, &Pawns3, &Pawns4};
   bool cornersChanged = false;
   for (int s = 0; s < rules::kSeats; ++s) {
     rules::SeatState& out = state.seats[static_cast<std::size_t>(s)];
     const PlayerObject* seat = s < count ? gm.playerObjects[static_cast<std::size_t>(s)].get() : nullptr;
     if (!seat) continue;
-    if (seat == gm.currentPlayer.get()) state.turn = s;
     out.bot = seat->isBot;
     if (seat->pawns.empty()) continue;
     // A seat's corner is the board corner whose pawns it holds; looked up again only when its

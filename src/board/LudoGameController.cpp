@@ -85,14 +85,19 @@ void LudoGameController::startTurn() {
 
 void LudoGameController::TurnStarted() {
   startTurn();
-  seatsPlayingFromMatch(heldState());
-  startRulesTurn();
+  rules::BoardState& state = heldState();
+  seatsPlayingFromMatch(state);
+  // The match has put a seat on turn: from now on the core holds whose turn it is.
+  const auto& seats = registry().playerObjects;
+  int seat = state.turn;
+  for (std::size_t s = 0; s < seats.size() && s < rules::kSeats; ++s)
+    if (seats[s] && seats[s] == registry().currentPlayer) seat = static_cast<int>(s);
+  startRulesTurn(seat);
   openHomeLocksIfStuck();
 }
 
-void LudoGameController::startRulesTurn() {
-  rules::BoardState& state = heldState();
-  rules::startTurn(state, state.turn);
+void LudoGameController::startRulesTurn(int seat) {
+  rules::startTurn(heldState(), seat);
   mirrorSeats();
 }
 
@@ -123,14 +128,14 @@ void LudoGameController::sendFinishTurnWithDelay() { endTurn(turnEndTicket()); }
 
 void LudoGameController::setMyTurn() {
   startTurn();
-  startRulesTurn();
+  startRulesTurn(state_.turn);
   registry().diceShot = false;
   if (GameDiceController* mine = localDice()) mine->EnableShot();
 }
 
 void LudoGameController::setOpponentTurn() {
   startTurn();
-  startRulesTurn();
+  startRulesTurn(state_.turn);
   registry().diceShot = false;
   if (GameDiceController* mine = localDice()) mine->DisableShot();
   Unhighlight();
@@ -141,7 +146,7 @@ void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not 
 void LudoGameController::BotTurn(bool first) {
   if (first) {
     startTurn();
-    startRulesTurn();
+    startRulesTurn(state_.turn);
   }
   const std::uint64_t turn = turn_;
   Invoke("RollDiceWithDelay", nextBotDelay(), [this, turn] {

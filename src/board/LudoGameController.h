@@ -135,8 +135,8 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // The rules core's BoardState holds the rule state: where every pawn stands (its cells'
   // arrival order and joints), the home locks and finished pawns; the pawn components show it
   // and the seat records (PlayerObject::canEnterHome, finishedPawns), SixStepsCount and
-  // nextShotPossible are written from it. The seat on turn is brought in from the turn cycle
-  // on every read, and each turn start starts the core's turn.
+  // nextShotPossible are written from it. The turn cycle starts each turn (TurnStarted), and
+  // from then on the core holds whose turn it is.
   const rules::BoardState& boardState() const;
   // What the pawn components show, read from them: the held position once every slide ended.
   rules::BoardState shownState() const;
@@ -210,8 +210,8 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // The seat records and board fields that show the core's state, written from it.
   void mirrorSeats();
   void seatsPlayingFromMatch(rules::BoardState& state) const;
-  // The core's turn of the seat on turn starts (no sixes, a roll awaited).
-  void startRulesTurn();
+  // The core's turn of `seat` starts (no sixes, a roll awaited).
+  void startRulesTurn(int seat);
   std::optional<DeferredArrival> deferred_;  // the turn's part of a move, for the partner of a joint that fell apart
   mutable rules::BoardState state_;
   mutable std::array<ObjectHandle, rules::kSeats> cornerOf_{};  // each seat's first pawn, its corner known
