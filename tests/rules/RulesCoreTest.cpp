@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
-#include "board/BoardRules.h"
 #include "board/CaseName.h"
+#include "rules/BoardRules.h"
 
 namespace quorvana::rules {
 namespace {
@@ -134,6 +135,54 @@ TEST(RulesCore, AJointHomeFromTheColumnBringsBothPawns) {
   EXPECT_EQ(state.pawn(p01).position, kHome);
 }
 
+// Joints after a move: each pawn's partner (-1: single) in the mover's seat. A joint is two
+// single pawns that belong to each other, and a pawn is in at most one.
+struct JointCase {
+  const char* name;
+  std::function<void(BoardState&)> setup;  // Master, four seats
+  PawnId mover;
+  int value;
+  std::array<int, kPawns> partners;  // of the mover's seat, after the move
+};
+
+class MasterJoints : public ::testing::TestWithParam<JointCase> {};
+
+TEST_P(MasterJoints, PairTwoSinglePawnsOnly) {
+  const JointCase& c = GetParam();
+  BoardState state = BoardState::start(Variant::Master, 4);
+  c.setup(state);
+  ASSERT_TRUE(canMove(state, c.mover, c.value));
+  ASSERT_TRUE(applyMove(state, c.mover, c.value).applied);
+  const SeatState& seat = state.seats[static_cast<std::size_t>(c.mover.seat)];
+  for (int k = 0; k < kPawns; ++k) {
+    const int partner = seat.pawns[static_cast<std::size_t>(k)].partner;
+    EXPECT_EQ(partner, c.partners[static_cast<std::size_t>(k)]) << "pawn " << k;
+    if (partner >= 0) {
+      EXPECT_EQ(seat.pawns[static_cast<std::size_t>(partner)].partner, k) << "pawn " << k << "'s partner is not its own";
+      EXPECT_NE(seat.pawns[static_cast<std::size_t>(partner)].leads, seat.pawns[static_cast<std::size_t>(k)].leads);
+    }
+  }
+}
+
+const PawnId p30{3, 0}, p31{3, 1}, p32{3, 2}, p33{3, 3};
+
+const JointCase kJoints[] = {
+    // Seat 3 on ring cell 4 (its route entry 17): single pawn 1, then the joint 2 + 0 lands on
+    // it (three pawns, the cell's first one single, so a single pawn may still land there),
+    // then pawn 3 lands: it pairs with the single pawn 1, not with pawn 0 of the joint. It
+    // paired with pawn 0 before, leaving pawn 0 in two joints ([3,0,2] and [3,0,3]) and a
+    // Master match that never ended.
+    {"ALandingOnAJointAndASinglePawnPairsWithTheSinglePawn",
+     [](BoardState& s) { s.place(p31, 17); s.place(p32, 15); s.join(p32, p30); applyMove(s, p30, 4); s.place(p33, 13); },
+     p33, 4, {2, 3, 0, 1}},
+    {"AJointLandingOnItsOwnSinglePawnTakesNoThird",
+     [](BoardState& s) { s.place(p31, 17); s.place(p32, 15); s.join(p32, p30); }, p30, 4, {2, -1, 0, -1}},
+    {"ASinglePawnOnTwoOwnSinglePawnsPairsWithTheLatest",
+     [](BoardState& s) { s.place(p31, 17); s.place(p32, 17); s.place(p33, 13); }, p33, 4, {-1, -1, 3, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RulesCore, MasterJoints, ::testing::ValuesIn(kJoints), caseName<JointCase>);
+
 struct MayMoveCase {
   const char* name;
   Variant variant;
@@ -168,6 +217,61 @@ const MayMoveCase kMayMove[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(RulesCore, CoreMayMove, ::testing::ValuesIn(kMayMove), caseName<MayMoveCase>);
+
+struct RefusedMoveCase {
+  const char* name;
+  Variant variant;
+  std::function<void(BoardState&)> setup;  // seat 0's pawn 0 is asked
+  int value;
+  MoveRefusal refusal;
+};
+
+class RefusedMoves : public ::testing::TestWithParam<RefusedMoveCase> {};
+
+TEST_P(RefusedMoves, SayWhy) {
+  const RefusedMoveCase& c = GetParam();
+  BoardState state = BoardState::start(c.variant, 4);
+  c.setup(state);
+  EXPECT_EQ(whyNotMove(state, p00, c.value), c.refusal);
+  EXPECT_EQ(canMove(state, p00, c.value), c.refusal == MoveRefusal::None);
+  EXPECT_EQ(moveRefusalText(c.refusal).empty(), c.refusal == MoveRefusal::None);
+}
+
+const RefusedMoveCase kRefusedMoves[] = {
+    {"Allowed", Variant::Classic, [](BoardState& s) { s.place(p00, 10); }, 3, MoveRefusal::None},
+    {"NotADiceValue", Variant::Classic, [](BoardState&) {}, 7, MoveRefusal::BadValue},
+    {"TheYardTakesASix", Variant::Classic, [](BoardState&) {}, 5, MoveRefusal::InYard},
+    {"AJointTakesAnEvenValue", Variant::Master, [](BoardState& s) { s.place(p00, 10); s.join(p00, p01); }, 3, MoveRefusal::OddJoint},
+    {"PastHome", Variant::Classic, [](BoardState& s) { s.place(p00, 53); }, 4, MoveRefusal::PastRoute},
+    {"AlreadyHome", Variant::Classic, [](BoardState& s) { s.place(p00, kHome); }, 1, MoveRefusal::PastRoute},
+    {"AJointInTheWay", Variant::Master, [](BoardState& s) { s.place(p00, 10); s.place(p20, entryOn(2, 12)); s.join(p20, p21); }, 3, MoveRefusal::Blocked},
+    {"TheHomeLock", Variant::Quick, [](BoardState& s) { s.place(p00, 48); }, 3, MoveRefusal::Blocked},
+};
+
+INSTANTIATE_TEST_SUITE_P(RulesCore, RefusedMoves, ::testing::ValuesIn(kRefusedMoves), caseName<RefusedMoveCase>);
+
+TEST(RulesCore, AMoveArrivingAfterItsTurnChangesThePositionButNotTheTurnUnderWay) {
+  BoardState state = BoardState::start(Variant::Quick, 4);
+  state.seats[0].canEnterHome = true;
+  state.place(p00, 53);
+  state.place(p10, entryOn(1, 20));
+  state.turn = 1;  // seat 1's turn has started
+  state.sixesInRow = 1;
+  state.awaiting = Awaiting::Move;
+  state.roll = 6;
+  const MoveOutcome out = applyLateMove(state, p00, 3);
+  EXPECT_TRUE(out.applied);
+  EXPECT_TRUE(out.seatFinished);
+  EXPECT_EQ(state.pawn(p00).position, kHome);
+  EXPECT_EQ(state.seats[0].finishedPawns, 1);
+  // Seat 1's turn goes on as it was, and seat 0, whose turn is over, is not placed.
+  EXPECT_EQ(state.turn, 1);
+  EXPECT_EQ(state.sixesInRow, 1);
+  EXPECT_EQ(state.awaiting, Awaiting::Move);
+  EXPECT_EQ(state.roll, 6);
+  EXPECT_TRUE(state.seats[0].playing);
+  EXPECT_EQ(state.finishedSeats, 0);
+}
 
 TEST(RulesCore, TheThirdSixInARowForfeitsAndAnotherValueResetsTheCount) {
   BoardState state = BoardState::start(Variant::Classic, 4);
@@ -204,7 +308,7 @@ TEST(RulesCore, TheComputerPrefersHomeThenOwnCellThenSafeThenCaptureAndKeepsTheE
   EXPECT_EQ(chooseMove(state, 0, {0, 1, 2, 3}, 3), 1);
   EXPECT_EQ(chooseMove(state, 0, {0, 2, 3}, 3), 3);
   EXPECT_EQ(chooseMove(state, 0, {0}, 3), 0);
-  EXPECT_EQ(chooseMove(state, 0, {}, 3), -1);
+  EXPECT_EQ(chooseMove(state, 0, std::vector<int>{}, 3), -1);
   BoardState yard = BoardState::start(Variant::Classic, 4);
   EXPECT_EQ(chooseMove(yard, 0, {0, 1, 2, 3}, 6), 0);  // all 300: the first
   state.place(p00, 8);                                 // leaving a safe cell for nothing
