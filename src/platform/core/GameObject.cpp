@@ -13,6 +13,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::refreshActiveInTree() {
   activeInTree_ = active_ && (!parent_ || parent_->activeInTree_);
+  world_->treeChanged();
   for (auto& child : children_) child->refreshActiveInTree();
 }
 
