@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace quorvana {
 namespace {
@@ -68,7 +69,7 @@ bool reaches(double clock, double epsilon, double due) { return clock + epsilon 
 }  // namespace
 
 std::int64_t addFrames(double& clock, double step, std::int64_t limit, double due, double epsilon) {
-  constexpr std::int64_t kPlainFrames = 32;  // fewer are added one by one: a run costs more
+  constexpr std::int64_t kPlainFrames = 16;  // fewer are added one by one: a run costs more
   std::int64_t added = 0;
   while (added < limit) {
     const Run run = limit - added < kPlainFrames ? Run{} : runFrom(clock, step, limit - added);
@@ -95,6 +96,26 @@ std::int64_t addFrames(double& clock, double step, std::int64_t limit, double du
     return added + j - 1;
   }
   return added;
+}
+
+const double* summedFrames(double step) {
+  struct Table {
+    double step = 0.0;
+    std::vector<double> sums;
+  };
+  thread_local Table tables[4];
+  thread_local unsigned next = 0;
+  for (const Table& table : tables)
+    if (table.step == step && !table.sums.empty()) return table.sums.data();
+  Table& table = tables[next++ % 4];
+  table.step = step;
+  table.sums.resize(static_cast<std::size_t>(kSummedFrames));
+  double clock = 0.0;
+  for (double& sum : table.sums) {
+    sum = clock;
+    clock += step;
+  }
+  return table.sums.data();
 }
 
 }  // namespace quorvana

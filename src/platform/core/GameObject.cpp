@@ -12,8 +12,14 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 GameObject::~GameObject() = default;
 
 void GameObject::refreshActiveInTree() {
+  const bool was = activeInTree_;
   activeInTree_ = active_ && (!parent_ || parent_->activeInTree_);
-  world_->treeChanged();
+  if (was == activeInTree_) return;  // nor did any descendant's change
+  for (const auto& component : components_)
+    if (component->inLive_) {
+      world_->treeChanged();
+      break;
+    }
   for (auto& child : children_) child->refreshActiveInTree();
 }
 

@@ -415,7 +415,7 @@ void World::startPending() {
     // One hidden or disabled meanwhile is queued again when it is next shown or enabled.
     if (component->started_ || !component->isActiveAndEnabled()) continue;
     component->started_ = true;
-    treeChanged();
+    if (component->inLive_) treeChanged();
     component->Start();
   }
 }
@@ -485,8 +485,7 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
   for (const TweenEntry& entry : tweens_) {
     if (entry.cancelled) continue;
     if (!entry.owner) return 0;
-    double elapsed = entry.elapsed;
-    idle = addFrames(elapsed, step, idle, entry.spec.seconds, kTimeEpsilon);
+    idle = entry.framesBeforeEnd(step, idle);
   }
   // Frames until the clock, added up as the frames would add it, reaches the due time. The
   // clock after them is kept for skipFrames, which mostly passes exactly that many.
@@ -506,11 +505,21 @@ void World::skipFrames(std::int64_t frames, double step) {
     addFrames(time_, step, frames, kNever, 0.0);
   frameCount_ += frames;
   delta_ = step;
-  for (TweenEntry& entry : tweens_) {
+  const std::size_t tweenCount = tweens_.size();
+  for (std::size_t i = 0; i < tweenCount; ++i) {
+    TweenEntry& entry = tweens_[i];
     if (entry.cancelled) continue;
-    addFrames(entry.elapsed, step, frames, kNever, 0.0);
+    if (entry.ticks >= 0 && (entry.ticks == 0 || entry.tickStep == step) && entry.ticks + frames < kSummedFrames)
+      entry.elapsed = summedFrames(step)[entry.ticks + frames];
+    else
+      addFrames(entry.elapsed, step, frames, kNever, 0.0);
+    entry.tick(step, frames);
     const float t = entry.spec.seconds <= 0.0 ? 1.0f : static_cast<float>(entry.elapsed / entry.spec.seconds);
-    if (auto onUpdate = entry.spec.onUpdate) onUpdate(lerp(entry.spec.from, entry.spec.to, t));
+    if (!entry.spec.onUpdate) continue;
+    // Moved out while it runs (a handler may start a tween, and the list grow), then put back.
+    auto onUpdate = std::move(entry.spec.onUpdate);
+    onUpdate(lerp(tweens_[i].spec.from, tweens_[i].spec.to, t));
+    tweens_[i].spec.onUpdate = std::move(onUpdate);
   }
   const std::size_t count = live_.size();
   const std::uint64_t version = refreshUpdating();
@@ -704,6 +713,34 @@ TweenId World::tween(const GameObject& owner, TweenSpec spec) {
   return id;
 }
 
+void World::TweenEntry::tick(double step, std::int64_t frames) {
+  if (ticks < 0) return;
+  if (ticks > 0 && tickStep != step) {
+    ticks = -1;
+    return;
+  }
+  tickStep = step;
+  ticks += frames;
+}
+
+std::int64_t World::TweenEntry::framesBeforeEnd(double step, std::int64_t limit) const {
+  const double length = spec.seconds;
+  if (ticks < 0 || (ticks > 0 && tickStep != step) || ticks + 1 >= kSummedFrames) {
+    double clock = elapsed;
+    return addFrames(clock, step, limit, length, kTimeEpsilon);
+  }
+  // The first summed frame after `ticks` that reaches the end.
+  const double* sums = summedFrames(step);
+  const double* first = sums + ticks + 1;
+  const double* last = sums + kSummedFrames;
+  const double* end = std::partition_point(first, last, [&](double sum) { return sum + kTimeEpsilon < length; });
+  if (end == last) {  // past the table: the long way
+    double clock = elapsed;
+    return addFrames(clock, step, limit, length, kTimeEpsilon);
+  }
+  return std::min<std::int64_t>(limit, end - first);
+}
+
 void World::cancelTween(TweenId id) {
   for (auto& entry : tweens_)
     if (entry.id == id) entry.cancelled = true;
@@ -718,15 +755,19 @@ void World::runTweens() {
       continue;
     }
     tweens_[i].elapsed += delta_;
+    tweens_[i].tick(delta_, 1);
     const double length = tweens_[i].spec.seconds;
     const bool done = tweens_[i].elapsed + kTimeEpsilon >= length;
     const float t = done || length <= 0.0 ? 1.0f : static_cast<float>(tweens_[i].elapsed / length);
-    // Handlers may start tweens (the vector may grow), so take them out first.
-    auto onUpdate = tweens_[i].spec.onUpdate;
+    // Handlers may start tweens (the vector may grow), so take them out first; a running
+    // tween's update handler goes back afterwards (by index: the entry may have moved).
+    auto onUpdate = std::move(tweens_[i].spec.onUpdate);
     const Vec2 value = lerp(tweens_[i].spec.from, tweens_[i].spec.to, t);
     if (done) tweens_[i].cancelled = true;
-    auto onComplete = done ? tweens_[i].spec.onComplete : nullptr;
+    std::function<void()> onComplete;
+    if (done) onComplete = std::move(tweens_[i].spec.onComplete);
     if (onUpdate) onUpdate(value);
+    if (!done) tweens_[i].spec.onUpdate = std::move(onUpdate);
     if (onComplete) onComplete();
   }
   tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const TweenEntry& e) { return e.cancelled; }), tweens_.end());

@@ -178,6 +178,15 @@ class World {
     std::int64_t startFrame;  // a tween first moves in the frame after it starts
     double elapsed = 0.0;
     bool cancelled = false;
+    // While every frame it moved by was one of `tickStep` seconds, `elapsed` is entry `ticks`
+    // of that step's summed frames (its end is then found in the table, not added up);
+    // -1 once frames of different lengths came.
+    std::int64_t ticks = 0;
+    double tickStep = 0.0;
+    // Counts one more frame of `step` into ticks.
+    void tick(double step, std::int64_t frames);
+    // Frames of `step` before the one that ends the tween, at most `limit`.
+    std::int64_t framesBeforeEnd(double step, std::int64_t limit) const;
   };
 
   // Life cycle plumbing.
@@ -210,8 +219,8 @@ class World {
   void updateComponents();
   // Started, with an Update of its own, active and enabled.
   static bool isUpdating(const Component* component);
-  // Something that can make a component updating changed (an activation, an enable, a start,
-  // a new or removed entry of live_).
+  // Something that can make a component of live_ updating changed (its object's activation,
+  // its enable, its start, a new or removed entry of live_).
   void treeChanged() { ++treeVersion_; }
   // Brings updating_ up to date with the tree; returns the tree version it holds.
   std::uint64_t refreshUpdating() const;
