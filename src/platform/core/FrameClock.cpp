@@ -105,9 +105,15 @@ const double* summedFrames(double step) {
   };
   thread_local Table tables[4];
   thread_local unsigned next = 0;
+  thread_local const Table* last = nullptr;  // mostly the one asked for before
+  if (last && last->step == step) return last->sums.data();
   for (const Table& table : tables)
-    if (table.step == step && !table.sums.empty()) return table.sums.data();
+    if (table.step == step && !table.sums.empty()) {
+      last = &table;
+      return table.sums.data();
+    }
   Table& table = tables[next++ % 4];
+  last = &table;
   table.step = step;
   table.sums.resize(static_cast<std::size_t>(kSummedFrames));
   double clock = 0.0;

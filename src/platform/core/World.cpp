@@ -588,10 +588,9 @@ std::uint64_t World::startRoutine(Component& owner, Routine routine) {
   // Copy what we need: the vector may grow while the routine runs.
   RoutineEntry local = entry;
   const bool alive = resumeRoutine(local);
-  for (auto& e : routines_) {
-    if (e.id != id) continue;
-    e.stopped = e.stopped || local.stopped || !alive;
-    e.handle = local.handle;
+  if (RoutineEntry* e = findRoutine(id)) {
+    e->stopped = e->stopped || local.stopped || !alive;
+    e->handle = local.handle;
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
                   routines_.end());
@@ -612,9 +611,8 @@ bool World::resumeRoutine(RoutineEntry& entry) {
   g_current = previousCurrent;
 
   // A stop requested while it ran is honoured now that it is suspended.
-  bool stopped = false;
-  for (auto& e : routines_)
-    if (e.id == entry.id && e.stopped) stopped = true;
+  const RoutineEntry* listed = findRoutine(entry.id);
+  const bool stopped = listed && listed->stopped;
   if (entry.handle.done() || stopped || entry.stopped) {
     std::exception_ptr failure = entry.handle.promise().failure;
     entry.handle.destroy();
@@ -626,14 +624,19 @@ bool World::resumeRoutine(RoutineEntry& entry) {
   return true;
 }
 
+World::RoutineEntry* World::findRoutine(std::uint64_t id) {
+  for (RoutineEntry& entry : routines_)  // a handful: a plain look beats a binary search
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
 void World::stopRoutine(std::uint64_t id) {
-  for (auto& entry : routines_) {
-    if (entry.id != id || entry.stopped) continue;
-    entry.stopped = true;
-    if (runningRoutine_ && runningRoutine_->id == id) continue;  // destroyed when it suspends
-    if (entry.handle) entry.handle.destroy();
-    entry.handle = {};
-  }
+  RoutineEntry* entry = findRoutine(id);
+  if (!entry || entry->stopped) return;
+  entry->stopped = true;
+  if (runningRoutine_ && runningRoutine_->id == id) return;  // destroyed when it suspends
+  if (entry->handle) entry->handle.destroy();
+  entry->handle = {};
 }
 
 void World::stopRoutinesOf(const Component* owner, const GameObject* object) {
@@ -661,15 +664,14 @@ void World::runRoutines() {
     if (go) ready.push_back(entry.id);
   }
   for (std::uint64_t id : ready) {
-    auto it = std::find_if(routines_.begin(), routines_.end(), [&](const RoutineEntry& e) { return e.id == id; });
-    if (it == routines_.end() || it->stopped || !it->handle) continue;
+    const RoutineEntry* it = findRoutine(id);
+    if (!it || it->stopped || !it->handle) continue;
     RoutineEntry local = *it;
     resumeRoutine(local);
-    for (auto& e : routines_)
-      if (e.id == id) {
-        e.handle = local.handle;
-        e.stopped = e.stopped || local.stopped;
-      }
+    if (RoutineEntry* e = findRoutine(id)) {
+      e->handle = local.handle;
+      e->stopped = e->stopped || local.stopped;
+    }
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
                   routines_.end());
@@ -729,16 +731,18 @@ std::int64_t World::TweenEntry::framesBeforeEnd(double step, std::int64_t limit)
     double clock = elapsed;
     return addFrames(clock, step, limit, length, kTimeEpsilon);
   }
-  // The first summed frame after `ticks` that reaches the end.
-  const double* sums = summedFrames(step);
-  const double* first = sums + ticks + 1;
-  const double* last = sums + kSummedFrames;
-  const double* end = std::partition_point(first, last, [&](double sum) { return sum + kTimeEpsilon < length; });
-  if (end == last) {  // past the table: the long way
+  // The first summed frame that reaches the end, found once per tween and step.
+  if (endStep != step) {
+    const double* sums = summedFrames(step);
+    const double* end = std::partition_point(sums + 1, sums + kSummedFrames, [&](double sum) { return sum + kTimeEpsilon < length; });
+    endStep = step;
+    endTick = end - sums;  // kSummedFrames: past the table
+  }
+  if (endTick >= kSummedFrames || endTick <= ticks) {
     double clock = elapsed;
     return addFrames(clock, step, limit, length, kTimeEpsilon);
   }
-  return std::min<std::int64_t>(limit, end - first);
+  return std::min<std::int64_t>(limit, endTick - ticks - 1);
 }
 
 void World::cancelTween(TweenId id) {

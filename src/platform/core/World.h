@@ -183,6 +183,8 @@ class World {
     // -1 once frames of different lengths came.
     std::int64_t ticks = 0;
     double tickStep = 0.0;
+    mutable double endStep = 0.0;     // the step endTick was found for (0: not yet)
+    mutable std::int64_t endTick = 0;  // the first summed frame of endStep that ends the tween
     // Counts one more frame of `step` into ticks.
     void tick(double step, std::int64_t frames);
     // Frames of `step` before the one that ends the tween, at most `limit`.
@@ -213,6 +215,7 @@ class World {
   void stopRoutinesOf(const Component* owner, const GameObject* object);
   void runRoutines();
   bool resumeRoutine(RoutineEntry& entry);  // false when the routine finished
+  RoutineEntry* findRoutine(std::uint64_t id);  // nullptr when it is not listed
   void runTweens();
   void deliverPosted();
   void startPending();
