@@ -128,19 +128,17 @@ T* componentAs(Component* component) {
   if constexpr (std::is_base_of_v<Component, T>) {
     if (const void* key = component->exactClass()) {
       if (key == classKey<T>()) return static_cast<T*>(component);  // the class itself
-      // Plain arrays: a thread_local of a trivial type needs no first-use check on each call.
-      constexpr int kKnown = 32;
-      thread_local const void* keys[kKnown];
-      thread_local bool answers[kKnown];
-      thread_local int count = 0;
-      for (int i = 0; i < count; ++i)
-        if (keys[i] == key) return answers[i] ? static_cast<T*>(component) : nullptr;
+      // A small table by the key's address (plain arrays: a thread_local of a trivial type
+      // needs no first-use check on each call); a slot taken by another class is overwritten.
+      constexpr std::uintptr_t kSlots = 64;
+      thread_local const void* keys[kSlots];
+      thread_local bool answers[kSlots];
+      const auto bits = reinterpret_cast<std::uintptr_t>(key);
+      const std::uintptr_t slot = (bits ^ (bits >> 6) ^ (bits >> 12)) % kSlots;
+      if (keys[slot] == key) return answers[slot] ? static_cast<T*>(component) : nullptr;
       T* cast = dynamic_cast<T*>(component);
-      if (count < kKnown) {
-        keys[count] = key;
-        answers[count] = cast != nullptr;
-        ++count;
-      }
+      keys[slot] = key;
+      answers[slot] = cast != nullptr;
       return cast;
     }
   }
