@@ -52,7 +52,8 @@ void GameObject::setParent(GameObject* parent) {
 
 std::size_t GameObject::siblingIndex() const {
   const auto& list = parent_ ? parent_->children_ : world_->roots_;
-  for (std::size_t i = 0; i < list.size(); ++i)
+  // From the back: the objects that are moved about (pawns drawn over the board) sit there.
+  for (std::size_t i = list.size(); i-- > 0;)
     if (list[i].get() == this) return i;
   return 0;
 }
