@@ -124,4 +124,23 @@ const double* summedFrames(double step) {
   return table.sums.data();
 }
 
+std::int64_t summedFramesReaching(double step, double due, double epsilon) {
+  struct Answer {
+    double step = 0.0;
+    double due = 0.0;
+    double epsilon = 0.0;
+    std::int64_t frame = 0;
+  };
+  constexpr unsigned kAnswers = 8;
+  thread_local Answer answers[kAnswers];
+  thread_local unsigned next = 0;
+  for (const Answer& a : answers)
+    if (a.frame > 0 && a.step == step && a.due == due && a.epsilon == epsilon) return a.frame;
+  const double* sums = summedFrames(step);
+  const double* end = std::partition_point(sums + 1, sums + kSummedFrames, [&](double sum) { return sum + epsilon < due; });
+  const std::int64_t frame = end - sums;
+  answers[next++ % kAnswers] = {step, due, epsilon, frame};
+  return frame;
+}
+
 }  // namespace quorvana

@@ -16,5 +16,9 @@ std::int64_t addFrames(double& clock, double step, std::int64_t limit, double du
 // One table per step and thread, made on first use (the last few steps are kept).
 inline constexpr std::int64_t kSummedFrames = 8192;
 const double* summedFrames(double step);
+// The first frame k in 1 .. kSummedFrames - 1 whose summed clock plus `epsilon` reaches `due`;
+// kSummedFrames when none does. The last few answers are kept per thread (a game's tweens
+// have a few lengths).
+std::int64_t summedFramesReaching(double step, double due, double epsilon);
 
 }  // namespace quorvana

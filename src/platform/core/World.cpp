@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -727,16 +728,14 @@ void World::TweenEntry::tick(double step, std::int64_t frames) {
 
 std::int64_t World::TweenEntry::framesBeforeEnd(double step, std::int64_t limit) const {
   const double length = spec.seconds;
-  if (ticks < 0 || (ticks > 0 && tickStep != step) || ticks + 1 >= kSummedFrames) {
+  if (ticks < 0 || (ticks > 0 && tickStep != step) || ticks + 1 >= kSummedFrames || std::isnan(length)) {
     double clock = elapsed;
     return addFrames(clock, step, limit, length, kTimeEpsilon);
   }
   // The first summed frame that reaches the end, found once per tween and step.
   if (endStep != step) {
-    const double* sums = summedFrames(step);
-    const double* end = std::partition_point(sums + 1, sums + kSummedFrames, [&](double sum) { return sum + kTimeEpsilon < length; });
     endStep = step;
-    endTick = end - sums;  // kSummedFrames: past the table
+    endTick = summedFramesReaching(step, length, kTimeEpsilon);  // kSummedFrames: past the table
   }
   if (endTick >= kSummedFrames || endTick <= ticks) {
     double clock = elapsed;
