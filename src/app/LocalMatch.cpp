@@ -12,6 +12,7 @@
 #include "match/GameGUIController.h"
 #include "match/ReadyToPlayRecord.h"
 #include "match/UpdatePlayerTimer.h"
+#include "platform/core/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
@@ -83,6 +84,7 @@ LocalMatch::LocalMatch(std::vector<MatchSeat> seats, LocalMatchOptions options)
     device.world = &device.host->world();
     World& world = *device.world;
     world.log().setMuted(options_.muteLogs);
+    world.single<AudioJournal>().recording = !options_.muteLogs;
     // A match device has no menu to go back to.
     world.addScene(kMenuSceneName, [](World&) {});
     installReadyToPlayCounter(world);

@@ -45,7 +45,8 @@ struct LocalMatchOptions {
   std::vector<double> sceneDelays;
   // Pass the frames in which nothing is due at once (same results as stepping each frame).
   bool eventClock = true;
-  // The devices keep no log lines (a batch of matches that nobody reads).
+  // The devices keep no log lines and no record of sounds played (a batch of matches that
+  // nobody reads).
   bool muteLogs = false;
 };
 

@@ -70,7 +70,7 @@ void GameGUIController::Update() {
 }
 
 std::int64_t GameGUIController::idleUpdates(double /*step*/, std::int64_t limit) const {
-  return heldEventCount() == 0 ? limit : 0;
+  return nothingHeld() ? limit : 0;
 }
 
 // ---------------------------------------------------------------- setup

@@ -162,6 +162,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   LudoGameController* board() const;  // found once, while it lives
   // Events of other devices this device still keeps back, over all players.
   std::size_t heldEventCount() const;
+  bool nothingHeld() const;  // heldEventCount() == 0, without counting
   bool setupDone() const { return setupDone_; }
   // Called at the end of every turn start with the player index on turn (tests, the rules
   // simulator); empty by default.

@@ -116,6 +116,13 @@ void GameGUIController::enqueue(int playerIndex, SeatEvent event) {
   pumpEvents();
 }
 
+bool GameGUIController::nothingHeld() const {
+  if (!arrivals_.empty()) return false;
+  for (const auto& queue : waiting_)
+    if (!queue.empty()) return false;
+  return true;
+}
+
 std::size_t GameGUIController::heldEventCount() const {
   std::size_t total = arrivals_.size();
   for (const auto& queue : waiting_) total += queue.size();
@@ -168,7 +175,7 @@ bool GameGUIController::drainHeld(int p) {
 }
 
 void GameGUIController::pumpEvents() {
-  if (pumping_ || !setupDone_) return;
+  if (pumping_ || !setupDone_ || nothingHeld()) return;  // every frame: mostly nothing waits
   pumping_ = true;
   for (bool progress = true; progress;) {
     progress = false;

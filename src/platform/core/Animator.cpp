@@ -35,7 +35,7 @@ void Animator::Play(std::string_view name) {
     log().write("Animator state not found: " + std::string(name) + " on " + gameObject().name());
     return;
   }
-  current_ = std::string(name);
+  if (current_ != name) current_.assign(name);  // the same state again needs no new string
   elapsed_ = 0.0;
   playing_ = true;
 }

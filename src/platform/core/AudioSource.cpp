@@ -37,7 +37,7 @@ bool AudioSource::isPlaying() const { return looping_ || world().time() < endsAt
 
 void AudioSource::record(const AudioClip& played, bool looping) {
   auto& journal = world().single<AudioJournal>();
-  journal.played.push_back({world().time(), gameObject().name(), played.name, looping});
+  if (journal.recording) journal.played.push_back({world().time(), gameObject().name(), played.name, looping});
   if (journal.output && !journal.muted) journal.output(played, looping);
 }
 

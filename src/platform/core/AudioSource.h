@@ -27,6 +27,8 @@ struct AudioJournal {
   std::vector<Entry> played;
   std::function<void(const AudioClip&, bool loop)> output;  // set by a driver that makes sound
   bool muted = false;
+  // False: plays are not written to `played` (runs nobody reads, such as batches of matches).
+  bool recording = true;
   std::size_t count(const std::string& clip) const;
 };
 

@@ -20,6 +20,7 @@ std::unique_ptr<Component> Component::clone() const {
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (inLive_) world_->treeChanged();
   if (enabled)
     world_->enableComponent(*this);
   else

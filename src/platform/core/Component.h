@@ -99,6 +99,7 @@ class Component {
   bool updateIsEmpty_ = false;
   bool queuedForStart_ = false;
   bool enabledCalled_ = false;  // OnEnable ran more recently than OnDisable
+  bool inLive_ = false;         // listed in the world's updating components
 };
 
 // One address per type: a cheap key that needs no type_info comparison.
@@ -126,11 +127,18 @@ template <class T>
 T* componentAs(Component* component) {
   if constexpr (std::is_base_of_v<Component, T>) {
     if (const void* key = component->exactClass()) {
-      thread_local std::vector<std::pair<const void*, bool>> known;
-      for (const auto& [k, is] : known)
-        if (k == key) return is ? static_cast<T*>(component) : nullptr;
+      if (key == classKey<T>()) return static_cast<T*>(component);  // the class itself
+      // A small table by the key's address (plain arrays: a thread_local of a trivial type
+      // needs no first-use check on each call); a slot taken by another class is overwritten.
+      constexpr std::uintptr_t kSlots = 64;
+      thread_local const void* keys[kSlots];
+      thread_local bool answers[kSlots];
+      const auto bits = reinterpret_cast<std::uintptr_t>(key);
+      const std::uintptr_t slot = (bits ^ (bits >> 6) ^ (bits >> 12)) % kSlots;
+      if (keys[slot] == key) return answers[slot] ? static_cast<T*>(component) : nullptr;
       T* cast = dynamic_cast<T*>(component);
-      known.emplace_back(key, cast != nullptr);
+      keys[slot] = key;
+      answers[slot] = cast != nullptr;
       return cast;
     }
   }
@@ -140,15 +148,15 @@ T* componentAs(Component* component) {
 template <class T>
 Ref<T>::Ref(const T* component) {
   if (component) {
-    world_ = &component->world();
+    table_ = &componentSlotsOf(component->world());
     id_ = component->slot();
   }
 }
 
 template <class T>
 T* Ref<T>::get() const {
-  if (!world_) return nullptr;
-  return static_cast<T*>(resolveComponent(world_, id_));
+  if (!table_) return nullptr;
+  return static_cast<T*>(static_cast<Component*>(table_->at(id_)));
 }
 
 }  // namespace quorvana

@@ -12,7 +12,14 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 GameObject::~GameObject() = default;
 
 void GameObject::refreshActiveInTree() {
+  const bool was = activeInTree_;
   activeInTree_ = active_ && (!parent_ || parent_->activeInTree_);
+  if (was == activeInTree_) return;  // nor did any descendant's change
+  for (const auto& component : components_)
+    if (component->inLive_) {
+      world_->treeChanged();
+      break;
+    }
   for (auto& child : children_) child->refreshActiveInTree();
 }
 
@@ -45,7 +52,8 @@ void GameObject::setParent(GameObject* parent) {
 
 std::size_t GameObject::siblingIndex() const {
   const auto& list = parent_ ? parent_->children_ : world_->roots_;
-  for (std::size_t i = 0; i < list.size(); ++i)
+  // From the back: the objects that are moved about (pawns drawn over the board) sit there.
+  for (std::size_t i = list.size(); i-- > 0;)
     if (list[i].get() == this) return i;
   return 0;
 }

@@ -13,6 +13,10 @@ class Log {
   using Sink = std::function<void(std::string_view line)>;
 
   void write(std::string line);
+  // A fixed line: nothing is built when the log is muted.
+  void write(const char* line) {
+    if (!muted_) write(std::string(line));
+  }
   const std::vector<std::string>& lines() const { return lines_; }
   // True when some line equals `line` exactly / starts with `prefix` / contains `text`.
   bool has(std::string_view line) const;

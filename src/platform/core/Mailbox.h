@@ -2,6 +2,7 @@
 // A world's mailbox: other threads post calls into it and the world runs them at the start of
 // its next frame. Threads hold it weakly (World::mailbox), so a reply that arrives after its
 // world is gone finds no mailbox, or a closed one, and is dropped; no teardown order is needed.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,30 +15,33 @@ class Mailbox {
   // Thread-safe; dropped once the mailbox is closed.
   void post(std::function<void()> call) {
     std::lock_guard lock(mutex_);
-    if (!closed_) calls_.push_back(std::move(call));
+    if (closed_) return;
+    calls_.push_back(std::move(call));
+    waiting_.store(true, std::memory_order_release);
   }
   std::vector<std::function<void()>> take() {
-    std::lock_guard lock(mutex_);
     std::vector<std::function<void()>> out;
+    if (!waiting_.load(std::memory_order_acquire)) return out;  // the world's every frame: no lock then
+    std::lock_guard lock(mutex_);
     out.swap(calls_);
+    waiting_.store(false, std::memory_order_relaxed);
     return out;
   }
-  bool empty() const {
-    std::lock_guard lock(mutex_);
-    return calls_.empty();
-  }
+  bool empty() const { return !waiting_.load(std::memory_order_acquire); }
   // Drops what waits and everything posted later.
   void close() {
     std::vector<std::function<void()>> dropped;
     std::lock_guard lock(mutex_);
     closed_ = true;
     dropped.swap(calls_);
+    waiting_.store(false, std::memory_order_relaxed);
   }
 
  private:
   mutable std::mutex mutex_;
   bool closed_ = false;
   std::vector<std::function<void()>> calls_;
+  std::atomic<bool> waiting_ = false;  // calls_ is not empty (written under mutex_)
 };
 
 // Posts to the mailbox if it still exists.

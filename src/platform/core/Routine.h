@@ -15,6 +15,8 @@
 #include <exception>
 #include <functional>
 
+#include "platform/core/RoutineFrames.h"
+
 namespace quorvana {
 
 enum class WaitKind { None, Seconds, Until, NextFrame };
@@ -27,6 +29,10 @@ class Routine {
     std::int64_t resumeAfterFrame = 0;     // for NextFrame
     std::function<bool()> condition;       // for Until
     std::exception_ptr failure;
+
+    // Frames come from the routine frame pool (a turn starts several routines).
+    static void* operator new(std::size_t size) { return routine_frames::take(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { routine_frames::give(frame, size); }
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

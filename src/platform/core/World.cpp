@@ -1,7 +1,9 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -24,41 +26,32 @@ void forEachInTree(GameObject& object, Fn&& fn) {
 
 // ---------------------------------------------------------------- slots and handles
 
-SlotId World::SlotTable::add(void* ptr) {
+SlotId SlotTable::add(void* ptr) {
   std::uint32_t index;
-  if (!free.empty()) {
-    index = free.back();
-    free.pop_back();
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
   } else {
-    index = static_cast<std::uint32_t>(slots.size());
-    slots.push_back(Slot{});
+    index = static_cast<std::uint32_t>(slots_.size());
+    slots_.push_back(Slot{});
   }
-  slots[index].ptr = ptr;
-  return SlotId{index, slots[index].generation};
+  slots_[index].ptr = ptr;
+  return SlotId{index, slots_[index].generation};
 }
 
-void World::SlotTable::remove(SlotId id) {
-  if (id.index == 0 || id.index >= slots.size() || slots[id.index].generation != id.generation) return;
-  slots[id.index].ptr = nullptr;
-  if (++slots[id.index].generation == 0) slots[id.index].generation = 1;
-  free.push_back(id.index);
+void SlotTable::remove(SlotId id) {
+  if (id.index == 0 || id.index >= slots_.size() || slots_[id.index].generation != id.generation) return;
+  slots_[id.index].ptr = nullptr;
+  if (++slots_[id.index].generation == 0) slots_[id.index].generation = 1;
+  free_.push_back(id.index);
 }
 
-void* World::SlotTable::at(SlotId id) const {
-  if (id.index == 0 || id.index >= slots.size()) return nullptr;
-  const Slot& slot = slots[id.index];
-  return slot.generation == id.generation ? slot.ptr : nullptr;
-}
-
-GameObject* World::objectAt(SlotId id) const { return static_cast<GameObject*>(objects_.at(id)); }
-Component* World::componentAt(SlotId id) const { return static_cast<Component*>(components_.at(id)); }
-
-GameObject* resolveObject(const World* world, SlotId id) { return world->objectAt(id); }
-Component* resolveComponent(const World* world, SlotId id) { return world->componentAt(id); }
+const SlotTable& objectSlotsOf(const World& world) { return world.objectSlots(); }
+const SlotTable& componentSlotsOf(const World& world) { return world.componentSlots(); }
 
 ObjectHandle::ObjectHandle(const GameObject* object) {
   if (object) {
-    world_ = &object->world();
+    table_ = &object->world().objectSlots();
     id_ = object->slot();
   }
 }
@@ -76,7 +69,15 @@ World::~World() {
   routines_.clear();
   timers_.clear();
   tweens_.clear();
-  singles_.clear();
+  // Out of the table first: one that asks for another while it goes finds a fresh table.
+  std::vector<std::shared_ptr<void>> dying;
+  dying.swap(singles_);
+  while (!dying.empty()) dying.pop_back();
+}
+
+std::size_t World::nextSingleIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 World& World::current() {
@@ -197,8 +198,11 @@ GameObject* World::findEvenInactive(std::string_view name) const {
 
 void World::wake(GameObject& object) {
   // Snapshot first: Awake and OnEnable may create or destroy objects.
-  std::vector<Ref<Component>> components;
-  std::vector<GameObject*> stack{&object};
+  ScratchPool<Ref<Component>>::Lease lease(componentScratch_);
+  std::vector<Ref<Component>>& components = lease.items;
+  ScratchPool<GameObject*>::Lease stackLease(objectScratch_);
+  std::vector<GameObject*>& stack = stackLease.items;
+  stack.push_back(&object);
   while (!stack.empty()) {
     GameObject* current = stack.back();
     stack.pop_back();
@@ -211,7 +215,11 @@ void World::wake(GameObject& object) {
     if (!component || !component->object_->activeInHierarchy()) continue;
     if (!component->awoken_) {
       component->awoken_ = true;
-      if (component->hasUpdate()) live_.push_back(component);
+      if (component->hasUpdate()) {
+        live_.push_back(component);
+        component->inLive_ = true;
+        treeChanged();
+      }
       component->Awake();
     }
     component = ref.get();
@@ -229,7 +237,8 @@ void World::activationChanged(GameObject& object, bool nowActive) {
     wake(object);
     return;
   }
-  std::vector<Ref<Component>> components;
+  ScratchPool<Ref<Component>>::Lease lease(componentScratch_);
+  std::vector<Ref<Component>>& components = lease.items;
   forEachInTree(object, [&](GameObject& o) {
     for (auto& component : o.components_) components.emplace_back(component.get());
   });
@@ -272,7 +281,8 @@ void World::disableComponent(Component& component) {
 
 void World::destroyNow(GameObject& object) {
   ObjectHandle handle = object.handle();
-  std::vector<Ref<Component>> components;
+  ScratchPool<Ref<Component>>::Lease lease(componentScratch_);
+  std::vector<Ref<Component>>& components = lease.items;
   forEachInTree(object, [&](GameObject& o) {
     o.pendingDestroy_ = true;
     for (auto& component : o.components_) components.emplace_back(component.get());
@@ -301,8 +311,14 @@ void World::releaseSubtree(GameObject& object) {
   forEachInTree(object, [&](GameObject& o) {
     for (auto& component : o.components_) {
       stopRoutinesOf(component.get(), nullptr);
-      std::replace(live_.begin(), live_.end(), component.get(), static_cast<Component*>(nullptr));
-      std::replace(toStart_.begin(), toStart_.end(), component.get(), static_cast<Component*>(nullptr));
+      // Only a component that is listed is looked for (a scene holds hundreds).
+      if (component->inLive_) {
+        std::replace(live_.begin(), live_.end(), component.get(), static_cast<Component*>(nullptr));
+        component->inLive_ = false;
+        treeChanged();
+      }
+      if (component->queuedForStart_)
+        std::replace(toStart_.begin(), toStart_.end(), component.get(), static_cast<Component*>(nullptr));
       components_.remove(component->slot_);
     }
     objects_.remove(o.slot_);
@@ -317,8 +333,10 @@ void World::flushDestroyQueue() {
     for (auto& handle : queue)
       if (GameObject* object = handle.get()) destroyNow(*object);
   }
-  if (live_.size() > 64 && std::count(live_.begin(), live_.end(), nullptr) * 2 > static_cast<std::ptrdiff_t>(live_.size()))
+  if (live_.size() > 64 && std::count(live_.begin(), live_.end(), nullptr) * 2 > static_cast<std::ptrdiff_t>(live_.size())) {
     live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
+    treeChanged();
+  }
 }
 
 // ---------------------------------------------------------------- scenes
@@ -388,7 +406,9 @@ void World::deliverPosted() {
 }
 
 void World::startPending() {
-  std::vector<Component*> pending;
+  if (toStart_.empty()) return;
+  ScratchPool<Component*>::Lease lease(startScratch_);
+  std::vector<Component*>& pending = lease.items;
   pending.swap(toStart_);
   for (Component* component : pending) {
     if (!component) continue;
@@ -396,6 +416,7 @@ void World::startPending() {
     // One hidden or disabled meanwhile is queued again when it is next shown or enabled.
     if (component->started_ || !component->isActiveAndEnabled()) continue;
     component->started_ = true;
+    if (component->inLive_) treeChanged();
     component->Start();
   }
 }
@@ -407,9 +428,30 @@ bool World::isUpdating(const Component* component) {
          component->object_->activeInHierarchy();
 }
 
+std::uint64_t World::refreshUpdating() const {
+  if (updatingVersion_ != treeVersion_) {
+    updating_.clear();
+    for (std::size_t i = 0; i < live_.size(); ++i)
+      if (isUpdating(live_[i])) updating_.push_back({live_[i], i});
+    updatingVersion_ = treeVersion_;
+  }
+  return updatingVersion_;
+}
+
 void World::updateComponents() {
+  // Every entry of live_ present now is asked in order, as in a plain pass over live_: the
+  // known updating ones while the tree stays as it was, then, once an Update changed it, the
+  // rest of live_ one by one.
   const std::size_t count = live_.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::uint64_t version = refreshUpdating();
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < updating_.size() && treeVersion_ == version; ++k) {
+    const UpdatingEntry entry = updating_[k];
+    next = entry.index + 1;
+    if (isUpdating(entry.component)) entry.component->Update();
+  }
+  if (treeVersion_ == version) return;
+  for (std::size_t i = next; i < count; ++i) {
     Component* component = live_[i];
     if (isUpdating(component)) component->Update();
   }
@@ -435,37 +477,61 @@ std::int64_t World::idleFrames(double step, std::int64_t limit) const {
   // The components' own bounds first: they are cheap and often the tightest, and every count
   // below runs frame by frame only up to the bound found so far.
   std::int64_t idle = limit;
-  for (const Component* component : live_) {
+  refreshUpdating();
+  for (const UpdatingEntry& entry : updating_) {
     if (idle == 0) return 0;
-    if (isUpdating(component)) idle = std::min(idle, component->idleUpdates(step, idle));
+    if (isUpdating(entry.component)) idle = std::min(idle, entry.component->idleUpdates(step, idle));
   }
   if (idle == 0) return 0;
   for (const TweenEntry& entry : tweens_) {
     if (entry.cancelled) continue;
     if (!entry.owner) return 0;
-    double elapsed = entry.elapsed;
-    idle = addFrames(elapsed, step, idle, entry.spec.seconds, kTimeEpsilon);
+    idle = entry.framesBeforeEnd(step, idle);
   }
-  // Frames until the clock, added up as the frames would add it, reaches the due time.
+  // Frames until the clock, added up as the frames would add it, reaches the due time. The
+  // clock after them is kept for skipFrames, which mostly passes exactly that many.
   double t = time_;
-  return addFrames(t, step, idle, due, kTimeEpsilon);
+  const std::int64_t frames = addFrames(t, step, idle, due, kTimeEpsilon);
+  clockAhead_ = {time_, step, frames, t};
+  return frames;
 }
 
 void World::skipFrames(std::int64_t frames, double step) {
   if (frames <= 0) return;
   WorldScope scope(*this);
   constexpr double kNever = std::numeric_limits<double>::infinity();
-  addFrames(time_, step, frames, kNever, 0.0);
+  if (clockAhead_.from == time_ && clockAhead_.step == step && clockAhead_.frames == frames)
+    time_ = clockAhead_.to;
+  else
+    addFrames(time_, step, frames, kNever, 0.0);
   frameCount_ += frames;
   delta_ = step;
-  for (TweenEntry& entry : tweens_) {
+  const std::size_t tweenCount = tweens_.size();
+  for (std::size_t i = 0; i < tweenCount; ++i) {
+    TweenEntry& entry = tweens_[i];
     if (entry.cancelled) continue;
-    addFrames(entry.elapsed, step, frames, kNever, 0.0);
+    if (entry.ticks >= 0 && (entry.ticks == 0 || entry.tickStep == step) && entry.ticks + frames < kSummedFrames)
+      entry.elapsed = summedFrames(step)[entry.ticks + frames];
+    else
+      addFrames(entry.elapsed, step, frames, kNever, 0.0);
+    entry.tick(step, frames);
     const float t = entry.spec.seconds <= 0.0 ? 1.0f : static_cast<float>(entry.elapsed / entry.spec.seconds);
-    if (auto onUpdate = entry.spec.onUpdate) onUpdate(lerp(entry.spec.from, entry.spec.to, t));
+    if (!entry.spec.onUpdate) continue;
+    // Moved out while it runs (a handler may start a tween, and the list grow), then put back.
+    auto onUpdate = std::move(entry.spec.onUpdate);
+    onUpdate(lerp(tweens_[i].spec.from, tweens_[i].spec.to, t));
+    tweens_[i].spec.onUpdate = std::move(onUpdate);
   }
   const std::size_t count = live_.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::uint64_t version = refreshUpdating();
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < updating_.size() && treeVersion_ == version; ++k) {
+    const UpdatingEntry entry = updating_[k];
+    next = entry.index + 1;
+    if (isUpdating(entry.component)) entry.component->skipUpdates(frames, step);
+  }
+  if (treeVersion_ == version) return;
+  for (std::size_t i = next; i < count; ++i) {
     Component* component = live_[i];
     if (isUpdating(component)) component->skipUpdates(frames, step);
   }
@@ -523,10 +589,9 @@ std::uint64_t World::startRoutine(Component& owner, Routine routine) {
   // Copy what we need: the vector may grow while the routine runs.
   RoutineEntry local = entry;
   const bool alive = resumeRoutine(local);
-  for (auto& e : routines_) {
-    if (e.id != id) continue;
-    e.stopped = e.stopped || local.stopped || !alive;
-    e.handle = local.handle;
+  if (RoutineEntry* e = findRoutine(id)) {
+    e->stopped = e->stopped || local.stopped || !alive;
+    e->handle = local.handle;
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
                   routines_.end());
@@ -547,9 +612,8 @@ bool World::resumeRoutine(RoutineEntry& entry) {
   g_current = previousCurrent;
 
   // A stop requested while it ran is honoured now that it is suspended.
-  bool stopped = false;
-  for (auto& e : routines_)
-    if (e.id == entry.id && e.stopped) stopped = true;
+  const RoutineEntry* listed = findRoutine(entry.id);
+  const bool stopped = listed && listed->stopped;
   if (entry.handle.done() || stopped || entry.stopped) {
     std::exception_ptr failure = entry.handle.promise().failure;
     entry.handle.destroy();
@@ -561,14 +625,19 @@ bool World::resumeRoutine(RoutineEntry& entry) {
   return true;
 }
 
+World::RoutineEntry* World::findRoutine(std::uint64_t id) {
+  for (RoutineEntry& entry : routines_)  // a handful: a plain look beats a binary search
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
 void World::stopRoutine(std::uint64_t id) {
-  for (auto& entry : routines_) {
-    if (entry.id != id || entry.stopped) continue;
-    entry.stopped = true;
-    if (runningRoutine_ && runningRoutine_->id == id) continue;  // destroyed when it suspends
-    if (entry.handle) entry.handle.destroy();
-    entry.handle = {};
-  }
+  RoutineEntry* entry = findRoutine(id);
+  if (!entry || entry->stopped) return;
+  entry->stopped = true;
+  if (runningRoutine_ && runningRoutine_->id == id) return;  // destroyed when it suspends
+  if (entry->handle) entry->handle.destroy();
+  entry->handle = {};
 }
 
 void World::stopRoutinesOf(const Component* owner, const GameObject* object) {
@@ -580,7 +649,8 @@ void World::stopRoutinesOf(const Component* owner, const GameObject* object) {
 
 void World::runRoutines() {
   const std::size_t count = routines_.size();
-  std::vector<std::uint64_t> ready;
+  ScratchPool<std::uint64_t>::Lease lease(routineScratch_);
+  std::vector<std::uint64_t>& ready = lease.items;
   for (std::size_t i = 0; i < count; ++i) {
     RoutineEntry& entry = routines_[i];
     if (entry.stopped || !entry.handle) continue;
@@ -595,15 +665,14 @@ void World::runRoutines() {
     if (go) ready.push_back(entry.id);
   }
   for (std::uint64_t id : ready) {
-    auto it = std::find_if(routines_.begin(), routines_.end(), [&](const RoutineEntry& e) { return e.id == id; });
-    if (it == routines_.end() || it->stopped || !it->handle) continue;
+    const RoutineEntry* it = findRoutine(id);
+    if (!it || it->stopped || !it->handle) continue;
     RoutineEntry local = *it;
     resumeRoutine(local);
-    for (auto& e : routines_)
-      if (e.id == id) {
-        e.handle = local.handle;
-        e.stopped = e.stopped || local.stopped;
-      }
+    if (RoutineEntry* e = findRoutine(id)) {
+      e->handle = local.handle;
+      e->stopped = e->stopped || local.stopped;
+    }
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
                   routines_.end());
@@ -647,6 +716,34 @@ TweenId World::tween(const GameObject& owner, TweenSpec spec) {
   return id;
 }
 
+void World::TweenEntry::tick(double step, std::int64_t frames) {
+  if (ticks < 0) return;
+  if (ticks > 0 && tickStep != step) {
+    ticks = -1;
+    return;
+  }
+  tickStep = step;
+  ticks += frames;
+}
+
+std::int64_t World::TweenEntry::framesBeforeEnd(double step, std::int64_t limit) const {
+  const double length = spec.seconds;
+  if (ticks < 0 || (ticks > 0 && tickStep != step) || ticks + 1 >= kSummedFrames || std::isnan(length)) {
+    double clock = elapsed;
+    return addFrames(clock, step, limit, length, kTimeEpsilon);
+  }
+  // The first summed frame that reaches the end, found once per tween and step.
+  if (endStep != step) {
+    endStep = step;
+    endTick = summedFramesReaching(step, length, kTimeEpsilon);  // kSummedFrames: past the table
+  }
+  if (endTick >= kSummedFrames || endTick <= ticks) {
+    double clock = elapsed;
+    return addFrames(clock, step, limit, length, kTimeEpsilon);
+  }
+  return std::min<std::int64_t>(limit, endTick - ticks - 1);
+}
+
 void World::cancelTween(TweenId id) {
   for (auto& entry : tweens_)
     if (entry.id == id) entry.cancelled = true;
@@ -661,15 +758,19 @@ void World::runTweens() {
       continue;
     }
     tweens_[i].elapsed += delta_;
+    tweens_[i].tick(delta_, 1);
     const double length = tweens_[i].spec.seconds;
     const bool done = tweens_[i].elapsed + kTimeEpsilon >= length;
     const float t = done || length <= 0.0 ? 1.0f : static_cast<float>(tweens_[i].elapsed / length);
-    // Handlers may start tweens (the vector may grow), so take them out first.
-    auto onUpdate = tweens_[i].spec.onUpdate;
+    // Handlers may start tweens (the vector may grow), so take them out first; a running
+    // tween's update handler goes back afterwards (by index: the entry may have moved).
+    auto onUpdate = std::move(tweens_[i].spec.onUpdate);
     const Vec2 value = lerp(tweens_[i].spec.from, tweens_[i].spec.to, t);
     if (done) tweens_[i].cancelled = true;
-    auto onComplete = done ? tweens_[i].spec.onComplete : nullptr;
+    std::function<void()> onComplete;
+    if (done) onComplete = std::move(tweens_[i].spec.onComplete);
     if (onUpdate) onUpdate(value);
+    if (!done) tweens_[i].spec.onUpdate = std::move(onUpdate);
     if (onComplete) onComplete();
   }
   tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const TweenEntry& e) { return e.cancelled; }), tweens_.end());

@@ -29,6 +29,7 @@
 #include "platform/core/Mailbox.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
+#include "platform/core/ScratchPool.h"
 #include "platform/core/Tween.h"
 
 namespace quorvana {
@@ -124,25 +125,28 @@ class World {
 
   // A per-world singleton of type T, made on first use (the state registry, static fields of
   // components such as a first-instance handle, service clients).
+  // They sit at a fixed index per type (the game asks for some of them many times a frame).
   template <class T>
   T& single() {
-    auto& slot = singles_[classKey<T>()];
+    auto& slot = singleSlot(singleIndex<T>());
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
   template <class T>
   void setSingle(std::shared_ptr<T> value) {
-    singles_[classKey<T>()] = std::move(value);
+    singleSlot(singleIndex<T>()) = std::move(value);
   }
   template <class T>
   T* singleOrNull() const {
-    auto it = singles_.find(classKey<T>());
-    return it == singles_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const std::size_t index = singleIndex<T>();
+    return index < singles_.size() ? static_cast<T*>(singles_[index].get()) : nullptr;
   }
 
   // ---- used by GameObject and Component
-  GameObject* objectAt(SlotId id) const;
-  Component* componentAt(SlotId id) const;
+  GameObject* objectAt(SlotId id) const { return static_cast<GameObject*>(objects_.at(id)); }
+  Component* componentAt(SlotId id) const { return static_cast<Component*>(components_.at(id)); }
+  const SlotTable& objectSlots() const { return objects_; }
+  const SlotTable& componentSlots() const { return components_; }
 
  private:
   friend class GameObject;
@@ -151,17 +155,6 @@ class World {
   friend struct WaitUntil;
   friend struct WaitNextFrame;
 
-  struct Slot {
-    void* ptr = nullptr;
-    std::uint32_t generation = 1;
-  };
-  struct SlotTable {
-    std::vector<Slot> slots{Slot{}};  // index 0 is never used
-    std::vector<std::uint32_t> free;
-    SlotId add(void* ptr);
-    void remove(SlotId id);
-    void* at(SlotId id) const;
-  };
   struct Timer {
     double due;
     std::uint64_t seq;
@@ -185,6 +178,17 @@ class World {
     std::int64_t startFrame;  // a tween first moves in the frame after it starts
     double elapsed = 0.0;
     bool cancelled = false;
+    // While every frame it moved by was one of `tickStep` seconds, `elapsed` is entry `ticks`
+    // of that step's summed frames (its end is then found in the table, not added up);
+    // -1 once frames of different lengths came.
+    std::int64_t ticks = 0;
+    double tickStep = 0.0;
+    mutable double endStep = 0.0;     // the step endTick was found for (0: not yet)
+    mutable std::int64_t endTick = 0;  // the first summed frame of endStep that ends the tween
+    // Counts one more frame of `step` into ticks.
+    void tick(double step, std::int64_t frames);
+    // Frames of `step` before the one that ends the tween, at most `limit`.
+    std::int64_t framesBeforeEnd(double step, std::int64_t limit) const;
   };
 
   // Life cycle plumbing.
@@ -211,18 +215,42 @@ class World {
   void stopRoutinesOf(const Component* owner, const GameObject* object);
   void runRoutines();
   bool resumeRoutine(RoutineEntry& entry);  // false when the routine finished
+  RoutineEntry* findRoutine(std::uint64_t id);  // nullptr when it is not listed
   void runTweens();
   void deliverPosted();
   void startPending();
   void updateComponents();
   // Started, with an Update of its own, active and enabled.
   static bool isUpdating(const Component* component);
+  // Something that can make a component of live_ updating changed (its object's activation,
+  // its enable, its start, a new or removed entry of live_).
+  void treeChanged() { ++treeVersion_; }
+  // Brings updating_ up to date with the tree; returns the tree version it holds.
+  std::uint64_t refreshUpdating() const;
 
   WorldSettings settings_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   SlotTable objects_;
   SlotTable components_;
   std::vector<Component*> live_;          // awakened components with an Update, in creation order (nulls are gaps)
+  // The entries of live_ that were updating when the tree last changed, in live_'s order, with
+  // their index in it. A change that can make a component updating moves treeVersion_ on; one
+  // that stops it need not (the passes ask isUpdating of each entry again).
+  struct UpdatingEntry {
+    Component* component;
+    std::size_t index;
+  };
+  mutable std::vector<UpdatingEntry> updating_;
+  // The clock `frames` frames of `step` after `from`, as idleFrames last added it up.
+  struct ClockAhead {
+    double from = -1.0;
+    double step = 0.0;
+    std::int64_t frames = -1;
+    double to = 0.0;
+  };
+  mutable ClockAhead clockAhead_;
+  mutable std::uint64_t updatingVersion_ = 0;
+  std::uint64_t treeVersion_ = 1;
   std::vector<Component*> toStart_;
   std::vector<ObjectHandle> destroyQueue_;
   std::vector<Timer> timers_;
@@ -243,7 +271,23 @@ class World {
   Random random_;
   Log log_;
   std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
-  std::unordered_map<const void*, std::shared_ptr<void>> singles_;  // by classKey<T>()
+  // Per-world singletons by singleIndex<T>(): one index per type, the same in every world.
+  static std::size_t nextSingleIndex();
+  template <class T>
+  static std::size_t singleIndex() {
+    static const std::size_t index = nextSingleIndex();
+    return index;
+  }
+  std::shared_ptr<void>& singleSlot(std::size_t index) {
+    if (index >= singles_.size()) singles_.resize(index + 1);
+    return singles_[index];
+  }
+  std::vector<std::shared_ptr<void>> singles_;
+  // Buffers of the tree walks and the frame's passes, reused from frame to frame.
+  ScratchPool<Ref<Component>> componentScratch_;
+  ScratchPool<GameObject*> objectScratch_;
+  ScratchPool<Component*> startScratch_;
+  ScratchPool<std::uint64_t> routineScratch_;
 };
 
 // Makes `world` the current one for the scope (tests, drivers, callbacks).

@@ -30,7 +30,13 @@ std::int64_t HeadlessDriver::skipIdle(std::int64_t maxFrames) {
 }
 
 std::int64_t HeadlessDriver::framesUntil(double end) const {
-  return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil((end - time_) / step_ - 1e-9)));
+  const double frames = (end - time_) / step_ - 1e-9;
+  if (!(frames > -9.0e18 && frames < 9.0e18))
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(frames)));
+  // std::ceil by hand: asked before every frame that runs, and a library call otherwise.
+  auto whole = static_cast<std::int64_t>(frames);  // towards zero
+  if (static_cast<double>(whole) < frames) ++whole;
+  return std::max<std::int64_t>(0, whole);
 }
 
 void HeadlessDriver::run(double seconds) {

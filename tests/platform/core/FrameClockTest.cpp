@@ -52,5 +52,19 @@ TEST(FrameClock, AddsFramesInRunsToTheLastBitOfAddingThemOneByOne) {
   EXPECT_GT(cases, 2000);
 }
 
+TEST(FrameClock, SummedFramesAreTheClockOfAddingEachFrameFromZero) {
+  const double tie = std::ldexp(3.0, -53);
+  for (double step : {0.01, 1.0 / 60.0, 0.13, tie}) {
+    const double* sums = summedFrames(step);
+    double clock = 0.0;
+    for (std::int64_t k = 0; k < kSummedFrames; ++k) {
+      ASSERT_EQ(sums[k], clock) << step << " after " << k << " frames";
+      clock += step;
+    }
+  }
+  // Asked again after others, a step's table holds the same values.
+  EXPECT_EQ(summedFrames(0.01)[777], summedFrames(0.01)[776] + 0.01);
+}
+
 }  // namespace
 }  // namespace quorvana
