@@ -180,6 +180,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                    "run the social-network stand-in (test users log in without a password; tests and "
                    "local play only)")
           ->envname(envName("social-standin"));
+  options["referee"] = cli.add_flag("--referee", net.refereeMatches,
+                                    "referee every match: committed dice drawn by the server, illegal moves refused "
+                                    "(for clients that ask the server to roll)")
+                           ->envname(envName("referee"));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 

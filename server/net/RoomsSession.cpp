@@ -6,6 +6,7 @@
 
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
+#include "server/net/RoomReferee.h"
 #include "server/net/RoomsWire.h"
 
 namespace quorvana::server::net {
@@ -84,6 +85,8 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
   if (!authenticated_ || !room_ || !events_.empty() || !room_->loop.inThisThread()) return false;
   PlainEvent event;
   if (!readPlainEvent(line, event)) return false;
+  // In a refereed room the game's events go to the referee by the general path.
+  if (room_->refereed && refereesCode(static_cast<int>(event.code))) return false;
   static constexpr std::string_view op = "raiseEvent";
   if (!budget_.admit(&connection, service_->metrics, op, line.size(), arrived_)) return true;
   if (event.code < kMinEventCode || event.code > kMaxEventCode) {
@@ -200,11 +203,14 @@ void RoomsSession::flushEvents() {
   runOn(room_, [service = service_, host = room_, peer = peer_, events = std::move(events_), arrived = arrived_]() {
     Outbox out;
     for (const auto& event : events) {
+      if (!host->room.isMember(peer)) continue;
+      if (refereeEvent(host, peer, event.code, event.content, out)) continue;
       // Membership is checked by the room: a peer still joining or already gone is refused.
       if (host->room.raiseEvent(peer, event.code, event.content, out) != RoomError::None) continue;
       host->noteEvent(event.code);
     }
     host->deliver(out, service->metrics);
+    afterReferee(host, service->metrics);
     service->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived);
   });
   events_.clear();
@@ -420,9 +426,11 @@ void RoomsSession::leaveRoom(std::shared_ptr<RoomHost> host, std::shared_ptr<Con
   events_.clear();
   runOn(host, [service = service_, host, connection, peer = peer_]() {
     Outbox out;
+    if (host->room.isMember(peer)) refereeLeave(host, peer, out);
     if (!host->room.leave(peer, out)) return;
     std::erase_if(host->members, [peer](const auto& member) { return member.first == peer; });
     host->deliver(out, service->metrics, peer, connection);
+    afterReferee(host, service->metrics);
     service->hosts.afterChange(*host);
   });
 }
