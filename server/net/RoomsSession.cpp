@@ -1,6 +1,7 @@
 #include "server/net/RoomsSession.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -85,8 +86,6 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
   if (!authenticated_ || !room_ || !events_.empty() || !room_->loop.inThisThread()) return false;
   PlainEvent event;
   if (!readPlainEvent(line, event)) return false;
-  // In a refereed room the game's events go to the referee by the general path.
-  if (room_->refereed && refereesCode(static_cast<int>(event.code))) return false;
   static constexpr std::string_view op = "raiseEvent";
   if (!budget_.admit(&connection, service_->metrics, op, line.size(), arrived_)) return true;
   if (event.code < kMinEventCode || event.code > kMaxEventCode) {
@@ -98,9 +97,33 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
     return true;
   }
   service_->metrics.eventReceived();
+  if (room_->refereed && refereesCode(static_cast<int>(event.code))) {
+    refereePlainEvent(static_cast<int>(event.code), event.content);
+    return true;
+  }
   room_->relay(peer_, static_cast<int>(event.code), event.content, service_->metrics);
   service_->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived_);
   return true;
+}
+
+// A game event of a refereed room, on its loop: the referee reads it before anything is relayed.
+void RoomsSession::refereePlainEvent(int code, std::string_view contentJson) {
+  EventContent content;
+  if (contentJson.front() == '"') {
+    content = std::string(contentJson.substr(1, contentJson.size() - 2));
+  } else if (contentJson != "null") {
+    std::int32_t number = 0;
+    std::from_chars(contentJson.data(), contentJson.data() + contentJson.size(), number);  // checked by the reader
+    content = number;
+  }
+  Outbox out;
+  if (!refereeEvent(room_, peer_, code, content, out) &&
+      room_->room.raiseEvent(peer_, code, content, out) == RoomError::None) {
+    room_->noteEvent(code);
+  }
+  room_->deliver(out, service_->metrics);
+  afterReferee(room_, service_->metrics);
+  service_->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived_);
 }
 
 void RoomsSession::handle(std::string_view line, Connection& connection) {

@@ -1,6 +1,7 @@
 #include "server/referee/MatchReferee.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <set>
 #include <utility>
@@ -40,23 +41,25 @@ std::optional<int> integer(std::string_view text) {
   return value;
 }
 
-// The integer fields of a text content, or of an integer content (one field).
-std::optional<std::vector<int>> numbers(const EventContent& content, std::size_t count) {
+// The first `count` (at most 3) integer fields of a text content, or an integer content as
+// one field; false when they are not there. Allocates nothing: it runs for every move.
+bool numbers(const EventContent& content, std::size_t count, std::array<int, 3>& out) {
   if (const auto* value = std::get_if<std::int32_t>(&content)) {
-    if (count != 1) return std::nullopt;
-    return std::vector<int>{*value};
+    out[0] = *value;
+    return count == 1;
   }
   const auto* text = std::get_if<std::string>(&content);
-  if (!text) return std::nullopt;
-  const auto parts = fields(*text);
-  if (parts.size() < count) return std::nullopt;
-  std::vector<int> out;
+  if (!text) return false;
+  std::string_view rest = *text;
   for (std::size_t i = 0; i < count; ++i) {
-    auto value = integer(parts[i]);
-    if (!value) return std::nullopt;
-    out.push_back(*value);
+    const std::size_t end = rest.find(';');
+    auto value = integer(rest.substr(0, end));
+    if (!value) return false;
+    out[i] = *value;
+    if (end == std::string_view::npos) return i + 1 == count;
+    rest.remove_prefix(end + 1);
   }
-  return out;
+  return true;
 }
 
 rules::Variant variantOf(const std::string& key) {
@@ -196,6 +199,7 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   ++matches_;
   seed_ = fairdice::drawSeed();
   record_ = fairdice::MatchRecord{};
+  draws_.clear();
   record_.room = room.name();
   record_.matchId = std::to_string(matches_);
   const fairdice::Digest digest = fairdice::commitment(seed_, record_.room, record_.matchId);
@@ -244,12 +248,12 @@ void MatchReferee::readyToPlay(Room& room, PeerId sender, const EventContent& co
 }
 
 void MatchReferee::rollRequest(Room& room, PeerId sender, const EventContent& content, Outbox& out, Clock::time_point now) {
-  const auto asked = numbers(content, 1);
-  if (!asked) return refuse(room, sender, kRollRequest, Refusal::Malformed, out);
-  if (!actsFor(room, sender, (*asked)[0])) {
+  std::array<int, 3> asked{};
+  if (!numbers(content, 1, asked)) return refuse(room, sender, kRollRequest, Refusal::Malformed, out);
+  if (!actsFor(room, sender, asked[0])) {
     return refuse(room, sender, kRollRequest, seatOf(sender) >= 0 ? Refusal::ForgedSender : Refusal::NotYourTurn, out);
   }
-  if ((*asked)[0] != board_.turn) return refuse(room, sender, kRollRequest, Refusal::NotYourTurn, out);
+  if (asked[0] != board_.turn) return refuse(room, sender, kRollRequest, Refusal::NotYourTurn, out);
   if (phase_ != Phase::Roll) return refuse(room, sender, kRollRequest, Refusal::RollNotAwaited, out);
   const int value = draw(room, kDiceRoll, fairdice::kRollFaces, out);
   afterDraw(room, value, /*bonus=*/false, out, now);
@@ -272,8 +276,10 @@ int MatchReferee::draw(Room& room, int code, int faces, Outbox& out) {
   const std::uint64_t n = stream_->drawn() + 1;
   int value = stream_->next(faces);
   if (drawHook_) value = drawHook_(n, faces, value);
-  record_.draws.push_back(fairdice::RecordedDraw{n, faces, value, board_.turn});
-  sendAll(room, code, std::to_string(value) + ";" + std::to_string(board_.turn) + ";" + std::to_string(n), out);
+  draws_.push_back(static_cast<std::uint8_t>(value | (faces == fairdice::kBonusFaces ? 8 : 0) | (board_.turn << 4)));
+  std::string text = std::to_string(n);
+  text.insert(0, {static_cast<char>('0' + value), ';', static_cast<char>('0' + board_.turn), ';'});
+  sendAll(room, code, std::move(text), out);
   return value;
 }
 
@@ -281,12 +287,10 @@ void MatchReferee::afterDraw(Room& room, int value, bool bonus, Outbox& out, Clo
   rolled_ = value;
   bonusPending_ = bonus;
   const int seat = board_.turn;
-  if (bonus) {
-    movable_ = rules::movablePawns(board_, seat, value);
-  } else {
-    const rules::RollStep step = rules::afterRoll(board_, value);
-    movable_ = step.kind == rules::RollStep::Kind::ThirdSix ? std::vector<int>{} : rules::movablePawns(board_, seat, value);
-  }
+  const bool thirdSix = !bonus && rules::afterRoll(board_, value).kind == rules::RollStep::Kind::ThirdSix;
+  movable_.clear();
+  for (int k = 0; k < rules::kPawns && !thirdSix; ++k)
+    if (rules::canMove(board_, rules::PawnId{seat, k}, value)) movable_.push_back(k);
   if (movable_.empty()) {
     if (board_.seats[static_cast<std::size_t>(seat)].bot) return passTurn(room, out, now, /*announce=*/false);
     return await(Phase::TurnEnd, now);
@@ -299,9 +303,9 @@ void MatchReferee::afterDraw(Room& room, int value, bool bonus, Outbox& out, Clo
 }
 
 void MatchReferee::pawnMove(Room& room, PeerId sender, const EventContent& content, Outbox& out, Clock::time_point now) {
-  const auto parts = numbers(content, 3);
-  if (!parts) return refuse(room, sender, kPawnMove, Refusal::Malformed, out);
-  const int pawn = (*parts)[0], seat = (*parts)[1], value = (*parts)[2];
+  std::array<int, 3> parts{};
+  if (!numbers(content, 3, parts)) return refuse(room, sender, kPawnMove, Refusal::Malformed, out);
+  const int pawn = parts[0], seat = parts[1], value = parts[2];
   const int own = seatOf(sender);
   if (own < 0) return refuse(room, sender, kPawnMove, Refusal::NotYourTurn, out);
   if (seat != own) return refuse(room, sender, kPawnMove, Refusal::ForgedSender, out);
@@ -410,7 +414,7 @@ void MatchReferee::endMatch(Room& room, Outbox& out) {
   sendAll(room, kDiceSeed, record_.seed + ";" + joined(record_.clientSeeds, ','), out);
   std::string order;
   for (int seat : finished_) order += (order.empty() ? "" : ",") + seats_[static_cast<std::size_t>(seat)].name;
-  note("referee_match_ended", {{"match", record_.matchId}, {"order", order}, {"draws", std::to_string(record_.draws.size())},
+  note("referee_match_ended", {{"match", record_.matchId}, {"order", order}, {"draws", std::to_string(draws_.size())},
                                {"seed", record_.seed}});
 }
 
@@ -443,12 +447,28 @@ void MatchReferee::relayFrom(Room& room, PeerId sender, int code, EventContent c
   out.push_back(rooms::Delivery{std::move(recipients), rooms::EventRaised{code, std::move(content), room.actorOf(sender)}});
 }
 
+fairdice::MatchRecord MatchReferee::record() const {
+  fairdice::MatchRecord record = record_;
+  record.draws.reserve(draws_.size());
+  for (std::size_t i = 0; i < draws_.size(); ++i) {
+    const std::uint8_t packed = draws_[i];
+    record.draws.push_back(fairdice::RecordedDraw{i + 1, packed & 8 ? fairdice::kBonusFaces : fairdice::kRollFaces,
+                                                  packed & 7, packed >> 4});
+  }
+  return record;
+}
+
 std::size_t MatchReferee::heldBytes() const {
   std::size_t bytes = seats_.capacity() * sizeof(Seat) + movable_.capacity() * sizeof(int) +
-                      finished_.capacity() * sizeof(int) + record_.draws.capacity() * sizeof(fairdice::RecordedDraw) +
-                      record_.clientSeeds.capacity() * sizeof(std::string) + refusals_.size() * 48;
+                      finished_.capacity() * sizeof(int) + draws_.capacity() +
+                      record_.clientSeeds.capacity() * (sizeof(std::string) + fairdice::kClientSeedDigits + 1) +
+                      refusals_.size() * 48;
   for (const auto& cell : board_.cells) bytes += cell.capacity() * sizeof(rules::PawnId);
-  for (const auto& seat : seats_) bytes += seat.name.capacity() > 15 ? seat.name.capacity() : 0;
+  for (const auto& seat : seats_) bytes += seat.name.capacity() > 15 ? seat.name.capacity() + 1 : 0;
+  for (const std::string* text : {&record_.room, &record_.matchId, &record_.commitment, &record_.seed})
+    bytes += text->capacity() > 15 ? text->capacity() + 1 : 0;
+  // The stream's four SHA-256 states in libcrypto (a context and its state, about 160 bytes each).
+  if (stream_) bytes += 4 * 160;
   return bytes;
 }
 

@@ -74,8 +74,9 @@ class MatchReferee {
   const rules::BoardState& state() const { return board_; }
   int seatOnTurn() const { return board_.turn; }
   const std::vector<int>& finishingOrder() const { return finished_; }
-  // The dice of the match so far (the seed only once revealed).
-  const fairdice::MatchRecord& record() const { return record_; }
+  // The dice of the match so far (the seed only once revealed), as a device checks them.
+  fairdice::MatchRecord record() const;
+  std::size_t drawCount() const { return draws_.size(); }
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
   // Bytes this referee holds beyond its own object (for the memory figure of a match).
   std::size_t heldBytes() const;
@@ -134,7 +135,10 @@ class MatchReferee {
   bool bonusPending_ = false;   // the move awaited is an Arrow bonus
   fairdice::Seed seed_{};
   std::optional<fairdice::DiceStream> stream_;
-  fairdice::MatchRecord record_;
+  fairdice::MatchRecord record_;  // without its draws: those are packed in draws_
+  // One byte a draw (a match has a few hundred): value in bits 0-2, an Arrow bonus in bit 3,
+  // the seat in bits 4-5; draw n is entry n - 1.
+  std::vector<std::uint8_t> draws_;
   std::vector<int> finished_;
   std::optional<Clock::time_point> deadline_;
   std::map<rooms::PeerId, int> refusals_;

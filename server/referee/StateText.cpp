@@ -40,7 +40,18 @@ std::string stateText(const rules::BoardState& state) {
 
 std::uint64_t stateHash(const rules::BoardState& state) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : stateText(state)) hash = (hash ^ c) * 1099511628211ull;
+  const auto byte = [&hash](int value) { hash = (hash ^ static_cast<std::uint8_t>(value)) * 1099511628211ull; };
+  for (int s = 0; s < state.seatCount; ++s) {
+    const rules::SeatState& seat = state.seats[static_cast<std::size_t>(s)];
+    byte(seat.playing ? 1 : 0);
+    byte(seat.canEnterHome ? 1 : 0);
+    byte(seat.finishedPawns);
+    for (const rules::PawnState& pawn : seat.pawns) {
+      byte(pawn.position + 1);
+      byte(pawn.partner + 1);
+      byte(pawn.leads ? 1 : 0);
+    }
+  }
   return hash;
 }
 

@@ -4,8 +4,10 @@
 // agrees on whatever corner it shows a seat at: per seat whether it still plays, its home
 // lock, its finished pawns and each pawn's route entry, joint partner and lead.
 //
-// Hash: FNV-1a 64 over the bytes of stateText(state) (so it is the same on every build and
-// machine and anybody can recompute it from a logged state).
+// Hash: FNV-1a 64 over one byte per field, in the order of the text: per seat playing,
+// canEnterHome, finished, then per pawn position + 1 (0 the yard ... 57 home), partner + 1
+// (0: none) and leads. The same on every build and machine; anybody can recompute it from a
+// logged state text.
 // Text: "1;" then per seat of the match, joined by ";": playing,canEnterHome,finished,
 // then for each pawn position,partner,leads, all as decimal integers.
 #include <cstdint>

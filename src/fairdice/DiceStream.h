@@ -4,18 +4,19 @@
 //     SHA-256(seed ‖ room name ‖ ":" ‖ match id)
 // before the first roll; each device adds a client seed, so neither side alone picks the dice.
 // Draw n (1, 2, ... in the order of the match: every roll and every Arrow bonus) is read from
-//     HMAC-SHA256(key = seed, message = match id ":" client seeds joined by "," ":" decimal n)
+//     HMAC-SHA256 (RFC 2104)(key = seed, message = match id ":" client seeds joined by "," ":" decimal n)
 // byte by byte: a byte b below 256 - 256 % faces gives b % faces + 1, a higher one is passed
 // over (no modulo bias). Should all 32 bytes be passed over (about 1 in 10^57 for a die), the
 // bytes of the same HMAC over the message followed by ":1", ":2", ... follow. At the match's
 // end the seed is revealed and anybody can repeat every draw (MatchRecord.h).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sodium.h>
+struct evp_md_ctx_st;
 
 namespace quorvana::fairdice {
 
@@ -27,7 +28,7 @@ inline constexpr int kBonusFaces = 5;  // the Arrow bonus moves 1-5 cells
 using Seed = std::array<std::uint8_t, kSeedBytes>;
 using Digest = std::array<std::uint8_t, 32>;
 
-// A fresh match seed from the system's CSPRNG.
+// A fresh match seed from the system's CSPRNG (getrandom).
 Seed drawSeed();
 // A fresh client seed (32 lower-case hex digits) from the system's CSPRNG.
 std::string drawClientSeed();
@@ -38,10 +39,15 @@ bool validMatchId(std::string_view text);
 
 Digest commitment(const Seed& seed, std::string_view roomName, std::string_view matchId);
 
+// SHA-256 and HMAC come from OpenSSL's libcrypto, which uses the processor's SHA instructions
+// where there are any (a draw is a few hundred nanoseconds less than with a portable one).
 class DiceStream {
  public:
   // `clientSeeds` in seat order; they must be valid (the referee replaces bad ones first).
   DiceStream(const Seed& seed, std::string_view matchId, const std::vector<std::string>& clientSeeds);
+  ~DiceStream();
+  DiceStream(DiceStream&&) noexcept;
+  DiceStream& operator=(DiceStream&&) noexcept;
 
   // The value of draw `n` (from 1) on a die of `faces` (2-255) faces: 1 to faces.
   int at(std::uint64_t n, int faces) const;
@@ -50,7 +56,13 @@ class DiceStream {
   std::uint64_t drawn() const { return drawn_; }
 
  private:
-  crypto_auth_hmacsha256_state keyed_;  // keyed by the seed, the message's fixed head fed in
+  struct ContextFree {
+    void operator()(evp_md_ctx_st* context) const;
+  };
+  using Context = std::unique_ptr<evp_md_ctx_st, ContextFree>;
+  // HMAC (RFC 2104) as two SHA-256 states: the inner one keyed (key ^ ipad) with the message's
+  // fixed head fed in, the outer one keyed (key ^ opad). A draw copies them into the scratch pair.
+  Context inner_, outer_, scratchInner_, scratchOuter_;
   std::uint64_t drawn_ = 0;
 };
 

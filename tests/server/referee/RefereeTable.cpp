@@ -165,6 +165,7 @@ void RefereeTable::run(double limitMs) {
 void RefereeTable::atServer(const Message& message) {
   const rooms::PeerId peer = device(message.from).peer;
   if (!room_.isMember(peer)) return;
+  trace_.push_back(ServerEvent{peer, message.code, message.content});
   rooms::Outbox out;
   if (referee_.onEvent(room_, peer, message.code, message.content, out, clock()) == MatchReferee::Fate::Relay) {
     room_.raiseEvent(peer, message.code, message.content, out);

@@ -45,6 +45,13 @@ struct Device {
   std::function<void(Device&, int value, const std::vector<int>& movable)> onOwnRoll;
 };
 
+// An event as it reached the server, in arrival order (a trace a benchmark can replay).
+struct ServerEvent {
+  rooms::PeerId peer = 0;
+  int code = 0;
+  rooms::EventContent content;
+};
+
 class RefereeTable {
  public:
   // `humans` devices named A, B, ... plus `bots` computer seats; the first device is master.
@@ -68,6 +75,7 @@ class RefereeTable {
   MatchReferee& referee() { return referee_; }
   rooms::Room& room() { return room_; }
   const std::vector<std::string>& logLines() const { return log_; }
+  const std::vector<ServerEvent>& serverTrace() const { return trace_; }
   double now() const { return now_; }
 
  private:
@@ -103,6 +111,7 @@ class RefereeTable {
   rooms::RoomLimits limits_;
   rooms::Room room_;
   std::vector<std::string> log_;
+  std::vector<ServerEvent> trace_;
   MatchReferee referee_;
   std::vector<Device> devices_;
   std::vector<std::string> seatNames_;

@@ -47,12 +47,12 @@ TEST(RefereeTest, WholeMatchesOverADelayingNetworkEndAlikeEverywhereWithVerified
       RefereeTable table(c.humans, c.bots, c.variant, netSeed);
       table.start();
       // A device's messages are held now and then and reach it in one batch.
-      table.runUntil([&] { return table.referee().record().draws.size() >= 30; });
+      table.runUntil([&] { return table.referee().drawCount() >= 30; });
       table.hold(1, 4000);
       table.run();
       expectAgreement(table, what.c_str());
       if (::testing::Test::HasFailure()) {
-        std::cerr << what << " at " << table.now() << " ms, " << table.referee().record().draws.size() << " draws, running "
+        std::cerr << what << " at " << table.now() << " ms, " << table.referee().drawCount() << " draws, running "
                   << table.referee().running() << ", turn " << table.referee().seatOnTurn() << "\n";
         for (const auto& l : table.logLines()) std::cerr << l << "\n";
         return;
@@ -147,7 +147,7 @@ TEST(RefereeTest, ADriftedDeviceIsResyncedSilentlyAndFinishesWithTheSameOrder) {
   // capture could mend), so its hash at this turn's end differs.
   bool corrupted = false;
   drifted.onOwnRoll = [&](Device& d, int, const std::vector<int>&) {
-    if (corrupted || table.referee().record().draws.size() < 20) return;
+    if (corrupted || table.referee().drawCount() < 20) return;
     corrupted = true;
     d.board.place(rules::PawnId{3, 2}, 17);
     d.board.seats[2].canEnterHome = false;

@@ -24,10 +24,10 @@ TEST(StateTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
   EXPECT_EQ(copy.cell(copy.cellAt(0, 12)), (std::vector<rules::PawnId>{{0, 1}}));
 }
 
-TEST(StateTextTest, TheHashIsFnv1aOfTheTextOnEveryMachine) {
+TEST(StateTextTest, TheHashIsFnv1aOfOneBytePerFieldOnEveryMachine) {
   const rules::BoardState state = rules::BoardState::start(rules::Variant::Classic, 2);
   EXPECT_EQ(stateText(state), "1;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0");
-  EXPECT_EQ(hashText(stateHash(state)), "63e21586afe6cb74");
+  EXPECT_EQ(hashText(stateHash(state)), "88c95bd513e9cd25");
   EXPECT_EQ(readHash(hashText(stateHash(state))), stateHash(state));
   for (const char* bad : {"", "123", "0123456789abcdeg", "0123456789abcdef0"}) EXPECT_FALSE(readHash(bad)) << bad;
 }
