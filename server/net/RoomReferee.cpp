@@ -67,11 +67,12 @@ void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
       connection->close(CloseCode::PolicyViolation, "too many refused events");
     }
   }
+  // The clock's timer is set only when nothing is armed or the deadline came earlier: every
+  // step of a match moves its deadline later, and setting a timer on each step would cost a
+  // system call a step. A timer that fires early sets itself again for the later deadline.
   const auto deadline = referee->match.deadline();
-  if (deadline == referee->armedFor) return;
+  if (!deadline || (referee->armedFor && *referee->armedFor <= *deadline)) return;
   referee->armedFor = deadline;
-  referee->clock.cancel();
-  if (!deadline) return;
   referee->clock.expires_at(*deadline);
   referee->clock.async_wait([weak = std::weak_ptr<RoomHost>(host), &metrics](boost::system::error_code ec) {
     auto room = weak.lock();
