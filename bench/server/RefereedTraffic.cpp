@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardRules.h"
+#include "rules/MatchMachine.h"
 #include "server/referee/RefereeCodes.h"
 #include "server/referee/StateText.h"
 
@@ -16,7 +16,7 @@ namespace codes = quorvana::server::referee;
 // One room's match as its members see it.
 struct RefereedGame {
   enum class Step { AskRoll, AwaitRoll, Move, EndTurn, AwaitTurn, Restart };
-  rules::BoardState board;
+  rules::MatchMachine match{rules::MatchSetup{}};
   std::vector<LoadClient*> seats;  // in turn order (names compared byte by byte)
   int first = 0;
   Step step = Step::Restart;
@@ -37,35 +37,14 @@ void send(LoadClient& client, LoopState& state, int code, const std::string& con
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-LoadClient& onTurn(RefereedGame& game) { return *game.seats[static_cast<std::size_t>(game.board.turn)]; }
-
-bool decided(const rules::BoardState& board) {
-  int playing = 0;
-  for (int s = 0; s < board.seatCount; ++s) playing += board.seats[static_cast<std::size_t>(s)].playing ? 1 : 0;
-  return playing <= 1;
-}
-
-void passTurn(RefereedGame& game) {
-  rules::BoardState& board = game.board;
-  board.sixesInRow = 0;
-  board.extraRoll = false;
-  for (int step = 1; step <= board.seatCount; ++step) {
-    const int next = (board.turn + step) % board.seatCount;
-    if (board.seats[static_cast<std::size_t>(next)].playing) {
-      board.turn = next;
-      break;
-    }
-  }
-}
+LoadClient& onTurn(RefereedGame& game) { return *game.seats[static_cast<std::size_t>(game.match.turn())]; }
 
 // The roll of the player on turn is known: his move, or the end of his turn, comes next.
 void rolled(RefereedGame& game, int value) {
-  const int seat = game.board.turn;
-  const bool thirdSix = rules::afterRoll(game.board, value).kind == rules::RollStep::Kind::ThirdSix;
-  const std::vector<int> movable = thirdSix ? std::vector<int>{} : rules::movablePawns(game.board, seat, value);
+  const bool taken = game.match.roll(game.match.turn(), value).ok();
   game.value = value;
-  game.pawn = movable.empty() ? -1 : rules::chooseMove(game.board, seat, movable, value);
-  game.step = movable.empty() ? RefereedGame::Step::EndTurn : RefereedGame::Step::Move;
+  game.pawn = taken ? game.match.computerMove() : -1;
+  game.step = game.pawn >= 0 ? RefereedGame::Step::Move : RefereedGame::Step::EndTurn;
 }
 
 // Takes the room's next step; in flat mode steps follow one another until a roll is awaited.
@@ -79,8 +58,10 @@ void advance(RefereedGame& game, LoopState& state, bool chain) {
         for (LoadClient* seat : game.seats) list += (list.empty() ? "" : ";") + seat->name;
         send(creator, state, codes::kStartGame, quoted(list));
         send(creator, state, codes::kReadyToPlay, quoted(std::string(32, 'a')));
-        game.board = rules::BoardState::start(rules::Variant::Classic, static_cast<int>(game.seats.size()));
-        game.board.turn = game.first;
+        rules::MatchSetup setup;
+        setup.seats = static_cast<int>(game.seats.size());
+        setup.first = game.first;
+        game.match = rules::MatchMachine(setup);
         game.step = RefereedGame::Step::AskRoll;
         break;
       }
@@ -91,39 +72,47 @@ void advance(RefereedGame& game, LoopState& state, bool chain) {
           game.random = game.random * 1664525u + 1013904223u;
           const int value = static_cast<int>(game.random >> 16) % 6 + 1;
           send(onTurn(game), state, codes::kDiceRoll,
-               quoted(std::to_string(value) + ";" + std::to_string(game.board.turn) + ";" + std::to_string(game.rollAskedAt)));
+               quoted(std::to_string(value) + ";" + std::to_string(game.match.turn()) + ";" + std::to_string(game.rollAskedAt)));
           rolled(game, value);
           break;
         }
-        send(onTurn(game), state, codes::kRollRequest, std::to_string(game.board.turn));
+        send(onTurn(game), state, codes::kRollRequest, std::to_string(game.match.turn()));
         game.step = RefereedGame::Step::AwaitRoll;
         return;
       case RefereedGame::Step::AwaitTurn: return;
       case RefereedGame::Step::Move: {
-        const int seat = game.board.turn;
+        const int seat = game.match.turn();
         send(onTurn(game), state, codes::kPawnMove,
              quoted(std::to_string(game.pawn) + ";" + std::to_string(seat) + ";" + std::to_string(game.value) + ";" +
                     std::to_string(nowNs())));
-        const rules::MoveOutcome outcome = rules::applyMove(game.board, rules::PawnId{seat, game.pawn}, game.value);
-        if (outcome.seatFinished) game.board.seats[static_cast<std::size_t>(seat)].playing = false;
-        if (decided(game.board)) {
+        LoadClient& mover = onTurn(game);
+        game.match.move(seat, game.pawn);
+        if (game.match.over()) {
           game.step = RefereedGame::Step::Restart;
+        } else if (game.match.turn() != seat) {
+          // The move finished the seat and its turn passed: its device still hands it over.
+          send(mover, state, codes::kNextPlayerTurn, std::to_string(seat));
+          game.step = RefereedGame::Step::AwaitTurn;
+          return;
         } else {
-          game.step = !outcome.seatFinished && outcome.extraRoll ? RefereedGame::Step::AskRoll : RefereedGame::Step::EndTurn;
+          game.step = game.match.awaiting() == rules::Awaiting::Roll ? RefereedGame::Step::AskRoll : RefereedGame::Step::EndTurn;
         }
         break;
       }
-      case RefereedGame::Step::EndTurn:
+      case RefereedGame::Step::EndTurn: {
+        const int seat = game.match.turn();
         if (game.refereed) {
           send(onTurn(game), state, codes::kNextPlayerTurn,
-               quoted(std::to_string(game.board.turn) + ";" + codes::hashText(codes::stateHash(game.board))));
+               quoted(std::to_string(seat) + ";" + codes::hashText(codes::positionHash(game.match.state()))));
         } else {
-          send(onTurn(game), state, codes::kNextPlayerTurn, std::to_string(game.board.turn));
+          send(onTurn(game), state, codes::kNextPlayerTurn, std::to_string(seat));
         }
-        passTurn(game);
+        if (!game.match.pass(seat, rules::PassReason::TurnOver).ok()) game.match.pass(seat, rules::PassReason::RingRanOut);
         // The next player rolls once the hand-over reached him.
-        game.step = RefereedGame::Step::AwaitTurn;
+        game.step = game.match.over() ? RefereedGame::Step::Restart : RefereedGame::Step::AwaitTurn;
+        if (game.match.over()) break;
         return;
+      }
     }
   } while (chain);
 }
@@ -203,7 +192,7 @@ void onEvent(LoadClient& receiver, std::string_view line, std::int64_t now, Loop
   // copy of the roll now awaited counts, not a copy of the one before).
   const int value = static_cast<int>(leadingInt(content));
   const std::size_t seatAt = content.find(';');
-  if (seatAt == std::string_view::npos || leadingInt(content.substr(seatAt + 1)) != game.board.turn) return;
+  if (seatAt == std::string_view::npos || leadingInt(content.substr(seatAt + 1)) != game.match.turn()) return;
   if (measuring) figures.rollLatency.add((now - game.rollAskedAt) / 1000);
   rolled(game, value);
   if (settings.mode == LoadMode::Flat) advance(game, state, /*chain=*/true);

@@ -6,11 +6,9 @@
 #include <set>
 #include <utility>
 
-#include "board/BoardRules.h"
 #include "fairdice/HexBytes.h"
 #include "server/referee/RefereeCodes.h"
 #include "server/referee/StateText.h"
-#include "server/referee/StuckLocks.h"
 
 namespace quorvana::server::referee {
 
@@ -181,21 +179,22 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   // The devices' turn order: ids compared byte by byte (TurnOrder.h).
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
   seats_.clear();
-  for (const auto& name : names) {
-    Seat seat{name, name.rfind(kBotPrefix, 0) == 0, 0, {}};
+  rules::MatchSetup setup;
+  setup.variant = variantOf(room.property("m"));
+  setup.seats = static_cast<int>(names.size());
+  for (std::size_t s = 0; s < names.size(); ++s) {
+    Seat seat{names[s], names[s].rfind(kBotPrefix, 0) == 0, 0, {}};
     for (PeerId peer : room.allPeers())
-      if (!seat.bot && room.nameOf(peer) == name) seat.peer = peer;
+      if (!seat.bot && room.nameOf(peer) == names[s]) seat.peer = peer;
+    setup.computer[s] = seat.bot;
     seats_.push_back(std::move(seat));
   }
-  const int count = static_cast<int>(seats_.size());
-  board_ = rules::BoardState::start(variantOf(room.property("m")), count);
-  for (int s = 0; s < count; ++s) board_.seats[static_cast<std::size_t>(s)].bot = seats_[static_cast<std::size_t>(s)].bot;
   const int first = room.intProperty("fp", 0);
-  board_.turn = first >= 0 && first < count ? first : 0;
-  finished_.clear();
+  setup.first = first >= 0 && first < setup.seats ? first : 0;
+  machine_.emplace(setup);
   refusals_.clear();
   stream_.reset();
-  bonusPending_ = false;
+  finishedTurnEndDue_ = -1;
   ++matches_;
   seed_ = fairdice::drawSeed();
   record_ = fairdice::MatchRecord{};
@@ -207,7 +206,12 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   room.setServiceProperties({{kCommitmentKey, record_.commitment}, {kMatchIdKey, record_.matchId}}, out);
   note("referee_match_started", {{"match", record_.matchId}, {"seats", joined(names, ',')},
                                  {"commitment", record_.commitment}, {"by", std::to_string(room.actorOf(sender))}});
-  await(Phase::Roll, now);
+  awaitStep(now);
+}
+
+const rules::BoardState& MatchReferee::state() const {
+  static const rules::BoardState none = rules::BoardState::start(rules::Variant::Classic, 2);
+  return machine_ ? machine_->state() : none;
 }
 
 void MatchReferee::refuse(Room& room, PeerId sender, int code, Refusal refusal, Outbox& out) {
@@ -253,13 +257,12 @@ void MatchReferee::rollRequest(Room& room, PeerId sender, const EventContent& co
   if (!actsFor(room, sender, asked[0])) {
     return refuse(room, sender, kRollRequest, seatOf(sender) >= 0 ? Refusal::ForgedSender : Refusal::NotYourTurn, out);
   }
-  if (asked[0] != board_.turn) return refuse(room, sender, kRollRequest, Refusal::NotYourTurn, out);
-  if (phase_ != Phase::Roll) return refuse(room, sender, kRollRequest, Refusal::RollNotAwaited, out);
-  const int value = draw(room, kDiceRoll, fairdice::kRollFaces, out);
-  afterDraw(room, value, /*bonus=*/false, out, now);
+  if (asked[0] != machine_->turn()) return refuse(room, sender, kRollRequest, Refusal::NotYourTurn, out);
+  if (machine_->awaiting() != rules::Awaiting::Roll) return refuse(room, sender, kRollRequest, Refusal::RollNotAwaited, out);
+  draw(room, kDiceRoll, fairdice::kRollFaces, out, now);
 }
 
-int MatchReferee::draw(Room& room, int code, int faces, Outbox& out) {
+void MatchReferee::draw(Room& room, int code, int faces, Outbox& out, Clock::time_point now) {
   if (!stream_) {
     std::vector<std::string> seeds;
     for (Seat& seat : seats_) {
@@ -273,33 +276,29 @@ int MatchReferee::draw(Room& room, int code, int faces, Outbox& out) {
     record_.clientSeeds = seeds;
     stream_.emplace(seed_, record_.matchId, seeds);
   }
+  const int seat = machine_->turn();
   const std::uint64_t n = stream_->drawn() + 1;
   int value = stream_->next(faces);
   if (drawHook_) value = drawHook_(n, faces, value);
-  draws_.push_back(static_cast<std::uint8_t>(value | (faces == fairdice::kBonusFaces ? 8 : 0) | (board_.turn << 4)));
+  draws_.push_back(static_cast<std::uint8_t>(value | (faces == fairdice::kBonusFaces ? 8 : 0) | (seat << 4)));
   std::string text = std::to_string(n);
-  text.insert(0, {static_cast<char>('0' + value), ';', static_cast<char>('0' + board_.turn), ';'});
+  text.insert(0, {static_cast<char>('0' + value), ';', static_cast<char>('0' + seat), ';'});
   sendAll(room, code, std::move(text), out);
-  return value;
+  if (!machine_->roll(seat, value).ok()) {
+    note("referee_roll_not_taken", {{"seat", std::to_string(seat)}, {"value", std::to_string(value)}});
+    return;
+  }
+  afterRoll(room, out, now);
 }
 
-void MatchReferee::afterDraw(Room& room, int value, bool bonus, Outbox& out, Clock::time_point now) {
-  rolled_ = value;
-  bonusPending_ = bonus;
-  const int seat = board_.turn;
-  const bool thirdSix = !bonus && rules::afterRoll(board_, value).kind == rules::RollStep::Kind::ThirdSix;
-  movable_.clear();
-  for (int k = 0; k < rules::kPawns && !thirdSix; ++k)
-    if (rules::canMove(board_, rules::PawnId{seat, k}, value)) movable_.push_back(k);
-  if (movable_.empty()) {
-    if (board_.seats[static_cast<std::size_t>(seat)].bot) return passTurn(room, out, now, /*announce=*/false);
-    return await(Phase::TurnEnd, now);
+void MatchReferee::afterRoll(Room& room, Outbox& out, Clock::time_point now) {
+  const int seat = machine_->turn();
+  if (!seats_[static_cast<std::size_t>(seat)].bot) return awaitStep(now);
+  // Every device makes the computer's choice alike; the referee makes it too.
+  if (machine_->awaiting() == rules::Awaiting::Move && machine_->move(seat, machine_->computerMove()).ok()) {
+    return afterMove(room, seat, out, now);
   }
-  if (board_.seats[static_cast<std::size_t>(seat)].bot) {
-    // Every device makes the computer's choice alike; the referee makes it too.
-    return move(room, rules::chooseMove(board_, seat, movable_, value), value, out, now);
-  }
-  await(bonus ? Phase::BonusMove : Phase::Move, now);
+  pass(room, seat, rules::PassReason::TurnOver, out, now, /*announce=*/false);
 }
 
 void MatchReferee::pawnMove(Room& room, PeerId sender, const EventContent& content, Outbox& out, Clock::time_point now) {
@@ -309,33 +308,28 @@ void MatchReferee::pawnMove(Room& room, PeerId sender, const EventContent& conte
   const int own = seatOf(sender);
   if (own < 0) return refuse(room, sender, kPawnMove, Refusal::NotYourTurn, out);
   if (seat != own) return refuse(room, sender, kPawnMove, Refusal::ForgedSender, out);
-  if (seat != board_.turn) return refuse(room, sender, kPawnMove, Refusal::NotYourTurn, out);
-  if (phase_ != Phase::Move && phase_ != Phase::BonusMove) return refuse(room, sender, kPawnMove, Refusal::MoveNotAwaited, out);
-  if (value != rolled_) return refuse(room, sender, kPawnMove, Refusal::WrongValue, out);
-  if (std::find(movable_.begin(), movable_.end(), pawn) == movable_.end()) {
-    return refuse(room, sender, kPawnMove, Refusal::PawnMayNotMove, out);
-  }
+  if (seat != machine_->turn()) return refuse(room, sender, kPawnMove, Refusal::NotYourTurn, out);
+  if (machine_->awaiting() != rules::Awaiting::Move) return refuse(room, sender, kPawnMove, Refusal::MoveNotAwaited, out);
+  if (value != machine_->state().roll) return refuse(room, sender, kPawnMove, Refusal::WrongValue, out);
+  if (!machine_->move(seat, pawn).ok()) return refuse(room, sender, kPawnMove, Refusal::PawnMayNotMove, out);
   relayFrom(room, sender, kPawnMove, content, out);
-  move(room, pawn, value, out, now);
+  afterMove(room, seat, out, now);
 }
 
-void MatchReferee::move(Room& room, int pawn, int value, Outbox& out, Clock::time_point now) {
-  const int seat = board_.turn;
-  const bool bonus = bonusPending_;
-  const rules::MoveOutcome outcome = rules::applyMove(board_, rules::PawnId{seat, pawn}, value);
-  bonusPending_ = false;
-  if (outcome.seatFinished) {
-    seatDone(seat);
-    if (phase_ == Phase::Over) return endMatch(room, out);
+void MatchReferee::afterMove(Room& room, int seat, Outbox& out, Clock::time_point now) {
+  if (machine_->over()) return endMatch(room, out);
+  if (machine_->turn() != seat) {
+    // The move finished the seat: the machine passed its turn at once.
+    if (!seats_[static_cast<std::size_t>(seat)].bot) finishedTurnEndDue_ = seat;
+    return awaitStep(now);
   }
-  const bool bot = board_.seats[static_cast<std::size_t>(seat)].bot;
-  if (!outcome.seatFinished && !bonus && outcome.extraRoll) return await(Phase::Roll, now);
-  if (!outcome.seatFinished && !bonus && outcome.arrowBonus) {
-    const int extra = draw(room, kArrowBonus, fairdice::kBonusFaces, out);
-    return afterDraw(room, extra, /*bonus=*/true, out, now);
+  switch (machine_->awaiting()) {
+    case rules::Awaiting::BonusRoll: return draw(room, kArrowBonus, fairdice::kBonusFaces, out, now);
+    case rules::Awaiting::TurnEnd:
+      if (seats_[static_cast<std::size_t>(seat)].bot) return pass(room, seat, rules::PassReason::TurnOver, out, now, false);
+      return awaitStep(now);
+    default: return awaitStep(now);  // a further roll
   }
-  if (bot) return passTurn(room, out, now, /*announce=*/false);
-  await(Phase::TurnEnd, now);
 }
 
 void MatchReferee::turnEnd(Room& room, PeerId sender, const EventContent& content, Outbox& out, Clock::time_point now) {
@@ -352,68 +346,49 @@ void MatchReferee::turnEnd(Room& room, PeerId sender, const EventContent& conten
   if (!seat) return refuse(room, sender, kNextPlayerTurn, Refusal::Malformed, out);
   const int own = seatOf(sender);
   if (own < 0 || *seat != own) return refuse(room, sender, kNextPlayerTurn, own < 0 ? Refusal::NotYourTurn : Refusal::ForgedSender, out);
-  if (own != board_.turn) return refuse(room, sender, kNextPlayerTurn, Refusal::NotYourTurn, out);
-  if (hash && *hash != stateHash(board_)) {
+  if (own == finishedTurnEndDue_) {
+    // The hand-over a finished seat's device sends: its turn has passed already.
+    finishedTurnEndDue_ = -1;
+    return relayFrom(room, sender, kNextPlayerTurn, std::int32_t{own}, out);
+  }
+  if (own != machine_->turn()) return refuse(room, sender, kNextPlayerTurn, Refusal::NotYourTurn, out);
+  if (hash && *hash != positionHash(machine_->state())) {
     // The device drifted: it adopts the referee's position (nobody is shown an error).
     note("referee_resync", {{"player", room.nameOf(sender)}, {"device_hash", hashText(*hash)},
-                            {"referee_hash", hashText(stateHash(board_))}, {"referee_state", stateText(board_)}});
-    out.push_back(rooms::Delivery{{sender}, rooms::EventRaised{kStateSync, stateText(board_), kRefereeActor}});
+                            {"referee_hash", hashText(positionHash(machine_->state()))},
+                            {"referee_state", stateText(machine_->state())}});
+    out.push_back(rooms::Delivery{{sender}, rooms::EventRaised{kStateSync, stateText(machine_->state()), kRefereeActor}});
   }
   // Relayed in the shape every device reads: the integer player index.
   relayFrom(room, sender, kNextPlayerTurn, std::int32_t{own}, out);
-  passTurn(room, out, now, /*announce=*/false);
+  // A turn end before it was due is the player giving up the rest of his turn.
+  const bool due = machine_->awaiting() == rules::Awaiting::TurnEnd || machine_->state().bonusTurn;
+  pass(room, own, due ? rules::PassReason::TurnOver : rules::PassReason::RingRanOut, out, now, /*announce=*/false);
 }
 
-void MatchReferee::passTurn(Room& room, Outbox& out, Clock::time_point now, bool announce) {
-  const int from = board_.turn;
+void MatchReferee::pass(Room& room, int seat, rules::PassReason reason, Outbox& out, Clock::time_point now, bool announce) {
+  auto answer = machine_->pass(seat, reason);
+  if (!answer.ok() && reason == rules::PassReason::TurnOver) answer = machine_->pass(seat, rules::PassReason::RingRanOut);
+  if (!answer.ok()) {
+    note("referee_pass_refused", {{"seat", std::to_string(seat)}, {"why", std::string(answer.why())}});
+    return;
+  }
   if (announce) {
-    note("referee_turn_passed", {{"seat", std::to_string(from)}, {"why", "the turn clock ran out"}});
-    sendAll(room, kNextPlayerTurn, std::int32_t{from}, out);
+    note("referee_turn_passed", {{"seat", std::to_string(seat)}, {"why", "the turn clock ran out"}});
+    sendAll(room, kNextPlayerTurn, std::int32_t{seat}, out);
   }
-  board_.sixesInRow = 0;
-  board_.extraRoll = false;
-  const int count = board_.seatCount;
-  for (int step = 1; step <= count; ++step) {
-    const int next = (from + step) % count;
-    if (board_.seats[static_cast<std::size_t>(next)].playing) {
-      board_.turn = next;
-      break;
-    }
-  }
-  if (openHomeLocksIfStuck(board_)) note("referee_home_locks_opened", {{"why", "no playing seat can move"}});
-  await(Phase::Roll, now);
+  if (machine_->over()) return endMatch(room, out);
+  awaitStep(now);
 }
 
-void MatchReferee::await(Phase phase, Clock::time_point now) {
-  phase_ = phase;
-  deadline_ = now + settings_.ring + settings_.grace;
-}
-
-void MatchReferee::seatDone(int seat) {
-  board_.seats[static_cast<std::size_t>(seat)].playing = false;
-  finished_.push_back(seat);
-  overWhenDecided();
-}
-
-bool MatchReferee::overWhenDecided() {
-  int playing = 0, last = -1;
-  for (int s = 0; s < board_.seatCount; ++s)
-    if (board_.seats[static_cast<std::size_t>(s)].playing) {
-      ++playing;
-      last = s;
-    }
-  if (playing > 1) return false;
-  if (last >= 0) finished_.push_back(last);  // the last one playing comes last
-  phase_ = Phase::Over;
-  deadline_.reset();
-  return true;
-}
+void MatchReferee::awaitStep(Clock::time_point now) { deadline_ = now + settings_.ring + settings_.grace; }
 
 void MatchReferee::endMatch(Room& room, Outbox& out) {
+  deadline_.reset();
   record_.seed = fairdice::toHex(seed_.data(), seed_.size());
   sendAll(room, kDiceSeed, record_.seed + ";" + joined(record_.clientSeeds, ','), out);
   std::string order;
-  for (int seat : finished_) order += (order.empty() ? "" : ",") + seats_[static_cast<std::size_t>(seat)].name;
+  for (int seat : machine_->finishedOrder()) order += (order.empty() ? "" : ",") + seats_[static_cast<std::size_t>(seat)].name;
   note("referee_match_ended", {{"match", record_.matchId}, {"order", order}, {"draws", std::to_string(draws_.size())},
                                {"seed", record_.seed}});
 }
@@ -423,17 +398,14 @@ void MatchReferee::onLeft(Room& room, PeerId peer, Outbox& out, Clock::time_poin
   if (seat < 0) return;
   seats_[static_cast<std::size_t>(seat)].peer = 0;
   refusals_.erase(peer);
-  if (!running() || !board_.seats[static_cast<std::size_t>(seat)].playing) return;
-  // A leaver's pawns go back to its yard and its seat stops playing; a leaver finishes last.
-  for (int k = 0; k < rules::kPawns; ++k) rules::sendToYard(board_, rules::PawnId{seat, k});
-  board_.seats[static_cast<std::size_t>(seat)].playing = false;
-  if (overWhenDecided()) return endMatch(room, out);
-  if (seat == board_.turn) passTurn(room, out, now, /*announce=*/false);
+  if (!running() || !machine_->state().seats[static_cast<std::size_t>(seat)].playing) return;
+  // A leaver's pawns go back to its yard and its seat stops playing; a leaver has no place.
+  pass(room, seat, rules::PassReason::Left, out, now, /*announce=*/false);
 }
 
 void MatchReferee::onClock(Room& room, Outbox& out, Clock::time_point now) {
   if (!running() || !deadline_ || now < *deadline_) return;
-  passTurn(room, out, now, /*announce=*/true);
+  pass(room, machine_->turn(), rules::PassReason::RingRanOut, out, now, /*announce=*/true);
 }
 
 void MatchReferee::sendAll(Room& room, int code, EventContent content, Outbox& out) {
@@ -459,11 +431,11 @@ fairdice::MatchRecord MatchReferee::record() const {
 }
 
 std::size_t MatchReferee::heldBytes() const {
-  std::size_t bytes = seats_.capacity() * sizeof(Seat) + movable_.capacity() * sizeof(int) +
-                      finished_.capacity() * sizeof(int) + draws_.capacity() +
+  std::size_t bytes = seats_.capacity() * sizeof(Seat) + draws_.capacity() +
                       record_.clientSeeds.capacity() * (sizeof(std::string) + fairdice::kClientSeedDigits + 1) +
                       refusals_.size() * 48;
-  for (const auto& cell : board_.cells) bytes += cell.capacity() * sizeof(rules::PawnId);
+  if (machine_)
+    for (const auto& cell : machine_->state().cells) bytes += cell.capacity() * sizeof(rules::PawnId);
   for (const auto& seat : seats_) bytes += seat.name.capacity() > 15 ? seat.name.capacity() + 1 : 0;
   for (const std::string* text : {&record_.room, &record_.matchId, &record_.commitment, &record_.seed})
     bytes += text->capacity() > 15 ? text->capacity() + 1 : 0;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardState.h"
+#include "rules/MatchMachine.h"
 #include "fairdice/DiceStream.h"
 #include "fairdice/MatchRecord.h"
 #include "server/rooms/Room.h"
@@ -70,10 +70,11 @@ class MatchReferee {
   // Devices that passed the refusal limit; the host closes them (and forgets them here).
   std::vector<rooms::PeerId> takeDevicesToClose();
 
-  bool running() const { return phase_ != Phase::Idle && phase_ != Phase::Over; }
-  const rules::BoardState& state() const { return board_; }
-  int seatOnTurn() const { return board_.turn; }
-  const std::vector<int>& finishingOrder() const { return finished_; }
+  bool running() const { return machine_ && !machine_->over(); }
+  // The held position (a fresh board before the first match).
+  const rules::BoardState& state() const;
+  int seatOnTurn() const { return machine_ ? machine_->turn() : -1; }
+  std::vector<int> finishingOrder() const { return machine_ ? machine_->finishedOrder() : std::vector<int>{}; }
   // The dice of the match so far (the seed only once revealed), as a device checks them.
   fairdice::MatchRecord record() const;
   std::size_t drawCount() const { return draws_.size(); }
@@ -82,7 +83,6 @@ class MatchReferee {
   std::size_t heldBytes() const;
 
  private:
-  enum class Phase { Idle, Roll, Move, BonusMove, TurnEnd, Over };
   struct Seat {
     std::string name;
     bool bot = false;
@@ -102,19 +102,17 @@ class MatchReferee {
   void turnEnd(rooms::Room& room, rooms::PeerId sender, const rooms::EventContent& content, rooms::Outbox& out,
                Clock::time_point now);
   void readyToPlay(rooms::Room& room, rooms::PeerId sender, const rooms::EventContent& content, rooms::Outbox& out);
-  // Draws the next value of the stream (fixing the client seeds at the first draw) and tells
-  // every member with `code`.
-  int draw(rooms::Room& room, int code, int faces, rooms::Outbox& out);
-  // After the roll or bonus `value`: which pawns may move; a computer seat moves at once.
-  void afterDraw(rooms::Room& room, int value, bool bonus, rooms::Outbox& out, Clock::time_point now);
-  // Applies a checked move; the outcome decides what is awaited next.
-  void move(rooms::Room& room, int pawn, int value, rooms::Outbox& out, Clock::time_point now);
-  // The seat on turn is done: the next playing seat rolls.
-  void passTurn(rooms::Room& room, rooms::Outbox& out, Clock::time_point now, bool announce);
-  void await(Phase phase, Clock::time_point now);
-  void seatDone(int seat);
-  // With at most one seat still playing the match is over (that seat last); true then.
-  bool overWhenDecided();
+  // Draws the next value of the stream (fixing the client seeds at the first draw), tells
+  // every member with `code` and gives it to the machine.
+  void draw(rooms::Room& room, int code, int faces, rooms::Outbox& out, Clock::time_point now);
+  // After a roll: a computer seat moves (or ends its turn) at once; a human is awaited.
+  void afterRoll(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
+  // After a move: the next roll, the Arrow bonus, the turn's end or the match's end.
+  void afterMove(rooms::Room& room, int seat, rooms::Outbox& out, Clock::time_point now);
+  // Passes the turn of `seat` for `reason`; announce: tell every member (the clock ran out).
+  void pass(rooms::Room& room, int seat, rules::PassReason reason, rooms::Outbox& out, Clock::time_point now,
+            bool announce);
+  void awaitStep(Clock::time_point now);
   void endMatch(rooms::Room& room, rooms::Outbox& out);
   // From the referee to every member, the roller included.
   void sendAll(rooms::Room& room, int code, rooms::EventContent content, rooms::Outbox& out);
@@ -125,21 +123,19 @@ class MatchReferee {
   RefereeSettings settings_;
   Log log_;
   DrawHook drawHook_;
-  Phase phase_ = Phase::Idle;
   int matches_ = 0;
   std::string room_;
   std::vector<Seat> seats_;
-  rules::BoardState board_;
-  int rolled_ = 0;              // the value the awaited move moves by
-  std::vector<int> movable_;    // the pawns that may move by it
-  bool bonusPending_ = false;   // the move awaited is an Arrow bonus
+  std::optional<rules::MatchMachine> machine_;
+  // A seat whose last move finished it: the machine passed its turn at once, and its device's
+  // turn end, still to come, is relayed rather than refused.
+  int finishedTurnEndDue_ = -1;
   fairdice::Seed seed_{};
   std::optional<fairdice::DiceStream> stream_;
   fairdice::MatchRecord record_;  // without its draws: those are packed in draws_
   // One byte a draw (a match has a few hundred): value in bits 0-2, an Arrow bonus in bit 3,
   // the seat in bits 4-5; draw n is entry n - 1.
   std::vector<std::uint8_t> draws_;
-  std::vector<int> finished_;
   std::optional<Clock::time_point> deadline_;
   std::map<rooms::PeerId, int> refusals_;
   std::vector<rooms::PeerId> toClose_;

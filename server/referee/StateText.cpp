@@ -38,7 +38,7 @@ std::string stateText(const rules::BoardState& state) {
   return text;
 }
 
-std::uint64_t stateHash(const rules::BoardState& state) {
+std::uint64_t positionHash(const rules::BoardState& state) {
   std::uint64_t hash = 14695981039346656037ull;
   const auto byte = [&hash](int value) { hash = (hash ^ static_cast<std::uint8_t>(value)) * 1099511628211ull; };
   for (int s = 0; s < state.seatCount; ++s) {

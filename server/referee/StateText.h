@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "board/BoardState.h"
+#include "rules/BoardState.h"
 
 namespace quorvana::server::referee {
 
 std::string stateText(const rules::BoardState& state);
-std::uint64_t stateHash(const rules::BoardState& state);
+std::uint64_t positionHash(const rules::BoardState& state);
 // 16 lower-case hex digits.
 std::string hashText(std::uint64_t hash);
 std::optional<std::uint64_t> readHash(std::string_view text);

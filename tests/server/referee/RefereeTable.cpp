@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "board/BoardRules.h"
 #include "fairdice/DiceStream.h"
 #include "server/referee/RefereeCodes.h"
 #include "server/referee/StateText.h"
-#include "server/referee/StuckLocks.h"
 
 namespace quorvana::server::referee::test {
 namespace {
@@ -107,18 +105,19 @@ void RefereeTable::start(const std::vector<int>& badSeed) {
   sortedNames_ = seatNames_;
   std::stable_sort(sortedNames_.begin(), sortedNames_.end(), [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
   const std::vector<std::string>& sorted = sortedNames_;
+  rules::MatchSetup setup;
+  setup.variant = variant_ == "Master" ? rules::Variant::Master
+                  : variant_ == "Quick" ? rules::Variant::Quick
+                  : variant_ == "Arrow" ? rules::Variant::Arrow
+                                        : rules::Variant::Classic;
+  setup.seats = static_cast<int>(sorted.size());
+  for (std::size_t s = 0; s < sorted.size(); ++s) setup.computer[s] = sorted[s].rfind("_BOT", 0) == 0;
   for (int i = 0; i < devices(); ++i) {
     Device& d = device(i);
-    d.board = rules::BoardState::start(rules::Variant::Classic, static_cast<int>(sorted.size()));
-    if (variant_ == "Master") d.board = rules::BoardState::start(rules::Variant::Master, static_cast<int>(sorted.size()));
-    if (variant_ == "Quick") d.board = rules::BoardState::start(rules::Variant::Quick, static_cast<int>(sorted.size()));
-    if (variant_ == "Arrow") d.board = rules::BoardState::start(rules::Variant::Arrow, static_cast<int>(sorted.size()));
-    d.bot.clear();
-    for (std::size_t s = 0; s < sorted.size(); ++s) {
-      d.bot.push_back(sorted[s].rfind("_BOT", 0) == 0);
-      d.board.seats[s].bot = d.bot.back();
+    d.match = rules::MatchMachine(setup);
+    d.bot.assign(setup.computer.begin(), setup.computer.begin() + setup.seats);
+    for (std::size_t s = 0; s < sorted.size(); ++s)
       if (sorted[s] == d.name) d.seat = static_cast<int>(s);
-    }
     const bool bad = std::find(badSeed.begin(), badSeed.end(), i) != badSeed.end();
     // Sent at match set-up, once the start reached the device.
     toServer(i, kReadyToPlay, bad ? rooms::EventContent{std::string("not a seed")} : rooms::EventContent{fairdice::drawClientSeed()},
@@ -204,22 +203,24 @@ void RefereeTable::onEvent(Device& d, int code, const rooms::EventContent& conte
       const bool bonus = code == kArrowBonus;
       if (d.record.draws.empty()) d.commitmentBeforeFirstRoll = !d.record.commitment.empty();
       d.record.draws.push_back(fairdice::RecordedDraw{static_cast<std::uint64_t>(f[2]), bonus ? 5 : 6, f[0], f[1]});
-      d.board.turn = f[1];
-      afterDraw(d, f[1], f[0], bonus);
+      if (!d.match.roll(f[1], f[0]).ok()) return;  // a copy gone wrong: the referee will resync it
+      afterRoll(d, f[1], f[0]);
       return;
     }
-    case kPawnMove: {
-      if (f.size() < 3) return;
-      const bool bonus = d.bonus;
-      afterMove(d, f[1], rules::applyMove(d.board, rules::PawnId{f[1], f[0]}, f[2]), bonus);
+    case kPawnMove:
+      if (f.size() >= 3 && d.match.move(f[1], f[0]).ok()) afterMove(d, f[1]);
       return;
-    }
     case kNextPlayerTurn:
-      if (!f.empty() && f[0] == d.board.turn) passTurn(d, f[0]);
+      if (!f.empty()) passTurn(d, f[0]);
       return;
-    case kStateSync:
-      if (adoptStateText(textOf(content), d.board)) ++d.resyncs;
+    case kStateSync: {
+      rules::BoardState adopted = d.match.state();
+      if (adoptStateText(textOf(content), adopted)) {
+        d.match = rules::MatchMachine(adopted);
+        ++d.resyncs;
+      }
       return;
+    }
     case kRefused: {
       const std::string text = textOf(content);
       const auto first = text.find(';');
@@ -244,64 +245,61 @@ void RefereeTable::onEvent(Device& d, int code, const rooms::EventContent& conte
   }
 }
 
-void RefereeTable::afterDraw(Device& d, int seat, int value, bool bonus) {
-  bool thirdSix = false;
-  if (!bonus) thirdSix = rules::afterRoll(d.board, value).kind == rules::RollStep::Kind::ThirdSix;
-  const std::vector<int> movable = thirdSix ? std::vector<int>{} : rules::movablePawns(d.board, seat, value);
-  d.bonus = bonus;
+void RefereeTable::afterRoll(Device& d, int seat, int value) {
   const bool bot = d.bot[static_cast<std::size_t>(seat)];
   if (!bot && seat != d.seat) return;  // another device's move follows as its PawnMove
-  if (movable.empty()) {
-    d.bonus = false;
-    if (bot) return passTurn(d, seat);
-    return endMyTurn(d);
-  }
-  if (seat == d.seat && d.onOwnRoll) d.onOwnRoll(d, value, movable);
-  const int pawn = rules::chooseMove(d.board, seat, movable, value);
-  if (!bot) toServer(static_cast<int>(d.peer) - 1, kPawnMove, std::to_string(pawn) + ";" + std::to_string(seat) + ";" + std::to_string(value));
-  afterMove(d, seat, rules::applyMove(d.board, rules::PawnId{seat, pawn}, value), bonus);
-}
-
-void RefereeTable::afterMove(Device& d, int seat, const rules::MoveOutcome& outcome, bool bonus) {
-  d.bonus = false;
-  if (outcome.seatFinished) {
-    d.finished.push_back(seat);
-    if (seatOut(d, seat)) return;
-  }
-  const bool bot = d.bot[static_cast<std::size_t>(seat)];
-  if (!outcome.seatFinished && !bonus && outcome.extraRoll) {
-    if (seat == d.seat || (bot && isMaster(d))) toServer(static_cast<int>(d.peer) - 1, kRollRequest, std::int32_t{seat});
+  if (d.match.awaiting() != rules::Awaiting::Move) {
+    if (bot) d.match.pass(seat, rules::PassReason::TurnOver), turnBegins(d);
+    else endMyTurn(d);
     return;
   }
-  if (!outcome.seatFinished && !bonus && outcome.arrowBonus) return;  // the referee draws the bonus
-  if (bot) return passTurn(d, seat);
-  if (seat == d.seat) endMyTurn(d);
+  if (seat == d.seat && d.onOwnRoll) d.onOwnRoll(d, value, d.match.legalMoves());
+  const int pawn = d.match.computerMove();
+  if (!bot) toServer(static_cast<int>(d.peer) - 1, kPawnMove, std::to_string(pawn) + ";" + std::to_string(seat) + ";" + std::to_string(value));
+  if (d.match.move(seat, pawn).ok()) afterMove(d, seat);
+}
+
+void RefereeTable::afterMove(Device& d, int seat) {
+  if (d.match.over()) {
+    d.over = true;
+    return;
+  }
+  const bool bot = d.bot[static_cast<std::size_t>(seat)];
+  if (d.match.turn() != seat) {
+    // The move finished the seat and its turn passed: its device still hands the turn over.
+    if (seat == d.seat) toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::int32_t{seat});
+    return turnBegins(d);
+  }
+  switch (d.match.awaiting()) {
+    case rules::Awaiting::Roll:
+      if (seat == d.seat || (bot && isMaster(d))) toServer(static_cast<int>(d.peer) - 1, kRollRequest, std::int32_t{seat});
+      return;
+    case rules::Awaiting::TurnEnd:
+      if (bot) {
+        d.match.pass(seat, rules::PassReason::TurnOver);
+        return turnBegins(d);
+      }
+      if (seat == d.seat) endMyTurn(d);
+      return;
+    default: return;  // the referee draws the Arrow bonus
+  }
 }
 
 void RefereeTable::endMyTurn(Device& d) {
-  toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::to_string(d.seat) + ";" + hashText(stateHash(d.board)));
+  toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::to_string(d.seat) + ";" + hashText(positionHash(d.board())));
   passTurn(d, d.seat);
 }
 
 void RefereeTable::passTurn(Device& d, int from) {
-  if (d.over) return;
-  d.board.sixesInRow = 0;
-  d.board.extraRoll = false;
-  d.bonus = false;
-  for (int step = 1; step <= d.board.seatCount; ++step) {
-    const int next = (from + step) % d.board.seatCount;
-    if (d.board.seats[static_cast<std::size_t>(next)].playing) {
-      d.board.turn = next;
-      break;
-    }
-  }
-  openHomeLocksIfStuck(d.board);
+  if (d.match.over() || d.match.turn() != from) return;
+  if (!d.match.pass(from, rules::PassReason::TurnOver).ok()) d.match.pass(from, rules::PassReason::RingRanOut);
+  d.over = d.match.over();
   turnBegins(d);
 }
 
 void RefereeTable::turnBegins(Device& d, double afterMs) {
-  if (d.over) return;
-  const int seat = d.board.turn;
+  if (d.match.over() || d.match.awaiting() != rules::Awaiting::Roll) return;
+  const int seat = d.match.turn();
   const bool mine = seat == d.seat && !d.silent;
   if (mine || (d.bot[static_cast<std::size_t>(seat)] && isMaster(d)))
     toServer(static_cast<int>(d.peer) - 1, kRollRequest, std::int32_t{seat}, afterMs);
@@ -311,23 +309,12 @@ void RefereeTable::turnBegins(Device& d, double afterMs) {
 // turn, the turn moves on.
 void RefereeTable::playerLeft(Device& d, const std::string& name) {
   const auto it = std::find(sortedNames_.begin(), sortedNames_.end(), name);
-  if (it == sortedNames_.end() || d.over) return;
+  if (it == sortedNames_.end() || d.match.over()) return;
   const int seat = static_cast<int>(it - sortedNames_.begin());
-  if (!d.board.seats[static_cast<std::size_t>(seat)].playing) return;
-  for (int k = 0; k < rules::kPawns; ++k) rules::sendToYard(d.board, rules::PawnId{seat, k});
-  if (seatOut(d, seat)) return;
-  if (seat == d.board.turn) passTurn(d, seat);
-}
-
-bool RefereeTable::seatOut(Device& d, int seat) {
-  d.board.seats[static_cast<std::size_t>(seat)].playing = false;
-  int playing = 0, last = -1;
-  for (int s = 0; s < d.board.seatCount; ++s)
-    if (d.board.seats[static_cast<std::size_t>(s)].playing) ++playing, last = s;
-  if (playing > 1) return false;
-  if (last >= 0) d.finished.push_back(last);
-  d.over = true;
-  return true;
+  const bool onTurn = d.match.turn() == seat;
+  if (!d.match.pass(seat, rules::PassReason::Left).ok()) return;
+  d.over = d.match.over();
+  if (onTurn) turnBegins(d);
 }
 
 bool RefereeTable::isMaster(const Device& d) const { return room_.actorOf(d.peer) == room_.masterActorNumber(); }

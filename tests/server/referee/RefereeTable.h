@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardRules.h"
+#include "rules/MatchMachine.h"
 #include "fairdice/MatchRecord.h"
 #include "server/referee/MatchReferee.h"
 #include "server/rooms/Room.h"
@@ -29,17 +29,17 @@ struct Device {
   std::string name;
   rooms::PeerId peer = 0;
   int seat = -1;
-  rules::BoardState board;
+  // Its copy of the match, in the rules core as the game's devices hold it.
+  rules::MatchMachine match{rules::MatchSetup{}};
+  const rules::BoardState& board() const { return match.state(); }
   std::vector<bool> bot;
   fairdice::MatchRecord record;
   std::string verdict;          // the results window's dice line, once the seed came
-  std::vector<int> finished;    // finishing order as this device saw it
   std::vector<Received> seen;   // every event that reached it
   std::vector<std::string> refusals;  // codes of the refusals it got
   bool over = false;
   int resyncs = 0;
   bool silent = false;          // takes no turns (the clock must pass them)
-  bool bonus = false;           // the next move of the seat on turn is an Arrow bonus
   bool commitmentBeforeFirstRoll = false;
   // A modified client: called when its own roll arrived, before it makes its honest move.
   std::function<void(Device&, int value, const std::vector<int>& movable)> onOwnRoll;
@@ -94,13 +94,12 @@ class RefereeTable {
   void atServer(const Message& message);
   void atDevice(int index, const rooms::RoomNotice& notice);
   void onEvent(Device& d, int code, const rooms::EventContent& content, int sender);
-  void afterDraw(Device& d, int seat, int value, bool bonus);
-  void afterMove(Device& d, int seat, const rules::MoveOutcome& outcome, bool bonus);
+  void afterRoll(Device& d, int seat, int value);
+  void afterMove(Device& d, int seat);
+  // The hand-over of `from`'s turn reached the device.
   void passTurn(Device& d, int from);
   void turnBegins(Device& d, double afterMs = 0);
   void playerLeft(Device& d, const std::string& name);
-  // The seat stops playing; true when that decided the match.
-  bool seatOut(Device& d, int seat);
   static constexpr double kStartReachedMs = 2000;   // past the slowest message
   static constexpr double kReadinessWaitMs = 4000;
   void endMyTurn(Device& d);

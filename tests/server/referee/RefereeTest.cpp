@@ -23,8 +23,8 @@ void expectAgreement(RefereeTable& table, const char* what) {
     Device& d = table.device(i);
     if (!table.room().isMember(d.peer)) continue;
     EXPECT_TRUE(d.over) << what << " device " << i;
-    EXPECT_EQ(d.finished, order) << what << " device " << i;
-    EXPECT_EQ(stateText(d.board), stateText(table.referee().state())) << what << " device " << i;
+    EXPECT_EQ(d.match.finishedOrder(), order) << what << " device " << i;
+    EXPECT_EQ(stateText(d.board()), stateText(table.referee().state())) << what << " device " << i;
   }
 }
 
@@ -37,8 +37,7 @@ TEST(RefereeTest, WholeMatchesOverADelayingNetworkEndAlikeEverywhereWithVerified
     int humans, bots;
     const char* variant;
   };
-  // Master joins the table once the rules core ends every Master match (a double joint can hang one).
-  const Case cases[] = {{2, 0, "Classic"}, {2, 2, "Classic"}, {4, 0, "Quick"}, {3, 1, "Arrow"}, {1, 3, "Arrow"}, {2, 2, "Quick"}};
+  const Case cases[] = {{2, 0, "Classic"}, {2, 2, "Master"}, {4, 0, "Quick"}, {3, 1, "Arrow"}, {1, 3, "Arrow"}, {2, 0, "Master"}};
   std::uint32_t netSeed = 1;
   for (const Case& c : cases) {
     for (int run = 0; run < 2; ++run, ++netSeed) {
@@ -135,8 +134,8 @@ TEST(RefereeTest, ADeviceThatKeepsBeingRefusedIsClosedAndTheRoomGoesOn) {
   EXPECT_FALSE(table.room().isMember(table.device(2).peer));
   EXPECT_EQ(table.device(2).refusals.size(), static_cast<std::size_t>(RefereeSettings{}.refusalsBeforeClose));
   EXPECT_NE(std::find(table.logLines().begin(), table.logLines().end(), "closed " + table.device(2).name), table.logLines().end());
-  EXPECT_EQ(table.device(0).finished, table.device(1).finished);
-  EXPECT_EQ(table.device(0).finished, table.referee().finishingOrder());
+  EXPECT_EQ(table.device(0).match.finishedOrder(), table.device(1).match.finishedOrder());
+  EXPECT_EQ(table.device(0).match.finishedOrder(), table.referee().finishingOrder());
 }
 
 TEST(RefereeTest, ADriftedDeviceIsResyncedSilentlyAndFinishesWithTheSameOrder) {
@@ -149,8 +148,10 @@ TEST(RefereeTest, ADriftedDeviceIsResyncedSilentlyAndFinishesWithTheSameOrder) {
   drifted.onOwnRoll = [&](Device& d, int, const std::vector<int>&) {
     if (corrupted || table.referee().drawCount() < 20) return;
     corrupted = true;
-    d.board.place(rules::PawnId{3, 2}, 17);
-    d.board.seats[2].canEnterHome = false;
+    rules::BoardState wrong = d.board();
+    wrong.place(rules::PawnId{3, 2}, 17);
+    wrong.seats[2].canEnterHome = false;
+    d.match = rules::MatchMachine(wrong);
   };
   table.start();
   table.run();

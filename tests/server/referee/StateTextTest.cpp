@@ -1,7 +1,7 @@
 // The referee's position text and the hash the devices compare it by.
 #include <gtest/gtest.h>
 
-#include "board/BoardRules.h"
+#include "rules/BoardRules.h"
 #include "server/referee/StateText.h"
 
 namespace quorvana::server::referee {
@@ -19,7 +19,7 @@ TEST(StateTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
   rules::BoardState copy = rules::BoardState::start(rules::Variant::Master, 3);
   ASSERT_TRUE(adoptStateText(stateText(state), copy));
   EXPECT_EQ(stateText(copy), stateText(state));
-  EXPECT_EQ(stateHash(copy), stateHash(state));
+  EXPECT_EQ(positionHash(copy), positionHash(state));
   EXPECT_EQ(copy.cell(copy.cellAt(1, 40)), (std::vector<rules::PawnId>{{1, 0}, {1, 3}}));
   EXPECT_EQ(copy.cell(copy.cellAt(0, 12)), (std::vector<rules::PawnId>{{0, 1}}));
 }
@@ -27,8 +27,8 @@ TEST(StateTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
 TEST(StateTextTest, TheHashIsFnv1aOfOneBytePerFieldOnEveryMachine) {
   const rules::BoardState state = rules::BoardState::start(rules::Variant::Classic, 2);
   EXPECT_EQ(stateText(state), "1;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0");
-  EXPECT_EQ(hashText(stateHash(state)), "88c95bd513e9cd25");
-  EXPECT_EQ(readHash(hashText(stateHash(state))), stateHash(state));
+  EXPECT_EQ(hashText(positionHash(state)), "88c95bd513e9cd25");
+  EXPECT_EQ(readHash(hashText(positionHash(state))), positionHash(state));
   for (const char* bad : {"", "123", "0123456789abcdeg", "0123456789abcdef0"}) EXPECT_FALSE(readHash(bad)) << bad;
 }
 
