@@ -4,6 +4,7 @@
 
 #include "fairdice/DiceStream.h"
 #include "fairdice/HexBytes.h"
+#include "fairdice/DiceLedger.h"
 #include "fairdice/MatchRecord.h"
 
 namespace quorvana::fairdice {
@@ -85,6 +86,29 @@ TEST(MatchRecordTest, ARecordReadsBackAsWrittenAndBadFilesSayWhy) {
     EXPECT_FALSE(readRecord(text, why)) << text;
     EXPECT_EQ(why, expected) << text;
   }
+}
+
+}  // namespace
+}  // namespace quorvana::fairdice
+
+namespace quorvana::fairdice {
+namespace {
+
+TEST(DiceLedgerTest, ADeviceVerifiesWhatTheServersEventsBroughtAndSkipsGarbage) {
+  const MatchRecord honest = honestRecord();
+  DiceLedger ledger;
+  ledger.matchStarted(honest.room, honest.matchId, honest.commitment);
+  for (const char* bad : {"", "7;0;1", "x;0;1", "3;0", "3;0;0", "3;;1"}) EXPECT_FALSE(ledger.draw(kRollFaces, bad)) << bad;
+  for (const auto& draw : honest.draws) {
+    ASSERT_TRUE(ledger.draw(draw.faces, std::to_string(draw.value) + ";" + std::to_string(draw.seat) + ";" +
+                                            std::to_string(draw.n)));
+  }
+  EXPECT_TRUE(ledger.commitmentBeforeFirstRoll());
+  EXPECT_FALSE(ledger.verdict());
+  EXPECT_FALSE(ledger.reveal("no separator"));
+  ASSERT_TRUE(ledger.reveal(honest.seed + ";" + honest.clientSeeds[0] + "," + honest.clientSeeds[1]));
+  ASSERT_TRUE(ledger.verdict());
+  EXPECT_EQ(verdictText(*ledger.verdict()), "Dice verified");
 }
 
 }  // namespace

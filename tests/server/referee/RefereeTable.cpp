@@ -180,11 +180,12 @@ void RefereeTable::atServer(const Message& message) {
 void RefereeTable::atDevice(int index, const rooms::RoomNotice& notice) {
   Device& d = device(index);
   if (const auto* changed = std::get_if<rooms::PropertiesChanged>(&notice)) {
+    std::string commitment, matchId;
     for (const auto& [key, value] : changed->properties) {
-      if (key == kCommitmentKey) d.record.commitment = textOf(value);
-      if (key == kMatchIdKey) d.record.matchId = textOf(value);
+      if (key == kCommitmentKey) commitment = textOf(value);
+      if (key == kMatchIdKey) matchId = textOf(value);
     }
-    d.record.room = room_.name();
+    if (!commitment.empty()) d.dice.matchStarted(room_.name(), matchId, commitment);
     return;
   }
   if (const auto* left = std::get_if<rooms::PlayerLeft>(&notice)) return playerLeft(d, left->player.name);
@@ -200,9 +201,7 @@ void RefereeTable::onEvent(Device& d, int code, const rooms::EventContent& conte
     case kDiceRoll:
     case kArrowBonus: {
       if (sender != kRefereeActor || f.size() < 3) return;  // only the referee's dice count
-      const bool bonus = code == kArrowBonus;
-      if (d.record.draws.empty()) d.commitmentBeforeFirstRoll = !d.record.commitment.empty();
-      d.record.draws.push_back(fairdice::RecordedDraw{static_cast<std::uint64_t>(f[2]), bonus ? 5 : 6, f[0], f[1]});
+      d.dice.draw(code == kArrowBonus ? fairdice::kBonusFaces : fairdice::kRollFaces, textOf(content));
       if (!d.match.roll(f[1], f[0]).ok()) return;  // a copy gone wrong: the referee will resync it
       afterRoll(d, f[1], f[0]);
       return;
@@ -227,20 +226,9 @@ void RefereeTable::onEvent(Device& d, int code, const rooms::EventContent& conte
       d.refusals.push_back(text.substr(first + 1, text.find(';', first + 1) - first - 1));
       return;
     }
-    case kDiceSeed: {
-      const std::string text = textOf(content);
-      const auto split = text.find(';');
-      d.record.seed = text.substr(0, split);
-      d.record.clientSeeds.clear();
-      std::string seeds = split == std::string::npos ? std::string() : text.substr(split + 1);
-      for (std::size_t start = 0; start < seeds.size();) {
-        const std::size_t end = std::min(seeds.find(',', start), seeds.size());
-        d.record.clientSeeds.push_back(seeds.substr(start, end - start));
-        start = end + 1;
-      }
-      d.verdict = fairdice::verdictText(fairdice::verify(d.record));
+    case kDiceSeed:
+      if (d.dice.reveal(textOf(content))) d.verdict = fairdice::verdictText(*d.dice.verdict());
       return;
-    }
     default: return;
   }
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "rules/MatchMachine.h"
-#include "fairdice/MatchRecord.h"
+#include "fairdice/DiceLedger.h"
 #include "server/referee/MatchReferee.h"
 #include "server/rooms/Room.h"
 
@@ -33,14 +33,13 @@ struct Device {
   rules::MatchMachine match{rules::MatchSetup{}};
   const rules::BoardState& board() const { return match.state(); }
   std::vector<bool> bot;
-  fairdice::MatchRecord record;
+  fairdice::DiceLedger dice;    // what a device checks its dice with
   std::string verdict;          // the results window's dice line, once the seed came
   std::vector<Received> seen;   // every event that reached it
   std::vector<std::string> refusals;  // codes of the refusals it got
   bool over = false;
   int resyncs = 0;
   bool silent = false;          // takes no turns (the clock must pass them)
-  bool commitmentBeforeFirstRoll = false;
   // A modified client: called when its own roll arrived, before it makes its honest move.
   std::function<void(Device&, int value, const std::vector<int>& movable)> onOwnRoll;
 };

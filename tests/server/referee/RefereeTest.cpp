@@ -61,14 +61,15 @@ TEST(RefereeTest, WholeMatchesOverADelayingNetworkEndAlikeEverywhereWithVerified
         EXPECT_EQ(d.verdict, "Dice verified") << what;
         EXPECT_TRUE(d.refusals.empty()) << what << " device " << i << " refused " << d.refusals.front();
         EXPECT_EQ(d.resyncs, 0) << what;
-        EXPECT_TRUE(d.commitmentBeforeFirstRoll) << what;
+        EXPECT_TRUE(d.dice.commitmentBeforeFirstRoll()) << what;
         // The commitment read before the first roll is the hash of the seed revealed at the end.
-        const auto seed = fairdice::fromHex(d.record.seed);
+        const fairdice::MatchRecord& seen = d.dice.record();
+        const auto seed = fairdice::fromHex(seen.seed);
         ASSERT_TRUE(seed && seed->size() == fairdice::kSeedBytes) << what;
         fairdice::Seed bytes;
         std::copy(seed->begin(), seed->end(), bytes.begin());
-        const fairdice::Digest digest = fairdice::commitment(bytes, d.record.room, d.record.matchId);
-        EXPECT_EQ(fairdice::toHex(digest.data(), digest.size()), d.record.commitment) << what;
+        const fairdice::Digest digest = fairdice::commitment(bytes, seen.room, seen.matchId);
+        EXPECT_EQ(fairdice::toHex(digest.data(), digest.size()), seen.commitment) << what;
       }
     }
   }
