@@ -153,6 +153,30 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
   return !state.homeLocks || state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
 }
 
+MoveRefusal whyNotMove(const BoardState& state, PawnId id, int value) {
+  if (value < 1 || value > 6) return MoveRefusal::BadValue;
+  if (id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return MoveRefusal::BadPawn;
+  const PawnState& me = state.pawn(id);
+  if (me.position < 0 && value != 6) return MoveRefusal::InYard;
+  if (me.position >= 0 && me.partner >= 0 && value % 2 != 0) return MoveRefusal::OddJoint;
+  if (me.position == kHome || (me.position >= 0 && me.position + (me.partner >= 0 ? value / 2 : value) > kHome))
+    return MoveRefusal::PastRoute;
+  return canMove(state, id, value) ? MoveRefusal::None : MoveRefusal::Blocked;
+}
+
+std::string_view moveRefusalText(MoveRefusal refusal) {
+  switch (refusal) {
+    case MoveRefusal::None: return "";
+    case MoveRefusal::BadValue: return "not a dice value";
+    case MoveRefusal::BadPawn: return "no such pawn";
+    case MoveRefusal::InYard: return "a pawn leaves the yard only with a 6";
+    case MoveRefusal::OddJoint: return "a joint moves only with an even value";
+    case MoveRefusal::PastRoute: return "the move leaves the pawn's route";
+    case MoveRefusal::Blocked: return "a joint or the home lock is in the way";
+  }
+  return "";
+}
+
 std::vector<int> movablePawns(const BoardState& state, int seat, int value) {
   std::vector<int> out;
   for (int k = 0; k < kPawns; ++k)
@@ -301,6 +325,22 @@ MoveOutcome applyMove(BoardState& state, PawnId id, int value) {
   return out;
 }
 
+MoveOutcome applyLateMove(BoardState& state, PawnId id, int value) {
+  const BoardState before = state;
+  MoveOutcome out = applyMove(state, id, value);
+  state.turn = before.turn;
+  state.sixesInRow = before.sixesInRow;
+  state.extraRoll = before.extraRoll;
+  state.awaiting = before.awaiting;
+  state.roll = before.roll;
+  state.bonusTurn = before.bonusTurn;
+  state.finishOrder = before.finishOrder;
+  state.finishedSeats = before.finishedSeats;
+  for (int s = 0; s < kSeats; ++s)
+    state.seats[static_cast<std::size_t>(s)].playing = before.seats[static_cast<std::size_t>(s)].playing;
+  return out;
+}
+
 int playingSeats(const BoardState& state) {
   int playing = 0;
   for (int s = 0; s < state.seatCount; ++s) playing += state.seats[static_cast<std::size_t>(s)].playing ? 1 : 0;
@@ -343,7 +383,7 @@ void startTurn(BoardState& state, int seat) {
   state.bonusTurn = false;
   state.roll = 0;
   state.awaiting = Awaiting::Roll;
-  if (!endIfDecided(state)) openHomeLocksIfStuck(state);
+  endIfDecided(state);
 }
 
 void leaveMatch(BoardState& state, int seat) {

@@ -111,6 +111,8 @@ class MatchMachine {
  private:
   // After a step: a turn whose end is due at once (a seat finished) passes now.
   void passIfDueNow();
+  // The turn of `seat` starts; the home locks of seats that cannot move open.
+  void beginTurn(int seat);
 
   BoardState state_;
   // The held roll's step: whether one pawn moves by itself or one is chosen, among which.
