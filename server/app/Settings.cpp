@@ -207,6 +207,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                    "accept a PostgreSQL server with fsync off (it may lose acknowledged writes when its machine "
                    "fails: throwaway databases only)")
           ->envname(envName("allow-not-durable"));
+  options["referee"] = cli.add_flag("--referee", net.refereeMatches,
+                                    "referee every match: committed dice drawn by the server, illegal moves refused "
+                                    "(for clients that ask the server to roll)")
+                           ->envname(envName("referee"));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 
