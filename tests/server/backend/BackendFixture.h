@@ -95,7 +95,7 @@ class BackendFixture : public ::testing::Test {
   Store& books() {
     if (!books_) {
       std::string error;
-      books_ = openStore(settings_.dbUrl, settings_.dataDir, error);
+      books_ = openStore(settings_.dbUrl, settings_.dataDir, error, {.allowNotDurable = true});
       EXPECT_TRUE(books_) << error;
     }
     return *books_;

@@ -40,7 +40,7 @@ class MatchBooksTest : public ::testing::TestWithParam<StoreImplementation> {
   }
   std::unique_ptr<Store> reopen() {
     std::string error;
-    auto store = openStore(GetParam().url(dir_.path()), dir_.path(), error);
+    auto store = openStore(GetParam().url(dir_.path()), dir_.path(), error, {.allowNotDurable = true});
     EXPECT_TRUE(store) << error;
     return store;
   }

@@ -128,13 +128,13 @@ TEST_F(PgStore, TheSchemaIsVersionedAndAnIncompleteOrNewerOneIsRefused) {
 TEST_F(PgStore, TheLedgerMigrationOpensEachAccountsBooksWithItsCoins) {
   std::string error;
   {
-    auto store = openStore(url_, dir_.path(), error);
+    auto store = openStore(url_, dir_.path(), error, kThrowaway);
     ASSERT_TRUE(store) << error;
     testing::writeCoinsOfAnEarlierBuild(*store);
   }
   scalar("DROP TABLE ledger");
   scalar("UPDATE quorvana_schema SET version = 1 WHERE component = 'store'");
-  auto store = openStore(url_, dir_.path(), error);
+  auto store = openStore(url_, dir_.path(), error, kThrowaway);
   ASSERT_TRUE(store) << error;
   testing::expectOpeningRows(*store);
 }

@@ -109,7 +109,7 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
     session = login["sessionToken"];
     // Enough coins for every paid spin below, booked as another server would.
     std::string error;
-    auto books = openStore(dbUrl, dataDir, error);
+    auto books = openStore(dbUrl, dataDir, error, {.allowNotDurable = true});
     ASSERT_TRUE(books) << error;
     ASSERT_EQ(books->book({login["accountId"], "test", "", "", "Coins", 1'000'000'000}).outcome, IntegerChange::Changed);
   }
@@ -176,7 +176,7 @@ TEST_P(ServerCrash, EveryAcknowledgedWriteSurvivesAKillMinusNineOfTheServer) {
           << "round " << round << ": lost an acknowledged write of thread " << t;
     }
     std::string error;
-    auto books = openStore(dbUrl, dataDir, error);
+    auto books = openStore(dbUrl, dataDir, error, {.allowNotDurable = true});
     ASSERT_TRUE(books) << error;
     const auto rows = books->ledger(data["accountId"], "Coins");
     const long spins = std::count_if(rows.begin(), rows.end(), [](const LedgerRow& row) { return row.reason == "wheel"; });
@@ -215,7 +215,7 @@ TEST_P(ServerCrash, AServerStartReturnsTheStakesOfItsUnfinishedMatchesOnce) {
     ASSERT_EQ(status, 200);
     accountId = login["accountId"];
     std::string error;
-    auto store = openStore(dbUrl, dataDir, error);
+    auto store = openStore(dbUrl, dataDir, error, {.allowNotDurable = true});
     ASSERT_TRUE(store) << error;
     // What the server's referee booked when the match started, before the kill.
     MatchBooks books(*store, "main");
@@ -223,7 +223,7 @@ TEST_P(ServerCrash, AServerStartReturnsTheStakesOfItsUnfinishedMatchesOnce) {
     ASSERT_TRUE(server.kill());
   }
   std::string error;
-  auto store = openStore(dbUrl, dataDir, error);
+  auto store = openStore(dbUrl, dataDir, error, {.allowNotDurable = true});
   ASSERT_TRUE(store) << error;
   EXPECT_EQ(store->userData(accountId, true, {"Coins"}).at(0).value, "4300");
   for (int start = 0; start < 2; ++start) {
