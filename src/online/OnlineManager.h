@@ -238,6 +238,10 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void closeRoom();
   // The first free slot takes the arriving player and his data is asked for.
   void seatArrival(const std::string& name);
+  // Takes the rules of the room joined from its properties: the variant ("v") and the stake
+  // ("pc"), so every device of a room plays the room's rules whatever it chose. False (and a
+  // log line) when one of them is there but unreadable; the device's own value stays then.
+  bool takeRoomRules(const RoomProperties& properties);
   void requestOpponentData(int slot, const std::string& id);
   void assignSeat(int slot, const std::string& id, const std::optional<UserData>& data);
   void seatWithDefaults(int slot, const std::string& id);

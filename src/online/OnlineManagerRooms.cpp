@@ -143,6 +143,8 @@ RoomOptions OnlineManager::publicRoomOptions() {
   options.customProperties["m"] = matchmakingKey(static_cast<int>(gm.mode), static_cast<int>(gm.type), gm.payoutCoins);
   options.customProperties["bt"] = generateBotMoves();
   options.customProperties["fp"] = std::int32_t{random().between(0, std::max(0, gm.requiredPlayers - 1))};
+  options.customProperties["v"] = std::string(toString(gm.mode));
+  options.customProperties["pc"] = std::int32_t{gm.payoutCoins};
   options.lobbyKeys = {"m", "v"};
   return options;
 }
@@ -159,7 +161,9 @@ void OnlineManager::CreatePrivateRoom() {
   RoomOptions options;
   options.maxPlayers = 4;
   options.customProperties["pc"] = std::int32_t{gm.payoutCoins};
-  options.lobbyKeys = {"pc"};
+  // The joiners play the host's rules: they read the variant from the lobby's list.
+  options.customProperties["v"] = std::string(toString(gm.mode));
+  options.lobbyKeys = {"pc", "v"};
   RoomConnection* room = connection();
   if (!room || !room->createRoom(code, options)) log().write("Create room not possible now");
 }
@@ -248,6 +252,7 @@ void OnlineManager::onJoinedRoom(const RoomState& room) {
     else
       log().write("Unreadable first player in this room");
   }
+  takeRoomRules(room.customProperties);
   gm.avatarOpponent = Picture{};
   gm.currentPlayersCount = 1;
   if (SeatsView* seats = screen()) seats->setCancelButton();
@@ -262,6 +267,33 @@ void OnlineManager::onJoinedRoom(const RoomState& room) {
   setActive(gm.backButtonMatchPlayers, false);
   for (const RoomPlayer& player : room.players)
     if (player.actorNumber != room.localActorNumber) seatArrival(player.name);
+}
+
+bool OnlineManager::takeRoomRules(const RoomProperties& properties) {
+  GameManager& gm = GameManager::Instance(world());
+  bool read = true;
+  if (auto v = properties.find("v"); v != properties.end()) {
+    const auto* name = std::get_if<std::string>(&v->second);
+    const std::optional<MyGameMode> mode = name ? gameModeFromString(*name) : std::nullopt;
+    if (mode) {
+      if (*mode != gm.mode) log().write(std::string("Room rules: ") + toString(*mode) + " instead of " + toString(gm.mode));
+      gm.mode = *mode;
+    } else {
+      log().write("Unreadable variant in this room");
+      read = false;
+    }
+  }
+  if (auto pc = properties.find("pc"); pc != properties.end()) {
+    const auto* stake = std::get_if<std::int32_t>(&pc->second);
+    const auto& offered = StaticStrings::bidValues;
+    if (stake && std::find(offered.begin(), offered.end(), *stake) != offered.end()) {
+      gm.payoutCoins = *stake;
+    } else {
+      log().write("Unreadable stake in this room");
+      read = false;
+    }
+  }
+  return read;
 }
 
 void OnlineManager::seatArrival(const std::string& name) {
