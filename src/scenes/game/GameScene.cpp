@@ -12,6 +12,7 @@
 #include "platform/core/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/game/FriendRequestWindows.h"
@@ -197,19 +198,62 @@ void buildInfoWindow(World& world, GameObject& root, GameGUIController& gui, Gam
   out.infoWindow = window.handle();
 }
 
+// A small arrow button that scrolls a chat list.
+Button& scrollButton(World& world, GameObject& parent, const std::string& name, const std::string& arrow, Vec2 at, Vec2 size) {
+  GameObject& object = node(world, &parent, name, at, size);
+  picture(object, "button", {0.86f, 0.9f, 0.96f, 1.0f});
+  label(world, &object, "Label", arrow, {}, 26).gameObject().size = size;
+  return object.AddComponent<Button>();
+}
+
+// A list of chat buttons laid out in lines, with two buttons that scroll it when it overflows.
+GridLayout& chatList(GameObject& container, GridLayout::Axis axis, int lineLength, int visibleLines, Vec2 cell,
+                     Button& back, Button& on, int step) {
+  auto& grid = container.AddComponent<GridLayout>();
+  grid.axis = axis;
+  grid.lineLength = lineLength;
+  grid.visibleLines = visibleLines;
+  grid.cellSize = cell;
+  grid.spacing = {12, 8};
+  auto& scroll = container.AddComponent<GridScrollButtons>();
+  scroll.layout = &grid;
+  scroll.back = &back;
+  scroll.on = &on;
+  scroll.step = step;
+  return grid;
+}
+
 void buildChat(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out) {
+  constexpr int kPhraseColumns = 3, kPhraseRows = 5, kEmojiShown = 7;
+  const Vec2 phraseCell{192, 58}, emojiCell{64, 64};
   GameObject& holder = node(world, &root, "ChatWindowController", {}, {720, 1280});
   auto& chat = holder.AddComponent<ChatWindowController>();
-  GameObject& window = node(world, &holder, "ChatWindow", {0, 0}, {640, 700});
+  GameObject& window = node(world, &holder, "ChatWindow", {0, 20}, {660, 720});
   picture(window, "window");
-  GameObject& grid = node(world, &window, "Phrases", {0, 100}, {600, 420});
-  GameObject& emoji = node(world, &window, "Emoji", {0, -260}, {600, 100});
-  GameObject& phrasePrefab = node(world, &holder, "ChatMessageButton", {}, {180, 50});
-  picture(phrasePrefab, "button");
-  label(world, &phrasePrefab, "Label", "");
+  Text& title = label(world, &window, "Title", "Say something", {0, 320}, 30);
+  title.bold = true;
+  title.gameObject().size = {600, 50};
+  // Phrases in a grid of three columns, five rows in view.
+  GameObject& grid = node(world, &window, "Phrases", {0, 120},
+                          {kPhraseColumns * phraseCell.x + (kPhraseColumns - 1) * 12.0f, kPhraseRows * phraseCell.y + (kPhraseRows - 1) * 8.0f});
+  Button& up = scrollButton(world, window, "PhrasesUp", "\u25B2", {-70, -80}, {110, 48});
+  Button& down = scrollButton(world, window, "PhrasesDown", "\u25BC", {70, -80}, {110, 48});
+  chatList(grid, GridLayout::Axis::Vertical, kPhraseColumns, kPhraseRows, phraseCell, up, down, 1);
+  // Emoji in one row, scrolled a page at a time.
+  GameObject& emoji = node(world, &window, "Emoji", {0, -200}, {kEmojiShown * emojiCell.x + (kEmojiShown - 1) * 12.0f, emojiCell.y});
+  Button& left = scrollButton(world, window, "EmojiBack", "\u25C0", {-290, -200}, {48, 64});
+  Button& right = scrollButton(world, window, "EmojiOn", "\u25B6", {290, -200}, {48, 64});
+  chatList(emoji, GridLayout::Axis::Horizontal, 1, kEmojiShown, emojiCell, left, right, kEmojiShown);
+  Text& hint = label(world, &window, "Hint", "Everyone at the table sees it.", {0, -300}, 20);
+  hint.color = {0.38f, 0.42f, 0.5f, 1.0f};
+  hint.gameObject().size = {600, 40};
+
+  GameObject& phrasePrefab = node(world, &holder, "ChatMessageButton", {}, phraseCell);
+  picture(phrasePrefab, "button", {0.86f, 0.9f, 0.96f, 1.0f});
+  label(world, &phrasePrefab, "Label", "", {}, 20).gameObject().size = {phraseCell.x - 8, phraseCell.y};
   phrasePrefab.AddComponent<Button>();
   phrasePrefab.SetActive(false);
-  GameObject& emojiPrefab = node(world, &holder, "ChatEmojiButton", {}, {50, 50});
+  GameObject& emojiPrefab = node(world, &holder, "ChatEmojiButton", {}, emojiCell);
   picture(emojiPrefab, "emoji-0");
   emojiPrefab.AddComponent<Button>();
   emojiPrefab.SetActive(false);
@@ -226,6 +270,7 @@ void buildChat(World& world, GameObject& root, GameGUIController& gui, GameScene
   chat.ChatEmojiButtonPrefab = emojiPrefab.handle();
   chat.ChatButton = &chatLabel;
   chat.chatWindow = window.handle();
+  chat.myTimer = gui.PlayersTimers[0];
   chat.myChatBubble = gui.PlayersChatBubbles[0];
   chat.myChatBubbleText = gui.PlayersChatBubblesText[0]->GetComponent<Text>();
   chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0]->GetComponent<Image>();
@@ -311,6 +356,9 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   label(world, &leave, "Label", "LEAVE");
   button(leave, onController(world, [](GameGUIController& g) { g.LeaveGame(false); }));
   out.leaveButton = leave.handle();
+  // The bubbles are drawn over everything of the board (the pot, the tip, the buttons).
+  for (auto& bubble : gui.PlayersChatBubbles)
+    if (GameObject* b = bubble.get()) b->SetAsLastSibling();
 
   gui.WinSound = &sound(guiObject, "win", 660.0f, 1.0);
   GameObject& myTurn = node(world, &guiObject, "MyTurnSound");
