@@ -12,7 +12,12 @@ class BuyItemControl : public Cloneable<BuyItemControl> {
   Ref<Text> priceText;
 
   void Start() override;
+  // The price arrives when the service has initialised, maybe after the entry started.
+  void Update() override;
   void buyItem();
+
+ private:
+  bool priced_ = false;
 };
 
 }  // namespace quorvana

@@ -139,8 +139,12 @@ void buildCoinsPage(World& world, GameObject& page, ShopPages& pages) {
 // The stand-in store's payment dialog, drawn while it waits for the player's answer.
 class PurchaseDialogView : public Cloneable<PurchaseDialogView> {
  public:
+  static constexpr double kNoticeSeconds = 5.0;
   ObjectHandle layer;
   Ref<Text> message;
+  Ref<Text> notice;  // what the last purchase came to, for a few seconds
+  int noticeSeen = 0;
+  double noticeUntil = -1;
   static StandInPurchases* store(World& world) { return dynamic_cast<StandInPurchases*>(services(world).purchases.get()); }
   void Update() override {
     StandInPurchases* purchases = store(world());
@@ -153,6 +157,18 @@ class PurchaseDialogView : public Cloneable<PurchaseDialogView> {
                       (product ? product->localizedPriceString : std::string("?")) + "?";
     }
     if (dialog->activeSelf() != asking) dialog->SetActive(asking);
+    showNotice();
+  }
+  void showNotice() {
+    Text* line = notice.get();
+    if (!line) return;
+    if (IAPController* iap = IAPController::registered(world()); iap && iap->noticeSerial != noticeSeen) {
+      noticeSeen = iap->noticeSerial;
+      line->text = iap->notice;
+      noticeUntil = world().time() + kNoticeSeconds;
+    }
+    const bool shown = world().time() < noticeUntil;
+    if (line->gameObject().activeSelf() != shown) line->gameObject().SetActive(shown);
   }
 };
 
@@ -173,6 +189,11 @@ void buildPurchaseDialog(World& world, GameObject& screen) {
   auto& view = screen.AddComponent<PurchaseDialogView>();
   view.layer = layer.handle();
   view.message = Ref<Text>(message.GetComponent<Text>());
+  GameObject& notice = look::label(world, &screen, "PurchaseNotice", {}, {0, -470}, {660, 60}, 24, look::kInk, true);
+  look::paint(notice, "bubble", {1.0f, 0.95f, 0.7f, 1.0f});
+  notice.SetActive(false);
+  view.notice = Ref<Text>(notice.GetComponent<Text>());
+  if (IAPController* iap = IAPController::registered(world)) view.noticeSeen = iap->noticeSerial;
 }
 
 }  // namespace
