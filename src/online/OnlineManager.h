@@ -238,8 +238,9 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void closeRoom();
   // The first free slot takes the arriving player and his data is asked for.
   void seatArrival(const std::string& name);
-  // Takes the rules of the room joined from its properties: the variant ("v") and the stake
-  // ("pc"), so every device of a room plays the room's rules whatever it chose. False (and a
+  // Takes the rules of the room joined from its properties: the variant ("v") and the stake (a
+  // private room's "pc", the end of a public room's "m"), so every device of a room plays the
+  // room's rules whatever it chose. False (and a
   // log line) when one of them is there but unreadable; the device's own value stays then.
   bool takeRoomRules(const RoomProperties& properties);
   void requestOpponentData(int slot, const std::string& id);

@@ -144,7 +144,6 @@ RoomOptions OnlineManager::publicRoomOptions() {
   options.customProperties["bt"] = generateBotMoves();
   options.customProperties["fp"] = std::int32_t{random().between(0, std::max(0, gm.requiredPlayers - 1))};
   options.customProperties["v"] = std::string(toString(gm.mode));
-  options.customProperties["pc"] = std::int32_t{gm.payoutCoins};
   options.lobbyKeys = {"m", "v"};
   return options;
 }
@@ -283,15 +282,24 @@ bool OnlineManager::takeRoomRules(const RoomProperties& properties) {
       read = false;
     }
   }
+  // The stake: a private room's "pc", a public room's the digits that end its "m".
+  std::optional<std::int32_t> stake;
+  bool named = false;
   if (auto pc = properties.find("pc"); pc != properties.end()) {
-    const auto* stake = std::get_if<std::int32_t>(&pc->second);
-    const auto& offered = StaticStrings::bidValues;
-    if (stake && std::find(offered.begin(), offered.end(), *stake) != offered.end()) {
-      gm.payoutCoins = *stake;
-    } else {
-      log().write("Unreadable stake in this room");
-      read = false;
-    }
+    named = true;
+    if (const auto* value = std::get_if<std::int32_t>(&pc->second)) stake = *value;
+  } else if (auto m = properties.find("m"); m != properties.end()) {
+    named = true;
+    const auto* key = std::get_if<std::string>(&m->second);
+    const std::size_t digits = key ? key->find_last_not_of("0123456789") + 1 : std::string::npos;
+    if (key && digits < key->size() && key->size() - digits <= 9) stake = std::stoi(key->substr(digits));
+  }
+  const auto& offered = StaticStrings::bidValues;
+  if (stake && std::find(offered.begin(), offered.end(), *stake) != offered.end()) {
+    gm.payoutCoins = *stake;
+  } else if (named) {
+    log().write("Unreadable stake in this room");
+    read = false;
   }
   return read;
 }
