@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "menus/ConnectionLostController.h"
 #include "menus/SettingsWindow.h"
 #include "menus/SwitchUser.h"
 #include "online/OnlineManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
@@ -47,6 +50,8 @@ void InitMenuScript::Start() {
   gm.initMenuScript = Ref<Component>(this);
   applySoundSetting(world());
   getnewbalance();
+  // A match left for offline play after the server went away opens the offline tables.
+  if (ConnectionLostController* lost = findConnectionLost(world()); lost && lost->takeOfflineTablesRequest()) playOffline();
 }
 
 void InitMenuScript::getnewbalance() { fetchWalletBalance(world(), Ref<Component>(this), onlineManagerCoins(world())); }
@@ -106,8 +111,16 @@ bool sanitiseQuickGame(World& world) {
 void enterMenuOffline(World& world) {
   GameManager& gm = GameManager::Instance(world);
   OnlineManager* online = findOnlineManager(world);
-  if (!online || !online->recordLoaded()) gm.myPlayerData = MyPlayerData::fromUserData(MyPlayerData::InitialUserData(false), true);
-  if (gm.nameMy.empty()) gm.nameMy = "You";
+  // The player keeps his name offline: the one shown so far, else the one he gave this device.
+  std::string name = gm.nameMy;
+  if (name.empty() || name == "Error") name = prefs(world).GetString("GuestPlayerName");
+  if (name.empty()) name = "You";
+  if (!online || !online->recordLoaded()) {
+    UserData record = MyPlayerData::InitialUserData(false);
+    record[MyPlayerData::PlayerName] = name;
+    gm.myPlayerData = MyPlayerData::fromUserData(record, true);
+  }
+  gm.nameMy = name;
   gm.offlineMode = true;
   world.log().write("Offline menu");
   world.loadScene("MenuScene");

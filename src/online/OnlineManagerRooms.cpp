@@ -76,6 +76,7 @@ void OnlineManager::GetRoomServiceToken() {
 
 void OnlineManager::onConnectedToMaster() {
   connectBackoff_.reset();
+  serverAnswered();
   isInMaster = true;
   if (RoomConnection* room = connection()) room->joinLobby();
 }
@@ -98,6 +99,9 @@ void OnlineManager::onDisconnected(const RoomDisconnect& cause) {
     Invoke("RetryToken", delay, [this] { GetRoomServiceToken(); });
     return;
   }
+  // Back to the login scene, which logs in again by itself and tells the player what happened
+  // and what he can do meanwhile.
+  world().single<ConnectionDropNotice>().pending = true;
   switchUser();
 }
 

@@ -5,6 +5,7 @@
 #include "menus/ControlAvatars.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
+#include "menus/ServerAwayGuard.h"
 #include "menus/SetMyData.h"
 #include "online/OnlineManager.h"
 #include "platform/core/AudioSource.h"
@@ -129,6 +130,8 @@ void buildTables(World& world, GameObject& screenRoot, InitMenuScript& menu, Gam
 }
 
 }  // namespace
+
+void guardServerButtons(World& world, GameObject& menuCanvas);
 
 MenuSceneObjects buildMenuScene(World& world) {
   MenuSceneObjects out;
@@ -302,7 +305,25 @@ MenuSceneObjects buildMenuScene(World& world) {
   gm.tablesCanvas = out.tablesCanvas;
   gm.dialog = dialog.handle();
   buildSocialMenuScreens(world, screenRoot, menuCanvas, out);
+  guardServerButtons(world, menuCanvas);
   return out;
+}
+
+// What needs the server is not offered while it is away, with the reason where the wallet's
+// buttons (which need it too) stand.
+void guardServerButtons(World& world, GameObject& menuCanvas) {
+  auto& guard = menuCanvas.AddComponent<ServerAwayGuard>();
+  for (const char* name : {"TwoPlayerButton", "FourPlayerButton", "QuickGameButton", "PrivateRoomButton", "FriendsButton",
+                           "WheelButton", "ShopButton", "FacebookLinkButton"})
+    if (GameObject* object = menuCanvas.findChild(name))
+      if (auto* button = object->GetComponent<Button>()) guard.needServer.emplace_back(button);
+  for (const char* name : {"DepositButton", "WithdrawButton", "TransferButton"})
+    if (GameObject* object = menuCanvas.findChild(name)) guard.needWallet.push_back(object->handle());
+  GameObject& reason = look::label(world, &menuCanvas, "ServerAwayText",
+                                   "No server: online games, friends, the wheel, the shop and the wallet wait for it.", {0, 322},
+                                   {680, 60}, 21, look::kWarn, true);
+  reason.SetActive(false);
+  guard.reason = reason.handle();
 }
 
 void registerMenuScene(World& world) {
