@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "menus/ConnectionLostController.h"
+#include "menus/GameConfigrationController.h"
 #include "menus/SettingsWindow.h"
 #include "menus/SwitchUser.h"
 #include "online/OnlineManager.h"
@@ -52,6 +53,24 @@ void InitMenuScript::Start() {
   getnewbalance();
   // A match left for offline play after the server went away opens the offline tables.
   if (ConnectionLostController* lost = findConnectionLost(world()); lost && lost->takeOfflineTablesRequest()) playOffline();
+  if (gm.playAgainRequested) playAgain();
+}
+
+void InitMenuScript::playAgain() {
+  GameManager& gm = GameManager::Instance(world());
+  gm.playAgainRequested = false;
+  log().write("Play again");
+  if (gm.playAgainOffline) {
+    gm.offlineMode = true;
+    gm.roomOwner = true;
+    startTable(world(), gm.requiredPlayers, gm.payoutCoins);
+    return;
+  }
+  // Online: the configuration screen's start (coins, the stake's report, matchmaking).
+  if (auto* config = world().findComponent<GameConfigrationController>()) {
+    gm.JoinedByID = false;
+    config->startGame();
+  }
 }
 
 void InitMenuScript::getnewbalance() { fetchWalletBalance(world(), Ref<Component>(this), onlineManagerCoins(world())); }
@@ -158,11 +177,13 @@ void SelectedTabluButtonClicked::Start() {
   }
 }
 
-void SelectedTabluButtonClicked::startGame() {
-  GameManager& gm = GameManager::Instance(world());
+void SelectedTabluButtonClicked::startGame() { startTable(world(), tableNumber, fee); }
+
+void startTable(World& world, int tableNumber, int fee) {
+  GameManager& gm = GameManager::Instance(world);
   gm.GameScene = "GameScene";
   gm.requiredPlayers = tableNumber;
-  log().write("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(gm.myPlayerData.GetCoins()));
+  world.log().write("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(gm.myPlayerData.GetCoins()));
   if (gm.myPlayerData.GetCoins() < fee) {
     if (GameObject* d = gm.dialog.get()) d->SetActive(true);
     return;
@@ -172,13 +193,13 @@ void SelectedTabluButtonClicked::startGame() {
     gm.payoutCoins = fee;
     gm.type = tableNumber == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
     gm.gamemode = tableNumber == 4 ? 4 : 2;
-    if (OnlineManager* online = findOnlineManager(world())) online->startRandomGame();
+    if (OnlineManager* online = findOnlineManager(world)) online->startRandomGame();
     return;
   }
   gm.payoutCoins = fee;
   gm.type = tableNumber == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
   if (!gm.gameSceneStarted) {
-    world().loadScene(gm.GameScene);
+    world.loadScene(gm.GameScene);
     gm.gameSceneStarted = true;
   }
 }

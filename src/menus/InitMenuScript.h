@@ -25,6 +25,8 @@ class InitMenuScript : public Component {
   void showSelectTableScene(bool challengeFriend);
   void backToMenuFromTableSelect();
   void playOffline();
+  // Starts the match the results window's PLAY AGAIN asked for (see GameManager).
+  void playAgain();
   // A random online game for the registry's type and stake (see sanitiseQuickGame).
   void startQuickGame();
   void startQuickGameTableNumer(int tableNumber, int fee);
@@ -45,6 +47,10 @@ bool sanitiseQuickGame(World& world);
 // The login screen's offline button: the menu without an account, for offline tables only
 // (a device that cannot reach any server still plays).
 void enterMenuOffline(World& world);
+
+// A table of `tableNumber` players for `fee`: offline the match scene at once, online a random
+// game for that stake; too few coins show the not-enough-coins dialog.
+void startTable(World& world, int tableNumber, int fee);
 
 // The live menu controller of `world`, or nullptr.
 InitMenuScript* findMenu(World& world);

@@ -131,31 +131,60 @@ void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameScen
 void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out) {
   GameObject& holder = node(world, &root, "GameFinishWindow", {}, {720, 1280});
   auto& results = holder.AddComponent<GameFinishWindowController>();
-  GameObject& window = node(world, &holder, "Window", {}, {600, 800});
+  GameObject& window = node(world, &holder, "Window", {}, {620, 900});
   picture(window, "window");
+  Text& title = label(world, &window, "Title", "Results", {0, 385}, 46);
+  title.bold = true;
+  title.gameObject().size = {580, 70};
+  results.title = &title;
+  // Room under the title for a line about the match (y 310).
+  const Color muted{0.38f, 0.42f, 0.5f, 1.0f};
   for (int row = 0; row < kResultRows; ++row) {
-    GameObject& line = node(world, &window, "Row " + std::to_string(row), {0, 240.0f - 130.0f * static_cast<float>(row)}, {560, 110});
-    GameObject& background = node(world, &line, "Background", {}, {560, 110});
+    GameObject& line = node(world, &window, "Row " + std::to_string(row), {0, 220.0f - 125.0f * static_cast<float>(row)}, {580, 112});
+    GameObject& background = node(world, &line, "Background", {}, {580, 112});
     picture(background, "row-highlight", {1.0f, 0.9f, 0.4f, 1.0f});
     background.SetActive(false);
-    GameObject& face = node(world, &line, "Avatar", {-200, 0}, {90, 90});
+    GameObject& mark = node(world, &line, "Place", {-245, 0}, {64, 64});
+    picture(mark, "place-" + std::to_string(row + 1));
+    results.placeIndicators.push_back(mark.handle());
+    Text& number = label(world, &mark, "Number", std::to_string(row + 1), {}, 30);
+    number.bold = true;
+    number.gameObject().size = {64, 64};
+    results.placeTexts.emplace_back(&number);
+    GameObject& face = node(world, &line, "Avatar", {-155, 0}, {84, 84});
     results.AvatarsMain.push_back(line.handle());
     results.Backgrounds.push_back(background.handle());
     results.AvatarsImage.push_back(&picture(face, "avatar-0"));
-    results.Names.push_back(&label(world, &line, "Name", "", {0, 0}));
-    GameObject& mark = node(world, &line, "Place", {230, 0}, {50, 50});
-    picture(mark, "place-" + std::to_string(row + 1));
-    results.placeIndicators.push_back(mark.handle());
+    Text& name = label(world, &line, "Name", "", {10, 14}, 28);
+    name.bold = true;
+    name.align = TextAlign::Left;
+    name.gameObject().size = {200, 44};
+    results.Names.push_back(&name);
+    Text& bot = label(world, &line, "ComputerMark", "Computer", {10, -24}, 20);
+    bot.color = muted;
+    bot.align = TextAlign::Left;
+    bot.gameObject().size = {220, 30};
+    bot.gameObject().SetActive(false);
+    results.botMarks.push_back(bot.gameObject().handle());
     if (row < 2) {
-      GameObject& prize = node(world, &line, "Prize", {150, 0}, {100, 50});
-      picture(prize, "prize-badge");
+      GameObject& prize = node(world, &line, "Prize", {205, 0}, {150, 60});
+      picture(prize, "field", {1.0f, 0.97f, 0.85f, 1.0f});
+      GameObject& coin = node(world, &prize, "Coin", {-48, 0}, {36, 36});
+      picture(coin, "coin-dot", {0.98f, 0.76f, 0.15f, 1.0f});
+      Text& amount = label(world, &prize, "Amount", "0", {18, 0}, 26);
+      amount.bold = true;
+      amount.gameObject().size = {100, 50};
       results.PrizeMainObjects.push_back(prize.handle());
-      results.prizeText.push_back(&label(world, &prize, "Amount", "0"));
+      results.prizeText.push_back(&amount);
     }
   }
-  GameObject& leave = node(world, &window, "LeaveButton", {0, -340}, {240, 70});
-  picture(leave, "button");
-  label(world, &leave, "Label", "LEAVE");
+  GameObject& again = node(world, &window, "PlayAgainButton", {-150, -370}, {260, 84});
+  picture(again, "button", {0.12f, 0.62f, 0.32f, 1.0f});
+  label(world, &again, "Label", "PLAY AGAIN", {}, 28).color = {1, 1, 1, 1};
+  button(again, onController(world, [](GameGUIController& g) { g.PlayAgain(); }));
+  GameObject& leave = node(world, &window, "LeaveButton", {150, -370}, {260, 84});
+  picture(leave, "button", {0.38f, 0.42f, 0.5f, 1.0f});
+  label(world, &leave, "Label", "LEAVE", {}, 28).color = {1, 1, 1, 1};
   button(leave, onController(world, [](GameGUIController& g) { g.LeaveGame(true); }));
   window.SetActive(false);
   results.Window = window.handle();
