@@ -62,6 +62,11 @@ float ChatWindowController::secondsLeftOnMyTurn() const {
   return timer->fill() * gm.playerTime;
 }
 
+std::int64_t ChatWindowController::idleUpdates(double, std::int64_t limit) const {
+  const GameObject* window = chatWindow.get();
+  return window && window->activeSelf() ? 0 : limit;
+}
+
 void ChatWindowController::Update() {
   GameObject* window = chatWindow.get();
   if (!window || !window->activeSelf()) return;

@@ -38,6 +38,8 @@ class ChatWindowController : public Cloneable<ChatWindowController> {
 
   void Awake() override;
   void Update() override;
+  // Only an open window watches the ring.
+  std::int64_t idleUpdates(double, std::int64_t limit) const override;
 
   // Sends the phrase (the parameter is the phrase itself).
   void SendMessageEvent(const std::string& index);

@@ -25,6 +25,10 @@ void GridLayout::scrollTo(std::size_t index) {
   else if (line >= first_ + visibleLines) scrollBy(line - (first_ + visibleLines - 1));
 }
 
+std::int64_t GridLayout::idleUpdates(double, std::int64_t limit) const {
+  return gameObject().childCount() == arranged_ ? limit : 0;
+}
+
 void GridLayout::Update() {
   if (gameObject().childCount() != arranged_) arrange();
 }
@@ -65,6 +69,17 @@ void GridScrollButtons::Start() {
     if (GridScrollButtons* s = self.get(); s && s->layout) s->layout->scrollBy(s->step);
   });
 }
+
+bool GridScrollButtons::showsAsItShould() const {
+  const GridLayout* grid = layout.get();
+  const bool scrolls = grid && grid->visibleLines > 0 && grid->lineCount() > grid->visibleLines;
+  const Button* b = back.get();
+  const Button* o = on.get();
+  return (!b || (b->gameObject().activeSelf() == scrolls && b->interactable == (grid && grid->canScrollBack()))) &&
+         (!o || (o->gameObject().activeSelf() == scrolls && o->interactable == (grid && grid->canScrollOn())));
+}
+
+std::int64_t GridScrollButtons::idleUpdates(double, std::int64_t limit) const { return showsAsItShould() ? limit : 0; }
 
 void GridScrollButtons::Update() {
   const GridLayout* grid = layout.get();

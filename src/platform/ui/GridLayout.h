@@ -24,6 +24,7 @@ class GridLayout : public Cloneable<GridLayout> {
   // Places the children now (also done each frame when their number changed).
   void arrange();
   void Update() override;
+  std::int64_t idleUpdates(double, std::int64_t limit) const override;
 
   int lineCount() const;
   int firstLine() const { return first_; }
@@ -57,6 +58,11 @@ class GridScrollButtons : public Cloneable<GridScrollButtons> {
 
   void Start() override;
   void Update() override;
+  std::int64_t idleUpdates(double, std::int64_t limit) const override;
+
+ private:
+  // What Update would show now: the buttons' shown and usable flags.
+  bool showsAsItShould() const;
 };
 
 }  // namespace quorvana
