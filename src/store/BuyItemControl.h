@@ -14,6 +14,7 @@ class BuyItemControl : public Cloneable<BuyItemControl> {
   void Start() override;
   // The price arrives when the service has initialised, maybe after the entry started.
   void Update() override;
+  std::int64_t idleUpdates(double, std::int64_t limit) const override { return priced_ ? limit : 0; }
   void buyItem();
 
  private:
