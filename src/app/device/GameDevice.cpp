@@ -112,6 +112,9 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
 GameDevice::~GameDevice() {
   if (!world_) return;
   World& world = *world_;
+  // Closed during an offline match: the device's own room client is parked by the offline
+  // table; it must go with the other network clients, before the I/O thread.
+  endOfflineMatch(world);
   DeviceServices& s = services(world);
   s.rooms.reset();
   s.backend.reset();
