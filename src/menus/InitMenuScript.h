@@ -14,6 +14,10 @@ class InitMenuScript : public Component {
  public:
   ObjectHandle menuCanvas, tablesCanvas, gameTitle, dialog, GameConfigurationScreen, matchPlayer, backButtonMatchPlayers,
       MatchPlayersCanvas, FourPlayerMenuButton, TheMillButton, coinsTextObject;
+  ObjectHandle rateWindow;    // asks for a rating every 8 games until the player rated
+  ObjectHandle changeDialog;  // the rename dialog
+  Ref<Text> inputNewName;
+  ObjectHandle tooShortText;
   Ref<Text> playerName;
   Ref<Image> playerAvatar;
 
@@ -31,12 +35,23 @@ class InitMenuScript : public Component {
   void startQuickGame();
   void startQuickGameTableNumer(int tableNumber, int fee);
   void switchUser();
+  // The rate window's rate button: remembers the rating and opens the game's store page.
+  void QuitApp();
+  // Saves a picture of the screen as "TestScreenshot.png" in the device's folder.
+  void TakeScreenshot();
+  void showChangeDialog();
+  // The rename dialog's confirm button: an empty name keeps the dialog open with its hint;
+  // otherwise the dialog closes and the name goes to the backend, then to the menu.
+  void changeUserName();
   void OpenDiceRoll();
   // Shows the not-enough-coins dialog.
   void showNotEnoughCoins();
   // Asks the wallet for the balance, which then replaces the coin count (nothing while the
   // device has no wallet id).
   void getnewbalance();
+
+ private:
+  void askForRating();
 };
 
 // The quick game's stake and table: a stake that is not one of the offered ones becomes the

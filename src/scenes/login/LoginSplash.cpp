@@ -4,6 +4,7 @@
 #include <string>
 
 #include "menus/ConnectionLostController.h"
+#include "menus/DialogGUIController.h"
 #include "menus/InitMenuScript.h"
 #include "menus/ReconnectWindowController.h"
 #include "menus/StartScriptController.h"
@@ -189,6 +190,9 @@ LoginSplashObjects buildLoginSplash(World& world) {
     controller.window = window.handle();
     out.connectionLost = holder.handle();
   }
+
+  // The shared dialogs' holder: the first one of the device stays, a later one goes.
+  sceneNode(world, nullptr, "DialogHolder").AddComponent<DialogGUIController>();
 
   buildSocialLogin(world, login, splash);
   buildSocialLoginDialog(world);

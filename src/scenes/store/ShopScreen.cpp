@@ -69,17 +69,19 @@ GameObject& entryPanel(World& world, GameObject& page, const std::string& name, 
 
 void buildChatPage(World& world, GameObject& page, ShopPages& pages) {
   for (int i = 0; i < static_cast<int>(StaticStrings::chatPrices.size()); ++i) {
-    GameObject& entry = entryPanel(world, page, "ChatPack" + std::to_string(i), i, 128);
+    GameObject& entry = entryPanel(world, page, "ChatPack" + std::to_string(i), i, 138);
     auto& shop = entry.AddComponent<ChatShopController>();
     pages.chats.emplace_back(&shop);
-    GameObject& name = look::label(world, &entry, "ChatName", {}, {-200, 30}, {240, 44}, 28, look::kInk, true);
+    GameObject& name = look::label(world, &entry, "ChatName", {}, {-200, 44}, {240, 40}, 28, look::kInk, true);
     name.GetComponent<Text>()->align = TextAlign::Left;
-    GameObject& price = look::label(world, &entry, "PriceText", {}, {30, 30}, {200, 44}, 26, look::kMuted, true);
-    look::paint(look::place(sceneNode(world, &entry, "CoinIcon"), {-60, 30}, {28, 28}), "coin-dot", look::kGold);
-    for (int b = 0; b < 3; ++b) {
-      GameObject& bubble = look::place(sceneNode(world, &entry, "Bubble" + std::to_string(b)), {-245.0f + 160.0f * b, -28}, {150, 44});
+    GameObject& price = look::label(world, &entry, "PriceText", {}, {30, 44}, {200, 40}, 26, look::kMuted, true);
+    look::paint(look::place(sceneNode(world, &entry, "CoinIcon"), {-60, 44}, {28, 28}), "coin-dot", look::kGold);
+    // The pack's phrases (six at most), in two rows of three.
+    for (int b = 0; b < 6; ++b) {
+      const Vec2 at{-245.0f + 160.0f * static_cast<float>(b % 3), b < 3 ? 2.0f : -40.0f};
+      GameObject& bubble = look::place(sceneNode(world, &entry, "Bubble" + std::to_string(b)), at, {150, 36});
       look::paint(bubble, "field", look::kField);
-      look::label(world, &bubble, "Label", {}, {0, 0}, {146, 44}, 17, look::kInk);
+      look::label(world, &bubble, "Label", {}, {0, 0}, {146, 36}, 15, look::kInk);
       shop.bubbles.push_back(bubble.handle());
     }
     Text* caption = nullptr;
