@@ -11,6 +11,8 @@
 //                offers no online screens while the server is away
 //   unreachable  no server answers PLAY AS GUEST: within 3 s the window says so and offers
 //                PLAY OFFLINE, which plays on under the player's name
+//   keyboard     the keyboard alone: Tab to PLAY AS GUEST and Enter, in the menu Tab to HOW TO
+//                PLAY and Enter, its Arrow page, Escape back
 // Screenshots go to OUTDIR. Exit 0 when every check passed.
 #include <SDL.h>
 #include <signal.h>
@@ -32,6 +34,7 @@
 #include "platform/core/World.h"
 #include "platform/sdl/SdlDriver.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Layout.h"
@@ -109,6 +112,14 @@ class Player {
   void coinSteps();
   void dropSteps();
   void unreachableSteps();
+  void keyboardSteps();
+  // One Tab per call until `name` has the keyboard's focus.
+  bool tabTo(const std::string& name) {
+    Button* focused = focusedButton(*a_);
+    if (focused && focused->gameObject().name() == name) return true;
+    probe_->key(SDLK_TAB);
+    return false;
+  }
   void loginAsGuest(bool both);
   bool inMatch(World& world) {
     GameGUIController* gui = findMatchController(world);
@@ -139,7 +150,7 @@ int Player::run() {
   std::filesystem::remove_all(data);
   EmbeddedServer server;
   std::string error;
-  const bool ownServer = scenario_ == "rooms" || scenario_ == "coins";
+  const bool ownServer = scenario_ == "rooms" || scenario_ == "coins" || scenario_ == "keyboard";
   if (ownServer) {
     if (!server.start(data / "server", error)) {
       std::fprintf(stderr, "gui_player: server: %s\n", error.c_str());
@@ -176,6 +187,8 @@ int Player::run() {
     dropSteps();
   } else if (scenario_ == "unreachable") {
     unreachableSteps();
+  } else if (scenario_ == "keyboard") {
+    keyboardSteps();
   } else {
     std::fprintf(stderr, "gui_player: unknown scenario %s\n", scenario_.c_str());
     return 2;
@@ -449,11 +462,87 @@ void Player::unreachableSteps() {
                     }});
 }
 
+// ---------------------------------------------------------------- the keyboard alone
+
+void Player::keyboardSteps() {
+  steps_.push_back({"Tab to PLAY AS GUEST", [this] { return shown("GuestButton") && tabTo("GuestButton"); }});
+  steps_.push_back({"Enter", [this] {
+                      snap("keyboard-login");
+                      probe_->key(SDLK_RETURN);
+                      return true;
+                    }});
+  steps_.push_back({"the menu", [this] {
+                      OnlineManager* online = findOnlineManager(*a_);
+                      return a_->sceneName() == "MenuScene" && online && online->readyForMenu() && shown("HowToPlayButton");
+                    }});
+  steps_.push_back({"Tab to HOW TO PLAY", [this] { return tabTo("HowToPlayButton"); }});
+  steps_.push_back({"the focus is drawn", [this] {
+                      snap("keyboard-focus");
+                      probe_->key(SDLK_RETURN);
+                      return true;
+                    }});
+  steps_.push_back({"the rules screen", [this] { return shown("HowToPlayScreen"); }});
+  steps_.push_back({"Tab to the Arrow page", [this] { return tabTo("RulesArrow"); }});
+  steps_.push_back({"Enter", [this] {
+                      probe_->key(SDLK_RETURN);
+                      return true;
+                    }});
+  steps_.push_back({"the Arrow rules", [this] {
+                      if (!shown("RulesPageArrow")) return false;
+                      check(textIn(*a_, "RulesPageArrow", "Rules").find("arrow") != std::string::npos, "keyboard: the Arrow page tells its rules");
+                      snap("how-to-play");
+                      probe_->key(SDLK_ESCAPE);
+                      return true;
+                    }});
+  steps_.push_back({"Escape closes it", [this] { return !shown("HowToPlayScreen"); }});
+  // A match from the keyboard: PLAY OFFLINE, the first table, Space to roll, the arrows to pick.
+  steps_.push_back({"Tab to PLAY OFFLINE", [this] { return tabTo("PlayOfflineButton"); }});
+  steps_.push_back({"Enter", [this] {
+                      probe_->key(SDLK_RETURN);
+                      return true;
+                    }});
+  steps_.push_back({"Tab to the first table", [this] { return shown("Table2") && tabTo("Table2"); }});
+  steps_.push_back({"Enter", [this] {
+                      probe_->key(SDLK_RETURN);
+                      return true;
+                    }});
+  steps_.push_back({"Space rolls until a pawn waits for its key", [this] {
+                      if (!inMatch(*a_)) return false;
+                      for (int k = 0; k < 4; ++k) {
+                        GameObject* pawn = a_->find("Pawn 0-" + std::to_string(k));
+                        GameObject* number = pawn ? pawn->findChild("KeyNumber") : nullptr;
+                        if (number && number->activeInHierarchy()) return true;
+                      }
+                      probe_->key(SDLK_SPACE);
+                      return false;
+                    },
+                    90});
+  steps_.push_back({"an arrow key picks one", [this] {
+                      probe_->key(SDLK_RIGHT);
+                      return true;
+                    }});
+  steps_.push_back({"the pick and the numbers are drawn", [this] {
+                      bool picked = false, numbered = false;
+                      for (int k = 0; k < 4; ++k) {
+                        GameObject* pawn = a_->find("Pawn 0-" + std::to_string(k));
+                        if (!pawn) continue;
+                        picked = picked || (pawn->findChild("KeyboardPick") && pawn->findChild("KeyboardPick")->activeInHierarchy());
+                        numbered = numbered || (pawn->findChild("KeyNumber") && pawn->findChild("KeyNumber")->activeInHierarchy());
+                      }
+                      if (!picked) return false;
+                      check(numbered, "keyboard: the movable pawns show their numbers and the picked one its mark");
+                      snap("keyboard-match");
+                      check(true, "keyboard: the login, the menu, the rules and a match were played with the keyboard alone");
+                      return true;
+                    },
+                    10});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3 || (std::string(argv[1]) == "drop" && argc < 5)) {
-    std::fprintf(stderr, "usage: gui_player rooms|coins|unreachable OUTDIR | gui_player drop OUTDIR SERVER_URL SERVER_PID\n");
+    std::fprintf(stderr, "usage: gui_player rooms|coins|unreachable|keyboard OUTDIR | gui_player drop OUTDIR SERVER_URL SERVER_PID\n");
     return 2;
   }
   Player player(argv[1], argv[2], argc > 3 ? argv[3] : "", argc > 4 ? std::atoi(argv[4]) : 0);

@@ -55,7 +55,7 @@ Key keyOf(SDL_Keycode code) {
     case SDLK_KP_ENTER: return Key::Enter;
     case SDLK_ESCAPE: return Key::Escape;
     case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
+    case SDLK_TAB: return (SDL_GetModState() & KMOD_SHIFT) ? Key::BackTab : Key::Tab;
     case SDLK_LEFT: return Key::Left;
     case SDLK_RIGHT: return Key::Right;
     case SDLK_UP: return Key::Up;

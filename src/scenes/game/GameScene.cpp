@@ -216,7 +216,11 @@ void buildInfoWindow(World& world, GameObject& root, GameGUIController& gui, Gam
   info.addFriendButton = &button(addFriend, onController(world, [](GameGUIController& g) { g.AddFriendButtonClick(); }));
   GameObject& edit = node(world, &window, "EditProfileButton", {120, -300}, {220, 60});
   info.editProfileButton = &edit.AddComponent<Button>();
-  GameObject& close = node(world, &window, "CloseButton", {260, 320}, {50, 50});
+  GameObject& close = node(world, &window, "CloseButton", {250, 300}, {70, 70});
+  picture(close, "button", {0.38f, 0.42f, 0.5f, 1.0f});
+  Text& cross = label(world, &close, "Label", "\u2715", {}, 34);
+  cross.color = {1, 1, 1, 1};
+  cross.gameObject().size = {70, 70};
   ObjectHandle windowHandle = window.handle();
   button(close, [windowHandle] {
     if (GameObject* w = windowHandle.get()) w->SetActive(false);
@@ -427,7 +431,26 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
     if (GameObject* d = dialogHandle.get()) d->SetActive(false);
   });
   dialog.SetActive(false);
-  root.AddComponent<KeyboardPlay>().leaveDialog = dialog.handle();
+  auto& keys = root.AddComponent<KeyboardPlay>();
+  keys.leaveDialog = dialog.handle();
+  // The local player's pawns (corner 0) show their key while a move waits, and the arrows' pick.
+  for (const ObjectHandle& pawn : out.board.pawns[0]) {
+    GameObject* token = pawn.get();
+    if (!token) continue;
+    GameObject& pick = node(world, token, "KeyboardPick", {}, {token->size.x * 1.9f, token->size.y * 1.9f});
+    picture(pick, "tap-ring-picked", {0.13f, 0.45f, 0.87f, 1.0f}).raycastTarget = false;
+    pick.SetActive(false);
+    pick.SetAsFirstSibling();  // under the token
+    keys.picks.push_back(pick.handle());
+    GameObject& badge = node(world, token, "KeyNumber", {token->size.x * 0.45f, token->size.y * 0.45f}, {token->size.x * 0.72f, token->size.y * 0.72f});
+    picture(badge, "key-badge", {0.11f, 0.13f, 0.18f, 1.0f}).raycastTarget = false;
+    Text& digit = label(world, &badge, "Digit", std::to_string(keys.numbers.size() + 1), {}, 16);
+    digit.bold = true;
+    digit.color = {1, 1, 1, 1};
+    digit.gameObject().size = badge.size;
+    badge.SetActive(false);
+    keys.numbers.push_back(badge.handle());
+  }
   return out;
 }
 
