@@ -101,7 +101,9 @@ void OnlineManager::onDisconnected(const RoomDisconnect& cause) {
   }
   // Back to the login scene, which logs in again by itself and tells the player what happened
   // and what he can do meanwhile.
-  world().single<ConnectionDropNotice>().pending = true;
+  // (Only a connection that ended by itself: one the device closed, as a switch of user does,
+  // is nothing to tell.)
+  if (cause.cause == RoomDisconnectCause::ConnectionLost) world().single<ConnectionDropNotice>().pending = true;
   switchUser();
 }
 

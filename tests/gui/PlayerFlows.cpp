@@ -453,11 +453,15 @@ void Player::unreachableSteps() {
                     },
                     5});
   steps_.push_back({"PLAY OFFLINE", [this] { return click("ConnectionOfflineButton"); }});
-  steps_.push_back({"the offline menu keeps the player's name", [this] {
-                      if (a_->sceneName() != "MenuScene" || !shown("PlayOfflineButton")) return false;
+  steps_.push_back({"the offline tables, under the player's name", [this] {
+                      if (a_->sceneName() != "MenuScene" || !shown("Table2")) return false;
                       const std::string name = textIn(*a_, "PlayerName");
                       check(!name.empty() && name != "Error", "unreachable: the offline player is named \"" + name + "\"");
-                      check(!usable(a_->find("ShopButton")) && shown("ServerAwayText"), "unreachable: the shop is not offered, and the menu says why");
+                      return click("BackToMenuButton");
+                    }});
+  steps_.push_back({"the menu says why the shop is not offered", [this] {
+                      if (!shown("ServerAwayText")) return false;
+                      check(!usable(a_->find("ShopButton")), "unreachable: the shop is not offered, and the menu says why");
                       return true;
                     }});
 }
