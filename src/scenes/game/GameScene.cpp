@@ -155,10 +155,10 @@ void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, G
     results.AvatarsMain.push_back(line.handle());
     results.Backgrounds.push_back(background.handle());
     results.AvatarsImage.push_back(&picture(face, "avatar-0"));
-    Text& name = label(world, &line, "Name", "", {10, 14}, 28);
+    Text& name = label(world, &line, "Name", "", {10, 14}, 24);
     name.bold = true;
     name.align = TextAlign::Left;
-    name.gameObject().size = {200, 44};
+    name.gameObject().size = {210, 40};
     results.Names.push_back(&name);
     Text& bot = label(world, &line, "ComputerMark", "Computer", {10, -24}, 20);
     bot.color = muted;
@@ -376,6 +376,7 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
 
   GameObject& tipButton = node(world, &root, "TipButton", {-280, -600}, {100, 60});
   picture(tipButton, "button");
+  label(world, &tipButton, "Label", "TIP", {}, 24).gameObject().size = tipButton.size;
   button(tipButton, onController(world, [](GameGUIController& g) { g.TIPButton(); }));
   tipButton.SetActive(false);
   GameObject& tip = node(world, &root, "Tip", {0, -520}, {600, 80});

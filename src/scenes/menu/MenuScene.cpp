@@ -185,6 +185,7 @@ void addMenuDialogs(World& world, GameObject& screenRoot, InitMenuScript& menu, 
   // A gold line under the title that slowly brightens and dims.
   GameObject& glow = look::place(sceneNode(world, &screenRoot, "MenuGlow"), title.anchoredPosition + Vec2{0, -52}, {420, 8});
   look::paint(glow, "panel", {0.98f, 0.76f, 0.15f, 0.18f}).raycastTarget = false;
+  glow.setSiblingIndex(title.siblingIndex() + 1);  // with the title, under every pop-up screen
   glow.AddComponent<MenuEffect>().picture = glow.GetComponent<Image>();
 
   for (const char* name : {"GameConfigurationScreen", "HowToPlayScreen", "RateWindow", "ChangeNameDialog"})
