@@ -1,11 +1,13 @@
 #include "match/ChatWindowController.h"
 
 #include "match/MatchRoom.h"
+#include "match/UpdatePlayerTimer.h"
 #include "platform/core/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GridLayout.h"
 #include "state/GameManager.h"
 #include "state/NetEventCode.h"
 #include "state/StaticGameVariablesController.h"
@@ -44,6 +46,33 @@ void ChatWindowController::Awake() {
   for (std::size_t pack = 0; pack < StaticStrings::chatMessagesExtended.size(); ++pack) {
     if (!chatPackOffered(chats, static_cast<int>(pack))) continue;
     for (const auto& phrase : StaticStrings::chatMessagesExtended[pack]) addPhraseButton(phrase);
+  }
+  for (const ObjectHandle* container : {&gridView, &horizontalEmojiView})
+    if (GameObject* box = container->get())
+      if (auto* layout = box->GetComponent<GridLayout>()) layout->arrange();
+}
+
+float ChatWindowController::secondsLeftOnMyTurn() const {
+  constexpr float kNotRunning = 1e9f;
+  const GameManager& gm = GameManager::Instance(world());
+  GameObject* ring = myTimer.get();
+  if (!gm.isMyTurn || !ring || !ring->activeInHierarchy()) return kNotRunning;
+  const auto* timer = ring->GetComponent<UpdatePlayerTimer>();
+  if (!timer || timer->paused) return kNotRunning;
+  return timer->fill() * gm.playerTime;
+}
+
+std::int64_t ChatWindowController::idleUpdates(double, std::int64_t limit) const {
+  const GameObject* window = chatWindow.get();
+  return window && window->activeSelf() ? 0 : limit;
+}
+
+void ChatWindowController::Update() {
+  GameObject* window = chatWindow.get();
+  if (!window || !window->activeSelf()) return;
+  if (secondsLeftOnMyTurn() <= kCloseBeforeTimeout) {
+    log().write("Chat closed: the turn is running out");
+    closeWindow();
   }
 }
 

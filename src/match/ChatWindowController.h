@@ -31,7 +31,15 @@ class ChatWindowController : public Cloneable<ChatWindowController> {
   int emojiPerPack = 12;
   int packsCount = 6;
 
+  // The window closes by itself this many seconds before the local player's ring runs out,
+  // so the dice under it can still be rolled (the ring does not stop for the chat).
+  static constexpr float kCloseBeforeTimeout = 3.0f;
+  ObjectHandle myTimer;  // the local player's turn ring (UpdatePlayerTimer)
+
   void Awake() override;
+  void Update() override;
+  // Only an open window watches the ring.
+  std::int64_t idleUpdates(double, std::int64_t limit) const override;
 
   // Sends the phrase (the parameter is the phrase itself).
   void SendMessageEvent(const std::string& index);
@@ -48,6 +56,8 @@ class ChatWindowController : public Cloneable<ChatWindowController> {
   void addPhraseButton(const std::string& phrase);
   void addEmojiButton(int index);
   void closeWindow();
+  // Seconds left on the local player's running ring, or a large value when it is not running.
+  float secondsLeftOnMyTurn() const;
 };
 
 // Plays the bubble animation of `bubble` (its Animator's "MessageBubbleAnimation").

@@ -20,11 +20,23 @@ void GameFinishWindowController::Awake() {
   for (auto& row : AvatarsMain) setActive(row.get(), false);
 }
 
+std::string GameFinishWindowController::titleFor(int place) {
+  switch (place) {
+    case 0: return "Results";
+    case 1: return "You won";
+    case 2: return "2nd place";
+    case 3: return "3rd place";
+    default: return std::to_string(place) + "th place";
+  }
+}
+
 void GameFinishWindowController::showRow(std::size_t row, const PlayerObject& player, const std::string& localName) {
   setActive(at(AvatarsMain, row), true);
   if (Image* image = at(AvatarsImage, row)) image->sprite = player.avatar;
   if (Text* name = at(Names, row)) name->text = player.name;
   if (player.id == localName) setActive(at(Backgrounds, row), true);
+  setActive(at(botMarks, row), player.isBot);
+  if (Text* place = at(placeTexts, row)) place->text = std::to_string(row + 1);
 }
 
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
@@ -35,7 +47,12 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
   if (Text* t = at(prizeText, 1)) t->text = std::to_string(second);
   setActive(Window.get(), true);
   const std::string localName = localRoomName(world());
-  for (std::size_t k = 0; k < finished.size(); ++k) showRow(k, *finished[k], localName);
+  int localPlace = 0;
+  for (std::size_t k = 0; k < finished.size(); ++k) {
+    showRow(k, *finished[k], localName);
+    if (finished[k]->id == localName) localPlace = static_cast<int>(k) + 1;
+  }
+  if (Text* heading = title.get()) heading->text = titleFor(localPlace);
   for (std::size_t j = 0; j < others.size(); ++j) {
     const std::size_t row = finished.size() + j;
     if (row == 1) setActive(at(PrizeMainObjects, 1), false);

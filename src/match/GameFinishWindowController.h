@@ -23,8 +23,14 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   std::vector<ObjectHandle> PrizeMainObjects;  // prize badges of rows 0 and 1
   std::vector<Ref<Text>> prizeText;
   std::vector<ObjectHandle> placeIndicators;
+  Ref<Text> title;                    // the local player's place: "You won", "2nd place"
+  std::vector<Ref<Text>> placeTexts;  // the number on each row's place mark
+  std::vector<ObjectHandle> botMarks;  // "Computer" under a computer player's name
 
   void Awake() override;
+
+  // The window's title for the local player's place (1-based; 0 when he has none yet).
+  static std::string titleFor(int place);
 
   // `finished` in finishing order, then `others` (still playing) below them.
   void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,

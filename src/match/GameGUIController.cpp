@@ -129,6 +129,9 @@ void GameGUIController::colourSeats() {
   for (std::size_t k = 0; k < kPositions; ++k) {
     const Color& color = turn.corners[k];
     if (Image* background = entryOr(diceBackgrounds, k).get()) background->color = color;
+    // The whole token takes the seat's colour: its base (drawn darker, as the rim) and tops.
+    if (k < PlayersPawns.size())
+      for (const auto& pawn : PlayersPawns[k].objectsArray) paint(pawn, color);
     if (k < playersPawnsColors.size())
       for (const auto& top : playersPawnsColors[k].objectsArray) paint(top, color);
     if (k < playersPawnsMultiple.size())

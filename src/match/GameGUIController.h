@@ -140,6 +140,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void StopAndFinishGame();
   void ShowGameFinishWindow();
   void LeaveGame(bool finishWindow);
+  // The results window's PLAY AGAIN: leaves, and the menu starts another match like this one.
+  void PlayAgain();
   void TIPButton();
   void FacebookShare();
   void ShareScreenShot();

@@ -166,6 +166,14 @@ void GameGUIController::LeaveGame(bool finishWindow) {
   gm.resetAllData();
 }
 
+void GameGUIController::PlayAgain() {
+  GameManager& gm = GameManager::Instance(world());
+  const bool offline = gm.offlineMode;
+  LeaveGame(true);
+  gm.playAgainRequested = true;
+  gm.playAgainOffline = offline;
+}
+
 void GameGUIController::WinGameapiCall() {
   const GameManager& gm = GameManager::Instance(world());
   walletReports_.matchEnded(world(), Ref<Component>(this), gm.payoutCoins, gm.gamemode, creditedPrize_);

@@ -165,6 +165,7 @@ bool ControlAvatars::startButtonClickable() const {
 void ControlAvatars::CancelWaitingForPlayer() {
   reportLeave(world(), Ref<Component>(this), GameManager::Instance(world()).gamemode);
   if (OnlineManager* online = findOnlineManager(world())) online->leaveRoom();
+  setActive(matchPlayersCanvas, false);  // back to the menu the player came from
 }
 
 void ControlAvatars::cancelMatching() {

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "menus/ConnectionLostController.h"
+#include "menus/GameConfigrationController.h"
 #include "menus/SettingsWindow.h"
 #include "menus/SwitchUser.h"
 #include "online/OnlineManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/core/DeviceShell.h"
+#include "platform/services/BackendService.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScreenCapture.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/StaticStrings.h"
@@ -47,6 +54,98 @@ void InitMenuScript::Start() {
   gm.initMenuScript = Ref<Component>(this);
   applySoundSetting(world());
   getnewbalance();
+  // A match left for offline play after the server went away opens the offline tables.
+  if (ConnectionLostController* lost = findConnectionLost(world()); lost && lost->takeOfflineTablesRequest()) playOffline();
+  if (gm.playAgainRequested) playAgain();
+  askForRating();
+}
+
+void InitMenuScript::askForRating() {
+  // Every 8th game (counted when a match is left) until the player has rated.
+  Prefs& local = prefs(world());
+  const int played = local.GetInt("GamesPlayed", 1);
+  if (played % 8 != 0 || local.GetInt("GameRated", 0) != 0) return;
+  show(rateWindow, true);
+  local.SetInt("GamesPlayed", played + 1);
+  local.Save();
+}
+
+void InitMenuScript::QuitApp() {
+  Prefs& local = prefs(world());
+  local.SetInt("GameRated", 1);
+  local.Save();
+  show(rateWindow, false);
+  world().single<DeviceShell>().open(serviceSetting("STORE_PAGE", "https://store.example/details?id=") + StaticStrings::AndroidPackageName);
+}
+
+void InitMenuScript::TakeScreenshot() {
+  const std::string folder = world().settings().profileDir;
+  const std::string path = (folder.empty() ? std::string() : folder + "/") + "TestScreenshot.png";
+  log().write(world().single<ScreenCapture>().save(path) ? "Screenshot saved: " + path : "Screenshot not saved: " + path);
+}
+
+void InitMenuScript::showChangeDialog() {
+  show(tooShortText, false);
+  if (Text* field = inputNewName.get()) field->text = GameManager::Instance(world()).nameMy;
+  show(changeDialog, true);
+}
+
+void InitMenuScript::changeUserName() {
+  log().write("Change Nickname");
+  const std::string name = inputNewName ? inputNewName->text : std::string();
+  if (name.empty()) {
+    show(tooShortText, true);
+    return;
+  }
+  show(changeDialog, false);
+  OnlineManager* online = findOnlineManager(world());
+  BackendService* backend = services(world()).backend.get();
+  if (!backend) return;
+  // The display name always carries the account id; the name shown to players is the record's.
+  const std::string account = online ? online->accountId : backend->loggedInAccount();
+  Ref<InitMenuScript> self(this);
+  World* home = &world();
+  backend->setDisplayName(account, [self, home, name](BackendResult result) {
+    if (!result.ok) {
+      home->log().write("Title Display name updated error: " + (result.code.empty() ? result.error : result.code));
+      return;
+    }
+    BackendService* service = services(*home).backend.get();
+    if (!service) return;
+    service->updateUserData({{MyPlayerData::PlayerName, name}}, [self, home, name](BackendResult written) {
+      if (!written.ok) {
+        home->log().write("Data updated error " + written.error);
+        return;
+      }
+      home->log().write("Data updated successfull ");
+      home->log().write("Title Display name updated successfully");
+      Prefs& local = prefs(*home);
+      local.SetString("GuestPlayerName", name);
+      local.Save();
+      GameManager& gm = GameManager::Instance(*home);
+      gm.nameMy = name;
+      if (gm.myPlayerData.data) (*gm.myPlayerData.data)[MyPlayerData::PlayerName].Value = name;
+      if (InitMenuScript* menu = self.get())
+        if (Text* label = menu->playerName.get()) label->text = name;
+    });
+  });
+}
+
+void InitMenuScript::playAgain() {
+  GameManager& gm = GameManager::Instance(world());
+  gm.playAgainRequested = false;
+  log().write("Play again");
+  if (gm.playAgainOffline) {
+    gm.offlineMode = true;
+    gm.roomOwner = true;
+    startTable(world(), gm.requiredPlayers, gm.payoutCoins);
+    return;
+  }
+  // Online: the configuration screen's start (coins, the stake's report, matchmaking).
+  if (auto* config = world().findComponent<GameConfigrationController>()) {
+    gm.JoinedByID = false;
+    config->startGame();
+  }
 }
 
 void InitMenuScript::getnewbalance() { fetchWalletBalance(world(), Ref<Component>(this), onlineManagerCoins(world())); }
@@ -106,8 +205,16 @@ bool sanitiseQuickGame(World& world) {
 void enterMenuOffline(World& world) {
   GameManager& gm = GameManager::Instance(world);
   OnlineManager* online = findOnlineManager(world);
-  if (!online || !online->recordLoaded()) gm.myPlayerData = MyPlayerData::fromUserData(MyPlayerData::InitialUserData(false), true);
-  if (gm.nameMy.empty()) gm.nameMy = "You";
+  // The player keeps his name offline: the one shown so far, else the one he gave this device.
+  std::string name = gm.nameMy;
+  if (name.empty() || name == "Error") name = prefs(world).GetString("GuestPlayerName");
+  if (name.empty()) name = "You";
+  if (!online || !online->recordLoaded()) {
+    UserData record = MyPlayerData::InitialUserData(false);
+    record[MyPlayerData::PlayerName] = name;
+    gm.myPlayerData = MyPlayerData::fromUserData(record, true);
+  }
+  gm.nameMy = name;
   gm.offlineMode = true;
   world.log().write("Offline menu");
   world.loadScene("MenuScene");
@@ -145,11 +252,13 @@ void SelectedTabluButtonClicked::Start() {
   }
 }
 
-void SelectedTabluButtonClicked::startGame() {
-  GameManager& gm = GameManager::Instance(world());
+void SelectedTabluButtonClicked::startGame() { startTable(world(), tableNumber, fee); }
+
+void startTable(World& world, int tableNumber, int fee) {
+  GameManager& gm = GameManager::Instance(world);
   gm.GameScene = "GameScene";
   gm.requiredPlayers = tableNumber;
-  log().write("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(gm.myPlayerData.GetCoins()));
+  world.log().write("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(gm.myPlayerData.GetCoins()));
   if (gm.myPlayerData.GetCoins() < fee) {
     if (GameObject* d = gm.dialog.get()) d->SetActive(true);
     return;
@@ -159,13 +268,13 @@ void SelectedTabluButtonClicked::startGame() {
     gm.payoutCoins = fee;
     gm.type = tableNumber == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
     gm.gamemode = tableNumber == 4 ? 4 : 2;
-    if (OnlineManager* online = findOnlineManager(world())) online->startRandomGame();
+    if (OnlineManager* online = findOnlineManager(world)) online->startRandomGame();
     return;
   }
   gm.payoutCoins = fee;
   gm.type = tableNumber == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
   if (!gm.gameSceneStarted) {
-    world().loadScene(gm.GameScene);
+    world.loadScene(gm.GameScene);
     gm.gameSceneStarted = true;
   }
 }

@@ -14,6 +14,10 @@ class InitMenuScript : public Component {
  public:
   ObjectHandle menuCanvas, tablesCanvas, gameTitle, dialog, GameConfigurationScreen, matchPlayer, backButtonMatchPlayers,
       MatchPlayersCanvas, FourPlayerMenuButton, TheMillButton, coinsTextObject;
+  ObjectHandle rateWindow;    // asks for a rating every 8 games until the player rated
+  ObjectHandle changeDialog;  // the rename dialog
+  Ref<Text> inputNewName;
+  ObjectHandle tooShortText;
   Ref<Text> playerName;
   Ref<Image> playerAvatar;
 
@@ -25,16 +29,29 @@ class InitMenuScript : public Component {
   void showSelectTableScene(bool challengeFriend);
   void backToMenuFromTableSelect();
   void playOffline();
+  // Starts the match the results window's PLAY AGAIN asked for (see GameManager).
+  void playAgain();
   // A random online game for the registry's type and stake (see sanitiseQuickGame).
   void startQuickGame();
   void startQuickGameTableNumer(int tableNumber, int fee);
   void switchUser();
+  // The rate window's rate button: remembers the rating and opens the game's store page.
+  void QuitApp();
+  // Saves a picture of the screen as "TestScreenshot.png" in the device's folder.
+  void TakeScreenshot();
+  void showChangeDialog();
+  // The rename dialog's confirm button: an empty name keeps the dialog open with its hint;
+  // otherwise the dialog closes and the name goes to the backend, then to the menu.
+  void changeUserName();
   void OpenDiceRoll();
   // Shows the not-enough-coins dialog.
   void showNotEnoughCoins();
   // Asks the wallet for the balance, which then replaces the coin count (nothing while the
   // device has no wallet id).
   void getnewbalance();
+
+ private:
+  void askForRating();
 };
 
 // The quick game's stake and table: a stake that is not one of the offered ones becomes the
@@ -45,6 +62,10 @@ bool sanitiseQuickGame(World& world);
 // The login screen's offline button: the menu without an account, for offline tables only
 // (a device that cannot reach any server still plays).
 void enterMenuOffline(World& world);
+
+// A table of `tableNumber` players for `fee`: offline the match scene at once, online a random
+// game for that stake; too few coins show the not-enough-coins dialog.
+void startTable(World& world, int tableNumber, int fee);
 
 // The live menu controller of `world`, or nullptr.
 InitMenuScript* findMenu(World& world);

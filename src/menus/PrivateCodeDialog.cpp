@@ -11,6 +11,7 @@
 #include "platform/services/RoomConnection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "state/Enums.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
@@ -36,6 +37,13 @@ std::optional<int> offeredStake(const LobbyRoom& room) {
   const auto& stakes = StaticStrings::bidValues;
   if (std::find(stakes.begin(), stakes.end(), *value) == stakes.end()) return std::nullopt;
   return *value;
+}
+
+// The variant a lobby room is played with ("v"), if it names one.
+std::optional<MyGameMode> roomVariant(const LobbyRoom& room) {
+  auto it = room.properties.find("v");
+  const auto* name = it != room.properties.end() ? std::get_if<std::string>(&it->second) : nullptr;
+  return name ? gameModeFromString(*name) : std::nullopt;
 }
 
 }  // namespace
@@ -93,6 +101,8 @@ void EnterPrivateCodeDialogController::JoinByRoomID() {
   }
   gm.JoinedByID = true;
   gm.payoutCoins = *stake;  // the match setup reports it to the wallet, once
+  // The host's variant, listed with the room (a room without one plays Classic, as its host did).
+  gm.mode = roomVariant(*found).value_or(MyGameMode::Classic);
   if (!rooms->joinRoom(code)) {
     log().write("Join room not possible now");
     gm.payoutCoins = stakeBefore;

@@ -10,8 +10,14 @@ class ReconnectWindowController : public Component {
   ObjectHandle window;
 
   void Start() override;
+  // Shown while the server is away and the connection window is not (the player chose to wait).
+  void Update() override;
+  std::int64_t idleUpdates(double, std::int64_t limit) const override;
   // Removes the controller's object at once.
   void destroy();
+
+ private:
+  bool wanted() const;
 };
 
 }  // namespace quorvana

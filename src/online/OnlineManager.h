@@ -237,6 +237,19 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void closeRoom();
   // The first free slot takes the arriving player and his data is asked for.
   void seatArrival(const std::string& name);
+  // Takes the rules of the room joined from its properties: the variant ("v") and the stake (a
+  // private room's "pc", the end of a public room's "m"), so every device of a room plays the
+  // room's rules whatever it chose. False (and a
+  // log line) when one of them is there but unreadable; the device's own value stays then.
+  bool takeRoomRules(const RoomProperties& properties);
+
+ public:
+  // True from a login that found no server, or a dropped room connection, until the server
+  // answers again: the screens that need it are not offered meanwhile.
+  bool serverAway() const { return serverAway_; }
+
+ private:
+  void serverAnswered();
   void requestOpponentData(int slot, const std::string& id);
   void assignSeat(int slot, const std::string& id, const std::optional<UserData>& data);
   void seatWithDefaults(int slot, const std::string& id);
@@ -249,6 +262,7 @@ class OnlineManager : public Component, public RoomConnectionListener {
   std::uint64_t roomEpoch_ = 0;
   std::vector<std::uint64_t> botRoutines_;
   bool ownDisconnect_ = false;
+  bool serverAway_ = false;
   bool menuEntered_ = false;
   bool recordLoaded_ = false;
   bool loadRequested_ = false;

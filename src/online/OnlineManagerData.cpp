@@ -5,6 +5,7 @@
 #include "online/PlayerDataSync.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 
@@ -36,6 +37,9 @@ void OnlineManager::getPlayerDataRequest() {
       GameManager::Instance(manager->world()).myPlayerData = MyPlayerData::fromUserData(*data, true);
       manager->recordLoaded_ = true;
       manager->log().write("Get player data request finish!!");
+      // Kept on the device too, so the player keeps his name when he plays offline later.
+      if (const std::string& name = GameManager::Instance(manager->world()).nameMy; !name.empty() && name != "Error")
+        prefs(manager->world()).SetString("GuestPlayerName", name);
       manager->StartCoroutine([](OnlineManager* waiting) -> Routine {
         while (true) {
           co_await wait(0.1);
@@ -51,6 +55,8 @@ void OnlineManager::getPlayerDataRequest() {
 
 void OnlineManager::enterMenu() {
   if (menuEntered_ || !recordLoaded_) return;
+  // A player who went on offline meanwhile finishes his match; leaving it opens the menu.
+  if (world().sceneName() == "GameScene") return;
   menuEntered_ = true;
   world().loadScene("MenuScene");
 }

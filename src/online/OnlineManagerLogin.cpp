@@ -150,6 +150,12 @@ void OnlineManager::showConnectionLost() {
 
 void OnlineManager::loginFailed(LoginKind kind, bool automatic, const BackendResult& result, std::function<void()> retry) {
   if (result.transport) {
+    // Said at once, not after the retries: the player may rather play offline.
+    if (!serverAway_) {
+      serverAway_ = true;
+      if (ConnectionLostView* lost = GameManager::Instance(world()).connectionLost.get())
+        lost->showProblem(ConnectionProblem::Unreachable);
+    }
     const double delay = loginBackoff_.next();
     log().write("Login found no answer, again in " + std::to_string(delay) + " s: " + result.error);
     Invoke("RetryLogin", delay, std::move(retry));
@@ -169,8 +175,16 @@ void OnlineManager::loginFailed(LoginKind kind, bool automatic, const BackendRes
 }
 
 // A login answered: the account is this device's from now on.
+void OnlineManager::serverAnswered() {
+  if (!serverAway_) return;
+  serverAway_ = false;
+  log().write("The server answers again");
+  if (ConnectionLostView* lost = GameManager::Instance(world()).connectionLost.get()) lost->serverBack();
+}
+
 void OnlineManager::loginSucceeded(const LoginResult& login) {
   loginBackoff_.reset();
+  serverAnswered();
   accountId = login.accountId;
   log().write("Logged in as " + accountId);
   PlayerDataSync& sync = PlayerDataSync::of(world());

@@ -76,6 +76,7 @@ void OnlineManager::GetRoomServiceToken() {
 
 void OnlineManager::onConnectedToMaster() {
   connectBackoff_.reset();
+  serverAnswered();
   isInMaster = true;
   if (RoomConnection* room = connection()) room->joinLobby();
 }
@@ -98,6 +99,11 @@ void OnlineManager::onDisconnected(const RoomDisconnect& cause) {
     Invoke("RetryToken", delay, [this] { GetRoomServiceToken(); });
     return;
   }
+  // Back to the login scene, which logs in again by itself and tells the player what happened
+  // and what he can do meanwhile.
+  // (Only a connection that ended by itself: one the device closed, as a switch of user does,
+  // is nothing to tell.)
+  if (cause.cause == RoomDisconnectCause::ConnectionLost) world().single<ConnectionDropNotice>().pending = true;
   switchUser();
 }
 
@@ -143,6 +149,7 @@ RoomOptions OnlineManager::publicRoomOptions() {
   options.customProperties["m"] = matchmakingKey(static_cast<int>(gm.mode), static_cast<int>(gm.type), gm.payoutCoins);
   options.customProperties["bt"] = generateBotMoves();
   options.customProperties["fp"] = std::int32_t{random().between(0, std::max(0, gm.requiredPlayers - 1))};
+  options.customProperties["v"] = std::string(toString(gm.mode));
   options.lobbyKeys = {"m", "v"};
   return options;
 }
@@ -159,7 +166,9 @@ void OnlineManager::CreatePrivateRoom() {
   RoomOptions options;
   options.maxPlayers = 4;
   options.customProperties["pc"] = std::int32_t{gm.payoutCoins};
-  options.lobbyKeys = {"pc"};
+  // The joiners play the host's rules: they read the variant from the lobby's list.
+  options.customProperties["v"] = std::string(toString(gm.mode));
+  options.lobbyKeys = {"pc", "v"};
   RoomConnection* room = connection();
   if (!room || !room->createRoom(code, options)) log().write("Create room not possible now");
 }
@@ -248,6 +257,7 @@ void OnlineManager::onJoinedRoom(const RoomState& room) {
     else
       log().write("Unreadable first player in this room");
   }
+  takeRoomRules(room.customProperties);
   gm.avatarOpponent = Picture{};
   gm.currentPlayersCount = 1;
   if (SeatsView* seats = screen()) seats->setCancelButton();
@@ -262,6 +272,42 @@ void OnlineManager::onJoinedRoom(const RoomState& room) {
   setActive(gm.backButtonMatchPlayers, false);
   for (const RoomPlayer& player : room.players)
     if (player.actorNumber != room.localActorNumber) seatArrival(player.name);
+}
+
+bool OnlineManager::takeRoomRules(const RoomProperties& properties) {
+  GameManager& gm = GameManager::Instance(world());
+  bool read = true;
+  if (auto v = properties.find("v"); v != properties.end()) {
+    const auto* name = std::get_if<std::string>(&v->second);
+    const std::optional<MyGameMode> mode = name ? gameModeFromString(*name) : std::nullopt;
+    if (mode) {
+      if (*mode != gm.mode) log().write(std::string("Room rules: ") + toString(*mode) + " instead of " + toString(gm.mode));
+      gm.mode = *mode;
+    } else {
+      log().write("Unreadable variant in this room");
+      read = false;
+    }
+  }
+  // The stake: a private room's "pc", a public room's the digits that end its "m".
+  std::optional<std::int32_t> stake;
+  bool named = false;
+  if (auto pc = properties.find("pc"); pc != properties.end()) {
+    named = true;
+    if (const auto* value = std::get_if<std::int32_t>(&pc->second)) stake = *value;
+  } else if (auto m = properties.find("m"); m != properties.end()) {
+    named = true;
+    const auto* key = std::get_if<std::string>(&m->second);
+    const std::size_t digits = key ? key->find_last_not_of("0123456789") + 1 : std::string::npos;
+    if (key && digits < key->size() && key->size() - digits <= 9) stake = std::stoi(key->substr(digits));
+  }
+  const auto& offered = StaticStrings::bidValues;
+  if (stake && std::find(offered.begin(), offered.end(), *stake) != offered.end()) {
+    gm.payoutCoins = *stake;
+  } else if (named) {
+    log().write("Unreadable stake in this room");
+    read = false;
+  }
+  return read;
 }
 
 void OnlineManager::seatArrival(const std::string& name) {

@@ -44,10 +44,26 @@ class LoginScreenView {
 };
 
 // The connection-lost window.
+// What went wrong with the server, as the connection window tells the player.
+enum class ConnectionProblem {
+  LoginError,   // a login was refused
+  Unreachable,  // a login found no server to answer
+  Lost,         // the connection to the room service dropped after it was made
+};
+
+// Set when the room connection dropped: the login scene that follows says so (world single).
+struct ConnectionDropNotice {
+  bool pending = false;
+};
+
 class ConnectionLostView {
  public:
   virtual void showDialog() = 0;
   virtual void destroy() = 0;
+  // Shows the window for `problem`, with what the player can do about it.
+  virtual void showProblem(ConnectionProblem problem) = 0;
+  // The server answers again: the window says so (and goes, when only a login waited for it).
+  virtual void serverBack() = 0;
 
  protected:
   ~ConnectionLostView() = default;

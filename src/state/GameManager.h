@@ -70,6 +70,10 @@ class GameManager {
   float playerTime = 20.0f;
   bool stopTimer = false;
   bool offlineMode = false;
+  // The results window's PLAY AGAIN: the menu starts a match at the same settings (type,
+  // variant, stake, players; offline or not) as soon as it opens.
+  bool playAgainRequested = false;
+  bool playAgainOffline = false;
   bool roomOwner = false;
   std::string GameScene = "GameScene";
   bool gameSceneStarted = false;

@@ -29,6 +29,10 @@ struct StaticStrings {
   static const int rewardForVideoAd;
   static constexpr bool hideCoinsTabInShop = false;
   static constexpr bool isFourPlayerModeEnabled = true;
+  // Interstitials after a match: at most one every this many finished matches of a session
+  // (so never after its first), and only once its result has been on screen this long.
+  static constexpr int matchesPerInterstitial = 3;
+  static constexpr double resultSecondsBeforeInterstitial = 2.0;
   // Entered as a new nickname it adds coins instead of renaming; a deployment setting
   // ("QUORVANA_ADD_COINS_CODE"), so no build carries a fixed code.
   static const std::string addCoinsHackString;

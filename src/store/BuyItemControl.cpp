@@ -4,10 +4,15 @@
 
 namespace quorvana {
 
-void BuyItemControl::Start() {
+void BuyItemControl::Start() { Update(); }
+
+void BuyItemControl::Update() {
+  if (priced_) return;
   IAPController* iap = IAPController::registered(world());
   const std::string price = iap ? iap->priceText(index) : std::string();
-  if (Text* label = priceText.get(); label && !price.empty()) label->text = price;
+  if (price.empty()) return;
+  if (Text* label = priceText.get()) label->text = price;
+  priced_ = true;
 }
 
 void BuyItemControl::buyItem() {

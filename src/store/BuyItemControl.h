@@ -12,7 +12,13 @@ class BuyItemControl : public Cloneable<BuyItemControl> {
   Ref<Text> priceText;
 
   void Start() override;
+  // The price arrives when the service has initialised, maybe after the entry started.
+  void Update() override;
+  std::int64_t idleUpdates(double, std::int64_t limit) const override { return priced_ ? limit : 0; }
   void buyItem();
+
+ private:
+  bool priced_ = false;
 };
 
 }  // namespace quorvana

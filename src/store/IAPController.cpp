@@ -7,6 +7,7 @@
 #include "platform/services/BackendService.h"
 #include "platform/services/DeviceServices.h"
 #include "state/GameManager.h"
+#include "state/CoinText.h"
 #include "state/MyPlayerData.h"
 #include "store/StoreAccount.h"
 
@@ -52,10 +53,33 @@ void IAPController::OnInitializeFailed(InitializationFailureReason reason) {
 
 void IAPController::OnPurchaseFailed(const std::string&, PurchaseFailureReason reason) {
   log().write(std::string("IAP purchase FAILED!! ") + reasonName(reason));
+  tell(failureText(reason));
+}
+
+std::string IAPController::failureText(PurchaseFailureReason reason) {
+  switch (reason) {
+    case PurchaseFailureReason::UserCancelled: return "Purchase cancelled: nothing was paid.";
+    case PurchaseFailureReason::PaymentDeclined: return "The payment was declined: nothing was paid.";
+    case PurchaseFailureReason::PurchasingUnavailable: return "The store cannot be reached now: try again later.";
+    case PurchaseFailureReason::ExistingPurchasePending: return "Another purchase is still being completed.";
+    case PurchaseFailureReason::ProductUnavailable: return "This pack is not on sale now.";
+    case PurchaseFailureReason::SignatureInvalid: return "The store's receipt could not be checked.";
+    case PurchaseFailureReason::Unknown: break;
+  }
+  return "The purchase failed.";
+}
+
+void IAPController::tell(std::string text) {
+  notice = std::move(text);
+  ++noticeSerial;
 }
 
 void IAPController::OnPurchaseClicked(int index) {
-  if (!controller || index < 1 || index > static_cast<int>(kCoinPacks.size())) return;
+  if (index < 1 || index > static_cast<int>(kCoinPacks.size())) return;
+  if (!controller) {
+    tell("The store is not ready yet: try again in a moment.");
+    return;
+  }
   controller->initiatePurchase(kCoinPacks[static_cast<std::size_t>(index - 1)].productId);
 }
 
@@ -128,8 +152,10 @@ void IAPController::answered(const std::string& transactionId, bool retry, bool 
   backoff_.reset();
   if (!detail.empty()) {
     log().write("IAP receipt refused: " + detail);
+    tell("The server refused the store's receipt: no coins were added.");
   } else if (applied) {
     log().write("IAP coins granted: " + std::to_string(grant.coins));
+    tell(coinText(static_cast<std::int64_t>(grant.coins)) + " coins added.");
   } else {
     log().write("IAP purchase was granted before: " + grant.purchase.productId);
   }

@@ -48,6 +48,12 @@ class IAPController : public Cloneable<IAPController>, public PurchaseListener {
   void OnInitializeFailed(InitializationFailureReason reason) override;
   void OnPurchaseFailed(const std::string& productId, PurchaseFailureReason reason) override;
 
+  // What the last purchase came to, in words for the player (a failure says why); `noticeSerial`
+  // counts the notices so a screen shows each once.
+  std::string notice;
+  int noticeSerial = 0;
+  static std::string failureText(PurchaseFailureReason reason);
+
   // The store's price text of entry `index`, empty before initialisation.
   std::string priceText(int index) const;
   // The controller the registry holds, if it still exists.
@@ -63,6 +69,7 @@ class IAPController : public Cloneable<IAPController>, public PurchaseListener {
     bool inFlight = false;
   };
   void redeem(Grant& grant);
+  void tell(std::string text);
   void answered(const std::string& transactionId, bool retry, bool applied, const std::string& detail, bool keep);
 
   std::map<std::string, Grant> grants_;  // by transaction id

@@ -135,6 +135,7 @@ class Flow {
     return false;
   }
   void checkMatchShot(WindowProbe& probe, const std::string& path, GameGUIController& match);
+  void checkResultsWindow(GameGUIController& match);
 
   std::string scenario_;
   std::filesystem::path out_;
@@ -381,17 +382,18 @@ bool Flow::steer(WindowProbe& probe) {
   }
   if (stage_ == "results") {
     if (probe.seconds() < nextAction_) return true;
-    // The interstitial after the match covers the results until the player closes it.
+    // The first match of a session is never followed by an interstitial.
     if (shown("CloseAdButton")) {
       adClosed_ = true;
       clickNamed(probe, "CloseAdButton");
       nextAction_ = probe.seconds() + 1.0;
       return true;
     }
-    check(adClosed_, "results: an interstitial was shown after the match and closed");
+    check(!adClosed_, "results: no interstitial after the session's first match");
     GameGUIController* match = findMatchController(world);
     const std::string path = snap(probe, "results");
     check(match && shown("GameFinishWindow"), "results: the window is shown");
+    if (match) checkResultsWindow(*match);
     bool prizeShown = false;
     if (GameObject* window = world.find("GameFinishWindow"))
       for (const char* row : {"Row 0", "Row 1"})
@@ -463,6 +465,28 @@ void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
       return;
     }
   }
+}
+
+// The title names the local player's place; each row shows its place, the player's name and,
+// for a computer player, its mark.
+void Flow::checkResultsWindow(GameGUIController& match) {
+  GameObject* window = world_->find("GameFinishWindow");
+  auto text = [](GameObject* object) { return object && object->activeInHierarchy() ? object->GetComponent<Text>()->text : std::string(); };
+  int myPlace = 0;
+  for (std::size_t k = 0; k < match.playersFinished.size(); ++k)
+    if (match.playersFinished[k]->id == match.playerObjects[static_cast<std::size_t>(match.myIndex)]->id) myPlace = static_cast<int>(k) + 1;
+  const std::string title = text(window ? window->findDescendant("Title") : nullptr);
+  const std::string expected = myPlace == 1 ? "You won" : myPlace == 2 ? "2nd place" : myPlace == 3 ? "3rd place" : "4th place";
+  check(myPlace > 0 && title == expected, "results: titled \"" + title + "\" for place " + std::to_string(myPlace));
+  for (std::size_t k = 0; k < match.playersFinished.size() && window; ++k) {
+    GameObject* row = window->findDescendant(("Row " + std::to_string(k)).c_str());
+    const PlayerObject& seat = *match.playersFinished[k];
+    const bool bot = row && row->findDescendant("ComputerMark") && row->findDescendant("ComputerMark")->activeInHierarchy();
+    check(row && text(row->findDescendant("Number")) == std::to_string(k + 1) && text(row->findDescendant("Name")) == seat.name &&
+              bot == seat.isBot,
+          "results: row " + std::to_string(k + 1) + " shows place " + std::to_string(k + 1) + ", " + seat.name + (seat.isBot ? " (computer)" : ""));
+  }
+  check(shown("PlayAgainButton") && shown("LeaveButton"), "results: PLAY AGAIN beside LEAVE");
 }
 
 void Flow::checkMatchShot(WindowProbe& probe, const std::string& path, GameGUIController&) {

@@ -6,14 +6,8 @@
 set -euo pipefail
 flow=$1 server=$2 out=$3
 rm -rf "$out" && mkdir -p "$out"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
-"$server" --data "$out/server" --listen "127.0.0.1:$port" --threads 2 >"$out/server.log" 2>&1 &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && break
-  sleep 0.1
-done
+source "$(dirname "$0")/test_server.sh"
+start_test_server "$server" "$out"
 xvfb-run -a -s "-screen 0 1280x720x24" "$flow" pair "$out" first "http://127.0.0.1:$port" >"$out/first.out" 2>&1 &
 first=$!
 xvfb-run -a -s "-screen 0 1280x720x24" "$flow" pair "$out" second "http://127.0.0.1:$port" >"$out/second.out" 2>&1 &

@@ -6,6 +6,7 @@
 #include "board/GameDiceController.h"
 #include "match/BoardEventText.h"
 #include "match/ChatWindowController.h"
+#include "match/UpdatePlayerTimer.h"
 #include "match/FriendRequest.h"
 #include "platform/core/Animator.h"
 #include "platform/ui/Image.h"
@@ -67,6 +68,27 @@ TEST_F(TwoDevices, APhraseShowsOnTheSenderAndOnEveryReceiverAtTheSendersAvatar) 
   EXPECT_TRUE(bubbleShown(1, 0));
   EXPECT_EQ(seat(1, 0).ChatBubbleText->GetComponent<Text>()->text, "Good Game");
   EXPECT_FALSE(seat(1, 0).ChatbubbleImage->activeSelf());
+}
+
+// The ring does not stop for the chat: the window closes itself while the player can still
+// roll, three seconds before his time runs out.
+TEST_F(TwoDevices, TheChatWindowClosesItselfThreeSecondsBeforeTheTurnRunsOut) {
+  const std::size_t d = played->gui(0).currentPlayerIndex == played->gui(0).myIndex ? 0 : 1;
+  GameGUIController& gui = played->gui(d);
+  GameObject* window = gui.ChatWindow.get();
+  {
+    WorldScope scope(*device(d).world);
+    gui.ShowHideChatWindow();
+  }
+  ASSERT_TRUE(window->activeSelf());
+  const auto* ring = seat(d, gui.myIndex).timer->GetComponent<UpdatePlayerTimer>();
+  const double left = ring->fill() * GameManager::Instance(*device(d).world).playerTime;
+  ASSERT_GT(left, ChatWindowController::kCloseBeforeTimeout + 1.0);
+  played->run(left - ChatWindowController::kCloseBeforeTimeout - 0.5);
+  EXPECT_TRUE(window->activeSelf()) << "open while the turn has time";
+  played->run(1.0);
+  EXPECT_FALSE(window->activeSelf()) << "closed three seconds before the ring runs out";
+  EXPECT_EQ(gui.ChatButton->text, "CHAT");
 }
 
 TEST_F(TwoDevices, APhraseHoldingTheSeparatorShowsOnlyOnTheSender) {

@@ -5,10 +5,15 @@
 #include "menus/ControlAvatars.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
+#include "online/OnlineManager.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/RecordingBackend.h"
 #include "platform/core/DeviceShell.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/Text.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
@@ -130,6 +135,79 @@ TEST(CoinCounter, GroupsThousandsWithABlank) {
   EXPECT_EQ(UpdateCoinsFrameValue::format(999), "999");
   EXPECT_EQ(UpdateCoinsFrameValue::format(1500), "1 500");
   EXPECT_EQ(UpdateCoinsFrameValue::format(15000000), "15 000 000");
+}
+
+}  // namespace
+}  // namespace quorvana
+
+namespace quorvana {
+namespace {
+
+// The rate window opens on every 8th game until the player rated; its rate button remembers
+// that and opens the store page.
+TEST(RatePrompt, OpensOnEveryEighthGameUntilThePlayerRated) {
+  const struct {
+    int played, rated;
+    bool opens;
+    int playedAfter;
+  } cases[] = {{8, 0, true, 9}, {16, 1, false, 16}, {7, 0, false, 7}, {1, 0, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.played) + " / " + std::to_string(c.rated));
+    World world;
+    {
+      WorldScope scope(world);
+      prefs(world).SetInt("GamesPlayed", c.played);
+      prefs(world).SetInt("GameRated", c.rated);
+      registerMenuScene(world);
+      world.loadSceneNow(kMenuSceneName);
+      world.frame(0.1);
+    }
+    GameObject* rate = world.findEvenInactive("RateWindow");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->activeInHierarchy(), c.opens);
+    EXPECT_EQ(prefs(world).GetInt("GamesPlayed", 1), c.playedAfter);
+    if (!c.opens) continue;
+    postTap(world, rectOf(*world.find("RateButton")).center());
+    world.frame(0.1);
+    EXPECT_EQ(prefs(world).GetInt("GameRated", 0), 1);
+    ASSERT_EQ(world.single<DeviceShell>().opened.size(), 1u);
+    EXPECT_NE(world.single<DeviceShell>().opened[0].find("com.quorvana"), std::string::npos);
+  }
+}
+
+// A backend that takes display names, and says which it was given.
+struct NamingBackend : RecordingBackend {
+  using RecordingBackend::RecordingBackend;
+  std::vector<std::string> displayNames;
+  std::string loggedInAccount() const override { return "robin"; }
+  void setDisplayName(const std::string& name, std::function<void(BackendResult)> done) override {
+    displayNames.push_back(name);
+    done({true, {}});
+  }
+};
+
+// The rename dialog keeps itself open with its hint for an empty name; a name goes to the
+// record and the menu, while the backend's display name stays the account id.
+TEST(RenameDialog, AnEmptyNameShowsTheHintAndANameReachesTheMenu) {
+  MenuDevice device(500);
+  WorldScope scope(device.world);
+  auto backend = std::make_shared<NamingBackend>(device.world, "robin");
+  services(device.world).backend = backend;
+  device.tap("PlayerName");
+  ASSERT_TRUE(device.world.find("ChangeNameDialog"));
+  device.world.findEvenInactive("InputNewName")->GetComponent<Text>()->text.clear();
+  device.tap("ChangeNameButton");
+  EXPECT_TRUE(device.world.find("ChangeNameDialog")) << "kept open";
+  EXPECT_TRUE(device.world.find("TooShortText"));
+  device.world.findEvenInactive("InputNewName")->GetComponent<Text>()->text = "Robin Hood";
+  device.tap("ChangeNameButton");
+  device.world.frame(0.1);
+  EXPECT_FALSE(device.world.find("ChangeNameDialog"));
+  EXPECT_EQ(device.world.find("PlayerName")->GetComponent<Text>()->text, "Robin Hood");
+  EXPECT_EQ(device.gm.nameMy, "Robin Hood");
+  EXPECT_EQ(prefs(device.world).GetString("GuestPlayerName"), "Robin Hood");
+  EXPECT_EQ(backend->displayNames, std::vector<std::string>{"robin"});
+  EXPECT_EQ(backend->accounts["robin"][MyPlayerData::PlayerName], "Robin Hood");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Text.h"
+#include "online/OnlineManager.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
@@ -41,6 +42,7 @@ struct WalletDevice {
     registerMenuScene(world);
     world.loadSceneNow(kLoginSceneName);  // makes the online manager, which books the coins
     world.frame(0.1);
+    findOnlineManager(world)->accountId = "wallet-player";  // logged in: the menu offers the wallet
     if (toMenu) {
       world.loadSceneNow(kMenuSceneName);
       world.frame(0.1);

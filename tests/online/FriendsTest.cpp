@@ -88,6 +88,25 @@ TEST(CodeDialog, JoinsOnlyARoomOfAnOfferedStakeAndOtherwiseChangesNothing) {
   }
 }
 
+// The joiner plays the host's rules whatever its own screen chose: the variant comes with the
+// room (from the lobby's list before the join, and from the room itself once in it).
+TEST(CodeDialog, AJoinerTakesTheVariantOfTheHostsRoom) {
+  for (MyGameMode hostMode : {MyGameMode::Arrow, MyGameMode::Master, MyGameMode::Classic}) {
+    SCOPED_TRACE(toString(hostMode));
+    RoomTable table(2);
+    gmOf(table, 0).mode = hostMode;
+    const std::string code = hostPrivateRoom(table, 100);
+    ASSERT_EQ(code.size(), 8u);
+    GameManager& joiner = gmOf(table, 1);
+    joinByCode(table, code);
+    joiner.mode = hostMode == MyGameMode::Classic ? MyGameMode::Quick : MyGameMode::Classic;  // its own screen's choice
+    table.run(1.0);
+    ASSERT_TRUE(table.device(1).rooms->inRoom());
+    EXPECT_EQ(joiner.mode, hostMode);
+    EXPECT_EQ(joiner.payoutCoins, 100);
+  }
+}
+
 TEST(CodeDialog, SevenDigitsKeepJoinOffAndTheEighthTurnsItOn) {
   RoomTable table(1);
   World& world = *table.device(0).world;

@@ -19,6 +19,7 @@
 #include "state/StaticStrings.h"
 #include "store/AdRequestOnShow.h"
 #include "store/AdsController.h"
+#include "store/ResultsAdPacing.h"
 
 namespace quorvana::test {
 namespace {
@@ -65,8 +66,12 @@ TEST(MatchAds, AnInterstitialCoversTheResultsFromTheNetworksInTheirOrderUntilClo
   ads->parseStringAndSortNetworks("2;0;1");
   played.run(2.0);
   for (auto& [name, network] : networks) EXPECT_FALSE(network->showing()) << name << ": no ad during the match";
+  // The session's third finished match: the first that may be followed by an interstitial.
+  world.single<InterstitialPacing>().finishedMatches = StaticStrings::matchesPerInterstitial - 1;
   ASSERT_TRUE(played.playToTheEnd()) << played.report();
-  played.run(0.5);
+  played.run(StaticStrings::resultSecondsBeforeInterstitial - 0.5);
+  for (auto& [name, network] : networks) EXPECT_FALSE(network->showing()) << name << ": the result is seen first";
+  played.run(1.0);
 
   EXPECT_TRUE(networks["publisher"]->shown().empty());
   ASSERT_EQ(networks["audience"]->shown().size(), 1u);
@@ -88,6 +93,19 @@ TEST(MatchAds, AnInterstitialCoversTheResultsFromTheNetworksInTheirOrderUntilClo
   EXPECT_EQ(world.find("AdOverlay"), nullptr);
   EXPECT_TRUE(world.log().has("Fb Interstitial ad closed."));
   EXPECT_EQ(networks["audience"]->shown().size(), 1u) << "one results window, one ad";
+}
+
+// At most one interstitial every few finished matches of a session, never after its first.
+TEST(MatchAds, TheSessionsMatchesAreFollowedByAnInterstitialOnlyEveryThirdOne) {
+  const struct {
+    int every;
+    std::vector<bool> after;  // match 1, 2, ...
+  } cases[] = {{3, {false, false, true, false, false, true, false}}, {1, {true, true}}, {0, {false, false, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.every);
+    InterstitialPacing pacing;
+    for (std::size_t m = 0; m < c.after.size(); ++m) EXPECT_EQ(pacing.matchFinished(c.every), c.after[m]) << "match " << m + 1;
+  }
 }
 
 // The backend's once-only coin change, one grant per transaction id.

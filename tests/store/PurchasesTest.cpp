@@ -205,11 +205,13 @@ TEST_F(Purchases, AForgedReceiptOrARefusedDialogGrantsNothing) {
   ASSERT_TRUE(device.waitFor([&] { return device.iap().unfinished() == 0; }));
   EXPECT_TRUE(device.world.log().hasPrefix("IAP receipt refused: "));
   EXPECT_TRUE(device.world.log().hasPrefix("IAP unknown product pool_unknown"));
+  EXPECT_EQ(device.iap().notice, "The server refused the store's receipt: no coins were added.");
   device.purchases->setAnswer(StandInPurchases::Answer::Ask);
   device.buy(5);
   ASSERT_TRUE(device.purchases->dialogProduct().has_value());
   device.purchases->refuse();
   ASSERT_TRUE(device.waitFor([&] { return device.world.log().has("IAP purchase FAILED!! UserCancelled"); }));
+  EXPECT_EQ(device.iap().notice, "Purchase cancelled: nothing was paid.");  // the shop shows it
   device.buy(9);  // no such entry
   device.driver.run(0.5);
   EXPECT_EQ(device.serverCoins(), 5000);

@@ -203,7 +203,7 @@ void Bot::onLoginScene() {
   if (!start) return;
   const ObjectHandle instance = start->gameObject().handle();
   if (auto* lost = findConnectionLost(world);
-      lost && lost->dialogShown()) {
+      lost && lost->dialogShown() && lost->problem() == ConnectionProblem::LoginError) {
     err_ << "quorvana bot: the login was refused\n";
     exitCode_ = 1;
     return;

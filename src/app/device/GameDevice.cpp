@@ -88,7 +88,6 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
       s.prefs = std::make_shared<FilePrefs>(config_.profile / FilePrefs::kFileName, log);
       s.credentials = std::make_shared<SodiumCredentialStore>(config_.profile, log);
     }
-    installStoreStandIns(world, config_.profile);  // the purchase service and ad networks
     s.notifications = std::make_shared<FileNotifications>(
         config_.profile.empty() ? std::filesystem::path{} : config_.profile / FileNotifications::kFileName, log);
   }
@@ -104,6 +103,8 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
     s.http = std::make_shared<CurlHttpClient>(world);  // the wallet's web calls
     s.social = std::make_shared<NetSocialNetwork>(*loop_, world, config_.server, s.credentials);
   }
+  // The purchase service redeems its receipts at the server: made once the backend is there.
+  if (!config_.standIns) installStoreStandIns(world, config_.profile);
   if (!config_.wallet.empty()) setWalletBaseUrl(world, config_.wallet);
   addDeviceScenes(world, config_.match);
 }
@@ -111,6 +112,9 @@ GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
 GameDevice::~GameDevice() {
   if (!world_) return;
   World& world = *world_;
+  // Closed during an offline match: the device's own room client is parked by the offline
+  // table; it must go with the other network clients, before the I/O thread.
+  endOfflineMatch(world);
   DeviceServices& s = services(world);
   s.rooms.reset();
   s.backend.reset();

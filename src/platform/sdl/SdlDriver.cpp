@@ -18,6 +18,7 @@
 #include "platform/sdl/TonePlayer.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/ScreenCapture.h"
 
 namespace quorvana {
 namespace {
@@ -54,7 +55,7 @@ Key keyOf(SDL_Keycode code) {
     case SDLK_KP_ENTER: return Key::Enter;
     case SDLK_ESCAPE: return Key::Escape;
     case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
+    case SDLK_TAB: return (SDL_GetModState() & KMOD_SHIFT) ? Key::BackTab : Key::Tab;
     case SDLK_LEFT: return Key::Left;
     case SDLK_RIGHT: return Key::Right;
     case SDLK_UP: return Key::Up;
@@ -196,6 +197,7 @@ int runWindow(World& world, const WindowOptions& options) {
     shell.openOutput = [&world](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) != 0) world.log().write(std::string("Cannot open ") + url + ": " + SDL_GetError());
     };
+    world.single<ScreenCapture>().output = [&probe](const std::string& path) { return probe.screenshot(path); };
     shell.shareOutput = [&painter, &probe](const std::string&, const std::string& text) {
       SDL_SetClipboardText(text.c_str());
       painter.notify("Copied to the clipboard", probe.elapsed + 2.5);
@@ -269,6 +271,7 @@ int runWindow(World& world, const WindowOptions& options) {
     world.single<Vibration>().output = nullptr;
     shell.openOutput = nullptr;
     shell.shareOutput = nullptr;
+    world.single<ScreenCapture>().output = nullptr;
   }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

@@ -8,9 +8,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
 
 namespace quorvana {
 namespace {
@@ -73,6 +75,11 @@ std::uint64_t SdlPainter::fingerprint(const World& world) const {
       for (float v : {text->color.r, text->color.g, text->color.b, text->color.a}) mixIn(hash, bitsOf(v));
     }
   });
+  // The keyboard's focus and the field that takes the typing are drawn too.
+  World& live = const_cast<World&>(world);
+  if (const auto outline = focusOutline(live))
+    for (float v : {outline->x, outline->y, outline->w, outline->h}) mixIn(hash, bitsOf(v));
+  mixIn(hash, reinterpret_cast<std::uintptr_t>(focusedField(live)));
   return hash;
 }
 
@@ -83,6 +90,8 @@ void SdlPainter::draw(const World& world, const CanvasView& view) {
   const SDL_FRect canvas{view.originX, view.originY, kReferenceWidth * view.scale, kReferenceHeight * view.scale};
   SDL_SetRenderDrawColor(renderer_, 236, 241, 247, 255);
   SDL_RenderFillRectF(renderer_, &canvas);
+  World& live = const_cast<World&>(world);
+  const TextField* field = focusedField(live);
   forEachPlaced(world, [&](const GameObject& object, const UiRect& r, float scale) {
     const SDL_FRect rect{view.originX + r.x * view.scale, view.originY + r.y * view.scale, r.w * view.scale, r.h * view.scale};
     if (const auto* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled()) {
@@ -91,8 +100,16 @@ void SdlPainter::draw(const World& world, const CanvasView& view) {
       rotation_ = object.rotation;
       drawImage(*image, rect, button && !button->interactable && image->sprite.name == "button" ? 0.45f : 1.0f);
     }
-    if (const auto* text = object.GetComponent<Text>(); text && text->isActiveAndEnabled()) drawText(*text, rect, scale * view.scale);
+    if (const auto* text = object.GetComponent<Text>(); text && text->isActiveAndEnabled()) {
+      const SDL_FRect drawn = drawText(*text, rect, scale * view.scale);
+      if (field && object.GetComponent<TextField>() == field) drawCaret(*text, rect, drawn, scale * view.scale);
+    }
   });
+  if (const auto outline = focusOutline(live)) {
+    const SDL_FRect box{view.originX + outline->x * view.scale, view.originY + outline->y * view.scale, outline->w * view.scale,
+                        outline->h * view.scale};
+    drawFocus(box, view.scale);
+  }
   noticeDrawn_ = now_ < noticeUntil_;
   if (noticeDrawn_) {
     const SDL_FRect box{view.originX + 110 * view.scale, view.originY + 1110 * view.scale, 500 * view.scale, 70 * view.scale};
@@ -125,8 +142,25 @@ void SdlPainter::drawShape(const std::string& name, SDL_Color c, const SDL_FRect
   const SDL_Color ink{40, 40, 48, c.a};
   const SDL_Color white{255, 255, 255, c.a};
   if (name == "cell") return;  // the board picture shows its cells
-  if (radial || has(name, "timer") || has(name, "tap-ring")) {
-    disc(r, c, fill, has(name, "tap-ring") ? 0.72f : 0.84f);
+  if (has(name, "tap-ring")) {
+    // A pawn that can move: a dark band with a bright one inside, seen on every cell colour;
+    // the keyboard's pick adds its own colour around it.
+    if (has(name, "picked")) {
+      disc(r, c, 1, 0.78f);
+      return;
+    }
+    disc(r, {20, 24, 34, c.a}, 1, 0.7f);
+    const float inset = R * 0.08f;
+    disc({r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset}, {255, 214, 10, c.a}, 1, 0.74f);
+    return;
+  }
+  if (has(name, "key-badge")) {  // a pawn's key number sits on a dark disc with a white edge
+    disc(r, white, 1, 0);
+    disc({r.x + R * 0.14f, r.y + R * 0.14f, r.w - R * 0.28f, r.h - R * 0.28f}, c, 1, 0);
+    return;
+  }
+  if (radial || has(name, "timer")) {
+    disc(r, c, fill, 0.84f);
     return;
   }
   if (name == "pawn") {  // the token's base: a shadowed disc
@@ -166,11 +200,20 @@ void SdlPainter::drawShape(const std::string& name, SDL_Color c, const SDL_FRect
   }
   if (has(name, "board-arrow")) {  // an arrow along the ring, turned to the walking direction
     const float turn = rotation_ * kPi / 180.0f, cosT = std::cos(turn), sinT = std::sin(turn);
-    std::vector<SDL_FPoint> points;
-    for (const SDL_FPoint& p : std::initializer_list<SDL_FPoint>{
-             {-0.42f, -0.14f}, {0.05f, -0.14f}, {0.05f, -0.36f}, {0.45f, 0.0f}, {0.05f, 0.36f}, {0.05f, 0.14f}, {-0.42f, 0.14f}})
-      points.push_back({cx + (p.x * cosT + p.y * sinT) * r.w, cy + (-p.x * sinT + p.y * cosT) * r.h});
-    polygon(points, c.r == 255 && c.g == 255 && c.b == 255 ? SDL_Color{40, 44, 60, 230} : c);
+    auto turned = [&](std::initializer_list<SDL_FPoint> shape, float grow) {
+      std::vector<SDL_FPoint> points;
+      for (const SDL_FPoint& p : shape)
+        points.push_back({cx + (p.x * cosT + p.y * sinT) * r.w * grow, cy + (-p.x * sinT + p.y * cosT) * r.h * grow});
+      return points;
+    };
+    // A shaft and a head, each convex (a fan over the whole outline would fill it wrongly),
+    // drawn first larger in the outline's colour.
+    const SDL_Color body = c.r == 255 && c.g == 255 && c.b == 255 ? SDL_Color{40, 44, 60, 235} : c;
+    const SDL_Color edge{255, 255, 255, c.a};
+    for (const auto& [colour, grow] : {std::pair{edge, 1.22f}, std::pair{body, 1.0f}}) {
+      polygon(turned({{-0.42f, -0.13f}, {0.08f, -0.13f}, {0.08f, 0.13f}, {-0.42f, 0.13f}}, grow), colour);
+      polygon(turned({{0.02f, -0.36f}, {0.45f, 0.0f}, {0.02f, 0.36f}}, grow), colour);
+    }
     return;
   }
   if (has(name, "home-lock")) {  // a padlock
@@ -294,11 +337,12 @@ void SdlPainter::drawPixels(const Picture& picture, SDL_Color tint, const SDL_FR
     SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &r);
 }
 
-void SdlPainter::drawText(const Text& text, const SDL_FRect& r, float scale) {
-  if ((text.text.empty() && text.placeholder.empty()) || r.w < 1) return;
+SDL_FRect SdlPainter::drawText(const Text& text, const SDL_FRect& r, float scale) {
+  const SDL_FRect none{text.align == TextAlign::Left ? r.x + 8.0f * scale : r.x + r.w / 2, r.y + r.h * 0.25f, 0, r.h * 0.5f};
+  if ((text.text.empty() && text.placeholder.empty()) || r.w < 1) return none;
   const int pixelSize = std::max(8, static_cast<int>(std::lround(static_cast<float>(text.fontSize) * scale)));
   TTF_Font* font = fontFor(pixelSize, text.bold);
-  if (!font) return;
+  if (!font) return none;
   SDL_Color c = toSdl(text.color);
   std::string shown = text.text;
   if (shown.empty()) {
@@ -316,7 +360,7 @@ void SdlPainter::drawText(const Text& text, const SDL_FRect& r, float scale) {
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, shown.c_str(), c, static_cast<Uint32>(std::max(8.0f, r.w)));
-    if (!surface) return;
+    if (!surface) return none;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     it = texts_.emplace(key, TextTexture{texture, surface->w, surface->h, frame_}).first;
     SDL_FreeSurface(surface);
@@ -329,6 +373,30 @@ void SdlPainter::drawText(const Text& text, const SDL_FRect& r, float scale) {
   const SDL_FRect target{x, r.y + (r.h - static_cast<float>(it->second.h)) / 2, static_cast<float>(it->second.w),
                          static_cast<float>(it->second.h)};
   SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &target);
+  if (text.text.empty()) return none;  // the placeholder: the caret stands before it
+  return target;
+}
+
+// A bar after the typed text of the field that takes the typing.
+void SdlPainter::drawCaret(const Text& text, const SDL_FRect&, const SDL_FRect& drawn, float scale) {
+  const float height = std::max(drawn.h, static_cast<float>(text.fontSize) * scale);
+  const SDL_FRect bar{drawn.x + drawn.w + 1.5f * scale, drawn.y + drawn.h / 2 - height / 2, std::max(2.0f, 2.5f * scale), height};
+  const SDL_Color c = toSdl(text.color);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+  SDL_RenderFillRectF(renderer_, &bar);
+}
+
+// The keyboard focus: a dark band with a bright one inside, around the focused button.
+void SdlPainter::drawFocus(const SDL_FRect& r, float scale) {
+  auto frame = [&](float grow, float width, SDL_Color c) {
+    const SDL_FRect o{r.x - grow, r.y - grow, r.w + 2 * grow, r.h + 2 * grow};
+    const SDL_FRect sides[] = {{o.x, o.y, o.w, width}, {o.x, o.y + o.h - width, o.w, width}, {o.x, o.y, width, o.h},
+                               {o.x + o.w - width, o.y, width, o.h}};
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    for (const SDL_FRect& side : sides) SDL_RenderFillRectF(renderer_, &side);
+  };
+  frame(9 * scale, 4 * scale, {20, 24, 34, 255});
+  frame(5 * scale, 4 * scale, {255, 200, 0, 255});
 }
 
 TTF_Font* SdlPainter::fontFor(int size, bool bold) {

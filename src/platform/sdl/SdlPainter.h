@@ -64,7 +64,10 @@ class SdlPainter {
   void polygon(const std::vector<SDL_FPoint>& points, SDL_Color c);
   void roundedBox(const SDL_FRect& r, SDL_Color c, float radius);
   void drawPixels(const Picture& picture, SDL_Color tint, const SDL_FRect& r);
-  void drawText(const Text& text, const SDL_FRect& r, float scale);
+  // Draws a text in `r`; where its typed text was drawn (an empty box where it starts when none).
+  SDL_FRect drawText(const Text& text, const SDL_FRect& r, float scale);
+  void drawCaret(const Text& text, const SDL_FRect& r, const SDL_FRect& drawn, float scale);
+  void drawFocus(const SDL_FRect& r, float scale);
   TTF_Font* fontFor(int size, bool bold);
   void dropStaleTexts();
 

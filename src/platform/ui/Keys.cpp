@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/TextField.h"
 
 namespace quorvana {
@@ -17,6 +18,9 @@ bool pressKey(World& world, Key key) {
     if (TextField* field = focusedField(world)) field->erase();
     return true;
   }
+  const bool moves = key == Key::Tab || key == Key::BackTab || key == Key::Enter || key == Key::Left || key == Key::Right ||
+                     key == Key::Up || key == Key::Down;
+  if (moves && (key == Key::Tab || key == Key::BackTab || focusedButton(world))) return navigateFocus(world, key);
   auto& entries = world.single<KeyListeners>().entries;
   std::erase_if(entries, [](const KeyListeners::Entry& e) { return !e.owner.get(); });
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -26,7 +30,7 @@ bool pressKey(World& world, Key key) {
     handle(key);
     return true;
   }
-  return false;
+  return navigateFocus(world, key);
 }
 
 void postKey(World& world, Key key) {

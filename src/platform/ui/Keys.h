@@ -12,7 +12,7 @@ namespace quorvana {
 
 class World;
 
-enum class Key { Space, Enter, Escape, Left, Right, Up, Down, Digit1, Digit2, Digit3, Digit4, Backspace, Tab, Other };
+enum class Key { Space, Enter, Escape, Left, Right, Up, Down, Digit1, Digit2, Digit3, Digit4, Backspace, Tab, BackTab, Other };
 
 struct KeyListeners {
   struct Entry {
@@ -28,7 +28,10 @@ void listenToKeys(World& world, const ObjectHandle& owner, std::function<void(Ke
 // Posts a press; delivered at the world's next frame. Thread-safe.
 void postKey(World& world, Key key);
 
-// Delivers a press now; true when a listener took it. Backspace goes to the focused field.
+// Delivers a press now; true when something took it. Backspace goes to the focused field;
+// Tab and Shift+Tab move the keyboard focus over the buttons (see Focus.h), and while a button
+// has it the arrows and Enter move and press it; every other key goes to the newest listener,
+// and a key no listener takes (Space, Escape) to the focus.
 bool pressKey(World& world, Key key);
 
 // Text typed on the keyboard goes to the focused field (see TextField). Thread-safe.

@@ -12,6 +12,7 @@
 #include "platform/core/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/game/FriendRequestWindows.h"
@@ -130,31 +131,60 @@ void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameScen
 void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out) {
   GameObject& holder = node(world, &root, "GameFinishWindow", {}, {720, 1280});
   auto& results = holder.AddComponent<GameFinishWindowController>();
-  GameObject& window = node(world, &holder, "Window", {}, {600, 800});
+  GameObject& window = node(world, &holder, "Window", {}, {620, 900});
   picture(window, "window");
+  Text& title = label(world, &window, "Title", "Results", {0, 385}, 46);
+  title.bold = true;
+  title.gameObject().size = {580, 70};
+  results.title = &title;
+  // Room under the title for a line about the match (y 310).
+  const Color muted{0.38f, 0.42f, 0.5f, 1.0f};
   for (int row = 0; row < kResultRows; ++row) {
-    GameObject& line = node(world, &window, "Row " + std::to_string(row), {0, 240.0f - 130.0f * static_cast<float>(row)}, {560, 110});
-    GameObject& background = node(world, &line, "Background", {}, {560, 110});
+    GameObject& line = node(world, &window, "Row " + std::to_string(row), {0, 220.0f - 125.0f * static_cast<float>(row)}, {580, 112});
+    GameObject& background = node(world, &line, "Background", {}, {580, 112});
     picture(background, "row-highlight", {1.0f, 0.9f, 0.4f, 1.0f});
     background.SetActive(false);
-    GameObject& face = node(world, &line, "Avatar", {-200, 0}, {90, 90});
+    GameObject& mark = node(world, &line, "Place", {-245, 0}, {64, 64});
+    picture(mark, "place-" + std::to_string(row + 1));
+    results.placeIndicators.push_back(mark.handle());
+    Text& number = label(world, &mark, "Number", std::to_string(row + 1), {}, 30);
+    number.bold = true;
+    number.gameObject().size = {64, 64};
+    results.placeTexts.emplace_back(&number);
+    GameObject& face = node(world, &line, "Avatar", {-155, 0}, {84, 84});
     results.AvatarsMain.push_back(line.handle());
     results.Backgrounds.push_back(background.handle());
     results.AvatarsImage.push_back(&picture(face, "avatar-0"));
-    results.Names.push_back(&label(world, &line, "Name", "", {0, 0}));
-    GameObject& mark = node(world, &line, "Place", {230, 0}, {50, 50});
-    picture(mark, "place-" + std::to_string(row + 1));
-    results.placeIndicators.push_back(mark.handle());
+    Text& name = label(world, &line, "Name", "", {10, 14}, 24);
+    name.bold = true;
+    name.align = TextAlign::Left;
+    name.gameObject().size = {210, 40};
+    results.Names.push_back(&name);
+    Text& bot = label(world, &line, "ComputerMark", "Computer", {10, -24}, 20);
+    bot.color = muted;
+    bot.align = TextAlign::Left;
+    bot.gameObject().size = {220, 30};
+    bot.gameObject().SetActive(false);
+    results.botMarks.push_back(bot.gameObject().handle());
     if (row < 2) {
-      GameObject& prize = node(world, &line, "Prize", {150, 0}, {100, 50});
-      picture(prize, "prize-badge");
+      GameObject& prize = node(world, &line, "Prize", {205, 0}, {150, 60});
+      picture(prize, "field", {1.0f, 0.97f, 0.85f, 1.0f});
+      GameObject& coin = node(world, &prize, "Coin", {-48, 0}, {36, 36});
+      picture(coin, "coin-dot", {0.98f, 0.76f, 0.15f, 1.0f});
+      Text& amount = label(world, &prize, "Amount", "0", {18, 0}, 26);
+      amount.bold = true;
+      amount.gameObject().size = {100, 50};
       results.PrizeMainObjects.push_back(prize.handle());
-      results.prizeText.push_back(&label(world, &prize, "Amount", "0"));
+      results.prizeText.push_back(&amount);
     }
   }
-  GameObject& leave = node(world, &window, "LeaveButton", {0, -340}, {240, 70});
-  picture(leave, "button");
-  label(world, &leave, "Label", "LEAVE");
+  GameObject& again = node(world, &window, "PlayAgainButton", {-150, -370}, {260, 84});
+  picture(again, "button", {0.12f, 0.62f, 0.32f, 1.0f});
+  label(world, &again, "Label", "PLAY AGAIN", {}, 28).color = {1, 1, 1, 1};
+  button(again, onController(world, [](GameGUIController& g) { g.PlayAgain(); }));
+  GameObject& leave = node(world, &window, "LeaveButton", {150, -370}, {260, 84});
+  picture(leave, "button", {0.38f, 0.42f, 0.5f, 1.0f});
+  label(world, &leave, "Label", "LEAVE", {}, 28).color = {1, 1, 1, 1};
   button(leave, onController(world, [](GameGUIController& g) { g.LeaveGame(true); }));
   window.SetActive(false);
   results.Window = window.handle();
@@ -186,7 +216,11 @@ void buildInfoWindow(World& world, GameObject& root, GameGUIController& gui, Gam
   info.addFriendButton = &button(addFriend, onController(world, [](GameGUIController& g) { g.AddFriendButtonClick(); }));
   GameObject& edit = node(world, &window, "EditProfileButton", {120, -300}, {220, 60});
   info.editProfileButton = &edit.AddComponent<Button>();
-  GameObject& close = node(world, &window, "CloseButton", {260, 320}, {50, 50});
+  GameObject& close = node(world, &window, "CloseButton", {250, 300}, {70, 70});
+  picture(close, "button", {0.38f, 0.42f, 0.5f, 1.0f});
+  Text& cross = label(world, &close, "Label", "\u2715", {}, 34);
+  cross.color = {1, 1, 1, 1};
+  cross.gameObject().size = {70, 70};
   ObjectHandle windowHandle = window.handle();
   button(close, [windowHandle] {
     if (GameObject* w = windowHandle.get()) w->SetActive(false);
@@ -197,19 +231,62 @@ void buildInfoWindow(World& world, GameObject& root, GameGUIController& gui, Gam
   out.infoWindow = window.handle();
 }
 
+// A small arrow button that scrolls a chat list.
+Button& scrollButton(World& world, GameObject& parent, const std::string& name, const std::string& arrow, Vec2 at, Vec2 size) {
+  GameObject& object = node(world, &parent, name, at, size);
+  picture(object, "button", {0.86f, 0.9f, 0.96f, 1.0f});
+  label(world, &object, "Label", arrow, {}, 26).gameObject().size = size;
+  return object.AddComponent<Button>();
+}
+
+// A list of chat buttons laid out in lines, with two buttons that scroll it when it overflows.
+GridLayout& chatList(GameObject& container, GridLayout::Axis axis, int lineLength, int visibleLines, Vec2 cell,
+                     Button& back, Button& on, int step) {
+  auto& grid = container.AddComponent<GridLayout>();
+  grid.axis = axis;
+  grid.lineLength = lineLength;
+  grid.visibleLines = visibleLines;
+  grid.cellSize = cell;
+  grid.spacing = {12, 8};
+  auto& scroll = container.AddComponent<GridScrollButtons>();
+  scroll.layout = &grid;
+  scroll.back = &back;
+  scroll.on = &on;
+  scroll.step = step;
+  return grid;
+}
+
 void buildChat(World& world, GameObject& root, GameGUIController& gui, GameSceneObjects& out) {
+  constexpr int kPhraseColumns = 3, kPhraseRows = 5, kEmojiShown = 7;
+  const Vec2 phraseCell{192, 58}, emojiCell{64, 64};
   GameObject& holder = node(world, &root, "ChatWindowController", {}, {720, 1280});
   auto& chat = holder.AddComponent<ChatWindowController>();
-  GameObject& window = node(world, &holder, "ChatWindow", {0, 0}, {640, 700});
+  GameObject& window = node(world, &holder, "ChatWindow", {0, 20}, {660, 720});
   picture(window, "window");
-  GameObject& grid = node(world, &window, "Phrases", {0, 100}, {600, 420});
-  GameObject& emoji = node(world, &window, "Emoji", {0, -260}, {600, 100});
-  GameObject& phrasePrefab = node(world, &holder, "ChatMessageButton", {}, {180, 50});
-  picture(phrasePrefab, "button");
-  label(world, &phrasePrefab, "Label", "");
+  Text& title = label(world, &window, "Title", "Say something", {0, 320}, 30);
+  title.bold = true;
+  title.gameObject().size = {600, 50};
+  // Phrases in a grid of three columns, five rows in view.
+  GameObject& grid = node(world, &window, "Phrases", {0, 120},
+                          {kPhraseColumns * phraseCell.x + (kPhraseColumns - 1) * 12.0f, kPhraseRows * phraseCell.y + (kPhraseRows - 1) * 8.0f});
+  Button& up = scrollButton(world, window, "PhrasesUp", "\u25B2", {-70, -80}, {110, 48});
+  Button& down = scrollButton(world, window, "PhrasesDown", "\u25BC", {70, -80}, {110, 48});
+  chatList(grid, GridLayout::Axis::Vertical, kPhraseColumns, kPhraseRows, phraseCell, up, down, 1);
+  // Emoji in one row, scrolled a page at a time.
+  GameObject& emoji = node(world, &window, "Emoji", {0, -200}, {kEmojiShown * emojiCell.x + (kEmojiShown - 1) * 12.0f, emojiCell.y});
+  Button& left = scrollButton(world, window, "EmojiBack", "\u25C0", {-290, -200}, {48, 64});
+  Button& right = scrollButton(world, window, "EmojiOn", "\u25B6", {290, -200}, {48, 64});
+  chatList(emoji, GridLayout::Axis::Horizontal, 1, kEmojiShown, emojiCell, left, right, kEmojiShown);
+  Text& hint = label(world, &window, "Hint", "Everyone at the table sees it.", {0, -300}, 20);
+  hint.color = {0.38f, 0.42f, 0.5f, 1.0f};
+  hint.gameObject().size = {600, 40};
+
+  GameObject& phrasePrefab = node(world, &holder, "ChatMessageButton", {}, phraseCell);
+  picture(phrasePrefab, "button", {0.86f, 0.9f, 0.96f, 1.0f});
+  label(world, &phrasePrefab, "Label", "", {}, 20).gameObject().size = {phraseCell.x - 8, phraseCell.y};
   phrasePrefab.AddComponent<Button>();
   phrasePrefab.SetActive(false);
-  GameObject& emojiPrefab = node(world, &holder, "ChatEmojiButton", {}, {50, 50});
+  GameObject& emojiPrefab = node(world, &holder, "ChatEmojiButton", {}, emojiCell);
   picture(emojiPrefab, "emoji-0");
   emojiPrefab.AddComponent<Button>();
   emojiPrefab.SetActive(false);
@@ -226,6 +303,7 @@ void buildChat(World& world, GameObject& root, GameGUIController& gui, GameScene
   chat.ChatEmojiButtonPrefab = emojiPrefab.handle();
   chat.ChatButton = &chatLabel;
   chat.chatWindow = window.handle();
+  chat.myTimer = gui.PlayersTimers[0];
   chat.myChatBubble = gui.PlayersChatBubbles[0];
   chat.myChatBubbleText = gui.PlayersChatBubblesText[0]->GetComponent<Text>();
   chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0]->GetComponent<Image>();
@@ -298,6 +376,7 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
 
   GameObject& tipButton = node(world, &root, "TipButton", {-280, -600}, {100, 60});
   picture(tipButton, "button");
+  label(world, &tipButton, "Label", "TIP", {}, 24).gameObject().size = tipButton.size;
   button(tipButton, onController(world, [](GameGUIController& g) { g.TIPButton(); }));
   tipButton.SetActive(false);
   GameObject& tip = node(world, &root, "Tip", {0, -520}, {600, 80});
@@ -311,6 +390,9 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   label(world, &leave, "Label", "LEAVE");
   button(leave, onController(world, [](GameGUIController& g) { g.LeaveGame(false); }));
   out.leaveButton = leave.handle();
+  // The bubbles are drawn over everything of the board (the pot, the tip, the buttons).
+  for (auto& bubble : gui.PlayersChatBubbles)
+    if (GameObject* b = bubble.get()) b->SetAsLastSibling();
 
   gui.WinSound = &sound(guiObject, "win", 660.0f, 1.0);
   GameObject& myTurn = node(world, &guiObject, "MyTurnSound");
@@ -350,7 +432,26 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
     if (GameObject* d = dialogHandle.get()) d->SetActive(false);
   });
   dialog.SetActive(false);
-  root.AddComponent<KeyboardPlay>().leaveDialog = dialog.handle();
+  auto& keys = root.AddComponent<KeyboardPlay>();
+  keys.leaveDialog = dialog.handle();
+  // The local player's pawns (corner 0) show their key while a move waits, and the arrows' pick.
+  for (const ObjectHandle& pawn : out.board.pawns[0]) {
+    GameObject* token = pawn.get();
+    if (!token) continue;
+    GameObject& pick = node(world, token, "KeyboardPick", {}, {token->size.x * 1.9f, token->size.y * 1.9f});
+    picture(pick, "tap-ring-picked", {0.13f, 0.45f, 0.87f, 1.0f}).raycastTarget = false;
+    pick.SetActive(false);
+    pick.SetAsFirstSibling();  // under the token
+    keys.picks.push_back(pick.handle());
+    GameObject& badge = node(world, token, "KeyNumber", {token->size.x * 0.45f, token->size.y * 0.45f}, {token->size.x * 0.72f, token->size.y * 0.72f});
+    picture(badge, "key-badge", {0.11f, 0.13f, 0.18f, 1.0f}).raycastTarget = false;
+    Text& digit = label(world, &badge, "Digit", std::to_string(keys.numbers.size() + 1), {}, 16);
+    digit.bold = true;
+    digit.color = {1, 1, 1, 1};
+    digit.gameObject().size = badge.size;
+    badge.SetActive(false);
+    keys.numbers.push_back(badge.handle());
+  }
   return out;
 }
 

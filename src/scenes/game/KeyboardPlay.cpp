@@ -1,5 +1,6 @@
 #include "scenes/game/KeyboardPlay.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "board/LudoPawnController.h"
@@ -46,6 +47,28 @@ void KeyboardPlay::Start() {
     if (KeyboardPlay* keys = self.get()) keys->press(key);
   });
 }
+
+bool KeyboardPlay::showMarks(bool apply) const {
+  const PlayerObject* me = mySeat(world());
+  const std::vector<int> movable = me ? highlighted(*me) : std::vector<int>{};
+  const bool pickedMovable = std::find(movable.begin(), movable.end(), picked_) != movable.end();
+  bool asShown = true;
+  for (std::size_t k = 0; k < numbers.size() || k < picks.size(); ++k) {
+    const bool offered = std::find(movable.begin(), movable.end(), static_cast<int>(k)) != movable.end();
+    for (const auto* list : {&numbers, &picks}) {
+      GameObject* mark = k < list->size() ? (*list)[k].get() : nullptr;
+      const bool shown = list == &numbers ? offered : offered && pickedMovable && picked_ == static_cast<int>(k);
+      if (!mark || mark->activeSelf() == shown) continue;
+      asShown = false;
+      if (apply) mark->SetActive(shown);
+    }
+  }
+  return asShown;
+}
+
+std::int64_t KeyboardPlay::idleUpdates(double, std::int64_t limit) const { return showMarks(false) ? limit : 0; }
+
+void KeyboardPlay::Update() { showMarks(true); }
 
 void KeyboardPlay::press(Key key) {
   if (key == Key::Escape) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "menus/ConnectionLostController.h"
+#include "menus/DialogGUIController.h"
 #include "menus/InitMenuScript.h"
 #include "menus/ReconnectWindowController.h"
 #include "menus/StartScriptController.h"
@@ -170,19 +171,28 @@ LoginSplashObjects buildLoginSplash(World& world) {
     auto& controller = holder.AddComponent<ConnectionLostController>();
     GameObject& window = sceneNode(world, &holder, "ConnectionLostWindow", false);
     look::fullScreen(window, {0.05f, 0.07f, 0.12f, 0.6f});
-    GameObject& box = look::place(sceneNode(world, &window, "Box"), {0, 0}, {560, 320});
+    GameObject& box = look::place(sceneNode(world, &window, "Box"), {0, 0}, {600, 560});
     look::paint(box, "window", look::kPanel);
-    look::place(sceneText(world, &box, "Message", "Connection lost"), {0, 70}, {520, 60});
-    look::write(*box.findChild("Message"), {}, 34, look::kInk, true);
-    GameObject& close = look::place(sceneNode(world, &box, "CloseButton"), {0, -70}, {300, 80});
-    look::paint(close, "button", look::kWarn);
-    look::caption(world, close, "CLOSE");
-    close.AddComponent<Button>().addListener([home] {
-      if (auto* c = findConnectionLost(*home)) c->closeApp();
-    });
+    controller.title = &look::write(look::label(world, &box, "Message", "Connection lost", {0, 210}, {560, 60}, 34), {}, 34, look::kInk, true);
+    controller.detail = &look::write(look::label(world, &box, "Detail", {}, {0, 100}, {540, 150}, 26), {}, 26, look::kMuted);
+    // A button of the window: `act` on the controller, looked up at the tap.
+    auto action = [&](const char* name, const char* text, Vec2 at, Color color, void (ConnectionLostController::*act)()) {
+      GameObject& b = look::button(world, &box, name, text, at, {440, 80}, color, [home, act] {
+        if (auto* c = findConnectionLost(*home)) (c->*act)();
+      });
+      return b.handle();
+    };
+    controller.offlineButton = action("ConnectionOfflineButton", "PLAY OFFLINE", {0, -30}, {0.93f, 0.5f, 0.1f, 1.0f},
+                                      &ConnectionLostController::playOffline);
+    controller.menuButton = action("ConnectionMenuButton", "BACK TO MENU", {0, -125}, look::kPrimary, &ConnectionLostController::backToMenu);
+    controller.waitButton = action("ConnectionWaitButton", "WAIT", {0, -220}, look::kMuted, &ConnectionLostController::waitForServer);
+    controller.closeButton = action("CloseButton", "CLOSE", {0, -220}, look::kWarn, &ConnectionLostController::closeApp);
     controller.window = window.handle();
     out.connectionLost = holder.handle();
   }
+
+  // The shared dialogs' holder: the first one of the device stays, a later one goes.
+  sceneNode(world, nullptr, "DialogHolder").AddComponent<DialogGUIController>();
 
   buildSocialLogin(world, login, splash);
   buildSocialLoginDialog(world);

@@ -5,7 +5,11 @@
 #include "menus/ControlAvatars.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
+#include "menus/MenuEffect.h"
+#include "menus/ServerAwayGuard.h"
+#include "menus/WindowTransitionController.h"
 #include "menus/SetMyData.h"
+#include "scenes/menu/HowToPlayScreen.h"
 #include "online/OnlineManager.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -130,6 +134,79 @@ void buildTables(World& world, GameObject& screenRoot, InitMenuScript& menu, Gam
 
 }  // namespace
 
+void guardServerButtons(World& world, GameObject& menuCanvas);
+void addMenuDialogs(World& world, GameObject& screenRoot, InitMenuScript& menu, GameObject& title);
+
+struct DialogAnswer {
+  const char* name;
+  const char* text;
+  void (InitMenuScript::*act)() = nullptr;  // none: the answer only closes the dialog
+};
+
+// A dialog's two answers at `y` of its window: `yes` acts on the menu, `no` closes `dialog`.
+void answerButtons(World& world, GameObject& window, GameObject& dialog, DialogAnswer yes, DialogAnswer no, float y) {
+  World* home = &world;
+  look::button(world, &window, yes.name, yes.text, {130, y}, {230, 90}, look::kGo, [home, act = yes.act] {
+    if (InitMenuScript* m = findMenu(*home)) (m->*act)();
+  });
+  const ObjectHandle handle = dialog.handle();
+  look::button(world, &window, no.name, no.text, {-130, y}, {230, 90}, look::kMuted, [handle] {
+    if (GameObject* d = handle.get()) d->SetActive(false);
+  });
+}
+
+// The rate window (every 8th game) and the rename dialog (a tap on the player's name), the
+// title's slow glow, and the grow-in of the pop-up screens.
+void addMenuDialogs(World& world, GameObject& screenRoot, InitMenuScript& menu, GameObject& title) {
+  GameObject* window = nullptr;
+  GameObject& rate = look::overlay(world, &screenRoot, "RateWindow", {580, 420}, window);
+  look::label(world, window, "Message", "Enjoying Quorvana?", {0, 130}, {540, 60}, 36, look::kInk, true);
+  look::label(world, window, "Detail", "A rating in the store helps other players find the game.", {0, 50}, {520, 90}, 24, look::kMuted);
+  World* home = &world;
+  answerButtons(world, *window, rate, {"RateButton", "RATE", &InitMenuScript::QuitApp}, {"CloseRateButton", "LATER"}, -110);
+  menu.rateWindow = rate.handle();
+
+  GameObject& rename = look::overlay(world, &screenRoot, "ChangeNameDialog", {580, 440}, window);
+  look::label(world, window, "Title", "Your name", {0, 150}, {540, 60}, 36, look::kInk, true);
+  GameObject& field = sceneNode(world, window, "InputNewName");
+  look::field(field, {0, 50}, {480, 76}, "The name others see");
+  menu.inputNewName = field.GetComponent<Text>();
+  GameObject& hint = look::label(world, window, "TooShortText", "Type a name first", {0, -20}, {480, 40}, 22, look::kWarn);
+  hint.SetActive(false);
+  menu.tooShortText = hint.handle();
+  answerButtons(world, *window, rename, {"ChangeNameButton", "SAVE", &InitMenuScript::changeUserName},
+                {"CloseChangeNameButton", "CANCEL"}, -130);
+  menu.changeDialog = rename.handle();
+  if (Text* name = menu.playerName.get())
+    name->gameObject().AddComponent<Button>().addListener([home] {
+      if (InitMenuScript* m = findMenu(*home)) m->showChangeDialog();
+    });
+
+  // A gold line under the title that slowly brightens and dims.
+  GameObject& glow = look::place(sceneNode(world, &screenRoot, "MenuGlow"), title.anchoredPosition + Vec2{0, -52}, {420, 8});
+  look::paint(glow, "panel", {0.98f, 0.76f, 0.15f, 0.18f}).raycastTarget = false;
+  glow.setSiblingIndex(title.siblingIndex() + 1);  // with the title, under every pop-up screen
+  glow.AddComponent<MenuEffect>().picture = glow.GetComponent<Image>();
+
+  for (const char* name : {"GameConfigurationScreen", "HowToPlayScreen", "RateWindow", "ChangeNameDialog"})
+    if (GameObject* screen = screenRoot.findChild(name))
+      screen->AddComponent<WindowTransitionController>().window = screen->findChild("Window") ? screen->findChild("Window")->handle() : ObjectHandle{};
+}
+
+// The rules screen, opened from the menu and from the configuration screen (on its variant).
+void addHowToPlay(World& world, GameObject& screenRoot, GameObject& menuCanvas) {
+  const ObjectHandle screen = buildHowToPlayScreen(world, screenRoot).handle();
+  auto open = [screen] {
+    if (GameObject* s = screen.get()) s->SetActive(true);
+  };
+  look::button(world, &menuCanvas, "HowToPlayButton", "", {0, -288}, {540, 50}, look::kPanel, open);
+  look::caption(world, *menuCanvas.findChild("HowToPlayButton"), "HOW TO PLAY", 24, look::kPrimary);
+  if (GameObject* window = screenRoot.findChild("GameConfigurationScreen/Window")) {
+    look::button(world, window, "RulesButton", "", {260, 400}, {76, 76}, look::kPrimary, open);
+    look::caption(world, *window->findChild("RulesButton"), "?", 40);
+  }
+}
+
 MenuSceneObjects buildMenuScene(World& world) {
   MenuSceneObjects out;
   GameManager& gm = GameManager::Instance(world);
@@ -187,6 +264,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   buildTables(world, screenRoot, menu, tables);
   out.tablesCanvas = tables->handle();
   buildConfiguration(world, screenRoot, menu);
+  addHowToPlay(world, screenRoot, menuCanvas);
 
   GameObject* dialogWindow = nullptr;
   GameObject& dialog = look::overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
@@ -302,7 +380,26 @@ MenuSceneObjects buildMenuScene(World& world) {
   gm.tablesCanvas = out.tablesCanvas;
   gm.dialog = dialog.handle();
   buildSocialMenuScreens(world, screenRoot, menuCanvas, out);
+  guardServerButtons(world, menuCanvas);
+  addMenuDialogs(world, screenRoot, menu, title);
   return out;
+}
+
+// What needs the server is not offered while it is away, with the reason where the wallet's
+// buttons (which need it too) stand.
+void guardServerButtons(World& world, GameObject& menuCanvas) {
+  auto& guard = menuCanvas.AddComponent<ServerAwayGuard>();
+  for (const char* name : {"TwoPlayerButton", "FourPlayerButton", "QuickGameButton", "PrivateRoomButton", "FriendsButton",
+                           "WheelButton", "ShopButton", "FacebookLinkButton"})
+    if (GameObject* object = menuCanvas.findChild(name))
+      if (auto* button = object->GetComponent<Button>()) guard.needServer.emplace_back(button);
+  for (const char* name : {"DepositButton", "WithdrawButton", "TransferButton"})
+    if (GameObject* object = menuCanvas.findChild(name)) guard.needWallet.push_back(object->handle());
+  GameObject& reason = look::label(world, &menuCanvas, "ServerAwayText",
+                                   "No server: online games, friends, the wheel, the shop and the wallet wait for it.", {0, 322},
+                                   {680, 60}, 21, look::kWarn, true);
+  reason.SetActive(false);
+  guard.reason = reason.handle();
 }
 
 void registerMenuScene(World& world) {

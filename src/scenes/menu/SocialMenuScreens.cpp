@@ -8,6 +8,7 @@
 #include "menus/InitMenuScript.h"
 #include "menus/InvitationDialog.h"
 #include "menus/PrivateCodeDialog.h"
+#include "menus/InviteRewardTextScript.h"
 #include "menus/SettingsWindow.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -79,6 +80,9 @@ void buildFriendsMenu(World& world, GameObject& root, const MenuSceneObjects& ob
   menu.friendsMenu = layer.handle();
   menu.mainMenu = objects.menuCanvas;
   look::label(world, window, "Title", "Friends", {0, 450}, {600, 70}, 40, look::kInk, true);
+  // What an invited friend brings.
+  look::label(world, window, "InviteRewardText", {}, {200, 450}, {220, 50}, 22, {0.75f, 0.55f, 0.05f, 1.0f}, true)
+      .AddComponent<InviteRewardTextScript>();
   GameObject& filter = sceneNode(world, window, "FilterInputField");
   look::field(filter, {0, 370}, {600, 70}, "Search by name");
   menu.filterInputField = filter.handle();
@@ -164,16 +168,20 @@ GameObject& settingsSwitch(World& world, GameObject* window, const std::string& 
 
 void buildSettings(World& world, GameObject& root) {
   GameObject* window = nullptr;
-  GameObject& layer = look::overlay(world, &root, "SettingsWindow", {620, 760}, window);
+  GameObject& layer = look::overlay(world, &root, "SettingsWindow", {620, 880}, window);
   GameObject& holder = sceneNode(world, window, "SettingsWindowController");
   auto& settings = holder.AddComponent<SettingsWindowController>();
-  look::label(world, window, "Title", "Settings", {0, 320}, {560, 70}, 40, look::kInk, true);
+  look::label(world, window, "Title", "Settings", {0, 350}, {560, 70}, 40, look::kInk, true);
   settings.Sounds = settingsSwitch(world, window, "Sounds", "Sound", 210).handle();
   settings.Vibrations = settingsSwitch(world, window, "Vibrations", "Vibration", 110).handle();
   settings.Notifications = settingsSwitch(world, window, "Notifications", "Notifications", 10).handle();
   settings.FriendsRequests = settingsSwitch(world, window, "FriendsRequests", "Friend requests", -90).handle();
   settings.PrivateRoomRequests = settingsSwitch(world, window, "PrivateRoomRequests", "Room invitations", -190).handle();
-  closeButton(world, window, layer.handle(), {0, -310});
+  World* home = &world;
+  look::button(world, window, "ScreenshotButton", "SCREENSHOT", {0, -270}, {300, 64}, look::kPrimary, [home] {
+    if (InitMenuScript* m = findMenu(*home)) m->TakeScreenshot();
+  });
+  closeButton(world, window, layer.handle(), {0, -370});
 }
 
 GameObject& avatarButton(World& world, GameObject& grid, int slot) {

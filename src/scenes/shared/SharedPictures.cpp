@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/World.h"
+#include "scenes/shared/EmojiArt.h"
 #include "state/StaticGameVariablesController.h"
 
 namespace quorvana {
@@ -70,16 +71,7 @@ std::vector<Picture> builtInAvatars(int count) {
   return out;
 }
 
-std::vector<Picture> builtInEmoji(int perPack, int packs) {
-  std::vector<Picture> out;
-  for (int p = 0; p < packs; ++p)
-    for (int k = 0; k < perPack; ++k) {
-      const float smile = 1.0f - 2.0f * static_cast<float>(k % 5) / 4.0f;
-      out.push_back(face("emoji-" + std::to_string(p) + "-" + std::to_string(k), hue(static_cast<float>(p) / 6.0f + 0.12f), smile,
-                         false, {}));
-    }
-  return out;
-}
+std::vector<Picture> builtInEmoji(int perPack, int packs) { return paintEmojiPacks(perPack, packs); }
 
 void ensureSharedPictures(World& world) {
   if (StaticGameVariablesController::find(world)) return;

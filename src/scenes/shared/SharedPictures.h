@@ -10,7 +10,7 @@ class World;
 
 // `count` avatar faces, each a different colour and expression; pixels 96 × 96.
 std::vector<Picture> builtInAvatars(int count = 12);
-// `packs` × `perPack` emoji faces; pack 0 is the free one.
+// `packs` × `perPack` emoji pictures, a kind per pack (see EmojiArt.h); pack 0 is the free one.
 std::vector<Picture> builtInEmoji(int perPack = 12, int packs = 6);
 
 // Creates the world's "StaticGameVariablesContainer" with these pictures unless it exists

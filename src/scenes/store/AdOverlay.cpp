@@ -12,6 +12,7 @@
 #include "state/StaticStrings.h"
 #include "store/AdRequestOnShow.h"
 #include "store/AdsController.h"
+#include "store/ResultsAdPacing.h"
 #include "store/RewardedVideoController.h"
 
 namespace quorvana {
@@ -86,9 +87,7 @@ void addMatchAds(World& world, ObjectHandle resultsWindow) {
   keepAdvertising(world);
   // A root of its own, built after the match's objects, so the ad is drawn over them.
   GameObject& root = look::place(sceneNode(world, nullptr, "MatchAds"), {0, 0}, {720, 1280});
-  auto& request = root.AddComponent<AdRequestOnShow>();
-  request.screen = resultsWindow;
-  request.location = AdLocation::GameFinishWindow;
+  root.AddComponent<ResultsAdPacing>().resultsWindow = resultsWindow;
   addAdLayer(world, root);
 }
 

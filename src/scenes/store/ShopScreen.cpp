@@ -69,17 +69,19 @@ GameObject& entryPanel(World& world, GameObject& page, const std::string& name, 
 
 void buildChatPage(World& world, GameObject& page, ShopPages& pages) {
   for (int i = 0; i < static_cast<int>(StaticStrings::chatPrices.size()); ++i) {
-    GameObject& entry = entryPanel(world, page, "ChatPack" + std::to_string(i), i, 128);
+    GameObject& entry = entryPanel(world, page, "ChatPack" + std::to_string(i), i, 138);
     auto& shop = entry.AddComponent<ChatShopController>();
     pages.chats.emplace_back(&shop);
-    GameObject& name = look::label(world, &entry, "ChatName", {}, {-200, 30}, {240, 44}, 28, look::kInk, true);
+    GameObject& name = look::label(world, &entry, "ChatName", {}, {-200, 44}, {240, 40}, 28, look::kInk, true);
     name.GetComponent<Text>()->align = TextAlign::Left;
-    GameObject& price = look::label(world, &entry, "PriceText", {}, {30, 30}, {200, 44}, 26, look::kMuted, true);
-    look::paint(look::place(sceneNode(world, &entry, "CoinIcon"), {-60, 30}, {28, 28}), "coin-dot", look::kGold);
-    for (int b = 0; b < 3; ++b) {
-      GameObject& bubble = look::place(sceneNode(world, &entry, "Bubble" + std::to_string(b)), {-245.0f + 160.0f * b, -28}, {150, 44});
+    GameObject& price = look::label(world, &entry, "PriceText", {}, {30, 44}, {200, 40}, 26, look::kMuted, true);
+    look::paint(look::place(sceneNode(world, &entry, "CoinIcon"), {-60, 44}, {28, 28}), "coin-dot", look::kGold);
+    // The pack's phrases (six at most), in two rows of three.
+    for (int b = 0; b < 6; ++b) {
+      const Vec2 at{-245.0f + 160.0f * static_cast<float>(b % 3), b < 3 ? 2.0f : -40.0f};
+      GameObject& bubble = look::place(sceneNode(world, &entry, "Bubble" + std::to_string(b)), at, {150, 36});
       look::paint(bubble, "field", look::kField);
-      look::label(world, &bubble, "Label", {}, {0, 0}, {146, 44}, 17, look::kInk);
+      look::label(world, &bubble, "Label", {}, {0, 0}, {146, 36}, 15, look::kInk);
       shop.bubbles.push_back(bubble.handle());
     }
     Text* caption = nullptr;
@@ -139,8 +141,12 @@ void buildCoinsPage(World& world, GameObject& page, ShopPages& pages) {
 // The stand-in store's payment dialog, drawn while it waits for the player's answer.
 class PurchaseDialogView : public Cloneable<PurchaseDialogView> {
  public:
+  static constexpr double kNoticeSeconds = 5.0;
   ObjectHandle layer;
   Ref<Text> message;
+  Ref<Text> notice;  // what the last purchase came to, for a few seconds
+  int noticeSeen = 0;
+  double noticeUntil = -1;
   static StandInPurchases* store(World& world) { return dynamic_cast<StandInPurchases*>(services(world).purchases.get()); }
   void Update() override {
     StandInPurchases* purchases = store(world());
@@ -153,6 +159,18 @@ class PurchaseDialogView : public Cloneable<PurchaseDialogView> {
                       (product ? product->localizedPriceString : std::string("?")) + "?";
     }
     if (dialog->activeSelf() != asking) dialog->SetActive(asking);
+    showNotice();
+  }
+  void showNotice() {
+    Text* line = notice.get();
+    if (!line) return;
+    if (IAPController* iap = IAPController::registered(world()); iap && iap->noticeSerial != noticeSeen) {
+      noticeSeen = iap->noticeSerial;
+      line->text = iap->notice;
+      noticeUntil = world().time() + kNoticeSeconds;
+    }
+    const bool shown = world().time() < noticeUntil;
+    if (line->gameObject().activeSelf() != shown) line->gameObject().SetActive(shown);
   }
 };
 
@@ -173,6 +191,11 @@ void buildPurchaseDialog(World& world, GameObject& screen) {
   auto& view = screen.AddComponent<PurchaseDialogView>();
   view.layer = layer.handle();
   view.message = Ref<Text>(message.GetComponent<Text>());
+  GameObject& notice = look::label(world, &screen, "PurchaseNotice", {}, {0, -470}, {660, 60}, 24, look::kInk, true);
+  look::paint(notice, "bubble", {1.0f, 0.95f, 0.7f, 1.0f});
+  notice.SetActive(false);
+  view.notice = Ref<Text>(notice.GetComponent<Text>());
+  if (IAPController* iap = IAPController::registered(world)) view.noticeSeen = iap->noticeSerial;
 }
 
 }  // namespace
