@@ -40,6 +40,7 @@
 #include "ClientLoop.h"
 #include "ClientSetUp.h"
 #include "LoadTraffic.h"
+#include "RefereedTraffic.h"
 #include "ServerProcess.h"
 #include "ThreadCpu.h"
 #include "server/common/ServiceTokens.h"
@@ -68,10 +69,20 @@ struct Options {
   int batch = 1;  // one event per WebSocket message, as a match sends them
   int window = 4;  // as the side-by-side flat point: a few events per client in flight, not a flood filling every read
   int nodes = 1;
+  bool game = false;
+  bool referee = false;
 };
 
 Options options;
 std::vector<unsigned short> nodePorts;  // the room servers; options.port alone without --nodes
+
+// The turn-order seat (names compared byte by byte) of a room's creator, users[first].
+int creatorSeat(const std::vector<std::string>& users, int first, int members) {
+  int seat = 0;
+  for (int k = first + 1; k < first + members; ++k)
+    if (users[static_cast<std::size_t>(k)].compare(users[static_cast<std::size_t>(first)]) < 0) ++seat;
+  return seat;
+}
 
 std::string readKey(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -115,6 +126,12 @@ int run(int argc, char** argv) {
   cli.add_option("--batch", options.batch, "flat: events per message (1: as a match; more: a batched load)")->check(CLI::Range(1, 200));
   cli.add_option("--window", options.window, "flat: a client's events not yet delivered to all")
       ->check(CLI::Range(1, 20000));
+  cli.add_flag("--game", options.game,
+               "match, flat: the rooms play whole matches turn by turn as devices did before the referee (the roller "
+               "sends his own DiceRoll; the next player rolls when the hand-over reached him)");
+  cli.add_flag("--referee", options.referee,
+               "match, flat: the spawned server referees and the rooms play refereed matches (roll requests, "
+               "legal moves, turn ends with state hashes)");
   cli.add_option("--nodes", options.nodes, "with --spawn: this many servers sharing one throwaway redis-server")
       ->check(CLI::Range(1, 16));
   CLI11_PARSE(cli, argc, argv);
@@ -142,6 +159,7 @@ int run(int argc, char** argv) {
     for (int i = 0; i < 32; ++i) key += static_cast<char>(device() & 0xff);
     std::vector<std::string> args{"--log-level", "info", "--max-connections", "1000000"};  // info: the port is in the "listening" line
     if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
+    if (options.referee) args.push_back("--referee");
     // Flat out measures the relay itself: every sender is far over the per-connection message
     // budget, which would close it. The match mode keeps the default budget.
     if (options.mode == "flat") args.insert(args.end(), {"--message-rate", "1000000", "--message-burst", "1000000"});
@@ -195,6 +213,8 @@ int run(int argc, char** argv) {
   settings.batch = options.batch;
   settings.window = options.window;
   settings.intervalMs = options.intervalMs;
+  settings.game = (options.game || options.referee) && !idle;
+  settings.refereed = options.referee && !idle;
   LoadControl control;
   const LoadTraffic traffic(settings, control);
 
@@ -227,9 +247,14 @@ int run(int argc, char** argv) {
       client.room = rooms[static_cast<std::size_t>(roomIndex)].get();
       client.playerIndex = i % options.members;
       const std::string name = "load-" + std::to_string(roomIndex);
+      // A refereed room begins with its creator's seat (fp), so the creator's start comes first.
+      const std::string properties =
+          settings.game ? ",\"customProperties\":{\"m\":\"ClassicFourPlayer0\",\"fp\":" +
+                                  std::to_string(creatorSeat(users, roomIndex * options.members, options.members)) + "}"
+                            : std::string();
       request = i % options.members == 0
                     ? "{\"type\":\"createRoom\",\"name\":\"" + name + "\",\"options\":{\"maxPlayers\":" +
-                          std::to_string(options.members) + "}}"
+                          std::to_string(options.members) + properties + "}}"
                     : "{\"type\":\"joinRoom\",\"name\":\"" + name + "\"}";
       const unsigned short home = nodePorts[static_cast<std::size_t>(roomIndex % nodes)];
       if (i % options.members == 0) {
@@ -243,6 +268,7 @@ int run(int argc, char** argv) {
         ++redirects;
       }
     }
+    client.name = user;
     if (!setUpClient(client, options.host, port, tokens, user, request, error)) return false;
     if (client.room) {
       LoadClient*& seat = client.room->byActor[static_cast<std::size_t>(client.actor)];
@@ -266,6 +292,12 @@ int run(int argc, char** argv) {
     }
   }
   const double setUpSeconds = std::chrono::duration<double>(Clock::now() - setUpStart).count();
+  if (settings.game) {
+    for (std::size_t r = 0; r < rooms.size(); ++r) {
+      refereed::prepareRoom(*rooms[r], creatorSeat(users, static_cast<int>(r) * options.members, options.members),
+                            settings.refereed);
+    }
+  }
 
   // Whole rooms to one loop each (idle clients in turn), so a relay is counted where it was sent.
   std::vector<std::unique_ptr<ClientLoop>> loops;
@@ -314,6 +346,8 @@ int run(int argc, char** argv) {
     all.errors += figures.errors;
     all.disconnects += figures.disconnects;
     all.skippedTicks += figures.skippedTicks;
+    all.measuredDeliveries += figures.measuredDeliveries;
+    all.rollLatency.merge(figures.rollLatency);
     if (all.firstError.empty()) all.firstError = figures.firstError;
   }
   std::uint64_t sent = 0, owed = 0, reads = 0, writes = 0;
@@ -327,7 +361,8 @@ int run(int argc, char** argv) {
   double busiest = 0;
   for (std::size_t i = 0; i < loops.size(); ++i) busiest = std::max(busiest, ownEnd.loops[i] - ownStart.loops[i]);
   const double ownCpu = ownEnd.process - ownStart.process;
-  const double perSecond = static_cast<double>(all.latency.count) / seconds;
+  const std::uint64_t measured = settings.game ? all.measuredDeliveries : all.latency.count;
+  const double perSecond = static_cast<double>(measured) / seconds;
 
   std::printf("mode=%s connections=%d rooms=%d members=%d batch=%d window=%d server_threads=%d client_threads=%d set_up_s=%.1f\n",
               options.mode.c_str(), total, idle ? 0 : options.rooms, options.members, options.batch, options.window,
@@ -335,7 +370,13 @@ int run(int argc, char** argv) {
   if (nodePorts.size() > 1) std::printf("nodes=%zu redirects_followed=%d\n", nodePorts.size(), redirects);
   if (!idle) {
     std::printf("delivered_events=%llu seconds=%.2f delivered_per_s=%.0f\n",
-                static_cast<unsigned long long>(all.latency.count), seconds, perSecond);
+                static_cast<unsigned long long>(measured), seconds, perSecond);
+    if (settings.game) std::printf("game=1 refereed=%d refused=%llu\n", settings.refereed ? 1 : 0,
+                                   static_cast<unsigned long long>(all.badEvents));
+    if (settings.refereed) {
+      std::printf("roll_round_trip_us p50=%.0f p99=%.0f max=%lld\n", all.rollLatency.percentile(0.50),
+                  all.rollLatency.percentile(0.99), static_cast<long long>(all.rollLatency.maxUs));
+    }
     std::printf("latency_us p50=%.0f p99=%.0f max=%lld\n", all.latency.percentile(0.50), all.latency.percentile(0.99),
                 static_cast<long long>(all.latency.maxUs));
     std::printf("sent_events=%llu lost=%llu order_errors=%llu bad_events=%llu server_errors=%llu disconnects=%llu skipped_ticks=%llu\n",

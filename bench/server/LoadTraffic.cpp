@@ -1,5 +1,7 @@
 #include "LoadTraffic.h"
 
+#include "RefereedTraffic.h"
+
 #include <chrono>
 #include <random>
 
@@ -73,6 +75,7 @@ void LoadTraffic::fillWindow(LoadClient& client, LoopState& state) const {
 }
 
 void LoadTraffic::start(LoadClient& client, LoopState& state) const {
+  if (settings_.game) return refereed::start(client, state, settings_);
   if (settings_.mode == LoadMode::Flat) fillWindow(client, state);
 }
 
@@ -80,6 +83,7 @@ void LoadTraffic::start(LoadClient& client, LoopState& state) const {
 void LoadTraffic::tick(LoadClient& client, LoopState& state) const {
   static thread_local std::mt19937 random{std::random_device{}()};
   static thread_local std::string text;
+  if (settings_.game) return refereed::tick(client, state);
   if (client.gone) return;
   if (client.sent - client.done >= kMatchRing) {
     ++state.figures.skippedTicks;
@@ -104,7 +108,11 @@ void LoadTraffic::onText(LoadClient& receiver, std::string_view text, std::int64
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (line.rfind("{\"type\":\"event\"", 0) == 0) {
-      onEvent(receiver, line, now, state);
+      if (settings_.game) {
+        refereed::onEvent(receiver, line, now, state, control_.measuring.load(std::memory_order_relaxed), settings_);
+      } else {
+        onEvent(receiver, line, now, state);
+      }
     } else if (line.rfind("{\"type\":\"error\"", 0) == 0) {
       if (state.figures.errors++ == 0) state.figures.firstError.assign(line.substr(0, 300));
     }

@@ -9,6 +9,7 @@
 // loop, capped so a stalled room cannot grow without bound).
 
 #include <array>
+#include <memory>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ struct LoadSettings {
   int batch = 1;  // events per message
   int window = 40;
   int intervalMs = 1000;
+  bool game = false;      // the rooms play matches turn by turn (RefereedTraffic.h)
+  bool refereed = false;  // ... refereed by the server
 };
 
 // Set by the main thread, read by every loop.
@@ -37,6 +40,7 @@ struct LoadControl {
 };
 
 struct LoadRoom;
+struct RefereedGame;  // RefereedTraffic.cpp
 
 struct LoadClient {
   RawWsClient ws;
@@ -51,6 +55,7 @@ struct LoadClient {
   std::vector<std::int64_t> sendTimes;  // by sequence number & ringMask
   std::vector<std::uint8_t> receipts;   // receivers so far, by sequence number & ringMask
   int turnStep = 0;
+  std::string name;  // the account, as the room knows it
   // As a receiver: the last sequence number seen from each actor.
   std::array<std::uint64_t, 17> lastFrom{};
   bool dirty = false;  // has frames queued for this loop pass
@@ -60,6 +65,7 @@ struct LoadClient {
 struct LoadRoom {
   std::array<LoadClient*, 17> byActor{};
   int members = 0;
+  std::shared_ptr<RefereedGame> game;  // --referee only
 };
 
 struct LoadFigures {
@@ -70,6 +76,8 @@ struct LoadFigures {
   std::uint64_t errors = 0;     // "error" objects from the server
   std::uint64_t disconnects = 0;
   std::uint64_t skippedTicks = 0;  // match: a tick not sent since the room had too many in flight
+  std::uint64_t measuredDeliveries = 0;  // --game: deliveries while measuring (not all are timed)
+  Histogram rollLatency;                 // --referee: from a roll request to the roll at the roller
   std::string firstError;
 };
 

@@ -193,6 +193,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("node-name", settings.nodeName,
       "this server's name among the nodes of one database (letters, digits, '_', '-', '.'): a restart returns "
       "the stakes of its own unfinished matches");
+  options["referee"] = cli.add_flag("--referee", net.refereeMatches,
+                                    "referee every match: committed dice drawn by the server, illegal moves refused "
+                                    "(for clients that ask the server to roll)")
+                           ->envname(envName("referee"));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 

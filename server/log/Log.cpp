@@ -63,6 +63,10 @@ bool parseLogLevel(std::string_view text, LogLevel& level) {
 }
 
 void logLine(LogLevel level, std::string_view event, std::initializer_list<LogField> fields) {
+  logLine(level, event, std::span<const LogField>(fields.begin(), fields.size()));
+}
+
+void logLine(LogLevel level, std::string_view event, std::span<const LogField> fields) {
   if (static_cast<int>(level) < minimumLevel.load(std::memory_order_relaxed)) return;
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);

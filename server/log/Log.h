@@ -5,6 +5,7 @@
 // as a field.
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,7 @@ struct LogField {
 };
 
 void logLine(LogLevel level, std::string_view event, std::initializer_list<LogField> fields = {});
+// The same with fields gathered at run time.
+void logLine(LogLevel level, std::string_view event, std::span<const LogField> fields);
 
 }  // namespace quorvana::server

@@ -108,6 +108,7 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   EventLoop& loop = homeFor(creators);
   ++roomsOn_[&loop];
   auto host = std::make_shared<RoomHost>(loop, name, options, limits_, version);
+  host->refereed = refereed_;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   logLine(LogLevel::Info, "room_created",

@@ -21,6 +21,11 @@
 
 namespace quorvana::server::net {
 
+struct RoomReferee;  // RoomReferee.h
+struct RoomRefereeDeleter {
+  void operator()(RoomReferee* referee) const;
+};
+
 struct RoomHost {
   RoomHost(EventLoop& home, std::string name, const rooms::RoomOptions& options, const rooms::RoomLimits& limits,
            std::string version)
@@ -32,6 +37,8 @@ struct RoomHost {
   std::vector<std::pair<rooms::PeerId, std::shared_ptr<Connection>>> members;  // in join order
   bool gone = false;  // emptied and removed: late joins find nothing
   std::optional<std::chrono::steady_clock::time_point> matchStarted;
+  bool refereed = false;  // the server referees this room's matches
+  std::unique_ptr<RoomReferee, RoomRefereeDeleter> referee;  // made at the first game event
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -62,6 +69,8 @@ class RoomHosts {
   // of those), so rooms spread over the loops whatever order their creators connected in.
   // Without it a room is built on the loop it is asked for.
   void spreadOver(EventLoops& loops);
+  // Rooms built from now on are refereed (RoomReferee.h).
+  void refereeMatches(bool on) { refereed_ = on; }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -98,6 +107,7 @@ class RoomHosts {
   std::mutex mutex_;
   std::map<RoomKey, std::shared_ptr<RoomHost>> rooms_;
   std::vector<EventLoop*> loops_;     // set once, before the first session
+  bool refereed_ = false;             // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 

@@ -80,6 +80,7 @@ RoomsGateway::RoomsGateway(EventLoops& loops, const ServerConfig& config, Metric
     : service_(std::make_shared<RoomsService>(config, metrics, tokens, lobby, limits)),
       lobbyTimer_(std::make_shared<LobbyTimer>(loops[0], service_)) {
   service_->hosts.spreadOver(loops);
+  service_->hosts.refereeMatches(config.refereeMatches);
 }
 
 RoomsGateway::~RoomsGateway() = default;

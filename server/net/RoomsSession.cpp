@@ -1,11 +1,13 @@
 #include "server/net/RoomsSession.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
+#include "server/net/RoomReferee.h"
 #include "server/net/RoomsWire.h"
 
 namespace quorvana::server::net {
@@ -95,9 +97,33 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
     return true;
   }
   service_->metrics.eventReceived();
+  if (room_->refereed && refereesCode(static_cast<int>(event.code))) {
+    refereePlainEvent(static_cast<int>(event.code), event.content);
+    return true;
+  }
   room_->relay(peer_, static_cast<int>(event.code), event.content, service_->metrics);
   service_->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived_);
   return true;
+}
+
+// A game event of a refereed room, on its loop: the referee reads it before anything is relayed.
+void RoomsSession::refereePlainEvent(int code, std::string_view contentJson) {
+  EventContent content;
+  if (contentJson.front() == '"') {
+    content = std::string(contentJson.substr(1, contentJson.size() - 2));
+  } else if (contentJson != "null") {
+    std::int32_t number = 0;
+    std::from_chars(contentJson.data(), contentJson.data() + contentJson.size(), number);  // checked by the reader
+    content = number;
+  }
+  Outbox out;
+  if (!refereeEvent(room_, peer_, code, content, out) &&
+      room_->room.raiseEvent(peer_, code, content, out) == RoomError::None) {
+    room_->noteEvent(code);
+  }
+  room_->deliver(out, service_->metrics);
+  afterReferee(room_, service_->metrics);
+  service_->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived_);
 }
 
 void RoomsSession::handle(std::string_view line, Connection& connection) {
@@ -200,11 +226,14 @@ void RoomsSession::flushEvents() {
   runOn(room_, [service = service_, host = room_, peer = peer_, events = std::move(events_), arrived = arrived_]() {
     Outbox out;
     for (const auto& event : events) {
+      if (!host->room.isMember(peer)) continue;
+      if (refereeEvent(host, peer, event.code, event.content, out)) continue;
       // Membership is checked by the room: a peer still joining or already gone is refused.
       if (host->room.raiseEvent(peer, event.code, event.content, out) != RoomError::None) continue;
       host->noteEvent(event.code);
     }
     host->deliver(out, service->metrics);
+    afterReferee(host, service->metrics);
     service->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived);
   });
   events_.clear();
@@ -420,9 +449,11 @@ void RoomsSession::leaveRoom(std::shared_ptr<RoomHost> host, std::shared_ptr<Con
   events_.clear();
   runOn(host, [service = service_, host, connection, peer = peer_]() {
     Outbox out;
+    if (host->room.isMember(peer)) refereeLeave(host, peer, out);
     if (!host->room.leave(peer, out)) return;
     std::erase_if(host->members, [peer](const auto& member) { return member.first == peer; });
     host->deliver(out, service->metrics, peer, connection);
+    afterReferee(host, service->metrics);
     service->hosts.afterChange(*host);
   });
 }

@@ -43,6 +43,7 @@ class RoomsSession : public std::enable_shared_from_this<RoomsSession> {
   std::shared_ptr<Connection> connection() const { return connection_.lock(); }
   void handle(std::string_view line, Connection& connection);
   bool plainEvent(std::string_view line, Connection& connection);
+  void refereePlainEvent(int code, std::string_view contentJson);
   void leaveAll();
   void reply(std::string text);
   void refuse(std::string_view op, rooms::RoomError error);

@@ -37,6 +37,10 @@ struct ServerConfig {
   double messageRate = 200.0;
   double messageBurst = 400.0;
 
+  // The server referees every match of its rooms (server/referee): dice drawn here, moves and
+  // turn ends checked. Off while clients still roll on the device.
+  bool refereeMatches = false;
+
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503
   // Requests that hash a password (logins, registration, password changes) run on a pool of

@@ -126,6 +126,31 @@ std::vector<PeerId> Room::peersExcept(PeerId peer) const {
   return peers;
 }
 
+const std::string& Room::nameOf(PeerId peer) const {
+  static const std::string none;
+  const Member* member = find(peer);
+  return member ? member->info.name : none;
+}
+
+std::string Room::property(std::string_view key) const {
+  auto it = options_.customProperties.find(key);
+  if (it == options_.customProperties.end()) return {};
+  const auto* text = std::get_if<std::string>(&it->second);
+  return text ? *text : std::string();
+}
+
+std::int32_t Room::intProperty(std::string_view key, std::int32_t otherwise) const {
+  auto it = options_.customProperties.find(key);
+  if (it == options_.customProperties.end()) return otherwise;
+  const auto* number = std::get_if<std::int32_t>(&it->second);
+  return number ? *number : otherwise;
+}
+
+void Room::setServiceProperties(const Properties& properties, Outbox& out) {
+  for (const auto& [key, value] : properties) options_.customProperties.insert_or_assign(key, value);
+  out.push_back(Delivery{allPeers(), PropertiesChanged{properties, std::nullopt, std::nullopt, std::nullopt, 0}});
+}
+
 std::vector<PeerId> Room::allPeers() const {
   std::vector<PeerId> peers;
   peers.reserve(members_.size());

@@ -27,6 +27,15 @@ class Room {
     return member ? member->info.actorNumber : 0;
   }
   int masterActorNumber() const { return master_; }
+  // The member's name; empty when `peer` is not a member.
+  const std::string& nameOf(PeerId peer) const;
+  std::vector<PeerId> allPeers() const;
+  std::string property(std::string_view key) const;  // a text property, or empty
+  std::int32_t intProperty(std::string_view key, std::int32_t otherwise) const;
+
+  // The room's own service sets properties (the referee's dice commitment): applied without
+  // a member's check and told to every member as changed by actor 0.
+  void setServiceProperties(const Properties& properties, Outbox& out);
 
   // Adds `peer` as `playerName`. Refused when the room is full, closed, or already holds a
   // member of that name. On success the joiner gets JoinedRoom and the others PlayerEntered.
@@ -56,7 +65,6 @@ class Room {
 
   const Member* find(PeerId peer) const;
   std::vector<PeerId> peersExcept(PeerId peer) const;
-  std::vector<PeerId> allPeers() const;
   std::string name_;
   RoomOptions options_;
   RoomLimits limits_;

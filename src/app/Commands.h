@@ -10,6 +10,8 @@ namespace quorvana {
 
 // `quorvana sim [FILE]`: the rules simulator (docs/sim.md).
 void addSimCommand(CLI::App& app, int& exitCode);
+// `quorvana verify FILE`: the check of a match record's dice (docs/protocol.md).
+void addVerifyCommand(CLI::App& app, int& exitCode);
 // `quorvana --headless`: a match of four computer players, printing its moves as lines.
 void addWatchOptions(CLI::App& app);
 int runWatch();

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   int exitCode = 0;
   quorvana::addSimCommand(app, exitCode);
+  quorvana::addVerifyCommand(app, exitCode);
   // Listed for --help only: main hands `bot` over before parsing.
   app.add_subcommand("bot", "A headless client that logs in, matchmakes and plays (see quorvana bot --help)");
   quorvana::addWatchOptions(app);

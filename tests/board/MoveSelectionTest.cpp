@@ -15,7 +15,7 @@ TEST(MoveSelection, TheThirdSixInARowForfeitsTheRollAndEndsTheTurnASecondLater) 
   BoardTable t;
   t.setTurn(0);
   t.ludo().setMyTurn();
-  t.ludo().SixStepsCount = 2;
+  t.ludo().setSixesInRow(2);
   t.ludo().HighlightPawnsToMove(1, 6);
   EXPECT_FALSE(t.pawn(0, 0).highlight->activeSelf());
   EXPECT_FALSE(t.ludo().nextShotPossible);
@@ -104,7 +104,7 @@ TEST_P(Score, FirstMatchingRuleWins) {
   options.mode = c.mode;
   BoardTable t(options);
   t.setTurn(1);
-  t.seat(1).canEnterHome = c.canEnterHome;
+  t.ludo().setHomeOpen(1, c.canEnterHome);
   t.place(1, 0, c.from);
   if (c.ownAt >= 0) t.place(1, 1, c.ownAt);
   if (c.otherAtRing >= 0) t.place(2, 0, onRoute(t, 2, c.otherAtRing));

@@ -24,8 +24,9 @@ json quickOptions() {
 
 struct Node {
   // Events as fast as a test can send them: the message budget is not what is tested here.
-  static server::net::ServerConfig config() {
+  static server::net::ServerConfig config(bool refereed) {
     auto config = TestServer::shortTimeouts();
+    config.refereeMatches = refereed;
     config.messageRate = 1e6;
     config.messageBurst = 1e6;
     // Clients left unread a moment stay; one that vanished is noticed within this.
@@ -33,11 +34,11 @@ struct Node {
     return config;
   }
 
-  explicit Node(const server::redis::RedisAddress& address)
+  explicit Node(const server::redis::RedisAddress& address, bool refereed = false)
       : node(address, "", std::chrono::milliseconds(3000)),
         lobby(node),
         presence(node),
-        server(config(), nullptr, server::net::SharedDirectory{&lobby, &presence}) {
+        server(config(refereed), nullptr, server::net::SharedDirectory{&lobby, &presence}) {
     node.setPublicUrl("ws://127.0.0.1:" + std::to_string(server.port()));
     std::string error;
     if (!node.start(error)) throw std::runtime_error(error);
@@ -53,8 +54,9 @@ class RedisNodes : public ::testing::Test {
   void SetUp() override {
     const std::string why = redis_.start();
     ASSERT_TRUE(why.empty()) << why;
-    for (auto& node : nodes_) node = std::make_unique<Node>(redis_.address());
+    for (auto& node : nodes_) node = std::make_unique<Node>(redis_.address(), refereed_);
   }
+  bool refereed_ = false;
 
   // A rooms client of node `index`, authenticated as `user`.
   std::unique_ptr<TestClient> client(std::size_t index, const std::string& user) {
@@ -228,6 +230,40 @@ TEST_F(RedisNodes, EventsOfMembersWhoCameThroughOtherNodesArriveOnceAndInOrder) 
       ++nextFrom[sender];
       ++received;
     }
+  }
+}
+
+class RefereedNodes : public RedisNodes {
+ protected:
+  RefereedNodes() { refereed_ = true; }
+};
+
+// The referee of a match is the room's own node: a member who came in through another node
+// asks there to roll, and both members get that node's roll.
+TEST_F(RefereedNodes, AMatchIsRefereedOnTheNodeThatHoldsItsRoom) {
+  auto host = client(0, "host");
+  host->send(json{{"type", "createRoom"}, {"name", "refereed-room"},
+                  {"options", {{"maxPlayers", 2}, {"customProperties", {{"m", "ClassicTwoPlayer100"}, {"fp", 1}}}}}});
+  ASSERT_FALSE(host->waitFor("joined").is_null());
+  auto guest = client(2, "guest");
+  json joined = enter(guest, json{{"type", "joinRoom"}, {"name", "refereed-room"}}, "guest");
+  ASSERT_EQ(joined["type"], "joined") << joined.dump();
+
+  host->send(json{{"type", "raiseEvent"}, {"code", 174}, {"content", "host;guest"}});
+  EXPECT_EQ(guest->waitFor("propertiesChanged")["properties"]["mi"], "1");
+  // "guest" < "host": the guest is seat 0, the host seat 1, and fp names seat 1.
+  auto eventWithCode = [](TestClient& member, int code) {
+    json event = json::object();
+    for (int i = 0; i < 5 && event.is_object() && event.value("code", -1) != code; ++i) event = member.waitFor("event");
+    return event;
+  };
+  guest->send(json{{"type", "raiseEvent"}, {"code", 60}, {"content", 0}});
+  EXPECT_EQ(eventWithCode(*guest, 62)["content"], "60;NotYourTurn;it is not your turn");
+  host->send(json{{"type", "raiseEvent"}, {"code", 60}, {"content", 1}});
+  for (TestClient* member : {host.get(), guest.get()}) {
+    const json roll = eventWithCode(*member, 50);
+    EXPECT_EQ(roll["sender"], 0);
+    EXPECT_EQ(roll["content"].get<std::string>().substr(1), ";1;1");
   }
 }
 

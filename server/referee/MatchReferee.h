@@ -1,0 +1,144 @@
+#pragma once
+// The referee of the matches of one room. It holds the match's position in the rules core,
+// its turn clock and its committed dice, and sees every event a member raises before the room
+// relays it: a roll request, a move and a turn end are checked against the held state; an
+// illegal one is refused to its sender with a reason and never relayed. Rolls are drawn here
+// (DiceStream) and go to every member, the roller included; at the end the seed is revealed.
+//
+// Pure logic without I/O or threads: the host calls it on the room's own loop (the network
+// server) or thread (the in-process hub) and hands `out` to the room's members; it keeps
+// the clock by calling onClock at deadline().
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rules/MatchMachine.h"
+#include "fairdice/DiceStream.h"
+#include "fairdice/MatchRecord.h"
+#include "server/rooms/Room.h"
+
+namespace quorvana::server::referee {
+
+using Clock = std::chrono::steady_clock;
+
+// Why an event was refused; each has a stable code (the first field of the refusal).
+enum class Refusal {
+  NotStarted,      // no match runs in the room
+  NotYourTurn,     // another player is on turn, or the sender does not play that seat
+  ForgedSender,    // the event names a player the sender is not
+  RollNotAwaited,  // a roll asked for while a move or the turn's end is awaited
+  MoveNotAwaited,  // a move while a roll or the turn's end is awaited
+  PawnMayNotMove,  // that pawn may not move by that roll
+  WrongValue,      // the move's value is not the roll's
+  RollValue,       // a device sent a dice value: only the referee rolls
+  RefereeOnly,     // a code only the referee sends
+  Malformed,       // the content is not what the code carries
+};
+const char* refusalCode(Refusal refusal);
+const char* refusalReason(Refusal refusal);
+
+struct RefereeSettings {
+  std::chrono::milliseconds ring{20000};  // a turn's time on the devices' rings
+  std::chrono::milliseconds grace{2000};  // for the network
+  int refusalsBeforeClose = 10;           // refusals in one match that close a device
+};
+
+class MatchReferee {
+ public:
+  // `log` receives one line per noteworthy step ("referee_resync room=... ...").
+  using Log = std::function<void(const std::string& event, const std::vector<std::pair<std::string, std::string>>& fields)>;
+  // Test seam for a dishonest server: may change a drawn value before it is sent.
+  using DrawHook = std::function<int(std::uint64_t n, int faces, int value)>;
+
+  explicit MatchReferee(RefereeSettings settings = {}, Log log = {});
+
+  enum class Fate { Relay, Handled };
+  // An event `sender` raised in `room`. Relay: none of the referee's business, the room relays
+  // it as usual. Handled: the referee relayed, answered or refused it into `out`.
+  Fate onEvent(rooms::Room& room, rooms::PeerId sender, int code, const rooms::EventContent& content,
+               rooms::Outbox& out, Clock::time_point now);
+  // A member left (call before the room forgets it): its seat stops playing.
+  void onLeft(rooms::Room& room, rooms::PeerId peer, rooms::Outbox& out, Clock::time_point now);
+  // The turn clock: when due, the turn passes to the next player.
+  std::optional<Clock::time_point> deadline() const { return deadline_; }
+  void onClock(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
+
+  // Devices that passed the refusal limit; the host closes them (and forgets them here).
+  std::vector<rooms::PeerId> takeDevicesToClose();
+
+  bool running() const { return machine_ && !machine_->over(); }
+  // The held position (a fresh board before the first match).
+  const rules::BoardState& state() const;
+  int seatOnTurn() const { return machine_ ? machine_->turn() : -1; }
+  std::vector<int> finishingOrder() const { return machine_ ? machine_->finishedOrder() : std::vector<int>{}; }
+  // The dice of the match so far (the seed only once revealed), as a device checks them.
+  fairdice::MatchRecord record() const;
+  std::size_t drawCount() const { return draws_.size(); }
+  void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
+  // Bytes this referee holds beyond its own object (for the memory figure of a match).
+  std::size_t heldBytes() const;
+
+ private:
+  struct Seat {
+    std::string name;
+    bool bot = false;
+    rooms::PeerId peer = 0;  // 0: a computer seat, or gone
+    std::string clientSeed;
+  };
+
+  void start(rooms::Room& room, rooms::PeerId sender, const std::string& seatList, rooms::Outbox& out, Clock::time_point now);
+  void refuse(rooms::Room& room, rooms::PeerId sender, int code, Refusal refusal, rooms::Outbox& out);
+  // The sender may act for `seat`: his own human seat, or a computer seat when he is the master.
+  bool actsFor(const rooms::Room& room, rooms::PeerId sender, int seat) const;
+  int seatOf(rooms::PeerId peer) const;
+  void rollRequest(rooms::Room& room, rooms::PeerId sender, const rooms::EventContent& content, rooms::Outbox& out,
+                   Clock::time_point now);
+  void pawnMove(rooms::Room& room, rooms::PeerId sender, const rooms::EventContent& content, rooms::Outbox& out,
+                Clock::time_point now);
+  void turnEnd(rooms::Room& room, rooms::PeerId sender, const rooms::EventContent& content, rooms::Outbox& out,
+               Clock::time_point now);
+  void readyToPlay(rooms::Room& room, rooms::PeerId sender, const rooms::EventContent& content, rooms::Outbox& out);
+  // Draws the next value of the stream (fixing the client seeds at the first draw), tells
+  // every member with `code` and gives it to the machine.
+  void draw(rooms::Room& room, int code, int faces, rooms::Outbox& out, Clock::time_point now);
+  // After a roll: a computer seat moves (or ends its turn) at once; a human is awaited.
+  void afterRoll(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
+  // After a move: the next roll, the Arrow bonus, the turn's end or the match's end.
+  void afterMove(rooms::Room& room, int seat, rooms::Outbox& out, Clock::time_point now);
+  // Passes the turn of `seat` for `reason`; announce: tell every member (the clock ran out).
+  void pass(rooms::Room& room, int seat, rules::PassReason reason, rooms::Outbox& out, Clock::time_point now,
+            bool announce);
+  void awaitStep(Clock::time_point now);
+  void endMatch(rooms::Room& room, rooms::Outbox& out);
+  // From the referee to every member, the roller included.
+  void sendAll(rooms::Room& room, int code, rooms::EventContent content, rooms::Outbox& out);
+  // A checked event of `sender`, to the others as the room would relay it.
+  void relayFrom(rooms::Room& room, rooms::PeerId sender, int code, rooms::EventContent content, rooms::Outbox& out);
+  void note(const std::string& event, std::vector<std::pair<std::string, std::string>> fields) const;
+
+  RefereeSettings settings_;
+  Log log_;
+  DrawHook drawHook_;
+  int matches_ = 0;
+  std::string room_;
+  std::vector<Seat> seats_;
+  std::optional<rules::MatchMachine> machine_;
+  // A seat whose last move finished it: the machine passed its turn at once, and its device's
+  // turn end, still to come, is relayed rather than refused.
+  int finishedTurnEndDue_ = -1;
+  fairdice::Seed seed_{};
+  std::optional<fairdice::DiceStream> stream_;
+  fairdice::MatchRecord record_;  // without its draws: those are packed in draws_
+  // One byte a draw (a match has a few hundred): value in bits 0-2, an Arrow bonus in bit 3,
+  // the seat in bits 4-5; draw n is entry n - 1.
+  std::vector<std::uint8_t> draws_;
+  std::optional<Clock::time_point> deadline_;
+  std::map<rooms::PeerId, int> refusals_;
+  std::vector<rooms::PeerId> toClose_;
+};
+
+}  // namespace quorvana::server::referee
