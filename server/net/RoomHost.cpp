@@ -6,6 +6,7 @@
 
 #include "server/net/Log.h"
 #include "server/net/LoopFrame.h"
+#include "server/net/RoomReferee.h"
 #include "server/net/RoomsWire.h"
 #include "server/rooms/RoomDirectory.h"
 
@@ -109,6 +110,7 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   ++roomsOn_[&loop];
   auto host = std::make_shared<RoomHost>(loop, name, options, limits_, version);
   host->refereed = refereed_;
+  host->books = refereed_ ? books_ : nullptr;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   logLine(LogLevel::Info, "room_created",
@@ -156,6 +158,7 @@ void RoomHosts::afterChange(RoomHost& host, bool seated) {
     return;
   }
   host.gone = true;
+  refereeRoomGone(host, stopping_, metrics_);
   if (host.matchStarted) {
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *host.matchStarted).count();
     logLine(LogLevel::Info, "match_ended", {{"room", host.room.name()}, {"seconds", std::to_string(static_cast<long long>(seconds))}});

@@ -3,6 +3,7 @@
 // members, and the set of all hosts with the lobby steps around them. Every call on a host
 // runs on its loop (runOn), so a relay is a plain function call and a write, with no lock.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 namespace quorvana::server::net {
 
 struct RoomReferee;  // RoomReferee.h
+class MatchBookingDesk;  // MatchBooking.h
 struct RoomRefereeDeleter {
   void operator()(RoomReferee* referee) const;
 };
@@ -39,6 +41,7 @@ struct RoomHost {
   std::optional<std::chrono::steady_clock::time_point> matchStarted;
   bool refereed = false;  // the server referees this room's matches
   std::unique_ptr<RoomReferee, RoomRefereeDeleter> referee;  // made at the first game event
+  MatchBookingDesk* books = nullptr;  // refereed matches book stakes and prizes here
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -71,6 +74,10 @@ class RoomHosts {
   void spreadOver(EventLoops& loops);
   // Rooms built from now on are refereed (RoomReferee.h).
   void refereeMatches(bool on) { refereed_ = on; }
+  // Refereed rooms built from now on book their matches' stakes and prizes there.
+  void bookMatches(MatchBookingDesk* books) { books_ = books; }
+  // The server is stopping: rooms closed from now on lost their matches.
+  void stopping() { stopping_ = true; }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -108,6 +115,8 @@ class RoomHosts {
   std::map<RoomKey, std::shared_ptr<RoomHost>> rooms_;
   std::vector<EventLoop*> loops_;     // set once, before the first session
   bool refereed_ = false;             // set once, before the first session
+  MatchBookingDesk* books_ = nullptr;  // set once, before the first session
+  std::atomic<bool> stopping_{false};
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "server/backend/BackendApi.h"
 #include "server/net/RoomsService.h"
 #include "server/net/RoomsSession.h"
 #include "server/net/RoomsWire.h"
@@ -81,6 +82,14 @@ RoomsGateway::RoomsGateway(EventLoops& loops, const ServerConfig& config, Metric
       lobbyTimer_(std::make_shared<LobbyTimer>(loops[0], service_)) {
   service_->hosts.spreadOver(loops);
   service_->hosts.refereeMatches(config.refereeMatches);
+  if (MatchBooks* books = tokens.backend ? tokens.backend->matchBooks() : nullptr; books && config.refereeMatches) {
+    service_->books = std::make_unique<MatchBookingDesk>(*books);
+    service_->hosts.bookMatches(service_->books.get());
+  }
+}
+
+bool RoomsGateway::finishBookings(std::chrono::steady_clock::time_point deadline) {
+  return !service_->books || service_->books->drain(deadline);
 }
 
 RoomsGateway::~RoomsGateway() = default;
@@ -94,6 +103,7 @@ void RoomsGateway::start() {
 }
 
 void RoomsGateway::stop() {
+  service_->hosts.stopping();
   asio::post(lobbyTimer_->timer.get_executor(), [timer = lobbyTimer_] {
     timer->stopped = true;
     timer->timer.cancel();
