@@ -178,6 +178,13 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
     note("referee_start_refused", {{"why", "a match has 2 to 4 seats"}, {"seats", std::to_string(names.size())}});
     return;
   }
+  for (PeerId peer : room.allPeers()) {
+    if (unique.count(room.nameOf(peer)) == 0) {
+      // A master leaving a member out (or naming a computer in his place) starts nothing.
+      note("referee_start_refused", {{"why", "a member of the room has no seat"}, {"player", room.nameOf(peer)}});
+      return;
+    }
+  }
   // The devices' turn order: ids compared byte by byte (TurnOrder.h).
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
   seats_.clear();

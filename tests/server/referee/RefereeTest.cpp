@@ -177,6 +177,20 @@ TEST(RefereeTest, TheTurnClockPassesASilentPlayersTurns) {
   for (const auto& pawn : table.referee().state().seats[1].pawns) EXPECT_EQ(pawn.position, rules::kYard);
 }
 
+TEST(RefereeTest, AStartThatLeavesAMemberOutOrNamesAStrangerStartsNothing) {
+  for (const char* list : {"A0F0F0F0F0F0F0F0;_BOT0", "A0F0F0F0F0F0F0F0;B0F0F0F0F0F0F0F0;Z0", "A0F0F0F0F0F0F0F0"}) {
+    RefereeTable table(2, 0, "Classic", 2);
+    table.send(0, kStartGame, std::string(list));
+    table.send(0, kRollRequest, std::int32_t{0});
+    table.run(60000);
+    EXPECT_FALSE(table.referee().running()) << list;
+    EXPECT_EQ(table.device(0).refusals, std::vector<std::string>{"NotStarted"}) << list;
+    EXPECT_TRUE(std::any_of(table.logLines().begin(), table.logLines().end(),
+                            [](const std::string& line) { return line.rfind("referee_start_refused", 0) == 0; }))
+        << list;
+  }
+}
+
 TEST(RefereeTest, AMissingOrMalformedClientSeedIsReplacedAndLogged) {
   RefereeTable table(2, 0, "Classic", 4);
   table.start({1});

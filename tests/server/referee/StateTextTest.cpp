@@ -25,7 +25,8 @@ TEST(StateTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
 }
 
 TEST(StateTextTest, TheHashIsFnv1aOfOneBytePerFieldOnEveryMachine) {
-  const rules::BoardState state = rules::BoardState::start(rules::Variant::Classic, 2);
+  rules::BoardState state = rules::BoardState::start(rules::Variant::Classic, 2);
+  for (auto& seat : state.seats) seat.canEnterHome = true;  // the fields of the worked example
   EXPECT_EQ(stateText(state), "1;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0");
   EXPECT_EQ(hashText(positionHash(state)), "88c95bd513e9cd25");
   EXPECT_EQ(readHash(hashText(positionHash(state))), positionHash(state));
