@@ -62,8 +62,27 @@ void MatchBookingDesk::submit(const std::string& what, const MatchStart& match, 
     logLine(LogLevel::Error, "match_booking_dropped", {{"what", what}, {"match", match.matchId}});
 }
 
+bool MatchBookingDesk::drain(std::chrono::steady_clock::time_point deadline) {
+  stopping_ = true;
+  const bool drained = worker_.drain(deadline);
+  std::set<std::string> lost;
+  {
+    std::lock_guard lock(openMutex_);
+    lost.swap(open_);
+  }
+  for (const auto& matchId : lost) {
+    const int returned = books_.matchAbandoned(books_.matchReference(matchId));
+    logLine(LogLevel::Warn, "match_lost", {{"match", matchId}, {"returned", std::to_string(returned)}});
+  }
+  return drained;
+}
+
 void MatchBookingDesk::started(const std::weak_ptr<RoomHost>& weak, const std::string& room, MatchStart match,
                                Metrics& metrics) {
+  {
+    std::lock_guard lock(openMutex_);
+    open_.insert(match.matchId);
+  }
   submit("stakes", match, [this, weak, match, room, &metrics] {
     const auto results = books_.matchStarted(match);
     std::string shortOf;
@@ -97,6 +116,10 @@ void MatchBookingDesk::started(const std::weak_ptr<RoomHost>& weak, const std::s
 
 void MatchBookingDesk::finished(const std::weak_ptr<RoomHost>& weak, const std::string& room, MatchStart match,
                                 std::vector<std::string> order, Metrics& metrics) {
+  {
+    std::lock_guard lock(openMutex_);
+    open_.erase(match.matchId);
+  }
   submit("prizes", match, [this, weak, match, order, room, &metrics] {
     if (unstaked_.erase(match.matchId) > 0) return;
     const auto results = books_.matchFinished(match, order);
@@ -114,6 +137,10 @@ void MatchBookingDesk::finished(const std::weak_ptr<RoomHost>& weak, const std::
 }
 
 void MatchBookingDesk::abandoned(MatchStart match) {
+  {
+    std::lock_guard lock(openMutex_);
+    open_.erase(match.matchId);
+  }
   submit("refund", match, [this, match] {
     unstaked_.erase(match.matchId);
     const int returned = books_.matchAbandoned(books_.matchReference(match.matchId));

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,10 +52,13 @@ class MatchBookingDesk {
   // The server stops with the match unfinished: the stakes go back.
   void abandoned(MatchStart match);
 
-  // Runs what is queued (up to `deadline`); after the room loops stopped, so the abandoned
-  // matches of the closing rooms are booked too. What is still unbooked is returned by the
-  // next start's recovery.
-  bool drain(std::chrono::steady_clock::time_point deadline) { return worker_.drain(deadline); }
+  // The server stops: from now on a match that ends was lost, not won.
+  void stop() { stopping_ = true; }
+  bool stopping() const { return stopping_; }
+  // After the room loops stopped: runs what is queued (up to `deadline`), then returns the
+  // stakes of every match whose end never came. What is still unbooked then is returned by
+  // the next start's recovery.
+  bool drain(std::chrono::steady_clock::time_point deadline);
 
  private:
   void submit(const std::string& what, const MatchStart& match, std::function<void()> job);
@@ -63,6 +67,9 @@ class MatchBookingDesk {
   std::string runId_;
   std::atomic<std::uint64_t> matches_{0};
   std::set<std::string> unstaked_;  // worker thread only: matches that go on without stakes
+  std::atomic<bool> stopping_{false};
+  std::mutex openMutex_;
+  std::set<std::string> open_;  // started, their end not yet posted
   WorkerPool worker_{1, 1 << 16};
 };
 

@@ -152,13 +152,21 @@ std::shared_ptr<RoomHost> RoomHosts::promiseSeat(EventLoop& loop, const std::str
   return nullptr;
 }
 
+void RoomHosts::releaseAll() {
+  std::lock_guard lock(mutex_);
+  for (auto& [key, host] : rooms_) {
+    host->members.clear();
+    host->referee.reset();
+  }
+}
+
 void RoomHosts::afterChange(RoomHost& host, bool seated) {
   if (!host.room.empty()) {
     publishRoomState(lobby_, host.appVersion, host.room, seated);
     return;
   }
   host.gone = true;
-  refereeRoomGone(host, stopping_, metrics_);
+  refereeRoomGone(host, metrics_);
   if (host.matchStarted) {
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *host.matchStarted).count();
     logLine(LogLevel::Info, "match_ended", {{"room", host.room.name()}, {"seconds", std::to_string(static_cast<long long>(seconds))}});

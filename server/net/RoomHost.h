@@ -3,7 +3,6 @@
 // members, and the set of all hosts with the lobby steps around them. Every call on a host
 // runs on its loop (runOn), so a relay is a plain function call and a write, with no lock.
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -76,8 +75,6 @@ class RoomHosts {
   void refereeMatches(bool on) { refereed_ = on; }
   // Refereed rooms built from now on book their matches' stakes and prizes there.
   void bookMatches(MatchBookingDesk* books) { books_ = books; }
-  // The server is stopping: rooms closed from now on lost their matches.
-  void stopping() { stopping_ = true; }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -99,6 +96,9 @@ class RoomHosts {
   void afterChange(RoomHost& host, bool seated = false);
 
   rooms::Lobby& lobby() { return lobby_; }
+  // After the loops stopped: the rooms still open let their members go (a member's session
+  // holds its room, which holds the member: a leave the stopped loop never ran would keep both).
+  void releaseAll();
 
  private:
   using RoomKey = std::pair<std::string, std::string>;  // app version, room name
@@ -116,7 +116,6 @@ class RoomHosts {
   std::vector<EventLoop*> loops_;     // set once, before the first session
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
-  std::atomic<bool> stopping_{false};
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 

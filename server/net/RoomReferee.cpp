@@ -52,7 +52,8 @@ void bookSteps(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
   referee::MatchReferee& match = referee->match;
   if (referee->bookedOpen && (!match.running() || match.matchNumber() != referee->bookedNumber)) {
     referee->bookedOpen = false;
-    if (match.matchNumber() == referee->bookedNumber)
+    // The leaves of a stopping server end no match: nobody won it.
+    if (match.matchNumber() == referee->bookedNumber && !host->books->stopping())
       host->books->finished(host, host->room.name(), referee->booked, humanOrder(match), metrics);
     else
       host->books->abandoned(referee->booked);
@@ -117,11 +118,11 @@ void refereeLeave(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& ou
   if (host->referee) host->referee->match.onLeft(host->room, peer, out, referee::Clock::now());
 }
 
-void refereeRoomGone(RoomHost& host, bool serverStopping, Metrics& metrics) {
+void refereeRoomGone(RoomHost& host, Metrics& metrics) {
   RoomReferee* referee = host.referee.get();
   if (!host.books || !referee || !referee->bookedOpen) return;
   referee->bookedOpen = false;
-  if (serverStopping) {
+  if (host.books->stopping()) {
     // The server closed the room, not its players: the match is lost and the stakes go back.
     logLine(LogLevel::Warn, "match_lost", {{"room", host.room.name()}, {"match", referee->booked.matchId}});
     return host.books->abandoned(referee->booked);

@@ -88,8 +88,10 @@ RoomsGateway::RoomsGateway(EventLoops& loops, const ServerConfig& config, Metric
   }
 }
 
-bool RoomsGateway::finishBookings(std::chrono::steady_clock::time_point deadline) {
-  return !service_->books || service_->books->drain(deadline);
+bool RoomsGateway::afterLoopsStopped(std::chrono::steady_clock::time_point deadline) {
+  const bool booked = !service_->books || service_->books->drain(deadline);
+  service_->hosts.releaseAll();
+  return booked;
 }
 
 RoomsGateway::~RoomsGateway() = default;
@@ -103,7 +105,7 @@ void RoomsGateway::start() {
 }
 
 void RoomsGateway::stop() {
-  service_->hosts.stopping();
+  if (service_->books) service_->books->stop();
   asio::post(lobbyTimer_->timer.get_executor(), [timer = lobbyTimer_] {
     timer->stopped = true;
     timer->timer.cancel();

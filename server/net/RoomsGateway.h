@@ -30,8 +30,8 @@ class RoomsGateway final : public WsEndpoint {
   void start();
   void stop();  // also: rooms closed from now on lost their matches
   // After the room loops stopped: books what the rooms left to book (the stakes of the
-  // matches the stop cut off go back), until `deadline`.
-  bool finishBookings(std::chrono::steady_clock::time_point deadline);
+  // matches the stop cut off go back), until `deadline`, and lets the open rooms go.
+  bool afterLoopsStopped(std::chrono::steady_clock::time_point deadline);
 
  private:
   struct LobbyTimer;

@@ -2,7 +2,7 @@
 // match of two devices takes one stake from host and joiner when the referee starts it and
 // pays the winner once from the referee's finishing order (a leaver loses his stake); a player
 // who cannot pay makes the match a free one, said to both; a device cannot send a booked
-// figure; two nodes on one PostgreSQL database book their matches once each.
+// figure; a server that stops mid-match gives the stakes back; two nodes on one PostgreSQL database book their matches once each.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -144,6 +144,22 @@ TEST_P(MatchBooking, APlayerWhoCannotPayTheStakeMakesTheMatchAFreeOneForEveryone
   auto books = store();
   EXPECT_EQ(coins(*books, host.account.id), 5000);
   EXPECT_EQ(coins(*books, joiner.account.id), 5000);
+  EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+// The server stops (SIGTERM) in the middle of a match: the rooms it closes lost their matches
+// and the stakes go back before it is gone.
+TEST_P(MatchBooking, AServerThatStopsMidMatchGivesTheStakesBack) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "stop-host"), joiner = device(node, "stop-joiner");
+  startPrivateMatch(host, joiner, "86427531", 250);
+  for (Device* d : {&host, &joiner}) ASSERT_EQ(eventWithCode(*d->client, 65)["content"], "250;4750");
+  node.server.reset();
+  auto books = store();
+  for (Device* d : {&host, &joiner}) {
+    EXPECT_EQ(coins(*books, d->account.id), 5000);
+    EXPECT_EQ(rows(*books, d->account.id, "refund"), 1);
+  }
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
 }
 
