@@ -12,7 +12,10 @@ std::string settleKey(const std::string& reference) { return "settle:" + referen
 }  // namespace
 
 std::pair<std::int64_t, std::int64_t> MatchBooks::prizes(std::size_t seats, std::int64_t stake) {
+  // The table the game shows on its board: a three-seat match pays 2s and s, so no match
+  // pays out more than its seats' stakes.
   if (seats <= 2) return {2 * stake, 0};
+  if (seats == 3) return {2 * stake, stake};
   return {3 * stake, stake};
 }
 

@@ -6,8 +6,8 @@
 // stakes once: on the node's restart (recoverUnfinished) or when its room is found dead
 // (matchAbandoned). A player who left is not in the finishing order and keeps no stake.
 //
-// Prizes by seats, s the stake: two seats 2s to the first and nothing to the second, four
-// seats 3s and s. Computer players have no account and are neither charged nor paid.
+// Prizes by seats, s the stake: two seats 2s to the first and nothing to the second, three
+// seats 2s and s, four seats 3s and s. Computer players have no account and are neither charged nor paid.
 
 #include <cstdint>
 #include <functional>

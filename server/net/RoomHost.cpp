@@ -6,6 +6,7 @@
 
 #include "server/net/Log.h"
 #include "server/net/LoopFrame.h"
+#include "server/net/RoomReferee.h"
 #include "server/net/RoomsWire.h"
 #include "server/rooms/RoomDirectory.h"
 
@@ -109,6 +110,7 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   ++roomsOn_[&loop];
   auto host = std::make_shared<RoomHost>(loop, name, options, limits_, version);
   host->refereed = refereed_;
+  host->books = refereed_ ? books_ : nullptr;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   logLine(LogLevel::Info, "room_created",
@@ -150,12 +152,21 @@ std::shared_ptr<RoomHost> RoomHosts::promiseSeat(EventLoop& loop, const std::str
   return nullptr;
 }
 
+void RoomHosts::releaseAll() {
+  std::lock_guard lock(mutex_);
+  for (auto& [key, host] : rooms_) {
+    host->members.clear();
+    host->referee.reset();
+  }
+}
+
 void RoomHosts::afterChange(RoomHost& host, bool seated) {
   if (!host.room.empty()) {
     publishRoomState(lobby_, host.appVersion, host.room, seated);
     return;
   }
   host.gone = true;
+  refereeRoomGone(host, metrics_);
   if (host.matchStarted) {
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *host.matchStarted).count();
     logLine(LogLevel::Info, "match_ended", {{"room", host.room.name()}, {"seconds", std::to_string(static_cast<long long>(seconds))}});

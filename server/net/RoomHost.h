@@ -22,6 +22,7 @@
 namespace quorvana::server::net {
 
 struct RoomReferee;  // RoomReferee.h
+class MatchBookingDesk;  // MatchBooking.h
 struct RoomRefereeDeleter {
   void operator()(RoomReferee* referee) const;
 };
@@ -39,6 +40,7 @@ struct RoomHost {
   std::optional<std::chrono::steady_clock::time_point> matchStarted;
   bool refereed = false;  // the server referees this room's matches
   std::unique_ptr<RoomReferee, RoomRefereeDeleter> referee;  // made at the first game event
+  MatchBookingDesk* books = nullptr;  // refereed matches book stakes and prizes here
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -71,6 +73,8 @@ class RoomHosts {
   void spreadOver(EventLoops& loops);
   // Rooms built from now on are refereed (RoomReferee.h).
   void refereeMatches(bool on) { refereed_ = on; }
+  // Refereed rooms built from now on book their matches' stakes and prizes there.
+  void bookMatches(MatchBookingDesk* books) { books_ = books; }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -92,6 +96,9 @@ class RoomHosts {
   void afterChange(RoomHost& host, bool seated = false);
 
   rooms::Lobby& lobby() { return lobby_; }
+  // After the loops stopped: the rooms still open let their members go (a member's session
+  // holds its room, which holds the member: a leave the stopped loop never ran would keep both).
+  void releaseAll();
 
  private:
   using RoomKey = std::pair<std::string, std::string>;  // app version, room name
@@ -108,6 +115,7 @@ class RoomHosts {
   std::map<RoomKey, std::shared_ptr<RoomHost>> rooms_;
   std::vector<EventLoop*> loops_;     // set once, before the first session
   bool refereed_ = false;             // set once, before the first session
+  MatchBookingDesk* books_ = nullptr;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 

@@ -3,6 +3,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "server/net/Log.h"
+#include "server/net/MatchBooking.h"
 #include "server/referee/MatchReferee.h"
 #include "server/referee/RefereeCodes.h"
 
@@ -25,7 +26,57 @@ struct RoomReferee {
   referee::MatchReferee match;
   boost::asio::steady_timer clock;
   std::optional<referee::Clock::time_point> armedFor;
+  // The match the books know of: its stakes were asked for, its end not yet.
+  int bookedNumber = 0;
+  bool bookedOpen = false;
+  MatchStart booked;
 };
+
+namespace {
+
+// The finishing order of the held match as account ids: computer seats and leavers have none.
+std::vector<std::string> humanOrder(const referee::MatchReferee& match) {
+  std::vector<std::string> order;
+  const auto names = match.seatNames();
+  for (int seat : match.finishingOrder())
+    if (!referee::MatchReferee::computerSeat(names[static_cast<std::size_t>(seat)]))
+      order.push_back(names[static_cast<std::size_t>(seat)]);
+  return order;
+}
+
+// After every step of the referee: a match that began takes its stakes, one that ended pays
+// its prizes. Each is posted to the booking desk once; the loop never waits for the books.
+void bookSteps(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
+  RoomReferee* referee = host->referee.get();
+  if (!host->books || !referee) return;
+  referee::MatchReferee& match = referee->match;
+  if (referee->bookedOpen && (!match.running() || match.matchNumber() != referee->bookedNumber)) {
+    referee->bookedOpen = false;
+    // The leaves of a stopping server end no match: nobody won it.
+    if (match.matchNumber() == referee->bookedNumber && !host->books->stopping())
+      host->books->finished(host, host->room.name(), referee->booked, humanOrder(match), metrics);
+    else
+      host->books->abandoned(referee->booked);
+  }
+  if (match.running() && match.matchNumber() != referee->bookedNumber) {
+    const RoomStake stake = roomStake(host->room);
+    MatchStart start;
+    start.matchId = host->books->nextMatchId();
+    start.stake = stake.stake;
+    start.privateRoom = stake.privateRoom;
+    for (const auto& name : match.seatNames())
+      start.seats.push_back({referee::MatchReferee::computerSeat(name) ? std::string() : name});
+    logLine(LogLevel::Info, "match_booked",
+            {{"room", host->room.name()}, {"room_match", std::to_string(match.matchNumber())},
+             {"match", start.matchId}, {"stake", std::to_string(start.stake)}});
+    referee->bookedNumber = match.matchNumber();
+    referee->bookedOpen = true;
+    referee->booked = start;
+    host->books->started(host, host->room.name(), std::move(start), metrics);
+  }
+}
+
+}  // namespace
 
 void RoomRefereeDeleter::operator()(RoomReferee* referee) const { delete referee; }
 
@@ -41,13 +92,23 @@ bool refereesCode(int code) {
     case referee::kBeginPrivateGame:
     case referee::kNextPlayerTurn:
     case referee::kStartGame:
-    case referee::kReadyToPlay: return true;
+    case referee::kReadyToPlay:
+    case kStakeBooked:
+    case kPrizeBooked:
+    case kStakeRefused: return true;
     default: return false;
   }
 }
 
 bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, const EventContent& content, Outbox& out) {
   if (!host->refereed || !refereesCode(code)) return false;
+  if (bookingCode(code)) {
+    // Only the server books: a device's stake or prize figure reaches nobody.
+    out.push_back(rooms::Delivery{{peer}, rooms::EventRaised{referee::kRefused,
+                                                             std::to_string(code) + ";RefereeOnly;only the server books coins",
+                                                             referee::kRefereeActor}});
+    return true;
+  }
   if (!host->referee) host->referee.reset(new RoomReferee(host->loop));
   return host->referee->match.onEvent(host->room, peer, code, content, out, referee::Clock::now()) ==
          referee::MatchReferee::Fate::Handled;
@@ -57,10 +118,24 @@ void refereeLeave(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& ou
   if (host->referee) host->referee->match.onLeft(host->room, peer, out, referee::Clock::now());
 }
 
+void refereeRoomGone(RoomHost& host, Metrics& metrics) {
+  RoomReferee* referee = host.referee.get();
+  if (!host.books || !referee || !referee->bookedOpen) return;
+  referee->bookedOpen = false;
+  if (host.books->stopping()) {
+    // The server closed the room, not its players: the match is lost and the stakes go back.
+    logLine(LogLevel::Warn, "match_lost", {{"room", host.room.name()}, {"match", referee->booked.matchId}});
+    return host.books->abandoned(referee->booked);
+  }
+  // Every player left: those who had finished keep their places, the leavers lose their
+  // stakes (leaving while losing must not undo a match).
+  host.books->finished({}, host.room.name(), referee->booked, humanOrder(referee->match), metrics);
+}
+
 void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
   RoomReferee* referee = host->referee.get();
   if (!referee) return;
-  (void)metrics;
+  bookSteps(host, metrics);
   for (PeerId peer : referee->match.takeDevicesToClose()) {
     if (auto connection = host->member(peer)) {
       logLine(LogLevel::Warn, "referee_closed_device", {{"room", host->room.name()}, {"conn", std::to_string(peer)}});

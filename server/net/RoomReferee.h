@@ -20,6 +20,9 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, int
                   rooms::Outbox& out);
 // A member is leaving (before the room forgets it).
 void refereeLeave(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, rooms::Outbox& out);
+// The room was emptied and removed with its match's books open: while the server stops the
+// stakes go back, else the match is booked as it stands.
+void refereeRoomGone(RoomHost& host, Metrics& metrics);
 // After `out` was delivered: closes devices past the refusal limit and sets the turn clock.
 void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics);
 

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "server/backend/BackendApi.h"
 #include "server/net/RoomsService.h"
 #include "server/net/RoomsSession.h"
 #include "server/net/RoomsWire.h"
@@ -81,6 +82,16 @@ RoomsGateway::RoomsGateway(EventLoops& loops, const ServerConfig& config, Metric
       lobbyTimer_(std::make_shared<LobbyTimer>(loops[0], service_)) {
   service_->hosts.spreadOver(loops);
   service_->hosts.refereeMatches(config.refereeMatches);
+  if (MatchBooks* books = tokens.backend ? tokens.backend->matchBooks() : nullptr; books && config.refereeMatches) {
+    service_->books = std::make_unique<MatchBookingDesk>(*books);
+    service_->hosts.bookMatches(service_->books.get());
+  }
+}
+
+bool RoomsGateway::afterLoopsStopped(std::chrono::steady_clock::time_point deadline) {
+  const bool booked = !service_->books || service_->books->drain(deadline);
+  service_->hosts.releaseAll();
+  return booked;
 }
 
 RoomsGateway::~RoomsGateway() = default;
@@ -94,6 +105,7 @@ void RoomsGateway::start() {
 }
 
 void RoomsGateway::stop() {
+  if (service_->books) service_->books->stop();
   asio::post(lobbyTimer_->timer.get_executor(), [timer = lobbyTimer_] {
     timer->stopped = true;
     timer->timer.cancel();

@@ -3,6 +3,7 @@
 // sends the lobby's members their room list updates. Rooms live on the server's event loops
 // (RoomHost.h); rules come from server/rooms.
 
+#include <chrono>
 #include <memory>
 
 #include "server/net/ClientAuth.h"
@@ -27,7 +28,10 @@ class RoomsGateway final : public WsEndpoint {
 
   // Starts and stops the periodic room list updates.
   void start();
-  void stop();
+  void stop();  // also: rooms closed from now on lost their matches
+  // After the room loops stopped: books what the rooms left to book (the stakes of the
+  // matches the stop cut off go back), until `deadline`, and lets the open rooms go.
+  bool afterLoopsStopped(std::chrono::steady_clock::time_point deadline);
 
  private:
   struct LobbyTimer;

@@ -11,6 +11,7 @@
 #include "server/net/ClientAuth.h"
 #include "server/net/Connection.h"
 #include "server/net/FailedJoinThrottle.h"
+#include "server/net/MatchBooking.h"
 #include "server/net/Metrics.h"
 #include "server/net/RoomHost.h"
 #include "server/net/ServerConfig.h"
@@ -33,6 +34,8 @@ struct RoomsService {
   FailedJoinThrottle failedJoinsPerAddress;
   rooms::RoomLimits limits;
   RoomHosts hosts;
+  // Refereed matches book their stakes and prizes here (when the server has books).
+  std::unique_ptr<MatchBookingDesk> books;
 
   rooms::Lobby& lobby() { return hosts.lobby(); }
 

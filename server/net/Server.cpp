@@ -202,6 +202,7 @@ bool Server::stop() {
   if (impl_->tracker.size() > 0) clean = false;
   impl_->loops.halt();
   impl_->loops.join();
+  clean = impl_->rooms.afterLoopsStopped(deadline) && clean;
   if (impl_->running) logLine(LogLevel::Info, "stopped", {{"clean", clean ? "true" : "false"}});
   impl_->running = false;
   std::lock_guard lock(impl_->stopMutex);

@@ -157,6 +157,8 @@ MatchReferee::Fate MatchReferee::onEvent(Room& room, PeerId sender, int code, co
   }
 }
 
+bool MatchReferee::computerSeat(const std::string& name) { return name.rfind(kBotPrefix, 0) == 0; }
+
 void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList, Outbox& out, Clock::time_point now) {
   room_ = room.name();
   std::vector<std::string> names;

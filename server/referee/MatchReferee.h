@@ -71,6 +71,15 @@ class MatchReferee {
   std::vector<rooms::PeerId> takeDevicesToClose();
 
   bool running() const { return machine_ && !machine_->over(); }
+  // The room's matches so far (the one running, or the last, is this number).
+  int matchNumber() const { return matches_; }
+  // The player id of each seat of the current match, in seat order.
+  std::vector<std::string> seatNames() const {
+    std::vector<std::string> names;
+    for (const auto& seat : seats_) names.push_back(seat.name);
+    return names;
+  }
+  static bool computerSeat(const std::string& name);
   // The held position (a fresh board before the first match).
   const rules::BoardState& state() const;
   int seatOnTurn() const { return machine_ ? machine_->turn() : -1; }

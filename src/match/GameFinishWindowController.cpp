@@ -34,9 +34,17 @@ void GameFinishWindowController::showRow(std::size_t row, const PlayerObject& pl
   setActive(at(AvatarsMain, row), true);
   if (Image* image = at(AvatarsImage, row)) image->sprite = player.avatar;
   if (Text* name = at(Names, row)) name->text = player.name;
-  if (player.id == localName) setActive(at(Backgrounds, row), true);
+  if (player.id == localName) {
+    setActive(at(Backgrounds, row), true);
+    localRow_ = row;
+  }
   setActive(at(botMarks, row), player.isBot);
   if (Text* place = at(placeTexts, row)) place->text = std::to_string(row + 1);
+}
+
+void GameFinishWindowController::showBookedPrize(int prize) {
+  if (!localRow_ || *localRow_ > 1) return;
+  if (Text* t = at(prizeText, *localRow_)) t->text = std::to_string(prize);
 }
 
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,

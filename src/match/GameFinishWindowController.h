@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The results window: one row per player, first place on top, the prizes of the first two
 // rows and a highlight on the local player's row. Players who left are not listed.
 #include <memory>
@@ -35,9 +36,13 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   // `finished` in finishing order, then `others` (still playing) below them.
   void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                   const std::vector<std::shared_ptr<PlayerObject>>& others, int first, int second);
+  // The prize the server booked for the local player: shown on his row's badge in place of
+  // the board's figure (nothing when his row has no badge).
+  void showBookedPrize(int prize);
 
  private:
   void showRow(std::size_t row, const PlayerObject& player, const std::string& localName);
+  std::optional<std::size_t> localRow_;
 };
 
 }  // namespace quorvana

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,9 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   bool stopping_ = false;  // StopAndFinishGame has run
   MatchReports walletReports_;  // the stake, the end and a leave, each once and in order
   int creditedPrize_ = 0;       // what this device credited its player when he finished
+  // What the server booked (a refereed match): shown instead of the device's own figures.
+  std::optional<int> bookedPrize_;
+  void onBooked(int eventcode, const std::string& text);
   bool pumping_ = false;
   mutable Ref<LudoGameController> board_;
 };

@@ -140,8 +140,11 @@ void GameGUIController::ShowGameFinishWindow() {
     if (frame && frame->Active && !frame->finished) others.push_back(playerObjects[static_cast<std::size_t>(p)]);
   }
   GameObject* window = GameFinishWindow.get();
-  if (auto* results = window ? window->GetComponent<GameFinishWindowController>() : nullptr)
+  auto* results = window ? window->GetComponent<GameFinishWindowController>() : nullptr;
+  if (results) {
     results->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+    if (bookedPrize_) results->showBookedPrize(*bookedPrize_);
+  }
 }
 
 void GameGUIController::LeaveGame(bool finishWindow) {

@@ -10,6 +10,7 @@
 #include "match/BoardEventText.h"
 #include "match/ChatWindowController.h"
 #include "match/FriendRequest.h"
+#include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/MatchEventText.h"
 #include "match/MatchRoom.h"
@@ -101,8 +102,40 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
       if (auto rooms = services(world()).rooms; rooms && !senderName.empty())
         readyToPlayRecord(world()).note(rooms->roomName(), senderName);
       return;
+    case kStakeBookedEventCode:
+    case kPrizeBookedEventCode:
+    case kStakeRefusedEventCode:
+      if (senderid != kServerActor || !text) return drop("a booked figure not from the server");
+      return onBooked(eventcode, *text);
     default: return;  // other components handle their own codes
   }
+}
+
+void GameGUIController::onBooked(int eventcode, const std::string& text) {
+  GameManager& gm = GameManager::Instance(world());
+  if (eventcode == kStakeRefusedEventCode) {
+    // Someone could not pay: the match is a free one, the board's prizes are none.
+    log().write("The match goes on without stakes: " + text);
+    firstPlacePrize = secondPlacePrize = 0;
+    bookedPrize_ = 0;
+    if (Text* t = firstPrizeText.get()) t->text = "0";
+    if (Text* t = secondPrizeText.get()) t->text = "0";
+    return;
+  }
+  const auto split = text.find(';');
+  const auto number = [](const std::string& part) -> std::optional<long long> {
+    if (part.empty() || part.size() > 18 || part.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoll(part);
+  };
+  const auto figure = split == std::string::npos ? std::nullopt : number(text.substr(0, split));
+  const auto coins = split == std::string::npos ? std::nullopt : number(text.substr(split + 1));
+  if (!figure || !coins) return log().write("Dropped booked figure: " + text);
+  gm.myPlayerData.adoptServerValue(MyPlayerData::CoinsKey, std::to_string(*coins));
+  if (eventcode != kPrizeBookedEventCode) return;
+  bookedPrize_ = static_cast<int>(*figure);
+  GameObject* window = GameFinishWindow.get();
+  if (auto* results = window ? window->GetComponent<GameFinishWindowController>() : nullptr; results && FinishWindowActive)
+    results->showBookedPrize(*bookedPrize_);
 }
 
 // ---------------------------------------------------------------- keeping events in order

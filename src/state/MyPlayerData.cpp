@@ -61,6 +61,11 @@ std::string MyPlayerData::GetChats() const { return valueOr(data, ChatsKey, "");
 std::string MyPlayerData::GetEmoji() const { return valueOr(data, EmojiKey, "error"); }
 std::string MyPlayerData::GetPlayerName() const { return valueOr(data, PlayerName, "Error"); }
 
+void MyPlayerData::adoptServerValue(const std::string& key, const std::string& value) {
+  if (!data) return;
+  if (auto it = data->find(key); it != data->end()) it->second.Value = value;
+}
+
 void MyPlayerData::UpdateUserData(const UserData& changes) {
   World& world = World::current();
   if (auto* writer = world.singleOrNull<PlayerDataWriter>()) {

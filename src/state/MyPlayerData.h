@@ -57,6 +57,10 @@ class MyPlayerData {
   // with public read permission; the reply is only logged.
   void UpdateUserData(const UserData& changes);
 
+  // Takes a value the server booked (the coins after a stake or prize) into the local map only:
+  // the server wrote it already.
+  void adoptServerValue(const std::string& key, const std::string& value);
+
   // The initial map of a new account (social-network account when `fb`).
   static UserData InitialUserData(bool fb);
 

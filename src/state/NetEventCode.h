@@ -16,6 +16,13 @@ enum class NetEventCode : std::int32_t {
   ReadyToPlay = 179,
 };
 
+// The figures a refereed server booked, sent by the server itself (actor 0): "stake;coins",
+// "prize;coins" and "account;reason" (the match goes on without stakes).
+constexpr int kStakeBookedEventCode = 65;
+constexpr int kPrizeBookedEventCode = 66;
+constexpr int kStakeRefusedEventCode = 67;
+constexpr int kServerActor = 0;
+
 // Codes raised without a name and handled by nobody.
 constexpr int kFriendButtonEventCode = 192;
 constexpr int kGameInitEventCode = 198;

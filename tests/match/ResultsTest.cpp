@@ -3,6 +3,7 @@
 #include "MatchTestSupport.h"
 
 #include "platform/services/DeviceServices.h"
+#include "match/GameFinishWindowController.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/local/RecordingHttpClient.h"
 
@@ -132,6 +133,34 @@ TEST(Results, TheLastPlayerLeftIsFirstAndTheLeaverGetsNothingMore) {
   EXPECT_EQ(prefs(*gone.world).GetInt("GamesPlayed", 0), 2) << "read with 1 when absent, plus one";
   EXPECT_EQ(gone.world->sceneName(), "MenuScene");
   EXPECT_EQ(played.match.device(0).http->requestsTo("/api/WiningLevel").size(), 1u);
+}
+
+// A refereed server books the stake and the prize itself and tells each player: the coins and
+// the results window's prize are then the server's figures, not the device's own reckoning;
+// the same figures from a device are dropped.
+TEST(Results, TheScreensShowTheFiguresTheServerBooked) {
+  LocalMatchOptions options = quickBots(MyGameMode::Classic, 32);
+  PlayedMatch played({{false}, {false}}, options);
+  played.manual = {0, 1};
+  played.start();
+  ASSERT_TRUE(played.startTurns());
+  GameGUIController& gui = played.gui(0);
+  const MyPlayerData& mine = GameManager::Instance(*played.match.device(0).world).myPlayerData;
+  gui.OnEvent(kStakeBookedEventCode, std::string("100;4850"), kServerActor);
+  EXPECT_EQ(mine.GetCoins(), 4850) << "the balance after the stake the server took";
+  gui.OnEvent(kPrizeBookedEventCode, std::string("9999;99999"), 2);  // from a device
+  gui.OnEvent(kStakeBookedEventCode, std::string("-5;x"), kServerActor);  // malformed
+  EXPECT_EQ(mine.GetCoins(), 4850);
+  played.match.leave(played.match.device(1));
+  played.run(0.5);
+  ASSERT_TRUE(gui.FinishWindowActive);
+  auto* results = gui.GameFinishWindow.get()->GetComponent<GameFinishWindowController>();
+  ASSERT_NE(results, nullptr);
+  ASSERT_FALSE(results->prizeText.empty());
+  EXPECT_EQ(results->prizeText[0].get()->text, "200") << "the board's figure until the server's comes";
+  gui.OnEvent(kPrizeBookedEventCode, std::string("180;5030"), kServerActor);
+  EXPECT_EQ(results->prizeText[0].get()->text, "180");
+  EXPECT_EQ(mine.GetCoins(), 5030);
 }
 
 }  // namespace

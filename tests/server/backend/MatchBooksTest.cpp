@@ -90,6 +90,31 @@ TEST_P(MatchBooksTest, ALeaverLosesHisStakeAndComputerPlayersAreNeitherChargedNo
   EXPECT_TRUE(store_->auditBooks("Coins", 10).empty());
 }
 
+// The board's table: a three-seat match of humans pays out exactly its stakes (it paid 4s,
+// minting a stake a match), as do two and four seats.
+TEST_P(MatchBooksTest, AMatchOfHumansPaysOutItsStakesAndNoMore) {
+  const struct {
+    int seats;
+    std::int64_t first, second;
+  } cases[] = {{2, 200, 0}, {3, 200, 100}, {4, 300, 100}};
+  for (const auto& c : cases) {
+    std::vector<MatchSeatAccount> seats;
+    std::vector<std::string> order;
+    for (int s = 0; s < c.seats; ++s) {
+      seats.push_back({player("P" + std::to_string(c.seats) + std::to_string(s), 1000)});
+      order.push_back(seats.back().accountId);
+    }
+    MatchBooks books(*store_, "node-a");
+    const MatchStart match{"seats" + std::to_string(c.seats), seats, 100, false};
+    books.matchStarted(match);
+    std::int64_t paid = 0;
+    for (const auto& result : books.matchFinished(match, order)) paid += result.prize;
+    EXPECT_EQ(coins(*store_, order[0]), 900 + c.first) << c.seats << " seats";
+    EXPECT_EQ(coins(*store_, order[1]), 900 + c.second) << c.seats << " seats";
+    EXPECT_LE(paid, 100 * c.seats) << c.seats << " seats";
+  }
+}
+
 TEST_P(MatchBooksTest, AMatchTheServerCannotFinishReturnsTheStakesOnceAfterARestart) {
   const std::string ann = player("ANN", 5000), bob = player("BOB", 300);
   {

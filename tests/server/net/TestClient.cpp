@@ -190,6 +190,35 @@ TestServer::TestServer(server::net::ServerConfig config, server::BackendApi* bac
 
 TestServer::~TestServer() { server->stop(); }
 
+std::string jsonText(const std::string& body, const std::string& key) {
+  auto start = body.find('{');
+  if (start == std::string::npos) return "";
+  const json parsed = json::parse(body.substr(start), nullptr, false);
+  return parsed.is_object() && parsed.contains(key) && parsed[key].is_string() ? parsed[key].get<std::string>() : "";
+}
+
+std::string httpPost(unsigned short port, const std::string& path, const std::string& body, const std::string& session) {
+  RawSocket socket(port);
+  std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+  if (!session.empty()) request += "Authorization: Bearer " + session + "\r\n";
+  request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  socket.write(request);
+  bool closed = false;
+  std::string answer = socket.readAll(10s, closed);
+  auto bodyStart = answer.find("\r\n\r\n");
+  return bodyStart == std::string::npos ? "" : answer.substr(bodyStart + 4);
+}
+
+TestAccount newTestAccount(unsigned short port, const std::string& customId) {
+  TestAccount account;
+  const std::string login =
+      httpPost(port, "/backend/login/custom", json{{"customId", customId}, {"createAccount", true}}.dump());
+  account.id = jsonText(login, "accountId");
+  account.session = jsonText(login, "sessionToken");
+  account.roomsToken = jsonText(httpPost(port, "/backend/token", R"({"service":"rooms"})", account.session), "token");
+  return account;
+}
+
 std::unique_ptr<TestClient> TestServer::roomsClient(const std::string& user, bool lobby) {
   auto client = std::make_unique<TestClient>(port(), "/rooms");
   if (!client->authenticate(user, roomsToken(user))) throw std::runtime_error("auth failed for " + user);

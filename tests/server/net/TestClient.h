@@ -86,6 +86,20 @@ struct TestServer {
   std::unique_ptr<server::net::Server> server;
 };
 
+// A POST over a fresh connection (with the session as bearer when given); the answer's body.
+std::string httpPost(unsigned short port, const std::string& path, const std::string& body,
+                     const std::string& session = "");
+// The value of a text field of a small JSON body ("" when missing).
+std::string jsonText(const std::string& body, const std::string& key);
+
+// A new account of the backend behind `port` (custom login), with its rooms token.
+struct TestAccount {
+  std::string id;
+  std::string session;
+  std::string roomsToken;
+};
+TestAccount newTestAccount(unsigned short port, const std::string& customId);
+
 // Waits until `condition` holds, at most `timeout`; returns whether it held.
 template <typename F>
 bool eventually(F&& condition, std::chrono::milliseconds timeout = 5s) {

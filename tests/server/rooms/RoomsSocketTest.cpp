@@ -240,24 +240,6 @@ TEST(RoomsSocket, AppVersionsNeverSeeEachOthersRooms) {
   EXPECT_EQ(old.waitFor("error")["code"], "NoMatch");
 }
 
-// Reads the value of a text field from a small JSON body.
-std::string textField(const std::string& body, const std::string& key) {
-  auto start = body.find('{');
-  return start == std::string::npos ? "" : json::parse(body.substr(start)).value(key, "");
-}
-
-std::string post(unsigned short port, const std::string& path, const std::string& body, const std::string& session = "") {
-  RawSocket socket(port);
-  std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
-  if (!session.empty()) request += "Authorization: Bearer " + session + "\r\n";
-  request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  socket.write(request);
-  bool closed = false;
-  std::string answer = socket.readAll(10s, closed);
-  auto bodyStart = answer.find("\r\n\r\n");
-  return bodyStart == std::string::npos ? "" : answer.substr(bodyStart + 4);
-}
-
 TEST(RoomsSocket, ATokenFromTheBackendOpensTheRoomService) {
   namespace fs = std::filesystem;
   const fs::path data = fs::temp_directory_path() / ("qs-rooms-backend-" + std::to_string(::getpid()));
@@ -271,11 +253,11 @@ TEST(RoomsSocket, ATokenFromTheBackendOpensTheRoomService) {
   ASSERT_TRUE(backend) << error;
   {
     TestServer server(TestServer::shortTimeouts(), backend.get());
-    std::string login = post(server.port(), "/backend/login/custom", R"({"customId":"device-1","createAccount":true})");
-    const std::string account = textField(login, "accountId");
-    const std::string session = textField(login, "sessionToken");
+    std::string login = httpPost(server.port(), "/backend/login/custom", R"({"customId":"device-1","createAccount":true})");
+    const std::string account = jsonText(login, "accountId");
+    const std::string session = jsonText(login, "sessionToken");
     ASSERT_FALSE(account.empty()) << login;
-    std::string token = textField(post(server.port(), "/backend/token", R"({"service":"rooms"})", session), "token");
+    std::string token = jsonText(httpPost(server.port(), "/backend/token", R"({"service":"rooms"})", session), "token");
     ASSERT_FALSE(token.empty());
     TestClient client(server.port(), "/rooms");
     EXPECT_TRUE(client.authenticate(account, token));

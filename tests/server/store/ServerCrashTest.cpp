@@ -29,6 +29,7 @@
 #include "support/StoreImplementations.h"
 #include "support/ServerProcess.h"
 #include "server/store/TempDir.h"
+#include "net/TestClient.h"
 
 namespace quorvana::server {
 namespace {
@@ -42,8 +43,14 @@ constexpr int kRounds = 3;
 // One running quorvana-server of this test.
 class ServerProcess : public quorvana::testing::ServerProcess {
  public:
-  ServerProcess(const std::filesystem::path& dataDir, const std::string& dbUrl)
-      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir, {"--db", dbUrl, "--allow-not-durable"}) {}
+  ServerProcess(const std::filesystem::path& dataDir, const std::string& dbUrl, std::vector<std::string> more = {})
+      : quorvana::testing::ServerProcess(QUORVANA_SERVER_BINARY, dataDir, withDb(dbUrl, std::move(more))) {}
+
+ private:
+  static std::vector<std::string> withDb(const std::string& dbUrl, std::vector<std::string> more) {
+    more.insert(more.begin(), {"--db", dbUrl, "--allow-not-durable"});
+    return more;
+  }
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
@@ -233,6 +240,57 @@ TEST_P(ServerCrash, AServerStartReturnsTheStakesOfItsUnfinishedMatchesOnce) {
   }
   const auto rows = store->ledger(accountId, "Coins");
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const LedgerRow& row) { return row.reason == "refund"; }), 1);
+  EXPECT_TRUE(store->auditBooks("Coins", 10).empty());
+}
+
+// The same through the real server and its referee: a private match of two devices over the
+// room service takes both stakes, the server is killed with SIGKILL mid-match, and its next
+// start (and only that one) gives both stakes back; the books add up.
+TEST_P(ServerCrash, AKillMinusNineMidMatchGivesTheStakesBackOnceAtTheNextStart) {
+  using quorvana::testing::TestClient;
+  testing::TempDir root;
+  const auto dataDir = root.path() / "data";
+  const std::string dbUrl = GetParam().url(dataDir);
+  std::vector<std::string> accounts;
+  {
+    ServerProcess server(dataDir, dbUrl, {"--referee"});
+    const int port = server.waitForPort();
+    ASSERT_GT(port, 0);
+    std::vector<std::unique_ptr<TestClient>> devices;
+    for (const char* device : {"crash-host", "crash-joiner"}) {
+      const auto account = quorvana::testing::newTestAccount(static_cast<unsigned short>(port), device);
+      ASSERT_FALSE(account.roomsToken.empty());
+      accounts.push_back(account.id);
+      devices.push_back(std::make_unique<TestClient>(static_cast<unsigned short>(port), "/rooms"));
+      ASSERT_TRUE(devices.back()->authenticate(account.id, account.roomsToken));
+    }
+    devices[0]->send(nlohmann::json{{"type", "createRoom"}, {"name", "55667788"},
+                                    {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", 800}}}}}});
+    ASSERT_FALSE(devices[0]->waitFor("joined").is_null());
+    devices[1]->send(nlohmann::json{{"type", "joinRoom"}, {"name", "55667788"}});
+    ASSERT_FALSE(devices[1]->waitFor("joined").is_null());
+    devices[0]->send(nlohmann::json{{"type", "raiseEvent"}, {"code", 171}, {"content", accounts[0] + ";" + accounts[1]}});
+    for (auto& device : devices) {
+      nlohmann::json staked;
+      for (int seen = 0; seen < 20 && (staked.is_null() || staked["code"] != 65); ++seen) staked = device->waitFor("event", 5s);
+      ASSERT_EQ(staked["content"], "800;4200");
+    }
+    ASSERT_TRUE(server.kill());
+  }
+  std::string error;
+  auto store = openStore(dbUrl, dataDir, error, {.allowNotDurable = true});
+  ASSERT_TRUE(store) << error;
+  for (const auto& account : accounts) EXPECT_EQ(store->userData(account, true, {"Coins"}).at(0).value, "4200");
+  for (int start = 0; start < 2; ++start) {
+    ServerProcess server(dataDir, dbUrl, {"--referee"});
+    ASSERT_GT(server.waitForPort(), 0);
+    for (const auto& account : accounts)
+      EXPECT_EQ(store->userData(account, true, {"Coins"}).at(0).value, "5000") << "start " << start;
+  }
+  for (const auto& account : accounts) {
+    const auto rows = store->ledger(account, "Coins");
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const LedgerRow& row) { return row.reason == "refund"; }), 1);
+  }
   EXPECT_TRUE(store->auditBooks("Coins", 10).empty());
 }
 

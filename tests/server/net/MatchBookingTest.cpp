@@ -1,0 +1,196 @@
+// The server's books of refereed matches through the room service, on both stores: a private
+// match of two devices takes one stake from host and joiner when the referee starts it and
+// pays the winner once from the referee's finishing order (a leaver loses his stake); a player
+// who cannot pay makes the match a free one, said to both; a device cannot send a booked
+// figure; a server that stops mid-match gives the stakes back; two nodes on one PostgreSQL database book their matches once each.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "net/TestClient.h"
+#include "server/backend/BackendApi.h"
+#include "server/store/Store.h"
+#include "server/store/TempDir.h"
+#include "support/StoreImplementations.h"
+
+namespace quorvana::testing {
+namespace {
+
+json raise(int code, json content) { return {{"type", "raiseEvent"}, {"code", code}, {"content", std::move(content)}}; }
+
+// The next event of `client` with `code` (others passed over), or null after `wait`.
+json eventWithCode(TestClient& client, int code, std::chrono::milliseconds wait = 5s) {
+  for (int seen = 0; seen < 50; ++seen) {
+    json event = client.waitFor("event", wait);
+    if (event.is_null() || event["code"] == code) return event;
+  }
+  return nullptr;
+}
+
+// A node of the game's server: the room service with its referee and a backend of its own.
+struct Node {
+  Node(const std::filesystem::path& dir, const std::string& dbUrl, const std::string& name) {
+    server::BackendSettings settings;
+    settings.dataDir = dir;
+    settings.dbUrl = dbUrl;
+    settings.tokenKey = std::string(32, 'k');  // TestServer's key
+    settings.nodeName = name;
+    settings.allowNotDurable = true;  // the test databases run without fsync
+    std::string error;
+    backend = server::openBackend(settings, error);
+    if (!backend) throw std::runtime_error(error);
+    auto config = TestServer::shortTimeouts();
+    config.refereeMatches = true;
+    server = std::make_unique<TestServer>(config, backend.get());
+  }
+  ~Node() { server.reset(); }
+  std::unique_ptr<server::BackendApi> backend;
+  std::unique_ptr<TestServer> server;
+};
+
+struct Device {
+  TestAccount account;
+  std::unique_ptr<TestClient> client;
+};
+
+Device device(Node& node, const std::string& customId) {
+  Device d{newTestAccount(node.server->port(), customId), std::make_unique<TestClient>(node.server->port(), "/rooms")};
+  if (!d.client->authenticate(d.account.id, d.account.roomsToken)) throw std::runtime_error("no rooms login");
+  return d;
+}
+
+// The host makes a private room at `stake` (as the code dialog does), the joiner comes in by
+// its code and the host starts the match.
+void startPrivateMatch(Device& host, Device& joiner, const std::string& code, int stake) {
+  host.client->send(json{{"type", "createRoom"}, {"name", code},
+                         {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", stake}}}}}});
+  ASSERT_FALSE(host.client->waitFor("joined").is_null());
+  joiner.client->send(json{{"type", "joinRoom"}, {"name", code}});
+  ASSERT_FALSE(joiner.client->waitFor("joined").is_null());
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
+}
+
+class MatchBooking : public ::testing::TestWithParam<server::testing::StoreImplementation> {
+ protected:
+  void SetUp() override {
+    url_ = GetParam().url(dir_.path());
+    ASSERT_FALSE(url_.empty());
+  }
+  std::unique_ptr<server::Store> store() {
+    std::string error;
+    auto store = server::openStore(url_, dir_.path(), error, {.allowNotDurable = true});
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+  static std::int64_t coins(server::Store& store, const std::string& account) {
+    return std::stoll(store.userData(account, true, {"Coins"}).at(0).value);
+  }
+  static long rows(server::Store& store, const std::string& account, const std::string& reason) {
+    const auto ledger = store.ledger(account, "Coins");
+    return std::count_if(ledger.begin(), ledger.end(), [&](const server::LedgerRow& row) { return row.reason == reason; });
+  }
+
+  server::testing::TempDir dir_;
+  std::string url_;
+};
+
+TEST_P(MatchBooking, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinnerOnce) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "host-device"), joiner = device(node, "joiner-device");
+  startPrivateMatch(host, joiner, "24681357", 500);
+  for (Device* d : {&host, &joiner}) {
+    const json stake = eventWithCode(*d->client, 65);
+    ASSERT_FALSE(stake.is_null());
+    EXPECT_EQ(stake["sender"], 0);
+    EXPECT_EQ(stake["content"], "500;4500") << "the stake and the balance the server booked";
+  }
+  // A second start while the match runs starts nothing and takes nothing; a device's own
+  // prize figure is refused and reaches nobody.
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
+  joiner.client->send(raise(66, "1000000;1005000"));
+  EXPECT_EQ(eventWithCode(*joiner.client, 62)["content"], "66;RefereeOnly;only the server books coins");
+  // The joiner leaves: the host is the last one playing and wins the pot, the leaver loses.
+  joiner.client->send(json{{"type", "leaveRoom"}});
+  const json prize = eventWithCode(*host.client, 66);
+  ASSERT_FALSE(prize.is_null());
+  EXPECT_EQ(prize["content"], "1000;5500");
+  EXPECT_TRUE(eventWithCode(*host.client, 65, 500ms).is_null()) << "no second stake event";
+
+  auto books = store();
+  EXPECT_EQ(coins(*books, host.account.id), 5500);
+  EXPECT_EQ(coins(*books, joiner.account.id), 4500);
+  for (const auto* account : {&host.account.id, &joiner.account.id}) {
+    EXPECT_EQ(rows(*books, *account, "stake"), 1) << *account;
+    EXPECT_EQ(rows(*books, *account, "refund"), 0) << *account;
+  }
+  EXPECT_EQ(rows(*books, host.account.id, "prize"), 1);
+  EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+TEST_P(MatchBooking, APlayerWhoCannotPayTheStakeMakesTheMatchAFreeOneForEveryone) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "rich-device"), joiner = device(node, "poor-device");
+  startPrivateMatch(host, joiner, "13572468", 6000);  // both have 5 000
+  for (Device* d : {&host, &joiner}) {
+    const json refused = eventWithCode(*d->client, 67);
+    ASSERT_FALSE(refused.is_null());
+    EXPECT_NE(refused["content"].get<std::string>().find("not enough coins for the stake"), std::string::npos);
+  }
+  // The match goes on (the referee answers the first roll); it ends with nothing paid.
+  host.client->send(raise(60, 0));
+  joiner.client->send(raise(60, 0));
+  EXPECT_FALSE(eventWithCode(*host.client, 50).is_null() && eventWithCode(*joiner.client, 50).is_null());
+  joiner.client->send(json{{"type", "leaveRoom"}});
+  EXPECT_TRUE(eventWithCode(*host.client, 66, 1s).is_null());
+  auto books = store();
+  EXPECT_EQ(coins(*books, host.account.id), 5000);
+  EXPECT_EQ(coins(*books, joiner.account.id), 5000);
+  EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+// The server stops (SIGTERM) in the middle of a match: the rooms it closes lost their matches
+// and the stakes go back before it is gone.
+TEST_P(MatchBooking, AServerThatStopsMidMatchGivesTheStakesBack) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "stop-host"), joiner = device(node, "stop-joiner");
+  startPrivateMatch(host, joiner, "86427531", 250);
+  for (Device* d : {&host, &joiner}) ASSERT_EQ(eventWithCode(*d->client, 65)["content"], "250;4750");
+  node.server.reset();
+  auto books = store();
+  for (Device* d : {&host, &joiner}) {
+    EXPECT_EQ(coins(*books, d->account.id), 5000);
+    EXPECT_EQ(rows(*books, d->account.id, "refund"), 1);
+  }
+  EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStores, MatchBooking, ::testing::ValuesIn(server::testing::kStoreImplementations),
+                         server::testing::storeName);
+
+// Two nodes on one database, each with a match in a room of the same name at the same time:
+// every account is charged once and every winner paid once.
+TEST(MatchBookingNodes, TwoNodesOnPostgresqlBookTheirMatchesOnce) {
+  server::testing::TempDir dirA, dirB;
+  const std::string url = server::testing::postgresUrl(dirA.path());
+  ASSERT_FALSE(url.empty());
+  Node a(dirA.path(), url, "node-a"), b(dirB.path(), url, "node-b");
+  Device hostA = device(a, "host-a"), joinerA = device(a, "joiner-a");
+  Device hostB = device(b, "host-b"), joinerB = device(b, "joiner-b");
+  startPrivateMatch(hostA, joinerA, "11223344", 300);
+  startPrivateMatch(hostB, joinerB, "11223344", 300);
+  for (Device* d : {&hostA, &joinerA, &hostB, &joinerB}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "300;4700");
+  joinerA.client->send(json{{"type", "leaveRoom"}});
+  joinerB.client->send(json{{"type", "leaveRoom"}});
+  EXPECT_EQ(eventWithCode(*hostA.client, 66)["content"], "600;5300");
+  EXPECT_EQ(eventWithCode(*hostB.client, 66)["content"], "600;5300");
+  std::string error;
+  auto books = server::openStore(url, dirA.path(), error, {.allowNotDurable = true});
+  ASSERT_TRUE(books) << error;
+  for (Device* d : {&hostA, &hostB}) EXPECT_EQ(std::stoll(books->userData(d->account.id, true, {"Coins"}).at(0).value), 5300);
+  for (Device* d : {&joinerA, &joinerB})
+    EXPECT_EQ(std::stoll(books->userData(d->account.id, true, {"Coins"}).at(0).value), 4700);
+  EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+}  // namespace
+}  // namespace quorvana::testing
