@@ -513,13 +513,22 @@ IntegerChangeResult PgStore::book(const Booking& booking) {
     connection->query("SELECT 1 FROM accounts WHERE account_id = $1 FOR NO KEY UPDATE", {booking.accountId});
     const auto found = connection->query("SELECT value FROM user_data WHERE account_id = $1 AND key = $2",
                                          {booking.accountId, booking.key});
-    const auto current = found.empty() ? std::optional<std::int64_t>() : parseInteger(found.text(0, 0));
+    // The number as plain values, not an optional: GCC 12 at -O3 takes the optional's value for
+    // one that may be unset on the paths below.
+    std::int64_t currentValue = 0;
+    bool currentIsInteger = false;
+    if (!found.empty()) {
+      if (const auto parsed = parseInteger(found.text(0, 0))) {
+        currentValue = *parsed;
+        currentIsInteger = true;
+      }
+    }
     if (!booking.onceKey.empty() &&
         !connection
              ->query("SELECT 1 FROM applied_transactions WHERE account_id = $1 AND transaction_id = $2",
                      {booking.accountId, booking.onceKey})
              .empty()) {
-      return IntegerChangeResult{IntegerChange::AlreadyApplied, current.value_or(0)};
+      return IntegerChangeResult{IntegerChange::AlreadyApplied, currentValue};
     }
     for (const auto& want : booking.expected) {
       const auto version = connection->query("SELECT version FROM user_data WHERE account_id = $1 AND key = $2",
@@ -529,8 +538,8 @@ IntegerChangeResult PgStore::book(const Booking& booking) {
       }
     }
     if (found.empty() && !booking.createMissing) return IntegerChangeResult{IntegerChange::Missing, 0};
-    if (!found.empty() && !current) return IntegerChangeResult{IntegerChange::NotInteger, 0};
-    const std::int64_t before = current.value_or(0);
+    if (!found.empty() && !currentIsInteger) return IntegerChangeResult{IntegerChange::NotInteger, 0};
+    const std::int64_t before = currentValue;
     std::int64_t result = 0;
     if (__builtin_add_overflow(before, booking.amount, &result) || result < booking.minValue ||
         result > booking.maxValue) {
