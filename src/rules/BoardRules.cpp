@@ -180,8 +180,8 @@ std::string_view moveRefusalText(MoveRefusal refusal) {
   return "";
 }
 
-std::vector<int> movablePawns(const BoardState& state, int seat, int value) {
-  std::vector<int> out;
+PawnList movablePawns(const BoardState& state, int seat, int value) {
+  PawnList out;
   for (int k = 0; k < kPawns; ++k)
     if (canMove(state, PawnId{seat, k}, value)) out.push_back(k);
   return out;

@@ -57,6 +57,20 @@ struct SeatState {
   std::array<PawnState, kPawns> pawns{};
 };
 
+// The cell at route entry `position` (0-56) of a seat playing from `corner` (0-3): the ring
+// from cell 13 * corner, then the corner's home column and home. A table, as every rule asks.
+inline constexpr auto kRouteCells = [] {
+  std::array<std::array<std::int8_t, kRouteLength>, kSeats> cells{};
+  for (int corner = 0; corner < kSeats; ++corner)
+    for (int position = 0; position < kRouteLength; ++position)
+      cells[static_cast<std::size_t>(corner)][static_cast<std::size_t>(position)] = static_cast<std::int8_t>(
+          position <= kLastRingEntry ? (13 * corner + position) % kRingCells : kRingCells + corner * 6 + (position - kLastRingEntry - 1));
+  return cells;
+}();
+inline int routeCell(int corner, int position) {
+  return kRouteCells[static_cast<std::size_t>(corner)][static_cast<std::size_t>(position)];
+}
+
 struct BoardState {
   Variant variant = Variant::Classic;
   bool homeLocks = false;  // a seat enters its home stretch only after a capture
@@ -85,6 +99,7 @@ struct BoardState {
   int cellAt(int seat, int position) const {
     if (seat < 0 || seat >= kSeats || position < 0 || position >= kRouteLength) return -1;
     const int corner = seats[static_cast<std::size_t>(seat)].corner;
+    if (corner >= 0 && corner < kSeats) return routeCell(corner, position);
     if (position <= kLastRingEntry) return (13 * corner + position) % kRingCells;
     return kRingCells + corner * 6 + (position - kLastRingEntry - 1);
   }
