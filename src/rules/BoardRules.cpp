@@ -129,8 +129,12 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
   // the cells' checks that the board's log reports.
   const bool lockedOut = destination > kLastRingEntry && state.homeLocks && !state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
   if (!trace && (me.position == kHome || destination > kHome || lockedOut)) return false;
-  if (const int cell = state.cellAt(id.seat, destination); cell >= 0) {
-    const auto& there = state.cell(cell);
+  // Route entries past home have no cell: only those up to home are looked at.
+  const int corner = state.seats[static_cast<std::size_t>(id.seat)].corner;
+  const bool tabled = corner >= 0 && corner < kSeats;
+  const auto cellOf = [&](int position) { return tabled ? routeCell(corner, position) : state.cellAt(id.seat, position); };
+  if (destination <= kHome) {
+    const auto& there = state.cell(cellOf(destination));
     note(MoveCheck::DestinationCount, there.size());
     if (there.size() == 2 && headsJoint(state, there)) {
       note(MoveCheck::OntoJoint, there.size());
@@ -139,10 +143,8 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
       return there.front().seat != id.seat;  // a joint may land on another seat's joint
     }
   }
-  for (int i = 1; i <= steps; ++i) {
-    const int cell = state.cellAt(id.seat, me.position + i);
-    if (cell < 0) continue;
-    const auto& passed = state.cell(cell);
+  for (int position = me.position + 1, last = std::min(destination, kHome); position <= last; ++position) {
+    const auto& passed = state.cell(cellOf(position));
     note(MoveCheck::PassedCount, passed.size());
     if (passed.size() < 2) continue;
     note(MoveCheck::PassedCrowded, passed.size());
@@ -361,6 +363,9 @@ int nextPlayingSeat(const BoardState& state, int seat) {
 }
 
 bool seatCanMove(const BoardState& state, int seat) {
+  if (seat < 0 || seat >= kSeats) return false;
+  for (int k = 0; k < kPawns; ++k)
+    if (state.pawn({seat, k}).position < 0) return true;  // it leaves the yard with a 6
   for (int k = 0; k < kPawns; ++k)
     for (int value = 1; value <= 6; ++value)
       if (canMove(state, {seat, k}, value)) return true;

@@ -5,10 +5,10 @@
 // (size, empty, [], begin/end, data, push_back, front/back, clear, assign) and compares equal
 // to a vector with the same values. Standard library only.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace quorvana::rules {
@@ -16,6 +16,7 @@ namespace quorvana::rules {
 template <typename T, std::size_t N>
 class FixedList {
   static_assert(N > 0 && N <= 255, "the count is held in one byte");
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "values are copied as bytes");
 
  public:
   using value_type = T;
@@ -25,7 +26,9 @@ class FixedList {
   using reference = T&;
   using const_reference = const T&;
 
-  FixedList() = default;
+  // The places past the count are left unset: an outcome is made for every step, and
+  // filling its empty places cost more than the step's rule.
+  FixedList() {}
   FixedList(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
 
   static constexpr std::size_t capacity() { return N; }
@@ -38,12 +41,12 @@ class FixedList {
   const T& front() const { return items_[0]; }
   T& back() { return items_[count_ - 1]; }
   const T& back() const { return items_[count_ - 1]; }
-  T* data() { return items_.data(); }
-  const T* data() const { return items_.data(); }
-  T* begin() { return items_.data(); }
-  T* end() { return items_.data() + count_; }
-  const T* begin() const { return items_.data(); }
-  const T* end() const { return items_.data() + count_; }
+  T* data() { return items_; }
+  const T* data() const { return items_; }
+  T* begin() { return items_; }
+  T* end() { return items_ + count_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + count_; }
 
   // The callers' bounds hold N; a value past it is not written (the list stays N long).
   void push_back(const T& value) {
@@ -60,7 +63,9 @@ class FixedList {
   friend bool operator==(const FixedList& a, const std::vector<T>& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
  private:
-  std::array<T, N> items_{};
+  union {
+    T items_[N];
+  };
   std::uint8_t count_ = 0;
 };
 
