@@ -42,7 +42,7 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
       me.leads = false;
       out.jointBroken = true;
     }
-  } else {
+  } else if (cell.size() > 1) {
     // The pawns that stood here before, latest arrival first.
     std::array<PawnId, kSeats * kPawns> before{};
     std::size_t count = 0;
@@ -355,8 +355,10 @@ int playingSeats(const BoardState& state) {
 int nextPlayingSeat(const BoardState& state, int seat) {
   const int count = state.seatCount;
   if (count <= 0) return seat;
+  const bool onBoard = seat >= 0 && seat < count;
   for (int step = 1; step <= count; ++step) {
-    const int next = ((seat + step) % count + count) % count;
+    // From a seat of the board the next is at most one round on: no division needed.
+    const int next = onBoard ? (seat + step >= count ? seat + step - count : seat + step) : ((seat + step) % count + count) % count;
     if (state.seats[static_cast<std::size_t>(next)].playing) return next;
   }
   return seat;
