@@ -7,14 +7,14 @@
 namespace quorvana::rules {
 namespace {
 
-bool headsJoint(const BoardState& state, const std::vector<PawnId>& cell) {
+bool headsJoint(const BoardState& state, const CellPawns& cell) {
   return !cell.empty() && state.inJoint(cell.front());
 }
 
 void sendHome(BoardState& state, PawnId id, MoveOutcome& out) {
   PawnState& p = state.pawn(id);
   const int partner = p.partner;
-  if (const int cell = state.cellAt(id.seat, p.position); cell >= 0) std::erase(state.cells[static_cast<std::size_t>(cell)], id);
+  if (const int cell = state.cellAt(id.seat, p.position); cell >= 0) state.cells[static_cast<std::size_t>(cell)].remove(id);
   p = PawnState{};
   out.captured.push_back(id);
   if (partner < 0) return;
@@ -111,11 +111,14 @@ void awaitTurnEndOrOver(BoardState& state) {
 
 }  // namespace
 
-bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace, void* context) {
+namespace {
+
+// canMove for a dice value (1-6) and a pawn of the board, which the caller has checked: a
+// roll's four pawns are checked once.
+bool canMoveChecked(const BoardState& state, PawnId id, int value, MoveCheckTrace trace, void* context) {
   const auto note = [&](MoveCheck check, std::size_t pawns) {
     if (trace) trace(context, check, static_cast<int>(pawns));
   };
-  if (value < 1 || value > 6 || id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return false;
   const PawnState& me = state.pawn(id);
   if (me.position < 0) return value == 6;  // leaving the yard takes a 6
   int steps = value;
@@ -156,6 +159,13 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
   if (me.position == kHome) return false;
   if (destination > kHome) return false;  // home takes the exact count
   return !lockedOut;
+}
+
+}  // namespace
+
+bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace, void* context) {
+  if (value < 1 || value > 6 || id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return false;
+  return canMoveChecked(state, id, value, trace, context);
 }
 
 MoveRefusal whyNotMove(const BoardState& state, PawnId id, int value) {
@@ -251,8 +261,9 @@ RollStep afterRoll(BoardState& state, int value) {
   const int seat = state.turn;
   std::array<int, kPawns> movable{};
   std::size_t count = 0;
-  for (int k = 0; k < kPawns; ++k)
-    if (canMove(state, PawnId{seat, k}, value)) movable[count++] = k;
+  if (value >= 1 && value <= 6 && seat >= 0 && seat < kSeats)
+    for (int k = 0; k < kPawns; ++k)
+      if (canMoveChecked(state, PawnId{seat, k}, value, nullptr, nullptr)) movable[count++] = k;
   if (count == 2 && state.inJoint(PawnId{seat, movable[1]})) {
     // The two movable pawns are the pair: it moves by itself, on the pawn that does not lead.
     const PawnState& last = state.pawn(PawnId{seat, movable[1]});
@@ -293,7 +304,7 @@ MoveOutcome applyMove(BoardState& state, PawnId id, int value) {
     const PawnId follower = joint ? (leader == id ? PawnId{id.seat, me.partner} : id) : PawnId{};
     for (PawnId p : {leader, follower}) {
       if (!p.valid()) continue;
-      if (const int cell = state.cellAt(p.seat, state.pawn(p).position); cell >= 0) std::erase(state.cells[static_cast<std::size_t>(cell)], p);
+      if (const int cell = state.cellAt(p.seat, state.pawn(p).position); cell >= 0) state.cells[static_cast<std::size_t>(cell)].remove(p);
       state.pawn(p).position += steps;
     }
     for (int i = 1; i <= steps; ++i) out.cellsPassed.push_back(out.from + i);
@@ -370,7 +381,7 @@ bool seatCanMove(const BoardState& state, int seat) {
     if (state.pawn({seat, k}).position < 0) return true;  // it leaves the yard with a 6
   for (int k = 0; k < kPawns; ++k)
     for (int value = 1; value <= 6; ++value)
-      if (canMove(state, {seat, k}, value)) return true;
+      if (canMoveChecked(state, {seat, k}, value, nullptr, nullptr)) return true;
   return false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A list of at most N values held in place: the rules core's outcomes (a roll's movable pawns,
-// a move's cells passed and captures) have small known bounds, and a computer match makes
-// hundreds of them, so they never allocate. It offers the part of std::vector its callers use
+// A list of at most N values held in place: the rules core's lists (a roll's movable pawns,
+// a move's cells passed and captures, the pawns on a cell) have small known bounds, and a
+// computer match makes hundreds of them, so they never allocate. It offers the part of std::vector its callers use
 // (size, empty, [], begin/end, data, push_back, front/back, clear, assign) and compares equal
 // to a vector with the same values. Standard library only.
 #include <algorithm>
@@ -53,6 +53,8 @@ class FixedList {
     if (count_ < N) items_[count_++] = value;
   }
   void clear() { count_ = 0; }
+  // Takes every `value` out, keeping the others' order.
+  void remove(const T& value) { count_ = static_cast<std::uint8_t>(std::remove(begin(), end(), value) - begin()); }
   template <typename It>
   void assign(It first, It last) {
     count_ = 0;
