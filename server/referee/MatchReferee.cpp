@@ -443,8 +443,6 @@ std::size_t MatchReferee::heldBytes() const {
   std::size_t bytes = seats_.capacity() * sizeof(Seat) + draws_.capacity() +
                       record_.clientSeeds.capacity() * (sizeof(std::string) + fairdice::kClientSeedDigits + 1) +
                       refusals_.size() * 48;
-  if (machine_)
-    for (const auto& cell : machine_->state().cells) bytes += cell.capacity() * sizeof(rules::PawnId);
   for (const auto& seat : seats_) bytes += seat.name.capacity() > 15 ? seat.name.capacity() + 1 : 0;
   for (const std::string* text : {&record_.room, &record_.matchId, &record_.commitment, &record_.seed})
     bytes += text->capacity() > 15 ? text->capacity() + 1 : 0;

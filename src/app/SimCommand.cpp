@@ -19,6 +19,7 @@ struct SimArgs {
   std::uint64_t seed = 1;
   bool histogram = false;
   bool core = false;
+  bool orders = false;
 };
 
 int runSim(const SimArgs& args) {
@@ -29,6 +30,7 @@ int runSim(const SimArgs& args) {
     options.seed = args.seed;
     options.histogram = args.histogram;
     options.core = args.core;
+    options.orders = args.orders;
     const int code = sim::runBatch(options, std::cout);
     std::cout.flush();
     return code;
@@ -71,6 +73,7 @@ void addSimCommand(CLI::App& app, int& exitCode) {
   sim->add_option("--seed", args->seed, "With --batch: the first match's seed (match i plays seed + i)");
   sim->add_flag("--histogram", args->histogram, "With --batch: also the virtual match lengths in buckets of 250 s");
   sim->add_flag("--core", args->core, "With --batch: play the matches on the rules core alone (no engine, no clock)");
+  sim->add_flag("--orders", args->orders, "With --batch: also one line per match with its seed and finishing order");
   sim->callback([args, &exitCode] { exitCode = runSim(*args); });
 }
 

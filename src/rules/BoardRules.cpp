@@ -7,14 +7,14 @@
 namespace quorvana::rules {
 namespace {
 
-bool headsJoint(const BoardState& state, const std::vector<PawnId>& cell) {
+bool headsJoint(const BoardState& state, const CellPawns& cell) {
   return !cell.empty() && state.inJoint(cell.front());
 }
 
 void sendHome(BoardState& state, PawnId id, MoveOutcome& out) {
   PawnState& p = state.pawn(id);
   const int partner = p.partner;
-  if (const int cell = state.cellAt(id.seat, p.position); cell >= 0) std::erase(state.cells[static_cast<std::size_t>(cell)], id);
+  if (const int cell = state.cellAt(id.seat, p.position); cell >= 0) state.cells[static_cast<std::size_t>(cell)].remove(id);
   p = PawnState{};
   out.captured.push_back(id);
   if (partner < 0) return;
@@ -42,7 +42,7 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
       me.leads = false;
       out.jointBroken = true;
     }
-  } else {
+  } else if (cell.size() > 1) {
     // The pawns that stood here before, latest arrival first.
     std::array<PawnId, kSeats * kPawns> before{};
     std::size_t count = 0;
@@ -111,11 +111,14 @@ void awaitTurnEndOrOver(BoardState& state) {
 
 }  // namespace
 
-bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace, void* context) {
+namespace {
+
+// canMove for a dice value (1-6) and a pawn of the board, which the caller has checked: a
+// roll's four pawns are checked once.
+bool canMoveChecked(const BoardState& state, PawnId id, int value, MoveCheckTrace trace, void* context) {
   const auto note = [&](MoveCheck check, std::size_t pawns) {
     if (trace) trace(context, check, static_cast<int>(pawns));
   };
-  if (value < 1 || value > 6 || id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return false;
   const PawnState& me = state.pawn(id);
   if (me.position < 0) return value == 6;  // leaving the yard takes a 6
   int steps = value;
@@ -129,8 +132,12 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
   // the cells' checks that the board's log reports.
   const bool lockedOut = destination > kLastRingEntry && state.homeLocks && !state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
   if (!trace && (me.position == kHome || destination > kHome || lockedOut)) return false;
-  if (const int cell = state.cellAt(id.seat, destination); cell >= 0) {
-    const auto& there = state.cell(cell);
+  // Route entries past home have no cell: only those up to home are looked at.
+  const int corner = state.seats[static_cast<std::size_t>(id.seat)].corner;
+  const bool tabled = corner >= 0 && corner < kSeats;
+  const auto cellOf = [&](int position) { return tabled ? routeCell(corner, position) : state.cellAt(id.seat, position); };
+  if (destination <= kHome) {
+    const auto& there = state.cell(cellOf(destination));
     note(MoveCheck::DestinationCount, there.size());
     if (there.size() == 2 && headsJoint(state, there)) {
       note(MoveCheck::OntoJoint, there.size());
@@ -139,10 +146,8 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
       return there.front().seat != id.seat;  // a joint may land on another seat's joint
     }
   }
-  for (int i = 1; i <= steps; ++i) {
-    const int cell = state.cellAt(id.seat, me.position + i);
-    if (cell < 0) continue;
-    const auto& passed = state.cell(cell);
+  for (int position = me.position + 1, last = std::min(destination, kHome); position <= last; ++position) {
+    const auto& passed = state.cell(cellOf(position));
     note(MoveCheck::PassedCount, passed.size());
     if (passed.size() < 2) continue;
     note(MoveCheck::PassedCrowded, passed.size());
@@ -154,6 +159,13 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
   if (me.position == kHome) return false;
   if (destination > kHome) return false;  // home takes the exact count
   return !lockedOut;
+}
+
+}  // namespace
+
+bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace, void* context) {
+  if (value < 1 || value > 6 || id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return false;
+  return canMoveChecked(state, id, value, trace, context);
 }
 
 MoveRefusal whyNotMove(const BoardState& state, PawnId id, int value) {
@@ -180,8 +192,8 @@ std::string_view moveRefusalText(MoveRefusal refusal) {
   return "";
 }
 
-std::vector<int> movablePawns(const BoardState& state, int seat, int value) {
-  std::vector<int> out;
+PawnList movablePawns(const BoardState& state, int seat, int value) {
+  PawnList out;
   for (int k = 0; k < kPawns; ++k)
     if (canMove(state, PawnId{seat, k}, value)) out.push_back(k);
   return out;
@@ -249,8 +261,9 @@ RollStep afterRoll(BoardState& state, int value) {
   const int seat = state.turn;
   std::array<int, kPawns> movable{};
   std::size_t count = 0;
-  for (int k = 0; k < kPawns; ++k)
-    if (canMove(state, PawnId{seat, k}, value)) movable[count++] = k;
+  if (value >= 1 && value <= 6 && seat >= 0 && seat < kSeats)
+    for (int k = 0; k < kPawns; ++k)
+      if (canMoveChecked(state, PawnId{seat, k}, value, nullptr, nullptr)) movable[count++] = k;
   if (count == 2 && state.inJoint(PawnId{seat, movable[1]})) {
     // The two movable pawns are the pair: it moves by itself, on the pawn that does not lead.
     const PawnState& last = state.pawn(PawnId{seat, movable[1]});
@@ -291,7 +304,7 @@ MoveOutcome applyMove(BoardState& state, PawnId id, int value) {
     const PawnId follower = joint ? (leader == id ? PawnId{id.seat, me.partner} : id) : PawnId{};
     for (PawnId p : {leader, follower}) {
       if (!p.valid()) continue;
-      if (const int cell = state.cellAt(p.seat, state.pawn(p).position); cell >= 0) std::erase(state.cells[static_cast<std::size_t>(cell)], p);
+      if (const int cell = state.cellAt(p.seat, state.pawn(p).position); cell >= 0) state.cells[static_cast<std::size_t>(cell)].remove(p);
       state.pawn(p).position += steps;
     }
     for (int i = 1; i <= steps; ++i) out.cellsPassed.push_back(out.from + i);
@@ -353,17 +366,22 @@ int playingSeats(const BoardState& state) {
 int nextPlayingSeat(const BoardState& state, int seat) {
   const int count = state.seatCount;
   if (count <= 0) return seat;
+  const bool onBoard = seat >= 0 && seat < count;
   for (int step = 1; step <= count; ++step) {
-    const int next = ((seat + step) % count + count) % count;
+    // From a seat of the board the next is at most one round on: no division needed.
+    const int next = onBoard ? (seat + step >= count ? seat + step - count : seat + step) : ((seat + step) % count + count) % count;
     if (state.seats[static_cast<std::size_t>(next)].playing) return next;
   }
   return seat;
 }
 
 bool seatCanMove(const BoardState& state, int seat) {
+  if (seat < 0 || seat >= kSeats) return false;
+  for (int k = 0; k < kPawns; ++k)
+    if (state.pawn({seat, k}).position < 0) return true;  // it leaves the yard with a 6
   for (int k = 0; k < kPawns; ++k)
     for (int value = 1; value <= 6; ++value)
-      if (canMove(state, {seat, k}, value)) return true;
+      if (canMoveChecked(state, {seat, k}, value, nullptr, nullptr)) return true;
   return false;
 }
 

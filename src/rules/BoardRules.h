@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rules/BoardState.h"
+#include "rules/FixedList.h"
 
 namespace quorvana::rules {
 
@@ -36,8 +37,14 @@ MoveRefusal whyNotMove(const BoardState& state, PawnId id, int value);
 // "a pawn leaves the yard only with a 6", ...; "" for None.
 std::string_view moveRefusalText(MoveRefusal refusal);
 
+// Pawns of one seat (at most all four); a move's cells passed (a single pawn passes at most
+// six); the pawns one move sends back to their yards (at most every other seat's).
+using PawnList = FixedList<int, kPawns>;
+using CellList = FixedList<int, 6>;
+using CaptureList = FixedList<PawnId, (kSeats - 1) * kPawns>;
+
 // The pawns of `seat` that may move by `value`, in pawn order.
-std::vector<int> movablePawns(const BoardState& state, int seat, int value);
+PawnList movablePawns(const BoardState& state, int seat, int value);
 
 // The computer's score of moving `id` by `value`; the highest scoring pawn moves, ties keep
 // the earlier pawn.
@@ -57,7 +64,7 @@ struct RollStep {
     Choose,    // a human taps one, a computer takes chooseMove's after its delay
   };
   Kind kind = Kind::NoMove;
-  std::vector<int> pawns;  // Only: the pawn to move; Choose: the movable pawns
+  PawnList pawns;  // Only: the pawn to move; Choose: the movable pawns
   // ThirdSix, NoMove: seconds to the end of the turn (0 after a bonus roll: the end due since
   // the arrow landing stands).
   double turnEndsIn = 0.0;
@@ -71,8 +78,8 @@ struct MoveOutcome {
   bool applied = false;          // false: the move does not fit (nothing changed)
   int from = kYard;
   int to = kYard;
-  std::vector<int> cellsPassed;  // route entries entered, in order (ends on `to`)
-  std::vector<PawnId> captured;  // sent back to their yards (a joint's partner too)
+  CellList cellsPassed;          // route entries entered, in order (ends on `to`)
+  CaptureList captured;          // sent back to their yards (a joint's partner too)
   PawnId jointWith;              // the pawn a new joint formed with, if any
   bool jointBroken = false;      // a moving joint fell apart on a safe cell
   int arrivedHome = 0;           // pawns that reached home (a joint brings two)

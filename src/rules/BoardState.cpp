@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace quorvana::rules {
-namespace {
-
-void removeFrom(std::vector<PawnId>& cell, PawnId id) { std::erase(cell, id); }
-
-}  // namespace
-
 BoardState BoardState::start(Variant variant, int seatCount) {
   BoardState state;
   state.variant = variant;
@@ -24,7 +18,7 @@ BoardState BoardState::start(Variant variant, int seatCount) {
 
 void BoardState::place(PawnId id, int position) {
   PawnState& p = pawn(id);
-  if (const int was = cellAt(id.seat, p.position); was >= 0) removeFrom(cells[static_cast<std::size_t>(was)], id);
+  if (const int was = cellAt(id.seat, p.position); was >= 0) cells[static_cast<std::size_t>(was)].remove(id);
   p.position = position;
   if (const int now = cellAt(id.seat, position); now >= 0) cells[static_cast<std::size_t>(now)].push_back(id);
 }

@@ -10,7 +10,8 @@
 // whose route starts at ring cell 13 * corner.
 #include <array>
 #include <cstdint>
-#include <vector>
+
+#include "rules/FixedList.h"
 
 namespace quorvana::rules {
 
@@ -57,6 +58,23 @@ struct SeatState {
   std::array<PawnState, kPawns> pawns{};
 };
 
+// The cell at route entry `position` (0-56) of a seat playing from `corner` (0-3): the ring
+// from cell 13 * corner, then the corner's home column and home. A table, as every rule asks.
+inline constexpr auto kRouteCells = [] {
+  std::array<std::array<std::int8_t, kRouteLength>, kSeats> cells{};
+  for (int corner = 0; corner < kSeats; ++corner)
+    for (int position = 0; position < kRouteLength; ++position)
+      cells[static_cast<std::size_t>(corner)][static_cast<std::size_t>(position)] = static_cast<std::int8_t>(
+          position <= kLastRingEntry ? (13 * corner + position) % kRingCells : kRingCells + corner * 6 + (position - kLastRingEntry - 1));
+  return cells;
+}();
+inline int routeCell(int corner, int position) {
+  return kRouteCells[static_cast<std::size_t>(corner)][static_cast<std::size_t>(position)];
+}
+
+// The pawns on one cell in the order they arrived: at most every pawn of the board.
+using CellPawns = FixedList<PawnId, kSeats * kPawns>;
+
 struct BoardState {
   Variant variant = Variant::Classic;
   bool homeLocks = false;  // a seat enters its home stretch only after a capture
@@ -73,7 +91,7 @@ struct BoardState {
   std::array<std::int8_t, kSeats> finishOrder{-1, -1, -1, -1};
   int finishedSeats = 0;
   // The pawns on each cell in the order they arrived there.
-  std::array<std::vector<PawnId>, kCells> cells{};
+  std::array<CellPawns, kCells> cells{};
 
   // A new match of `seatCount` seats on corners 0, 1, ... with every pawn in its yard.
   static BoardState start(Variant variant, int seatCount);
@@ -85,10 +103,11 @@ struct BoardState {
   int cellAt(int seat, int position) const {
     if (seat < 0 || seat >= kSeats || position < 0 || position >= kRouteLength) return -1;
     const int corner = seats[static_cast<std::size_t>(seat)].corner;
+    if (corner >= 0 && corner < kSeats) return routeCell(corner, position);
     if (position <= kLastRingEntry) return (13 * corner + position) % kRingCells;
     return kRingCells + corner * 6 + (position - kLastRingEntry - 1);
   }
-  const std::vector<PawnId>& cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
+  const CellPawns& cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
 
   // Set-up: puts a pawn at a route position (appended to its cell), or two pawns of one seat
   // on one cell as a joint led by `leader`.

@@ -1,12 +1,15 @@
 #include "rules/ComputerDraws.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace quorvana::rules {
 
 int drawEntry(const std::vector<float>& delays, int counter) {
   const auto n = static_cast<long long>(delays.size());
   if (n == 0) return -1;
+  // The usual read: a counter from -1 on, by a narrow division (a read is made for every step).
+  if (counter >= -1 && n <= 0x7fffffff) return static_cast<int>(static_cast<std::uint32_t>(counter + 1) % static_cast<std::uint32_t>(n));
   return static_cast<int>(((static_cast<long long>(counter) + 1) % n + n) % n);
 }
 

@@ -121,7 +121,8 @@ void MatchMachine::passIfDueNow() {
 
 std::vector<int> MatchMachine::legalMoves() const {
   if (state_.awaiting != Awaiting::Move) return {};
-  return movablePawns(state_, state_.turn, state_.roll);
+  const PawnList movable = movablePawns(state_, state_.turn, state_.roll);
+  return {movable.begin(), movable.end()};
 }
 
 int MatchMachine::computerMove() const {

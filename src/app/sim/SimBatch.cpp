@@ -56,6 +56,7 @@ BatchMatch playCoreMatch(MyGameMode variant, std::uint64_t seed) {
   result.ended = played.ended;
   result.order = played.order;
   result.turns = played.turns;
+  result.hash = played.hash;
   return result;
 }
 
@@ -72,6 +73,16 @@ int runBatch(const BatchOptions& options, std::ostream& out) {
       const std::uint64_t seed = options.seed + static_cast<std::uint64_t>(i);
       const BatchMatch match = options.core ? playCoreMatch(variant, seed) : playEngineMatch(variant, seed);
       turns += match.turns;
+      if (options.orders) {
+        Json each;
+        each["seed"] = seed;
+        each["order"] = match.order;
+        if (options.core) {
+          each["turns"] = match.turns;
+          each["hash"] = match.hash;
+        }
+        out << each.dump() << "\n";
+      }
       if (match.ended)
         lengths.push_back(match.virtualSeconds);
       else

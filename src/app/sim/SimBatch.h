@@ -21,6 +21,7 @@ struct BatchOptions {
   std::uint64_t seed = 1;             // match i plays with seed + i
   bool histogram = false;
   bool core = false;                  // on the rules core alone
+  bool orders = false;                // a line per match: {"seed", "order"} (the core path: "turns", "hash")
 };
 
 // Virtual seconds a batch match may last before it counts as unfinished.
@@ -32,6 +33,7 @@ struct BatchMatch {
   std::vector<int> order;       // the finishing order, by player index
   double virtualSeconds = 0.0;  // the engine path's length
   std::int64_t turns = 0;       // the core path's turns
+  std::uint64_t hash = 0;       // the core path's final state hash
 };
 BatchMatch playEngineMatch(MyGameMode variant, std::uint64_t seed);
 BatchMatch playCoreMatch(MyGameMode variant, std::uint64_t seed);
