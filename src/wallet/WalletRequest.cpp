@@ -1,6 +1,7 @@
 #include "wallet/WalletRequest.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "platform/core/Component.h"
@@ -53,11 +54,20 @@ void logOutcome(Log& log, WalletLog style, const WalletReply& reply) {
 
 std::string newWalletRequestId() {
   // Not the world's random source, which replays the same numbers for the same seed: an id
-  // must never come back in a later run.
-  static std::random_device source;
+  // must never come back in a later run. The system's source seeds a generator once per
+  // process; drawing every digit from it cost a slow hardware read per digit at each match
+  // setup.
+  static std::mt19937_64 generator = [] {
+    std::random_device source;
+    std::seed_seq seed{source(), source(), source(), source()};
+    return std::mt19937_64(seed);
+  }();
   static const char kHex[] = "0123456789abcdef";
   std::string id = "r";
-  for (int i = 0; i < 24; ++i) id += kHex[source() % 16];
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t bits = generator();
+    for (int i = 0; i < 12; ++i, bits >>= 4) id += kHex[bits & 0xF];
+  }
   return id;
 }
 
