@@ -32,14 +32,19 @@ std::vector<int> highlighted(const PlayerObject& me) {
   return out;
 }
 
-const PlayerObject* mySeat(World& world) {
-  GameGUIController* match = findMatchController(world);
+}  // namespace
+
+// The local person's seat while the match awaits him, or null. A seat the computer plays has no
+// keys to show. The match controller is found once by name and then kept: the marks are checked
+// every frame.
+const PlayerObject* KeyboardPlay::mySeat() const {
+  if (!match_.get()) match_ = Ref<GameGUIController>(findMatchController(world()));
+  GameGUIController* match = match_.get();
   if (!match || !match->setupDone() || match->FinishWindowActive) return nullptr;
   if (match->myIndex < 0 || match->myIndex >= static_cast<int>(match->playerObjects.size())) return nullptr;
-  return match->playerObjects[static_cast<std::size_t>(match->myIndex)].get();
+  const PlayerObject* me = match->playerObjects[static_cast<std::size_t>(match->myIndex)].get();
+  return me && !me->isBot ? me : nullptr;
 }
-
-}  // namespace
 
 void KeyboardPlay::Start() {
   Ref<KeyboardPlay> self(this);
@@ -49,7 +54,7 @@ void KeyboardPlay::Start() {
 }
 
 bool KeyboardPlay::showMarks(bool apply) const {
-  const PlayerObject* me = mySeat(world());
+  const PlayerObject* me = mySeat();
   const std::vector<int> movable = me ? highlighted(*me) : std::vector<int>{};
   const bool pickedMovable = std::find(movable.begin(), movable.end(), picked_) != movable.end();
   bool asShown = true;
@@ -75,7 +80,7 @@ void KeyboardPlay::press(Key key) {
     if (GameObject* dialog = leaveDialog.get()) dialog->SetActive(!dialog->activeSelf());
     return;
   }
-  const PlayerObject* me = mySeat(world());
+  const PlayerObject* me = mySeat();
   if (!me) return;
   if (key == Key::Space) {
     if (Button* dice = tappable(me->dice.get())) dice->click();

@@ -11,6 +11,9 @@
 
 namespace quorvana {
 
+class GameGUIController;
+class PlayerObject;
+
 class KeyboardPlay : public Component {
  public:
   ObjectHandle leaveDialog;
@@ -27,7 +30,9 @@ class KeyboardPlay : public Component {
   // Shows (when `apply`) each pawn's number and pick as the movable pawns ask; true when they
   // already showed so.
   bool showMarks(bool apply) const;
+  const PlayerObject* mySeat() const;
   int picked_ = -1;  // index into the player's pawns
+  mutable Ref<GameGUIController> match_;
 };
 
 }  // namespace quorvana
