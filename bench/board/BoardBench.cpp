@@ -3,8 +3,8 @@
 // the rules core's apply-move and move choice on plain values.
 #include <benchmark/benchmark.h>
 
-#include "board/BoardRules.h"
 #include "board/BoardTable.h"
+#include "rules/BoardRules.h"
 
 namespace quorvana {
 namespace {

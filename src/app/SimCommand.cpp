@@ -18,6 +18,7 @@ struct SimArgs {
   std::string variant;
   std::uint64_t seed = 1;
   bool histogram = false;
+  bool core = false;
 };
 
 int runSim(const SimArgs& args) {
@@ -27,6 +28,7 @@ int runSim(const SimArgs& args) {
     if (!args.variant.empty()) options.variant = gameModeFromString(args.variant);
     options.seed = args.seed;
     options.histogram = args.histogram;
+    options.core = args.core;
     const int code = sim::runBatch(options, std::cout);
     std::cout.flush();
     return code;
@@ -68,6 +70,7 @@ void addSimCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::IsMember({"Classic", "Master", "Quick", "Arrow"}));
   sim->add_option("--seed", args->seed, "With --batch: the first match's seed (match i plays seed + i)");
   sim->add_flag("--histogram", args->histogram, "With --batch: also the virtual match lengths in buckets of 250 s");
+  sim->add_flag("--core", args->core, "With --batch: play the matches on the rules core alone (no engine, no clock)");
   sim->callback([args, &exitCode] { exitCode = runSim(*args); });
 }
 

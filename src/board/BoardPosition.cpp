@@ -1,25 +1,17 @@
 // The board's position: the rules core's BoardState holds it, the pawn components show it.
 #include <algorithm>
 
-#include "board/BoardRules.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPathObjectController.h"
 #include "board/LudoPawnController.h"
+#include "board/RulesVariant.h"
 #include "platform/core/GameObject.h"
+#include "rules/BoardRules.h"
 #include "state/GameManager.h"
 #include "state/PlayerObject.h"
 
 namespace quorvana {
 namespace {
-
-rules::Variant variantOf(MyGameMode mode) {
-  switch (mode) {
-    case MyGameMode::Master: return rules::Variant::Master;
-    case MyGameMode::Quick: return rules::Variant::Quick;
-    case MyGameMode::Arrow: return rules::Variant::Arrow;
-    default: return rules::Variant::Classic;
-  }
-}
 
 LudoPawnController* pawnOf(const ObjectHandle& handle) {
   GameObject* object = handle.get();
@@ -36,7 +28,7 @@ void LudoGameController::syncSeats() const {
   const GameManager& gm = registry();
   rules::BoardState& state = state_;
   const int count = std::min(static_cast<int>(gm.playerObjects.size()), rules::kSeats);
-  state.variant = variantOf(gm.mode);
+  state.variant = rulesVariant(gm.mode);
   state.homeLocks = gm.needToKillOpponentToEnterHome;
   state.seatCount = count;
   state.sixesInRow = SixStepsCount;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "board/BoardRules.h"
 #include "board/GameDiceController.h"
 #include "board/LudoPawnController.h"
 #include "platform/core/GameObject.h"
@@ -12,8 +11,6 @@
 
 namespace quorvana {
 namespace {
-
-constexpr float kMaxBotDelay = 60.0f;  // the longest wait the room lists and the simulator allow
 
 LudoPawnController* pawnOf(const ObjectHandle& handle) {
   GameObject* object = handle.get();
@@ -154,45 +151,35 @@ void LudoGameController::RollDiceWithDelay() {
 
 // ---------------------------------------------------------------- computer lists
 
-int LudoGameController::botListEntry() const {
-  const auto n = static_cast<long long>(registry().botDelays.size());
-  if (n == 0) return -1;
-  return static_cast<int>(((static_cast<long long>(botCounter) + 1) % n + n) % n);
-}
-
 float LudoGameController::nextBotDelay() {
   const auto& delays = registry().botDelays;
-  const int entry = botListEntry();
-  if (entry < 0) {
-    log().write("Computer delays are empty: waiting 1 s");
-    return 1.0f;
-  }
-  const float delay = delays[static_cast<std::size_t>(entry)];
-  if (!std::isfinite(delay) || delay < 0.0f || delay > kMaxBotDelay) {
-    log().write("Bad computer delay at " + std::to_string(entry) + ": " + std::to_string(delay));
-    return std::isfinite(delay) && delay > kMaxBotDelay ? kMaxBotDelay : 0.0f;
-  }
+  rules::DrawFault fault = rules::DrawFault::Good;
+  const float delay = rules::computerDelay(delays, botCounter, &fault);
+  const int entry = rules::drawEntry(delays, botCounter);
+  if (fault == rules::DrawFault::NoLists) log().write("Computer delays are empty: waiting 1 s");
+  if (fault == rules::DrawFault::BadEntry)
+    log().write("Bad computer delay at " + std::to_string(entry) + ": " + std::to_string(delays[static_cast<std::size_t>(entry)]));
   return delay;
 }
 
 int LudoGameController::nextBotDiceValue() {
-  const auto& values = registry().botDiceValues;
-  const int entry = botListEntry();
-  if (entry >= 0 && entry < static_cast<int>(values.size())) {
-    const int value = values[static_cast<std::size_t>(entry)];
-    if (value >= 1 && value <= 6) return value;
-    log().write("Bad computer dice value at " + std::to_string(entry) + ": " + std::to_string(value));
-  } else {
-    log().write("No computer dice value at " + std::to_string(entry));
-  }
+  const auto& gm = registry();
+  rules::DrawFault fault = rules::DrawFault::Good;
+  const int value = rules::computerDiceValue(gm.botDiceValues, gm.botDelays, botCounter, &fault);
+  const int entry = rules::drawEntry(gm.botDelays, botCounter);
+  if (fault == rules::DrawFault::BadEntry)
+    log().write("Bad computer dice value at " + std::to_string(entry) + ": " +
+                std::to_string(gm.botDiceValues[static_cast<std::size_t>(entry)]));
   // The same on every device, since every device holds the same lists and counter.
-  return ((botCounter % 6) + 6) % 6 + 1;
+  if (fault == rules::DrawFault::NoEntry || fault == rules::DrawFault::NoLists)
+    log().write("No computer dice value at " + std::to_string(entry));
+  return value;
 }
 
 int LudoGameController::nextBotArrowBonus() {
   const int value = nextBotDiceValue();
   botCounter += 1;
-  return (value - 1) % 5 + 1;
+  return rules::arrowBonusOf(value);
 }
 
 // ---------------------------------------------------------------- move selection
@@ -289,27 +276,23 @@ bool LudoGameController::openHomeLocksIfStuck() {
   auto& gm = registry();
   if (!gm.needToKillOpponentToEnterHome) return false;
   const MatchHooks* match = gUIController();
-  std::vector<PlayerObject*> active;
-  std::vector<int> activeIndices;
-  bool anyLocked = false;
-  for (std::size_t i = 0; i < gm.playerObjects.size(); ++i) {
-    PlayerObject* seat = gm.playerObjects[i].get();
-    if (!seat || (match && !match->isSeatActive(static_cast<int>(i)))) continue;
-    active.push_back(seat);
-    if (i < rules::kSeats) activeIndices.push_back(static_cast<int>(i));
-    anyLocked = anyLocked || !seat->canEnterHome;
-  }
-  if (!anyLocked) return false;
-  const rules::BoardState& state = boardState();
-  for (int s : activeIndices)
-    for (int k = 0; k < rules::kPawns; ++k)
-      for (int value = 1; value <= 6; ++value)
-        if (rules::canMove(state, {s, k}, value)) return false;
-  for (PlayerObject* seat : active) {
+  rules::BoardState& state = heldState();
+  // The match knows who still plays (finished and departed seats do not).
+  for (int s = 0; s < state.seatCount; ++s)
+    state.seats[static_cast<std::size_t>(s)].playing = !match || match->isSeatActive(s);
+  bool anyMoves = false;
+  for (int s = 0; s < state.seatCount; ++s)
+    anyMoves = anyMoves || (state.seats[static_cast<std::size_t>(s)].playing && rules::seatCanMove(state, s));
+  const unsigned opened = rules::openHomeLocksIfStuck(state);
+  if (opened == 0) return false;
+  for (int s = 0; s < state.seatCount; ++s) {
+    PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get();
+    if (!seat || (opened & (1u << s)) == 0) continue;
     seat->canEnterHome = true;
     if (GameObject* lock = seat->homeLockObjects.get()) lock->SetActive(false);
+    if (anyMoves) log().write("Home lock opened: player " + std::to_string(s) + " has no move");
   }
-  log().write("Home locks opened: no active seat can move");
+  if (!anyMoves) log().write("Home locks opened: no active seat can move");
   return true;
 }
 

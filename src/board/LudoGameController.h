@@ -17,12 +17,13 @@
 
 #include "board/BoardEvents.h"
 #include "board/BoardListener.h"
-#include "board/BoardRules.h"
-#include "board/BoardState.h"
 #include "board/MatchHooks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Routine.h"
+#include "rules/BoardRules.h"
+#include "rules/BoardState.h"
+#include "rules/ComputerDraws.h"
 #include "state/IMiniGame.h"
 
 namespace quorvana {
@@ -154,8 +155,8 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // The seat whose dice object is `dice`, or -1.
   int seatOfDice(const GameObject& dice) const;
 
-  // Opens every active seat's home lock when every active seat is held by it and no pawn of
-  // any active seat can move by any value; true when it did.
+  // The rules core opens the home lock of every active seat that has no move by any value
+  // (rules::openHomeLocksIfStuck); the seat records and lock pictures follow. True when it did.
   bool openHomeLocksIfStuck();
 
  private:
@@ -171,7 +172,6 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void startTurn();
   void syncSeats() const;
   rules::BoardState& heldState();
-  int botListEntry() const;
 
   Ref<Component> guiComponent_;
   MatchHooks* guiHooks_ = nullptr;

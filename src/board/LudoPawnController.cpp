@@ -4,12 +4,12 @@
 #include <string>
 
 #include "board/BoardCues.h"
-#include "board/BoardRules.h"
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/LudoPathObjectController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "rules/BoardRules.h"
 #include "state/GameManager.h"
 
 namespace quorvana {

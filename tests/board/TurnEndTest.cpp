@@ -211,13 +211,30 @@ TEST(HomeLocks, OpenWhenNoActiveSeatCanEverMoveAgain) {
   }
 }
 
-TEST(HomeLocks, StayShutWhileSomeSeatCanStillMove) {
+TEST(HomeLocks, StayShutForASeatThatCanStillMove) {
   TableOptions options;
   options.mode = MyGameMode::Quick;
   BoardTable t(options);
-  for (int i = 0; i < 4; ++i) t.place(0, i, 50);
-  EXPECT_FALSE(t.ludo().openHomeLocksIfStuck());  // the other seats' pawns can leave the yard
+  for (int i = 0; i < 3; ++i) t.place(0, i, 50);
+  t.place(0, 3, 10);
+  EXPECT_FALSE(t.ludo().openHomeLocksIfStuck());
   EXPECT_FALSE(t.seat(0).canEnterHome);
+}
+
+// A seat with no move cannot capture to open its lock, and the others may never free it (two
+// of a seat protect each other in Quick; in Master its joints can wall off the others' last
+// pawns): its lock opens while the others still move.
+TEST(HomeLocks, OpenForASeatWithNoMoveWhileTheOthersStillMove) {
+  TableOptions options;
+  options.mode = MyGameMode::Quick;
+  BoardTable t(options);
+  for (int i = 0; i < 4; ++i) t.place(0, i, 50);  // the other seats' pawns can leave the yard
+  EXPECT_TRUE(t.ludo().openHomeLocksIfStuck());
+  EXPECT_TRUE(t.seat(0).canEnterHome);
+  EXPECT_FALSE(t.seat(0).homeLockObjects->activeSelf());
+  EXPECT_FALSE(t.seat(1).canEnterHome);
+  EXPECT_TRUE(t.world.log().has("Home lock opened: player 0 has no move"));
+  EXPECT_FALSE(t.world.log().has("Home locks opened: no active seat can move"));
 }
 
 }  // namespace

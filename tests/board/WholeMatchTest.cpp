@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "board/BoardRules.h"
 #include "board/BoardTable.h"
+#include "rules/BoardRules.h"
 
 namespace quorvana {
 namespace {

@@ -1,12 +1,9 @@
-#include "board/BoardState.h"
+#include "rules/BoardState.h"
 
 #include <algorithm>
 
 namespace quorvana::rules {
 namespace {
-
-constexpr std::array<int, 8> kSafeRing{0, 8, 13, 21, 26, 34, 39, 47};
-constexpr std::array<int, 4> kArrowRing{4, 17, 30, 43};
 
 void removeFrom(std::vector<PawnId>& cell, PawnId id) { std::erase(cell, id); }
 
@@ -26,13 +23,6 @@ BoardState BoardState::start(Variant variant, int seatCount) {
   return state;
 }
 
-int BoardState::cellAt(int seat, int position) const {
-  if (seat < 0 || seat >= kSeats || position < 0 || position >= kRouteLength) return -1;
-  const int corner = seats[static_cast<std::size_t>(seat)].corner;
-  if (position <= kLastRingEntry) return (13 * corner + position) % kRingCells;
-  return kRingCells + corner * 6 + (position - kLastRingEntry - 1);
-}
-
 void BoardState::place(PawnId id, int position) {
   PawnState& p = pawn(id);
   if (const int was = cellAt(id.seat, p.position); was >= 0) removeFrom(cells[static_cast<std::size_t>(was)], id);
@@ -48,12 +38,5 @@ void BoardState::join(PawnId leader, PawnId other) {
   pawn(other).partner = leader.pawn;
   pawn(other).leads = false;
 }
-
-bool isSafeCell(int cell) {
-  if (cell >= kRingCells) return (cell - kRingCells) % 6 == 5;  // a corner's home cell
-  return std::find(kSafeRing.begin(), kSafeRing.end(), cell) != kSafeRing.end();
-}
-
-bool isArrowCell(int cell) { return std::find(kArrowRing.begin(), kArrowRing.end(), cell) != kArrowRing.end(); }
 
 }  // namespace quorvana::rules

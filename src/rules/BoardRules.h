@@ -3,9 +3,10 @@
 // what a move does (cells passed, captures, joints, home, a further roll, a finished seat),
 // the computer's choice, and the turn's next step. Standard library only; the pawn components
 // play the outcome (slides, sounds, rings).
+#include <span>
 #include <vector>
 
-#include "board/BoardState.h"
+#include "rules/BoardState.h"
 
 namespace quorvana::rules {
 
@@ -26,7 +27,10 @@ std::vector<int> movablePawns(const BoardState& state, int seat, int value);
 // the earlier pawn.
 int moveScore(const BoardState& state, PawnId id, int value);
 // The computer's pawn among `pawns` of `seat` (-1 when empty).
-int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value);
+int chooseMove(const BoardState& state, int seat, std::span<const int> pawns, int value);
+inline int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value) {
+  return chooseMove(state, seat, std::span<const int>(pawns), value);
+}
 
 // What follows a roll of `value` by the seat on turn.
 struct RollStep {
@@ -38,8 +42,13 @@ struct RollStep {
   };
   Kind kind = Kind::NoMove;
   std::vector<int> pawns;  // Only: the pawn to move; Choose: the movable pawns
+  // ThirdSix, NoMove: seconds to the end of the turn (0 after a bonus roll: the end due since
+  // the arrow landing stands).
+  double turnEndsIn = 0.0;
 };
-// Applies the roll to the sixes in a row and the further-roll flag and says what comes next.
+// Applies the roll to the sixes in a row and the further-roll flag and says what comes next;
+// the state then awaits a move by the held roll, or the turn's end. A roll while a bonus roll
+// is awaited is the bonus roll (1-5).
 RollStep afterRoll(BoardState& state, int value);
 
 struct MoveOutcome {
@@ -54,12 +63,34 @@ struct MoveOutcome {
   bool seatFinished = false;     // the mover's seat has all its needed pawns home
   bool extraRoll = false;        // the seat rolls again (a six, a capture, a pawn home)
   bool arrowBonus = false;       // Arrow: an arrow landing gives a bonus move (no extra roll)
-  double turnEndsIn = 0.0;       // with no further roll: seconds to the end of the turn
+  bool bonusMove = false;        // this was the bonus move: it neither rolls again nor ends the turn
+  // With no further roll: seconds to the end of the turn (0 for a bonus move, whose end is
+  // due since the arrow landing, and for a finished seat, whose turn ends at once).
+  double turnEndsIn = 0.0;
 };
 // Moves pawn `id` (and its joint partner) by `value` and applies the arrival: captures,
-// joints, home locks, finished pawns. The move must fit (canMove, or a replayed move that
-// fits the route); one that does not changes nothing.
+// joints, home locks, finished pawns, a finished seat (out of play, in the finishing order),
+// and what the state awaits next. The move must fit the route (canMove decides whether it is
+// allowed; callers ask it first); one that does not fit changes nothing.
 MoveOutcome applyMove(BoardState& state, PawnId id, int value);
+
+// Starts the turn of `seat`: no sixes yet, a roll awaited, and the home locks of a position
+// that nobody can leave opened (openHomeLocksIfStuck).
+void startTurn(BoardState& state, int seat);
+// The next playing seat after `seat` in turn order (`seat` itself when no other plays).
+int nextPlayingSeat(const BoardState& state, int seat);
+// Seats still playing (neither finished nor left).
+int playingSeats(const BoardState& state);
+// May any pawn of `seat` move by some value?
+bool seatCanMove(const BoardState& state, int seat);
+// With home locks: the lock of every playing seat that has no move by any value opens. Such a
+// seat cannot capture, so its lock would hold until others change its position, and they may
+// never: two of its joints before its home column wall off the other seats' last pawns for
+// good. Answers the seats it opened, as bits (1 << seat).
+unsigned openHomeLocksIfStuck(BoardState& state);
+// `seat` leaves the match: out of play, its pawns back in their yards (a finished seat's stay
+// home). When fewer than two seats play the match is over.
+void leaveMatch(BoardState& state, int seat);
 
 // Sends pawn `id` back to its yard, with its joint partner (a pawn in the yard is never in a
 // joint): its owner left, or the board was told to. Nothing for a pawn in its yard.

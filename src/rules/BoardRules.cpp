@@ -1,6 +1,7 @@
-#include "board/BoardRules.h"
+#include "rules/BoardRules.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace quorvana::rules {
@@ -42,14 +43,18 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
       out.jointBroken = true;
     }
   } else {
-    std::vector<PawnId> before;
+    // The pawns that stood here before, latest arrival first.
+    std::array<PawnId, kSeats * kPawns> before{};
+    std::size_t count = 0;
     for (PawnId p : cell)
-      if (p != id) before.push_back(p);
-    for (auto it = before.rbegin(); it != before.rend(); ++it) {
-      const PawnId other = *it;
+      if (p != id && count < before.size()) before[count++] = p;
+    while (count > 0) {
+      const PawnId other = before[--count];
       if (std::find(cell.begin(), cell.end(), other) == cell.end()) continue;  // went with its partner
       if (other.seat == id.seat) {
-        if (master && me.partner < 0) {
+        // A joint is two single pawns that belong to each other: a pawn already in a joint
+        // (a joint that landed on this seat's single pawn leaves three here) takes no other.
+        if (master && me.partner < 0 && state.pawn(other).partner < 0) {
           me.partner = other.pawn;
           me.leads = true;
           state.pawn(other).partner = id.pawn;
@@ -75,6 +80,33 @@ void arrive(BoardState& state, PawnId id, MoveOutcome& out) {
     }
     state.extraRoll = true;
   }
+}
+
+// The seat has all its needed pawns home: out of play, next in the finishing order.
+void finishSeat(BoardState& state, int seat) {
+  SeatState& s = state.seats[static_cast<std::size_t>(seat)];
+  if (!s.playing) return;
+  s.playing = false;
+  if (state.finishedSeats < kSeats) state.finishOrder[static_cast<std::size_t>(state.finishedSeats++)] = static_cast<std::int8_t>(seat);
+}
+
+// With fewer than two seats playing the match is over; the one still playing takes the last
+// place. True when it is over.
+bool endIfDecided(BoardState& state) {
+  if (state.awaiting == Awaiting::Over) return true;
+  if (playingSeats(state) >= 2) return false;
+  state.awaiting = Awaiting::Over;
+  state.roll = 0;
+  for (int s = 0; s < state.seatCount; ++s)
+    if (state.seats[static_cast<std::size_t>(s)].playing && state.finishedSeats < kSeats)
+      state.finishOrder[static_cast<std::size_t>(state.finishedSeats++)] = static_cast<std::int8_t>(s);
+  return true;
+}
+
+// What the state awaits after a step that ended the seat's play.
+void awaitTurnEndOrOver(BoardState& state) {
+  state.roll = 0;
+  if (!endIfDecided(state)) state.awaiting = Awaiting::TurnEnd;
 }
 
 }  // namespace
@@ -151,7 +183,7 @@ int moveScore(const BoardState& state, PawnId id, int value) {
   return onSafeCell ? -100 : 0;
 }
 
-int chooseMove(const BoardState& state, int seat, const std::vector<int>& pawns, int value) {
+int chooseMove(const BoardState& state, int seat, std::span<const int> pawns, int value) {
   int best = -1;
   int bestScore = INT_MIN;
   for (int k : pawns) {
@@ -172,30 +204,40 @@ void sendToYard(BoardState& state, PawnId id) {
 
 RollStep afterRoll(BoardState& state, int value) {
   RollStep step;
+  const bool bonus = state.awaiting == Awaiting::BonusRoll;
+  state.roll = 0;
+  state.awaiting = Awaiting::TurnEnd;
   if (value == 6) {
     state.extraRoll = true;
     if (++state.sixesInRow == 3) {
       state.extraRoll = false;
       step.kind = RollStep::Kind::ThirdSix;
+      step.turnEndsIn = 1.0;
       return step;
     }
   } else {
     state.sixesInRow = 0;
     state.extraRoll = false;
   }
-  const std::vector<int> movable = movablePawns(state, state.turn, value);
   const int seat = state.turn;
-  if (movable.size() == 2 && state.inJoint(PawnId{seat, movable.back()})) {
+  std::array<int, kPawns> movable{};
+  std::size_t count = 0;
+  for (int k = 0; k < kPawns; ++k)
+    if (canMove(state, PawnId{seat, k}, value)) movable[count++] = k;
+  if (count == 2 && state.inJoint(PawnId{seat, movable[1]})) {
     // The two movable pawns are the pair: it moves by itself, on the pawn that does not lead.
-    const PawnState& last = state.pawn(PawnId{seat, movable.back()});
+    const PawnState& last = state.pawn(PawnId{seat, movable[1]});
     step.kind = RollStep::Kind::Only;
-    step.pawns = {last.leads ? last.partner : movable.back()};
-  } else if (movable.size() == 1) {
-    step.kind = RollStep::Kind::Only;
-    step.pawns = movable;
-  } else if (movable.size() >= 2) {
-    step.kind = RollStep::Kind::Choose;
-    step.pawns = movable;
+    step.pawns = {last.leads ? last.partner : movable[1]};
+  } else if (count >= 1) {
+    step.kind = count == 1 ? RollStep::Kind::Only : RollStep::Kind::Choose;
+    step.pawns.assign(movable.begin(), movable.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+  if (step.kind == RollStep::Kind::NoMove) {
+    step.turnEndsIn = bonus ? 0.0 : 1.0;
+  } else {
+    state.awaiting = Awaiting::Move;
+    state.roll = value;
   }
   return step;
 }
@@ -232,14 +274,85 @@ MoveOutcome applyMove(BoardState& state, PawnId id, int value) {
     // joint fell apart on a safe cell its arrival, as a single pawn, goes on with the turn.
     if (follower.valid()) arrive(state, follower, out);
   }
-  if (out.seatFinished) return out;
-  out.extraRoll = state.extraRoll;
-  if (!out.extraRoll) {
-    const bool arrow = state.variant == Variant::Arrow && isArrowCell(state.cellAt(id.seat, out.to));
-    out.arrowBonus = arrow;
-    out.turnEndsIn = arrow ? 3.0 : 1.0;
+  state.roll = 0;
+  if (out.seatFinished) {
+    finishSeat(state, id.seat);
+    awaitTurnEndOrOver(state);
+    return out;
   }
+  if (state.bonusTurn) {
+    // The bonus move counts (captures, home) but neither rolls again nor ends the turn: the
+    // end due since the arrow landing stands.
+    out.bonusMove = true;
+    state.extraRoll = false;
+    state.awaiting = Awaiting::TurnEnd;
+    return out;
+  }
+  out.extraRoll = state.extraRoll;
+  if (out.extraRoll) {
+    state.awaiting = Awaiting::Roll;
+    return out;
+  }
+  const bool arrow = state.variant == Variant::Arrow && isArrowCell(state.cellAt(id.seat, out.to));
+  out.arrowBonus = arrow;
+  out.turnEndsIn = arrow ? 3.0 : 1.0;
+  state.bonusTurn = arrow;
+  state.awaiting = arrow ? Awaiting::BonusRoll : Awaiting::TurnEnd;
   return out;
+}
+
+int playingSeats(const BoardState& state) {
+  int playing = 0;
+  for (int s = 0; s < state.seatCount; ++s) playing += state.seats[static_cast<std::size_t>(s)].playing ? 1 : 0;
+  return playing;
+}
+
+int nextPlayingSeat(const BoardState& state, int seat) {
+  const int count = state.seatCount;
+  if (count <= 0) return seat;
+  for (int step = 1; step <= count; ++step) {
+    const int next = ((seat + step) % count + count) % count;
+    if (state.seats[static_cast<std::size_t>(next)].playing) return next;
+  }
+  return seat;
+}
+
+bool seatCanMove(const BoardState& state, int seat) {
+  for (int k = 0; k < kPawns; ++k)
+    for (int value = 1; value <= 6; ++value)
+      if (canMove(state, {seat, k}, value)) return true;
+  return false;
+}
+
+unsigned openHomeLocksIfStuck(BoardState& state) {
+  if (!state.homeLocks) return 0;
+  unsigned opened = 0;
+  for (int s = 0; s < state.seatCount; ++s) {
+    SeatState& seat = state.seats[static_cast<std::size_t>(s)];
+    if (!seat.playing || seat.canEnterHome || seatCanMove(state, s)) continue;
+    seat.canEnterHome = true;
+    opened |= 1u << s;
+  }
+  return opened;
+}
+
+void startTurn(BoardState& state, int seat) {
+  state.turn = seat;
+  state.sixesInRow = 0;
+  state.extraRoll = false;
+  state.bonusTurn = false;
+  state.roll = 0;
+  state.awaiting = Awaiting::Roll;
+  if (!endIfDecided(state)) openHomeLocksIfStuck(state);
+}
+
+void leaveMatch(BoardState& state, int seat) {
+  if (seat < 0 || seat >= state.seatCount) return;
+  SeatState& s = state.seats[static_cast<std::size_t>(seat)];
+  if (!s.playing) return;
+  s.playing = false;
+  for (int k = 0; k < kPawns; ++k) sendToYard(state, {seat, k});
+  endIfDecided(state);
 }
 
 }  // namespace quorvana::rules

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
-#include "board/BoardRules.h"
 #include "board/CaseName.h"
+#include "rules/BoardRules.h"
 
 namespace quorvana::rules {
 namespace {
@@ -134,6 +135,54 @@ TEST(RulesCore, AJointHomeFromTheColumnBringsBothPawns) {
   EXPECT_EQ(state.pawn(p01).position, kHome);
 }
 
+// Joints after a move: each pawn's partner (-1: single) in the mover's seat. A joint is two
+// single pawns that belong to each other, and a pawn is in at most one.
+struct JointCase {
+  const char* name;
+  std::function<void(BoardState&)> setup;  // Master, four seats
+  PawnId mover;
+  int value;
+  std::array<int, kPawns> partners;  // of the mover's seat, after the move
+};
+
+class MasterJoints : public ::testing::TestWithParam<JointCase> {};
+
+TEST_P(MasterJoints, PairTwoSinglePawnsOnly) {
+  const JointCase& c = GetParam();
+  BoardState state = BoardState::start(Variant::Master, 4);
+  c.setup(state);
+  ASSERT_TRUE(canMove(state, c.mover, c.value));
+  ASSERT_TRUE(applyMove(state, c.mover, c.value).applied);
+  const SeatState& seat = state.seats[static_cast<std::size_t>(c.mover.seat)];
+  for (int k = 0; k < kPawns; ++k) {
+    const int partner = seat.pawns[static_cast<std::size_t>(k)].partner;
+    EXPECT_EQ(partner, c.partners[static_cast<std::size_t>(k)]) << "pawn " << k;
+    if (partner >= 0) {
+      EXPECT_EQ(seat.pawns[static_cast<std::size_t>(partner)].partner, k) << "pawn " << k << "'s partner is not its own";
+      EXPECT_NE(seat.pawns[static_cast<std::size_t>(partner)].leads, seat.pawns[static_cast<std::size_t>(k)].leads);
+    }
+  }
+}
+
+const PawnId p30{3, 0}, p31{3, 1}, p32{3, 2}, p33{3, 3};
+
+const JointCase kJoints[] = {
+    // Seat 3 on ring cell 4 (its route entry 17): single pawn 1, then the joint 2 + 0 lands on
+    // it (three pawns, the cell's first one single, so a single pawn may still land there),
+    // then pawn 3 lands: it pairs with the single pawn 1, not with pawn 0 of the joint. It
+    // paired with pawn 0 before, leaving pawn 0 in two joints ([3,0,2] and [3,0,3]) and a
+    // Master match that never ended.
+    {"ALandingOnAJointAndASinglePawnPairsWithTheSinglePawn",
+     [](BoardState& s) { s.place(p31, 17); s.place(p32, 15); s.join(p32, p30); applyMove(s, p30, 4); s.place(p33, 13); },
+     p33, 4, {2, 3, 0, 1}},
+    {"AJointLandingOnItsOwnSinglePawnTakesNoThird",
+     [](BoardState& s) { s.place(p31, 17); s.place(p32, 15); s.join(p32, p30); }, p30, 4, {2, -1, 0, -1}},
+    {"ASinglePawnOnTwoOwnSinglePawnsPairsWithTheLatest",
+     [](BoardState& s) { s.place(p31, 17); s.place(p32, 17); s.place(p33, 13); }, p33, 4, {-1, -1, 3, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RulesCore, MasterJoints, ::testing::ValuesIn(kJoints), caseName<JointCase>);
+
 struct MayMoveCase {
   const char* name;
   Variant variant;
@@ -204,7 +253,7 @@ TEST(RulesCore, TheComputerPrefersHomeThenOwnCellThenSafeThenCaptureAndKeepsTheE
   EXPECT_EQ(chooseMove(state, 0, {0, 1, 2, 3}, 3), 1);
   EXPECT_EQ(chooseMove(state, 0, {0, 2, 3}, 3), 3);
   EXPECT_EQ(chooseMove(state, 0, {0}, 3), 0);
-  EXPECT_EQ(chooseMove(state, 0, {}, 3), -1);
+  EXPECT_EQ(chooseMove(state, 0, std::vector<int>{}, 3), -1);
   BoardState yard = BoardState::start(Variant::Classic, 4);
   EXPECT_EQ(chooseMove(yard, 0, {0, 1, 2, 3}, 6), 0);  // all 300: the first
   state.place(p00, 8);                                 // leaving a safe cell for nothing
