@@ -2,6 +2,8 @@
 
 #include "match/MatchRoom.h"
 #include "platform/core/GameObject.h"
+#include "state/ComputerPlayers.h"
+#include "state/GameManager.h"
 #include "state/PlayerObject.h"
 
 namespace quorvana {
@@ -25,6 +27,9 @@ void GameFinishWindowController::showRow(std::size_t row, const PlayerObject& pl
   if (Image* image = at(AvatarsImage, row)) image->sprite = player.avatar;
   if (Text* name = at(Names, row)) name->text = player.name;
   if (player.id == localName) setActive(at(Backgrounds, row), true);
+  setActive(at(CpuMarks, row), player.isBot);
+  if (Text* mark = at(CpuMarkTexts, row))
+    mark->text = player.isBot ? computerMark(player.level, GameManager::Instance(world()).offlineMode) : std::string();
 }
 
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,

@@ -23,6 +23,8 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   std::vector<ObjectHandle> PrizeMainObjects;  // prize badges of rows 0 and 1
   std::vector<Ref<Text>> prizeText;
   std::vector<ObjectHandle> placeIndicators;
+  std::vector<ObjectHandle> CpuMarks;  // per row, shown for a computer player
+  std::vector<Ref<Text>> CpuMarkTexts;
 
   void Awake() override;
 

@@ -3,6 +3,7 @@
 // room and opponents), the seats of the running match with the seat on turn, the local
 // player's profile, the computer players' shared lists, and weak handles to long-lived
 // controllers. One per World (one per device); Instance() is the running world's.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Picture.h"
+#include "rules/ComputerLevels.h"
 #include "state/Enums.h"
 #include "state/IMiniGame.h"
 #include "state/MyPlayerData.h"
@@ -70,6 +72,13 @@ class GameManager {
   float playerTime = 20.0f;
   bool stopTimer = false;
   bool offlineMode = false;
+  // The level of the computer seats of a match on this device alone (offline, pass-and-play);
+  // computerLevels holds it per computer id once the seats are made. Public rooms play Normal.
+  rules::ComputerLevel offlineLevel = rules::ComputerLevel::Normal;
+  std::map<std::string, rules::ComputerLevel> computerLevels;
+  // The player asked, in the configuration screen, to wait for people before computers fill
+  // the seats of a public room (StaticStrings::LongestWaitForHumans).
+  bool waitForHumans = false;
   bool roomOwner = false;
   std::string GameScene = "GameScene";
   bool gameSceneStarted = false;

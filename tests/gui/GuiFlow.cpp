@@ -4,8 +4,9 @@
 //   guest2   a guest logs in, configures a two-player Classic game, matchmakes, plays the
 //            whole match against a computer player and sees the results with his prize
 //   guest4   the same at a four-player table
-//   offline  no server can be reached: the offline button, a two-player table, a whole match
-//            against a computer player on this device alone, the results
+//   offline  no server can be reached: the offline button, the Hard level, a two-player table,
+//            a whole match against a computer player (marked "CPU · Hard") on this device
+//            alone, the results
 //   email    registers an e-mail account through the drawn form, then logs in with it
 //   wallet   registers through the wallet's form (wallet, then game account), then opens the
 //            menu's deposit screen
@@ -148,6 +149,7 @@ class Flow {
   bool adClosed_ = false;
   int turnsPlayed_ = 0;
   int escapeChecks_ = 0;
+  bool computerMarkChecked_ = false;
   int walletStep_ = 0;
   double menuSeen_ = -1;
   std::string email_;
@@ -268,6 +270,11 @@ bool Flow::steer(WindowProbe& probe) {
   }
   if (stage_ == "tables") {
     if (!shown("Table2") || !waitBetweenClicks(probe)) return true;
+    // The computers' level first, by tapping where it is drawn.
+    if (gm.offlineLevel != rules::ComputerLevel::Hard) {
+      clickNamed(probe, "LevelHARD");
+      return true;
+    }
     snap(probe, "tables");
     clickNamed(probe, "Table2");
     stage_ = "match";
@@ -434,6 +441,19 @@ void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
   if (escapeChecks_ == 4) {
     check(!shown("LeaveDialog"), "match: Escape closes it again");
     ++escapeChecks_;
+  }
+  if (scenario_ == "offline" && !computerMarkChecked_) {
+    computerMarkChecked_ = true;
+    for (const auto& seat : match.playerObjects) {
+      if (!seat->isBot) continue;
+      GameObject* frame = seat->AvatarObject.get();
+      GameObject* mark = frame ? frame->findDescendant("CpuMark") : nullptr;
+      const std::string text = mark ? mark->findDescendant("Label")->GetComponent<Text>()->text : std::string();
+      check(mark && mark->activeInHierarchy() && text == "CPU · Hard",
+            "match: the computer's frame is marked \"" + text + "\" as chosen on the tables");
+      check(seat->level == rules::ComputerLevel::Hard, "match: the computer plays Hard");
+      check(seat->name.rfind("Guest", 0) != 0, "match: the computer is not named as a guest (" + seat->name + ")");
+    }
   }
   GameObject* dice = me.dice.get();
   if (dice && dice->activeInHierarchy() && dice->GetComponent<Button>()->interactable) {

@@ -72,6 +72,43 @@ TEST(Tables, AFeeAboveTheCoinsOpensTheDialog) {
   EXPECT_FALSE(device.gm.gameSceneStarted);
 }
 
+TEST(Tables, OfflineTheComputersLevelIsChosenAndKeptOnlineItIsNotOffered) {
+  MenuDevice device(5000);
+  device.tap("PlayOfflineButton");
+  ASSERT_TRUE(device.world.find("ComputerLevel"));
+  EXPECT_EQ(device.gm.offlineLevel, rules::ComputerLevel::Normal);
+  device.tap("LevelHARD");
+  EXPECT_EQ(device.gm.offlineLevel, rules::ComputerLevel::Hard);
+  device.tap("BackToMenuButton");
+  device.gm.offlineLevel = rules::ComputerLevel::Easy;  // the preference, not the registry, is kept
+  device.tap("PlayOfflineButton");
+  EXPECT_EQ(device.gm.offlineLevel, rules::ComputerLevel::Hard);
+  device.tap("BackToMenuButton");
+  // The online tables: their computers play Normal, so no level is offered.
+  WorldScope scope(device.world);
+  findMenu(device.world)->showSelectTableScene(false);
+  device.world.frame(0.1);
+  EXPECT_FALSE(device.world.find("ComputerLevel"));
+}
+
+TEST(Configuration, WaitingForPeopleIsAskedForPublicGamesOnlyAndKept) {
+  MenuDevice device(5000);
+  device.tap("TwoPlayerButton");
+  ASSERT_TRUE(device.world.find("WaitForPeopleButton"));
+  EXPECT_FALSE(device.gm.waitForHumans);
+  device.tap("WaitForPeopleButton");
+  EXPECT_TRUE(device.gm.waitForHumans);
+  device.tap("CloseButton");
+  device.gm.waitForHumans = false;
+  device.tap("FourPlayerButton");
+  EXPECT_TRUE(device.gm.waitForHumans) << "the choice is kept in the preferences";
+  device.tap("CloseButton");
+  WorldScope scope(device.world);
+  findMenu(device.world)->ShowGameConfiguration(2);  // a private room: its host starts it, no computers
+  device.world.frame(0.1);
+  EXPECT_FALSE(device.world.find("WaitForPeopleButton"));
+}
+
 TEST(Configuration, OpensAtTheLowestStakeAndPlusStopsAtTheLast) {
   MenuDevice device(5000);
   device.tap("TwoPlayerButton");

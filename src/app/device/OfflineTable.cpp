@@ -10,6 +10,7 @@
 #include "platform/services/local/LocalRoomClient.h"
 #include "platform/services/local/LocalRoomHub.h"
 #include "scenes/shared/SharedPictures.h"
+#include "state/ComputerPlayers.h"
 #include "state/GameManager.h"
 
 namespace quorvana {
@@ -53,16 +54,19 @@ void prepareOfflineMatch(World& world) {
   gm.opponentsIDs.assign(3, {});
   gm.opponentsNames.assign(3, {});
   gm.opponentsAvatars.assign(3, {});
+  gm.computerLevels.clear();
+  const int first = world.random().between(0, 1 << 20);
   for (int k = 0; k < seats - 1; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const int number = world.random().between(100000, 999999);
     gm.opponentsIDs[i] = "offline" + std::to_string(k) + "_BOT";
-    gm.opponentsNames[i] = "Guest" + std::to_string(number);
-    gm.opponentsAvatars[i] = avatars[static_cast<std::size_t>(number) % avatars.size()];
+    gm.opponentsNames[i] = computerName(first + k);  // k apart, so no two seats share a name
+    gm.opponentsAvatars[i] = avatars[static_cast<std::size_t>(first + k) % avatars.size()];
+    gm.computerLevels[gm.opponentsIDs[i]] = gm.offlineLevel;
   }
   if (gm.avatarMy.empty()) gm.avatarMy = avatars[0];
   if (gm.nameMy.empty()) gm.nameMy = "You";
-  world.log().write("Offline match for " + std::to_string(seats) + " players");
+  world.log().write("Offline match for " + std::to_string(seats) + " players, computers " +
+                   std::string(rules::levelName(gm.offlineLevel)));
 }
 
 void endOfflineMatch(World& world) {

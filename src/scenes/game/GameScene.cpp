@@ -17,6 +17,7 @@
 #include "scenes/game/FriendRequestWindows.h"
 #include "scenes/game/KeyboardPlay.h"
 #include "scenes/game/SmallMenuWindow.h"
+#include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SharedPictures.h"
 #include "state/SharedComponents.h"
 #include "state/StaticGameVariablesController.h"
@@ -97,6 +98,9 @@ void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameScen
   badge.SetActive(false);
   for (int place = 1; place <= 4; ++place) avatar.PositionSprites.push_back(Picture{"place-" + std::to_string(place)});
   avatar.PlayerLeftRoomAudio = &sound(frame, "player-left", 196.0f, 0.4);
+  Text* markText = nullptr;
+  avatar.CpuMark = look::computerMark(world, &frame, {0, -86}, {124, 26}, markText).handle();
+  avatar.CpuMarkText = markText;
   gui.PlayersAvatarsButton.push_back(&frame.AddComponent<Button>());
   gui.Players.push_back(frame.handle());
   out.frames[k] = frame.handle();
@@ -145,6 +149,9 @@ void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, G
     GameObject& mark = node(world, &line, "Place", {230, 0}, {50, 50});
     picture(mark, "place-" + std::to_string(row + 1));
     results.placeIndicators.push_back(mark.handle());
+    Text* cpuText = nullptr;
+    results.CpuMarks.push_back(look::computerMark(world, &line, {0, -36}, {140, 30}, cpuText).handle());
+    results.CpuMarkTexts.emplace_back(cpuText);
     if (row < 2) {
       GameObject& prize = node(world, &line, "Prize", {150, 0}, {100, 50});
       picture(prize, "prize-badge");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menus/ControlAvatars.h"
+#include "menus/ComputerLevelChoice.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
 #include "menus/SetMyData.h"
@@ -95,6 +96,11 @@ void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& me
                });
   configButton(world, window, "CloseButton", "CLOSE", {0, -370}, {300, 80}, look::kMuted,
                [](GameConfigrationController& c) { c.HideThisScreen(); });
+  GameObject& wait = configButton(world, window, "WaitForPeopleButton", "WAIT FOR PEOPLE: NO", {0, -130}, {440, 70},
+                                  look::kMuted, [](GameConfigrationController& c) { c.toggleWaitForPeople(); });
+  config.waitForPeopleButton = wait.handle();
+  config.waitForPeopleText = wait.children().front()->GetComponent<Text>();
+  config.waitForPeopleText->fontSize = 22;
   GameObject& join = sceneNode(world, window, "PrivateRoomJoin", false);
   look::place(join, {0, -130}, {440, 70});
   look::caption(world, join, "JOIN BY CODE", 26);
@@ -122,6 +128,22 @@ void buildTables(World& world, GameObject& screenRoot, InitMenuScript& menu, Gam
     auto& table = object.AddComponent<SelectedTabluButtonClicked>();
     table.tableNumber = t.players;
     table.fee = t.fee;
+  }
+  // Offline only: the computers' level.
+  auto& levels = tables->AddComponent<ComputerLevelChoice>();
+  GameObject& levelRow = look::place(sceneNode(world, tables, "ComputerLevel"), {0, -165}, {540, 70});
+  levels.row = levelRow.handle();
+  look::label(world, &levelRow, "Heading", "Computer", {-200, 0}, {140, 60}, 24, look::kMuted);
+  static const char* kLevelButtons[] = {"EASY", "NORMAL", "HARD"};
+  Ref<ComputerLevelChoice> choice(&levels);
+  for (int k = 0; k < 3; ++k) {
+    const auto level = static_cast<rules::ComputerLevel>(k);
+    GameObject& button = look::button(world, &levelRow, std::string("Level") + kLevelButtons[k], {}, {-60.0f + 125.0f * static_cast<float>(k), 0},
+                                      {115, 60}, look::kField, [choice, level] {
+                                        if (ComputerLevelChoice* c = choice.get()) c->choose(level);
+                                      });
+    look::caption(world, button, kLevelButtons[k], 22, look::kInk);
+    levels.buttons[static_cast<std::size_t>(k)] = button.handle();
   }
   menuButton(world, tables, "BackToMenuButton", "BACK", {0, -260}, {300, 80}, look::kMuted,
              [](InitMenuScript& m) { m.backToMenuFromTableSelect(); });
@@ -281,6 +303,8 @@ MenuSceneObjects buildMenuScene(World& world) {
     picture.sprite.name = "avatar-default";
     seats.OppoAvatarImage.emplace_back(&picture);
     seats.InviteToJoinButtons.push_back(invite.handle());
+    Text* cpuText = nullptr;
+    seats.OppoCpuMarks.push_back(look::computerMark(world, &seat, {0, -95}, {120, 34}, cpuText).handle());
   }
   GameObject& cancelGame = screenButton(world, &canvas, "CancelGameButton", [](ControlAvatars& s) { s.cancelMatching(); });
   look::place(cancelGame, {0, -580}, {300, 70});
