@@ -111,14 +111,20 @@ void LudoGameController::setMyTurn() {
   startTurn();
   SixStepsCount = 0;
   registry().diceShot = false;
-  if (GameDiceController* mine = localDice()) mine->EnableShot();
+  // The dice of the seat on turn when this device plays it (pass-and-play: any person's).
+  const PlayerObject* seat = currentSeat();
+  GameDiceController* own = seat ? diceOf(*seat) : nullptr;
+  if (GameDiceController* mine = own && own->isMyDice ? own : localDice()) mine->EnableShot();
 }
 
 void LudoGameController::setOpponentTurn() {
   startTurn();
   SixStepsCount = 0;
   registry().diceShot = false;
-  if (GameDiceController* mine = localDice()) mine->DisableShot();
+  // Every dice this device rolls goes off (pass-and-play: each person's).
+  for (const ObjectHandle& handle : dice)
+    if (GameObject* object = handle.get())
+      if (auto* mine = object->GetComponent<GameDiceController>(); mine && mine->isMyDice) mine->DisableShot();
   Unhighlight();
 }
 

@@ -36,6 +36,7 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
                                             const std::vector<std::shared_ptr<PlayerObject>>& others, int first,
                                             int second) {
   if (second == 0) setActive(at(PrizeMainObjects, 1), false);
+  if (first == 0) setActive(at(PrizeMainObjects, 0), false);  // a match for no coins (pass-and-play)
   if (Text* t = at(prizeText, 0)) t->text = std::to_string(first);
   if (Text* t = at(prizeText, 1)) t->text = std::to_string(second);
   setActive(Window.get(), true);

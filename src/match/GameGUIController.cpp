@@ -245,6 +245,7 @@ void GameGUIController::seatPlayers() {
   if (count == 3)
     for (std::size_t q = 0; q < kPositions; ++q)
       if (!used[q]) hideCorner(q);
+  seatPeopleHere();
 }
 
 void GameGUIController::fixPrizes() {
@@ -275,7 +276,8 @@ void GameGUIController::countReadiness() {
   const ReadyToPlayRecord& ready = readyToPlayRecord(world());
   for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
     const PlayerObject& player = *playerObjects[static_cast<std::size_t>(p)];
-    if (player.isBot) {
+    // Computers, and in pass-and-play the other people at this device, are ready at once.
+    if (player.isBot || (p != myIndex && playedHere(p))) {
       gm.readyPlayersCount += 1;
       continue;
     }
@@ -299,7 +301,7 @@ bool GameGUIController::everyoneReady() const {
   int counted = 0;
   for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
     const PlayerObject& player = *playerObjects[static_cast<std::size_t>(p)];
-    if (player.isBot || p == myIndex || seatGone(p) || ready.has(room, player.id)) ++counted;
+    if (player.isBot || playedHere(p) || seatGone(p) || ready.has(room, player.id)) ++counted;
   }
   return counted >= requiredToStart;
 }

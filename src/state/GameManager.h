@@ -79,6 +79,15 @@ class GameManager {
   // The player asked, in the configuration screen, to wait for people before computers fill
   // the seats of a public room (StaticStrings::LongestWaitForHumans).
   bool waitForHumans = false;
+  // Pass-and-play: several people (and computers) at one device, seat by seat in turn order;
+  // set with offlineMode by the pass-and-play screen.
+  struct PassAndPlaySeat {
+    bool person = true;
+    rules::ComputerLevel level = rules::ComputerLevel::Normal;  // a computer's
+  };
+  bool passAndPlay = false;
+  bool offlineModeBeforePassAndPlay = false;  // given back when the match is over
+  std::vector<PassAndPlaySeat> passAndPlaySeats;
   bool roomOwner = false;
   std::string GameScene = "GameScene";
   bool gameSceneStarted = false;

@@ -5,6 +5,7 @@
 #include "menus/ControlAvatars.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
+#include "menus/PassAndPlayScreen.h"
 #include "platform/core/DeviceShell.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -89,6 +90,33 @@ TEST(Tables, OfflineTheComputersLevelIsChosenAndKeptOnlineItIsNotOffered) {
   findMenu(device.world)->showSelectTableScene(false);
   device.world.frame(0.1);
   EXPECT_FALSE(device.world.find("ComputerLevel"));
+}
+
+TEST(PassAndPlay, SeatsGoThroughTheirChoicesAndStartPlaysForNoCoins) {
+  MenuDevice device(5000);
+  device.gm.payoutCoins = 500;
+  device.tap("PassAndPlayButton");
+  auto* screen = device.world.findComponent<PassAndPlayScreen>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->gameObject().activeInHierarchy());
+  device.tap("PassAndPlaySeat1");  // the device's holder: always a person
+  EXPECT_EQ(screen->seatTexts[0]->text, "SEAT 1:  PERSON");
+  for (const char* want : {"SEAT 2:  CPU · EASY", "SEAT 2:  CPU · NORMAL", "SEAT 2:  CPU · HARD", "SEAT 2:  PERSON"}) {
+    device.tap("PassAndPlaySeat2");
+    EXPECT_EQ(screen->seatTexts[1]->text, want);
+  }
+  EXPECT_EQ(screen->seatTexts[2]->text, "SEAT 3:  EMPTY");
+  device.tap("PassAndPlaySeat4");  // empty -> person
+  device.tap("PassAndPlaySeat4");  // -> Easy
+  const auto seats = screen->seats();
+  ASSERT_EQ(seats.size(), 3u);  // seat 3 stays empty
+  EXPECT_TRUE(seats[0].person && seats[1].person && !seats[2].person);
+  EXPECT_EQ(seats[2].level, rules::ComputerLevel::Easy);
+  device.tap("PassAndPlayStart");
+  EXPECT_TRUE(device.gm.passAndPlay && device.gm.offlineMode);
+  EXPECT_EQ(device.gm.payoutCoins, 0);
+  EXPECT_EQ(device.gm.requiredPlayers, 3);
+  EXPECT_TRUE(device.gm.gameSceneStarted);
 }
 
 TEST(Configuration, WaitingForPeopleIsAskedForPublicGamesOnlyAndKept) {

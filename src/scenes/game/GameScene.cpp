@@ -334,6 +334,22 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   buildSmallMenu(world, root);
   buildFriendRequestWindows(world, root, gui);
 
+  // Pass-and-play: the hand-over between two people, a full-screen tap that rolls.
+  GameObject& handOver = node(world, &root, "HandOverScreen", {}, {720, 1280});
+  picture(handOver, "screen", {0.05f, 0.07f, 0.12f, 0.82f});
+  GameObject& handOverBox = node(world, &handOver, "Window", {0, 40}, {620, 300});
+  picture(handOverBox, "window");
+  Text& handOverText = label(world, &handOverBox, "Message", "", {0, 40}, 40);
+  handOverText.gameObject().size = {600, 80};
+  handOverText.bold = true;
+  Text& handOverHint = label(world, &handOverBox, "Hint", "Pass the device on, then tap anywhere", {0, -60}, 24);
+  handOverHint.gameObject().size = {600, 50};
+  handOverHint.color = look::kMuted;
+  button(handOver, onController(world, [](GameGUIController& g) { g.HandOverTapped(); }));
+  handOver.SetActive(false);
+  gui.HandOverScreen = handOver.handle();
+  gui.HandOverText = &handOverText;
+
   // The room owner's start-up signal (event 198).
   node(world, &root, "GameInit").AddComponent<GameInitScript>();
 

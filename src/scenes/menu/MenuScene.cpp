@@ -5,6 +5,7 @@
 #include "menus/ControlAvatars.h"
 #include "menus/ComputerLevelChoice.h"
 #include "menus/GameConfigrationController.h"
+#include "menus/PassAndPlayScreen.h"
 #include "menus/InitMenuScript.h"
 #include "menus/SetMyData.h"
 #include "online/OnlineManager.h"
@@ -107,6 +108,32 @@ void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& me
   config.privateRoomJoin = join.handle();
 }
 
+// The pass-and-play screen (hidden): a button per seat that goes through its choices, START
+// and CLOSE.
+GameObject& buildPassAndPlay(World& world, GameObject& screenRoot) {
+  GameObject* window = nullptr;
+  GameObject& screen = look::overlay(world, &screenRoot, "PassAndPlayScreen", {640, 900}, window);
+  auto& setup = screen.AddComponent<PassAndPlayScreen>();
+  look::write(look::label(world, window, "TitleText", "Pass and play", {0, 390}, {600, 70}, 40), {}, 40, look::kInk, true);
+  look::label(world, window, "Heading", "Tap a seat to change who plays it", {0, 320}, {600, 44}, 24, look::kMuted);
+  Ref<PassAndPlayScreen> ref(&setup);
+  for (int k = 0; k < PassAndPlayScreen::kSeats; ++k) {
+    GameObject& seat = look::button(world, window, "PassAndPlaySeat" + std::to_string(k + 1), "PERSON",
+                                    {0, 220.0f - 120.0f * static_cast<float>(k)}, {500, 96}, k == 0 ? look::kMuted : look::kPrimary,
+                                    [ref, k] {
+                                      if (PassAndPlayScreen* s = ref.get()) s->nextChoice(k);
+                                    });
+    setup.seatTexts[static_cast<std::size_t>(k)] = seat.children().front()->GetComponent<Text>();
+  }
+  look::button(world, window, "PassAndPlayStart", "START", {0, -270}, {440, 100}, look::kGo, [ref] {
+    if (PassAndPlayScreen* s = ref.get()) s->startMatch();
+  });
+  look::button(world, window, "PassAndPlayClose", "CLOSE", {0, -385}, {300, 80}, look::kMuted, [ref] {
+    if (PassAndPlayScreen* s = ref.get()) s->close();
+  });
+  return screen;
+}
+
 void buildTables(World& world, GameObject& screenRoot, InitMenuScript& menu, GameObject*& tables) {
   tables = &sceneNode(world, &screenRoot, "TablesCanvas", false);
   look::place(*tables, {0, 0}, {720, 1280});
@@ -196,8 +223,14 @@ MenuSceneObjects buildMenuScene(World& world) {
   menu.FourPlayerMenuButton = four.handle();
   menuButton(world, &menuCanvas, "QuickGameButton", "QUICK GAME", {0, 5}, {540, 100}, {0.55f, 0.3f, 0.85f, 1.0f},
              [](InitMenuScript& m) { m.startQuickGame(); });
-  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -110}, {540, 100}, {0.93f, 0.5f, 0.1f, 1.0f},
+  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {-140, -110}, {260, 88}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
+  World* home = &world;
+  GameObject& passAndPlay = look::button(world, &menuCanvas, "PassAndPlayButton", {}, {140, -110}, {260, 88},
+                                        {0.55f, 0.35f, 0.15f, 1.0f}, [home] {
+                                          if (GameObject* screen = home->findEvenInactive("PassAndPlayScreen")) screen->SetActive(true);
+                                        });
+  look::caption(world, passAndPlay, "PASS AND PLAY", 22);
   // The dice screen's button (it registers the scene when nobody has yet).
   look::place(addDiceRollButton(world, &menuCanvas), {-230, -360}, {210, 80});
   menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {230, -360}, {210, 80}, look::kMuted,
@@ -209,6 +242,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   buildTables(world, screenRoot, menu, tables);
   out.tablesCanvas = tables->handle();
   buildConfiguration(world, screenRoot, menu);
+  buildPassAndPlay(world, screenRoot);
 
   GameObject* dialogWindow = nullptr;
   GameObject& dialog = look::overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
