@@ -278,8 +278,6 @@ void LocalMatch::placePawns(int player, const std::vector<int>& positions) {
     WorldScope scope(*device.world);
     GameGUIController& gui = *controller(device);
     if (player < 0 || player >= static_cast<int>(gui.playerObjects.size())) continue;
-    PlayerObject& seat = *gui.playerObjects[static_cast<std::size_t>(player)];
-    seat.finishedPawns = 0;
     std::vector<LudoPathObjectController*> touched;
     for (int k = 0; k < 4 && k < static_cast<int>(positions.size()); ++k) {
       LudoPawnController* pawn = pawnOf(device, player, k);
@@ -289,7 +287,6 @@ void LocalMatch::placePawns(int player, const std::vector<int>& positions) {
       const int at = positions[static_cast<std::size_t>(k)];
       board->placePawn(player, k, at);
       if (LudoPathObjectController* cell = pawn->cellAt(at)) touched.push_back(cell);
-      if (pawn->isHome()) seat.finishedPawns += 1;
     }
     for (LudoPathObjectController* cell : touched)
       if (LudoPawnController* first = cell->pawnAt(0)) first->RepositionPawns(cell->count(), first->currentPosition);
@@ -311,7 +308,7 @@ void LocalMatch::setCanEnterHome(int player, bool open) {
     GameGUIController* gui = controller(device);
     if (!gui || player < 0 || player >= static_cast<int>(gui->playerObjects.size())) continue;
     PlayerObject& seat = *gui->playerObjects[static_cast<std::size_t>(player)];
-    seat.canEnterHome = open;
+    if (LudoGameController* board = gui->board()) board->setHomeOpen(player, open);
     if (GameObject* lock = seat.homeLockObjects.get()) lock->SetActive(!open && GameManager::Instance(*device.world).needToKillOpponentToEnterHome);
   }
 }

@@ -6,6 +6,7 @@
 #include "board/LudoPawnController.h"
 #include "board/RulesVariant.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "rules/BoardRules.h"
 #include "state/GameManager.h"
 #include "state/PlayerObject.h"
@@ -31,20 +32,13 @@ void LudoGameController::syncSeats() const {
   state.variant = rulesVariant(gm.mode);
   state.homeLocks = gm.needToKillOpponentToEnterHome;
   state.seatCount = count;
-  state.sixesInRow = SixStepsCount;
-  state.extraRoll = nextShotPossible;
-  state.turn = 0;
   const std::vector<ObjectHandle>* corners[] = {&Pawns1, &Pawns2, &Pawns3, &Pawns4};
   bool cornersChanged = false;
   for (int s = 0; s < rules::kSeats; ++s) {
     rules::SeatState& out = state.seats[static_cast<std::size_t>(s)];
     const PlayerObject* seat = s < count ? gm.playerObjects[static_cast<std::size_t>(s)].get() : nullptr;
-    out.playing = s < count;
     if (!seat) continue;
-    if (seat == gm.currentPlayer.get()) state.turn = s;
     out.bot = seat->isBot;
-    out.canEnterHome = seat->canEnterHome;
-    out.finishedPawns = seat->finishedPawns;
     if (seat->pawns.empty()) continue;
     // A seat's corner is the board corner whose pawns it holds; looked up again only when its
     // first pawn changes.
@@ -86,6 +80,11 @@ void LudoGameController::placePawn(int seat, int pawn, int position) {
   rules::BoardState& state = heldState();
   rules::sendToYard(state, {seat, pawn});
   if (position >= 0) state.place({seat, pawn}, position);
+  // A pawn set up at home counts as finished.
+  rules::SeatState& held = state.seats[static_cast<std::size_t>(seat)];
+  held.finishedPawns = static_cast<int>(
+      std::count_if(held.pawns.begin(), held.pawns.end(), [](const rules::PawnState& q) { return q.position == rules::kHome; }));
+  mirrorSeats();
   if (LudoPathObjectController* old = p->cellAt(p->currentPosition)) old->RemovePawn(p->gameObject());
   p->currentPosition = position;
   p->isOnBoard = position >= 0;
@@ -96,6 +95,17 @@ void LudoGameController::placePawn(int seat, int pawn, int position) {
   }
   cell->AddPawn(p->gameObject());
   p->UpdatePosition(cell->position());
+}
+
+void LudoGameController::setSixesInRow(int sixes) {
+  heldState().sixesInRow = sixes;
+  mirrorSeats();
+}
+
+void LudoGameController::setHomeOpen(int seat, bool open) {
+  if (seat < 0 || seat >= rules::kSeats) return;
+  heldState().seats[static_cast<std::size_t>(seat)].canEnterHome = open;
+  mirrorSeats();
 }
 
 void LudoGameController::joinPawns(int seat, int leader, int other) {
@@ -119,16 +129,29 @@ void LudoGameController::joinPawns(int seat, int leader, int other) {
 
 // ---------------------------------------------------------------- moves
 
-void LudoGameController::moveStarting(const LudoPawnController& pawn, int value) {
+bool LudoGameController::moveStarting(const LudoPawnController& pawn, int value) {
   const rules::PawnId id = idOf(pawn);
-  const int partner = fits(id) ? state_.pawn(id).partner : -1;
+  const rules::MoveRefusal refusal = rules::whyNotMove(boardState(), id, value);
+  if (refusal != rules::MoveRefusal::None) {
+    log().write("Move refused by the rules: " + pawn.gameObject().name() + " by " + std::to_string(value) + ": " +
+                std::string(rules::moveRefusalText(refusal)));
+    return false;
+  }
+  const int partner = state_.pawn(id).partner;
   std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.pawn.seat == id.seat && (m.pawn.pawn == id.pawn || m.pawn.pawn == partner); });
-  pendingMoves_.push_back({id, value});
+  pendingMoves_.push_back({id, value, turn_});
+  return true;
 }
 
-rules::MoveOutcome LudoGameController::moveArrived(const LudoPawnController& pawn) {
+LudoGameController::Arrival LudoGameController::moveArrived(const LudoPawnController& pawn) {
   const rules::PawnId id = idOf(pawn);
   if (!fits(id)) return {};
+  if (deferred_ && deferred_->pawn == id) {
+    // The partner of a joint that fell apart: its arrival plays the turn's part of the move.
+    Arrival arrival = deferred_->arrival;
+    deferred_.reset();
+    return arrival;
+  }
   rules::BoardState& state = heldState();
   const int partner = state.pawn(id).partner;
   const auto pending = std::find_if(pendingMoves_.begin(), pendingMoves_.end(), [&](const PendingMove& m) {
@@ -137,14 +160,30 @@ rules::MoveOutcome LudoGameController::moveArrived(const LudoPawnController& paw
   if (pending == pendingMoves_.end()) return {};
   const PendingMove move = *pending;
   pendingMoves_.erase(pending);
-  rules::MoveOutcome outcome = rules::applyMove(state, move.pawn, move.value);
-  if (!outcome.applied) {
-    // Shown although the rules refuse it (only a forced value does that): the held position
-    // follows the pawns.
-    for (const LudoPawnController* p : {&pawn, static_cast<const LudoPawnController*>(pawn.partner())})
-      if (p && fits(idOf(*p))) state.place(idOf(*p), p->isOnBoard ? p->currentPosition : rules::kYard);
+  Arrival arrival;
+  arrival.late = !isTurnRunning(move.turn);
+  arrival.outcome = arrival.late ? rules::applyLateMove(state, move.pawn, move.value) : rules::applyMove(state, move.pawn, move.value);
+  mirrorSeats();
+  if (arrival.outcome.jointBroken && partner >= 0) {
+    Arrival rest = arrival;
+    rest.outcome.captured.clear();  // played by this arrival
+    deferred_ = DeferredArrival{{id.seat, partner}, rest};
+    arrival.playsTurn = false;
   }
-  return outcome;
+  return arrival;
+}
+
+void LudoGameController::mirrorSeats() {
+  const rules::BoardState& state = state_;
+  SixStepsCount = state.sixesInRow;
+  nextShotPossible = state.extraRoll;
+  auto& seats = registry().playerObjects;
+  for (std::size_t s = 0; s < seats.size() && s < rules::kSeats; ++s) {
+    PlayerObject* seat = seats[s].get();
+    if (!seat) continue;
+    seat->finishedPawns = state.seats[s].finishedPawns;
+    seat->canEnterHome = state.seats[s].canEnterHome;
+  }
 }
 
 void LudoGameController::pawnSentToYard(const LudoPawnController& pawn) {

@@ -55,7 +55,6 @@ void GameDiceController::setTappable(bool tappable) {
 void GameDiceController::RollDice() {
   if (!isMyDice) return;
   LudoGameController* ludo = board();
-  if (ludo) ludo->nextShotPossible = false;
   MatchHooks* match = ludo ? ludo->gUIController() : nullptr;
   if (match) match->PauseTimers();
   setTappable(false);
@@ -69,7 +68,6 @@ void GameDiceController::RollDice() {
 
 void GameDiceController::RollDiceBot(int value) {
   LudoGameController* ludo = board();
-  if (ludo) ludo->nextShotPossible = false;
   if (MatchHooks* match = ludo ? ludo->gUIController() : nullptr) match->PauseTimers();
   log().write("Roll Dice bot");
   steps = value;

@@ -86,7 +86,27 @@ void LudoGameController::startTurn() {
 
 void LudoGameController::TurnStarted() {
   startTurn();
+  rules::BoardState& state = heldState();
+  seatsPlayingFromMatch(state);
+  // The match has put a seat on turn: from now on the core holds whose turn it is.
+  const auto& seats = registry().playerObjects;
+  int seat = state.turn;
+  for (std::size_t s = 0; s < seats.size() && s < rules::kSeats; ++s)
+    if (seats[s] && seats[s] == registry().currentPlayer) seat = static_cast<int>(s);
+  startRulesTurn(seat);
   openHomeLocksIfStuck();
+}
+
+void LudoGameController::startRulesTurn(int seat) {
+  rules::startTurn(heldState(), seat);
+  mirrorSeats();
+}
+
+void LudoGameController::seatsPlayingFromMatch(rules::BoardState& state) const {
+  // The match knows who still plays (finished and departed seats do not).
+  const MatchHooks* match = gUIController();
+  for (int s = 0; s < state.seatCount; ++s)
+    state.seats[static_cast<std::size_t>(s)].playing = !match || match->isSeatActive(s);
 }
 
 void LudoGameController::endTurn(TurnEndTicket ticket) {
@@ -109,7 +129,7 @@ void LudoGameController::sendFinishTurnWithDelay() { endTurn(turnEndTicket()); }
 
 void LudoGameController::setMyTurn() {
   startTurn();
-  SixStepsCount = 0;
+  startRulesTurn(state_.turn);
   registry().diceShot = false;
   // The dice of the seat on turn when this device plays it (pass-and-play: any person's).
   const PlayerObject* seat = currentSeat();
@@ -119,7 +139,7 @@ void LudoGameController::setMyTurn() {
 
 void LudoGameController::setOpponentTurn() {
   startTurn();
-  SixStepsCount = 0;
+  startRulesTurn(state_.turn);
   registry().diceShot = false;
   // Every dice this device rolls goes off (pass-and-play: each person's).
   for (const ObjectHandle& handle : dice)
@@ -133,7 +153,7 @@ void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not 
 void LudoGameController::BotTurn(bool first) {
   if (first) {
     startTurn();
-    SixStepsCount = 0;
+    startRulesTurn(state_.turn);
   }
   const std::uint64_t turn = turn_;
   Invoke("RollDiceWithDelay", nextBotDelay(), [this, turn] {
@@ -234,8 +254,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   steps = value;
   rules::BoardState& state = heldState();
   const rules::RollStep step = rules::afterRoll(state, value);
-  SixStepsCount = state.sixesInRow;
-  nextShotPossible = state.extraRoll;
+  mirrorSeats();
   if (step.kind == rules::RollStep::Kind::ThirdSix) {  // the third six in a row forfeits the roll
     if (match) scheduleEndOfTurn(1.0);
     return;
@@ -284,25 +303,22 @@ void LudoGameController::Unhighlight() {
       if (LudoPawnController* pawn = pawnOf(handle)) pawn->Highlight(false);
 }
 
-// ---------------------------------------------------------------- a position nobody can leave
+// ---------------------------------------------------------------- seats a home lock holds for good
 
 bool LudoGameController::openHomeLocksIfStuck() {
   auto& gm = registry();
   if (!gm.needToKillOpponentToEnterHome) return false;
-  const MatchHooks* match = gUIController();
   rules::BoardState& state = heldState();
-  // The match knows who still plays (finished and departed seats do not).
-  for (int s = 0; s < state.seatCount; ++s)
-    state.seats[static_cast<std::size_t>(s)].playing = !match || match->isSeatActive(s);
+  seatsPlayingFromMatch(state);
   bool anyMoves = false;
   for (int s = 0; s < state.seatCount; ++s)
     anyMoves = anyMoves || (state.seats[static_cast<std::size_t>(s)].playing && rules::seatCanMove(state, s));
   const unsigned opened = rules::openHomeLocksIfStuck(state);
   if (opened == 0) return false;
+  mirrorSeats();
   for (int s = 0; s < state.seatCount; ++s) {
     PlayerObject* seat = gm.playerObjects[static_cast<std::size_t>(s)].get();
     if (!seat || (opened & (1u << s)) == 0) continue;
-    seat->canEnterHome = true;
     if (GameObject* lock = seat->homeLockObjects.get()) lock->SetActive(false);
     if (anyMoves) log().write("Home lock opened: player " + std::to_string(s) + " has no move");
   }
@@ -369,12 +385,9 @@ void LudoGameController::onPawnMove(const PawnMoved& move) {
     why = "no pawn " + std::to_string(move.pawn) + " of seat " + std::to_string(move.seat);
   else if (value < 1 || value > 6)
     why = "dice value " + std::to_string(value);
-  else if (const rules::PawnState& held = boardState().pawn({move.seat, move.pawn}); held.position < 0 && value != 6)
-    why = "a pawn leaves the yard only with a 6";
-  else if (held.position >= 0 && held.partner >= 0 && value % 2 != 0)
-    why = "a joint moves only with an even value";
-  else if (held.position >= 0 && held.position + (held.partner >= 0 ? value / 2 : value) > pawn->pathLength() - 1)
-    why = "the move leaves the pawn's route";
+  else if (const rules::MoveRefusal refusal = rules::whyNotMove(boardState(), {move.seat, move.pawn}, value);
+           refusal != rules::MoveRefusal::None)
+    why = rules::moveRefusalText(refusal);
   if (!why.empty()) {
     log().write("Dropped board event 51: " + why);
     return;

@@ -1,7 +1,8 @@
 #pragma once
-// The board controller, on the scene object "GameSpecific". After every roll it finds the
-// current seat's movable pawns, applies the rules about sixes, and moves a pawn by itself,
-// waits for the local human's tap, or picks one for a computer seat by the pawns' scores. It
+// The board controller, on the scene object "GameSpecific". It holds the match's rule state
+// (the rules core's BoardState) and plays it: after every roll the core says what follows (the
+// sixes, the movable pawns), and the board moves a pawn by itself, waits for the local human's
+// tap, or takes the core's choice for a computer seat. It
 // plays computer seats from the shared lists of dice values and delays, so every device plays
 // them alike without sending anything, and it replays the board events of other devices.
 //
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   std::vector<ObjectHandle> Pawns1, Pawns2, Pawns3, Pawns4;  // pawns per board corner
   ObjectHandle gameBoard, gameBoardScaler;
   int steps = 5;
+  // The core's further roll and sixes in a row, as the board shows them (written from it).
   bool nextShotPossible = false;
   int SixStepsCount = 0;
   int botCounter = 0;
@@ -131,22 +134,38 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   void collectMovablePawns(int value);
 
   // ---- the position
-  // The rules core's BoardState holds where every pawn stands (its cells' arrival order and
-  // joints); the pawn components show it. The seats' home locks and finished pawns (their
-  // PlayerObject), the seat on turn and the sixes in a row are brought in from their records
-  // on every read.
+  // The rules core's BoardState holds the rule state: where every pawn stands (its cells'
+  // arrival order and joints), the home locks and finished pawns; the pawn components show it
+  // and the seat records (PlayerObject::canEnterHome, finishedPawns), SixStepsCount and
+  // nextShotPossible are written from it. The turn cycle starts each turn (TurnStarted), and
+  // from then on the core holds whose turn it is.
   const rules::BoardState& boardState() const;
   // What the pawn components show, read from them: the held position once every slide ended.
   rules::BoardState shownState() const;
   // Set-up: a pawn at a route position (-1: the yard), listed last on its cell; two pawns of a
   // seat made a joint on the cell where they stand, `leader` acting for the pair.
   void placePawn(int seat, int pawn, int position);
+  // Set-up: opens or shuts a seat's home lock (the lock picture is the caller's).
+  void setHomeOpen(int seat, bool open);
+  // Set-up: the sixes the seat on turn has rolled in a row.
+  void setSixesInRow(int sixes);
   void joinPawns(int seat, int leader, int other);
-  // A pawn starts a move by the full dice `value`: the rules core applies it on its arrival.
-  void moveStarting(const LudoPawnController& pawn, int value);
-  // The pawn acting for a move arrives (the leader of a joint): the core applies the move
-  // and tells what it did; nothing applied when this pawn started no move.
-  rules::MoveOutcome moveArrived(const LudoPawnController& pawn);
+  // A pawn starts a move by the full dice `value`. The rules core must allow it: when it does
+  // not, the reason is logged, false comes back and nothing may start. The core applies the
+  // move on the pawn's arrival.
+  bool moveStarting(const LudoPawnController& pawn, int value);
+  // What an arrival plays: the core's outcome of the move (nothing applied when this pawn
+  // started no move), whether this arrival plays the turn's part of it (the further roll, the
+  // finish, the end of the turn) and whether the move's turn is over.
+  struct Arrival {
+    rules::MoveOutcome outcome;
+    bool playsTurn = true;  // false for the leader of a joint that fell apart: its partner's arrival plays it
+    bool late = false;
+  };
+  // The pawn acting for a move arrives (the leader of a joint, or after the joint fell apart its
+  // partner): the core applies the move (a late one without touching the turn under way), the
+  // seat records follow the core, and the outcome comes back for the pawns to play.
+  Arrival moveArrived(const LudoPawnController& pawn);
   // A pawn goes back to its yard (captured, or its owner left), with its joint partner.
   void pawnSentToYard(const LudoPawnController& pawn);
   // Pawn `pawn` of seat `seat`, or nullptr.
@@ -184,7 +203,18 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   struct PendingMove {
     rules::PawnId pawn;
     int value = 0;
+    std::uint64_t turn = 0;  // the turn it started in
   };
+  struct DeferredArrival {
+    rules::PawnId pawn;
+    Arrival arrival;
+  };
+  // The seat records and board fields that show the core's state, written from it.
+  void mirrorSeats();
+  void seatsPlayingFromMatch(rules::BoardState& state) const;
+  // The core's turn of `seat` starts (no sixes, a roll awaited).
+  void startRulesTurn(int seat);
+  std::optional<DeferredArrival> deferred_;  // the turn's part of a move, for the partner of a joint that fell apart
   mutable rules::BoardState state_;
   mutable std::array<ObjectHandle, rules::kSeats> cornerOf_{};  // each seat's first pawn, its corner known
   std::vector<PendingMove> pendingMoves_;  // started, not yet arrived

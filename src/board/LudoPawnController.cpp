@@ -107,14 +107,13 @@ void LudoPawnController::Highlight(bool active) {
 void LudoPawnController::MakeMove() {
   log().write("Make move button");
   LudoGameController* board = controller();
-  if (!board) return;
+  if (!board || !board->moveStarting(*this, board->steps)) return;
   MatchHooks* match = board->gUIController();
   if (match) {
     // The full dice value even for a joint: the receiver halves it again.
     match->RaiseBoardEvent(PawnMoved{match->GetCurrentPlayerIndex(), index, board->steps});
   }
   if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
-  board->moveStarting(*this, board->steps);
   if (isInJoint()) board->steps /= 2;
   registry().diceShot = true;
   startMove(*board, true);
@@ -125,9 +124,8 @@ void LudoPawnController::MakeMove() {
 
 void LudoPawnController::MakeMovePC() {
   LudoGameController* board = controller();
-  if (!board) return;
+  if (!board || !board->moveStarting(*this, board->steps)) return;
   if (board->moveStartListener) board->moveStartListener(playerIndex, index, board->steps);
-  board->moveStarting(*this, board->steps);
   if (isInJoint()) board->steps /= 2;
   startMove(*board, false);
   if (MatchHooks* match = board->gUIController()) match->PauseTimers();
@@ -139,13 +137,7 @@ void LudoPawnController::startMove(LudoGameController& board, bool byLocalHuman)
   // may be either of them.
   board.moveStarted();
   myTurn = byLocalHuman;
-  moveTurn_ = board.currentTurn();
-  bonusMove_ = board.inArrowBonus();
-  if (LudoPawnController* other = partner()) {
-    other->myTurn = byLocalHuman;
-    other->moveTurn_ = moveTurn_;
-    other->bonusMove_ = bonusMove_;
-  }
+  if (LudoPawnController* other = partner()) other->myTurn = byLocalHuman;
 }
 
 void LudoPawnController::moveNow(int by) {
@@ -338,16 +330,45 @@ void LudoPawnController::arrive() {
   out.write("Main in joint");
   out.write("Pawns count: " + std::to_string(cell->count()));
   // The rules core applies the move; the pawns play what it did.
-  const rules::MoveOutcome outcome = board->moveArrived(*this);
-  bool moveComplete = true;
+  const LudoGameController::Arrival arrival = board->moveArrived(*this);
+  const rules::MoveOutcome& outcome = arrival.outcome;
+  const bool home = outcome.arrivedHome > 0;  // this pawn is one the move brought home
+  playPosition(*board, *cell, outcome, home);
+  // The seat's own device plays its move's consequences: the local human's, or a computer's,
+  // which every device plays.
   PlayerObject* mover = ownerSeat();
-  if (outcome.jointBroken && isInJoint()) {
-    leaveJoint();
-    moveComplete = false;  // the partner's arrival, now as a single pawn, continues the turn
+  const bool botTurn = mover && mover->isBot;
+  if ((myTurn || botTurn) && home) out.write("FINISHSSSS");
+  MatchHooks* match = board->gUIController();
+  if (!arrival.playsTurn || !outcome.applied) {
+    if (match) match->restartTimer();  // the partner's arrival plays the rest, or nothing moved
+    return;
   }
+  if ((myTurn || botTurn) && outcome.seatFinished) {
+    if (arrival.late) {
+      out.write("Seat finished after its turn ended: " + (mover ? mover->name : std::string()));
+      return;
+    }
+    if (match) match->FinishedGame(playerIndex);
+    return;
+  }
+  if (!((myTurn && gm.diceShot) || botTurn)) {
+    if (match) match->restartTimer();
+    return;
+  }
+  if (arrival.late) {
+    out.write("Move arrived after its turn ended: " + gameObject().name());
+    return;
+  }
+  playTurnStep(*board, outcome, botTurn);
+}
+
+void LudoPawnController::playPosition(LudoGameController& board, LudoPathObjectController& cell, const rules::MoveOutcome& outcome,
+                                      bool home) {
+  if (outcome.jointBroken && isInJoint()) leaveJoint();
   if (outcome.jointWith.valid())
-    if (LudoPawnController* other = board->seatPawn(outcome.jointWith.seat, outcome.jointWith.pawn); other && !isInJoint()) {
-      out.write("Joint");
+    if (LudoPawnController* other = board.seatPawn(outcome.jointWith.seat, outcome.jointWith.pawn); other && !isInJoint()) {
+      log().write("Joint");
       mainInJoint = true;
       pawnInJoint = other->gameObject().handle();
       other->mainInJoint = false;
@@ -356,83 +377,53 @@ void LudoPawnController::arrive() {
       other->showSingle(false);
       tellJoint(*other, true);
     }
+  PlayerObject* mover = ownerSeat();
   for (const rules::PawnId id : outcome.captured) {
-    LudoPawnController* other = board->seatPawn(id.seat, id.pawn);
-    if (!other || !cell->contains(other->gameObject())) continue;  // went with its partner
-    board->nextShotPossible = true;
-    if (mover) {
-      mover->canEnterHome = true;
+    LudoPawnController* other = board.seatPawn(id.seat, id.pawn);
+    if (!other || !cell.contains(other->gameObject())) continue;  // went with its partner
+    if (mover)
       if (GameObject* lock = mover->homeLockObjects.get()) lock->SetActive(false);
-    }
     other->GoToInitPosition(false);
-    cell->RemovePawn(other->gameObject());
+    cell.RemovePawn(other->gameObject());
   }
-  if (!isInJoint()) RepositionPawns(cell->count(), currentPosition);
-  if (isHome())
-    if (AudioSource* home = inHomeSound.get()) home->Play();
+  if (!isInJoint()) RepositionPawns(cell.count(), currentPosition);
+  if (home)
+    if (AudioSource* homeSound = inHomeSound.get()) homeSound->Play();
+}
 
-  // Decided by the seat that moved: a computer's move is played on every device.
-  const bool botTurn = mover && mover->isBot;
-  const bool late = !board->isTurnRunning(moveTurn_);
-  if ((myTurn || botTurn) && isHome()) {
-    out.write("FINISHSSSS");
-    const int needed = rules::pawnsToFinish(board->boardState().variant);
-    if (mover) mover->finishedPawns += 1;
-    if (mover && mover->finishedPawns == needed) {
-      if (late) {
-        out.write("Seat finished after its turn ended: " + mover->name);
-        return;
-      }
-      if (MatchHooks* match = board->gUIController()) match->FinishedGame(playerIndex);
-      return;
-    }
-    board->nextShotPossible = true;
-  }
-
-  MatchHooks* match = board->gUIController();
-  const bool own = (myTurn && gm.diceShot) || botTurn;
-  if (!own || !moveComplete) {
-    if (match) match->restartTimer();
-    return;
-  }
-  if (late) {
-    out.write("Move arrived after its turn ended: " + gameObject().name());
-    return;
-  }
-  if (bonusMove_) {
-    // Its captures and arrival home count; the turn still ends 3 s after the arrow landing.
-    board->nextShotPossible = false;
+void LudoPawnController::playTurnStep(LudoGameController& board, const rules::MoveOutcome& outcome, bool botTurn) {
+  Log& out = log();
+  MatchHooks* match = board.gUIController();
+  if (outcome.bonusMove) {
     out.write("Bonus move arrived: the arrow landing's end of turn stands");
     return;
   }
-  if (board->nextShotPossible) {
-    if (PlayerObject* seat = board->currentSeat())
-      if (GameDiceController* dice = board->diceOf(*seat)) dice->EnableShot();
+  if (outcome.extraRoll) {
+    if (PlayerObject* seat = board.currentSeat())
+      if (GameDiceController* dice = board.diceOf(*seat)) dice->EnableShot();
     if (match) match->restartTimer();
     return;
   }
   out.write("Move finished call finish turn");
-  if (gm.mode == MyGameMode::Arrow && cell->isOnArrow) {
+  if (outcome.arrowBonus) {
     if (LudoPawnController* first = instance().get()) out.write(first->playerBot ? "PLAYER" : "BOT");
     // A computer seat is played by every device, so its bonus comes from the shared list;
     // the local human's bonus move is sent with its PawnMove.
-    const int bonus = botTurn ? board->nextBotArrowBonus() : random().between(1, 5);
-    if (board->listener) board->listener->arrowBonusDrawn(playerIndex, bonus, !botTurn);
-    board->arrowEndScheduled();
-    if (PlayerObject* seat = board->currentSeat())
-      if (GameDiceController* dice = board->diceOf(*seat)) dice->RollDiceStart(bonus);
+    const int bonus = botTurn ? board.nextBotArrowBonus() : random().between(1, 5);
+    if (board.listener) board.listener->arrowBonusDrawn(playerIndex, bonus, !botTurn);
+    board.arrowEndScheduled();
+    if (PlayerObject* seat = board.currentSeat())
+      if (GameDiceController* dice = board.diceOf(*seat)) dice->RollDiceStart(bonus);
   }
-  StartCoroutine(CheckTurnDelay());
-  out.write("CurrentPlayerAfterEnd " + seatName(gm));
+  StartCoroutine(CheckTurnDelay(outcome.turnEndsIn));
+  out.write("CurrentPlayerAfterEnd " + seatName(registry()));
 }
 
-Routine LudoPawnController::CheckTurnDelay() {
+Routine LudoPawnController::CheckTurnDelay(double seconds) {
   LudoGameController* board = controller();
   if (!board) co_return;
   const LudoGameController::TurnEndTicket ticket = board->turnEndTicket();
-  const LudoPathObjectController* cell = cellAt(currentPosition);
-  const bool arrow = registry().mode == MyGameMode::Arrow && cell && cell->isOnArrow;
-  co_await wait(arrow ? 3.0 : 1.0);
+  co_await wait(seconds);
   if (LudoGameController* still = controller()) still->endTurn(ticket);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Tween.h"
+#include "rules/BoardRules.h"
 
 namespace quorvana {
 
@@ -85,9 +86,9 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   // of its last slide and its arrival runs now. Nothing when no move runs. The match uses it
   // before applying a player's next event, so a late replay never counts for a later turn.
   void finishMoveNow();
-  // Waits one second (three after landing on an arrow cell in the Arrow variant), then ends
-  // the turn, unless the turn has ended or a later move of the same turn took it over.
-  Routine CheckTurnDelay();
+  // Waits `seconds` (the core's turnEndsIn: one, three after an arrow landing), then ends the
+  // turn, unless the turn has ended or a later move of the same turn took it over.
+  Routine CheckTurnDelay(double seconds);
 
   // The computer's score for moving this pawn by `steps` (the full value), by the rules core.
   int GetMoveScore(int steps) const;
@@ -115,7 +116,14 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   bool allows(int steps, bool logging) const;
   void startMove(LudoGameController& board, bool byLocalHuman);
   void moveNow(int by);
+  // The arrival of the pawn that acts for a move: the core applies it, the pawns play it.
   void arrive();
+  // Plays the position the move left: joints formed or fallen apart, captured pawns sliding
+  // back to their yards, the cell's layout, the home sound when the move brought it `home`.
+  void playPosition(LudoGameController& board, LudoPathObjectController& cell, const rules::MoveOutcome& outcome, bool home);
+  // Plays what the move means for the turn on the device that plays the seat: the further
+  // roll, or the arrow bonus roll and the end of the turn at the outcome's turnEndsIn.
+  void playTurnStep(LudoGameController& board, const rules::MoveOutcome& outcome, bool botTurn);
   void leaveJoint();
   // Tell the board's listener of a change of position (from `from`) or of joint.
   void tellShown(int from) const;
@@ -126,8 +134,6 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
 
   bool moving_ = false;            // the last slide of a move is still to come
   bool waitingForLeader_ = false;  // arrived before the pawn that leads its joint
-  std::uint64_t moveTurn_ = 0;     // the turn in which the current move started
-  bool bonusMove_ = false;         // the current move is an arrow bonus move
   std::vector<TweenId> tweens_;
   std::vector<std::uint64_t> slides_;
 };

@@ -45,8 +45,8 @@ class MatchHooks {
   virtual int GetCurrentPlayerIndex() const = 0;
 
   // True while the seat at `playerIndex` is still playing (neither finished nor left). The
-  // board asks it only at the start of a turn, to open the home locks of a position in which no
-  // active seat could ever move again.
+  // board asks it at the start of a turn and before opening home locks: the rules core then
+  // knows who plays, and opens the lock of every playing seat that has no move by any value.
   virtual bool isSeatActive(int playerIndex) const = 0;
 
   // Sends a board event (a DiceRolled or PawnMoved of the local human) to the other devices of
@@ -69,8 +69,8 @@ class MatchHooks {
 // * Turn starts. In SetTurn, on every device and for every kind of turn (local human, computer,
 //   another device's human), call LudoGameController::TurnStarted() right after
 //   GameManager::currentPlayer has been set and before setMyTurn / BotTurn(true). The board
-//   counts turns with it (a late end of an earlier turn is then ignored) and, at that point,
-//   opens the home locks of a position in which no active seat can move by any value.
+//   counts turns with it (a late end of an earlier turn is then ignored), starts the rules
+//   core's turn and, at that point, opens the home lock of every active seat that has no move.
 //
 // * Incoming board events. Read codes 50 and 51 once into their BoardEvent and hand it to
 //   LudoGameController::onBoardEvent; drop other shapes of content before (OnEvent(code, text,

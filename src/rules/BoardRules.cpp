@@ -125,6 +125,10 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
     steps /= 2;
   }
   const int destination = me.position + steps;
+  // Without a trace the checks that need no cell come first; with one they come last, after
+  // the cells' checks that the board's log reports.
+  const bool lockedOut = destination > kLastRingEntry && state.homeLocks && !state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
+  if (!trace && (me.position == kHome || destination > kHome || lockedOut)) return false;
   if (const int cell = state.cellAt(id.seat, destination); cell >= 0) {
     const auto& there = state.cell(cell);
     note(MoveCheck::DestinationCount, there.size());
@@ -149,8 +153,31 @@ bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace
   }
   if (me.position == kHome) return false;
   if (destination > kHome) return false;  // home takes the exact count
-  if (destination <= kLastRingEntry) return true;
-  return !state.homeLocks || state.seats[static_cast<std::size_t>(id.seat)].canEnterHome;
+  return !lockedOut;
+}
+
+MoveRefusal whyNotMove(const BoardState& state, PawnId id, int value) {
+  if (value < 1 || value > 6) return MoveRefusal::BadValue;
+  if (id.seat < 0 || id.seat >= kSeats || id.pawn < 0 || id.pawn >= kPawns) return MoveRefusal::BadPawn;
+  const PawnState& me = state.pawn(id);
+  if (me.position < 0 && value != 6) return MoveRefusal::InYard;
+  if (me.position >= 0 && me.partner >= 0 && value % 2 != 0) return MoveRefusal::OddJoint;
+  if (me.position == kHome || (me.position >= 0 && me.position + (me.partner >= 0 ? value / 2 : value) > kHome))
+    return MoveRefusal::PastRoute;
+  return canMove(state, id, value) ? MoveRefusal::None : MoveRefusal::Blocked;
+}
+
+std::string_view moveRefusalText(MoveRefusal refusal) {
+  switch (refusal) {
+    case MoveRefusal::None: return "";
+    case MoveRefusal::BadValue: return "not a dice value";
+    case MoveRefusal::BadPawn: return "no such pawn";
+    case MoveRefusal::InYard: return "a pawn leaves the yard only with a 6";
+    case MoveRefusal::OddJoint: return "a joint moves only with an even value";
+    case MoveRefusal::PastRoute: return "the move leaves the pawn's route";
+    case MoveRefusal::Blocked: return "a joint or the home lock is in the way";
+  }
+  return "";
 }
 
 std::vector<int> movablePawns(const BoardState& state, int seat, int value) {
@@ -301,6 +328,22 @@ MoveOutcome applyMove(BoardState& state, PawnId id, int value) {
   return out;
 }
 
+MoveOutcome applyLateMove(BoardState& state, PawnId id, int value) {
+  const BoardState before = state;
+  MoveOutcome out = applyMove(state, id, value);
+  state.turn = before.turn;
+  state.sixesInRow = before.sixesInRow;
+  state.extraRoll = before.extraRoll;
+  state.awaiting = before.awaiting;
+  state.roll = before.roll;
+  state.bonusTurn = before.bonusTurn;
+  state.finishOrder = before.finishOrder;
+  state.finishedSeats = before.finishedSeats;
+  for (int s = 0; s < kSeats; ++s)
+    state.seats[static_cast<std::size_t>(s)].playing = before.seats[static_cast<std::size_t>(s)].playing;
+  return out;
+}
+
 int playingSeats(const BoardState& state) {
   int playing = 0;
   for (int s = 0; s < state.seatCount; ++s) playing += state.seats[static_cast<std::size_t>(s)].playing ? 1 : 0;
@@ -343,7 +386,7 @@ void startTurn(BoardState& state, int seat) {
   state.bonusTurn = false;
   state.roll = 0;
   state.awaiting = Awaiting::Roll;
-  if (!endIfDecided(state)) openHomeLocksIfStuck(state);
+  endIfDecided(state);
 }
 
 void leaveMatch(BoardState& state, int seat) {

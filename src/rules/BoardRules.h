@@ -3,7 +3,9 @@
 // what a move does (cells passed, captures, joints, home, a further roll, a finished seat),
 // the computer's choice, and the turn's next step. Standard library only; the pawn components
 // play the outcome (slides, sounds, rings).
+#include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "rules/BoardState.h"
@@ -20,6 +22,20 @@ using MoveCheckTrace = void (*)(void* context, MoveCheck check, int pawnsOnCell)
 // leaves the yard only with a 6, reaches home by the exact count, never passes a joint nor
 // lands as a single pawn on one, and with home locks enters the home stretch only once open.
 bool canMove(const BoardState& state, PawnId id, int value, MoveCheckTrace trace = nullptr, void* context = nullptr);
+// Why canMove refuses a move, for the callers that say so (a replayed move that is dropped).
+enum class MoveRefusal : std::uint8_t {
+  None,
+  BadValue,   // not a dice value (1-6)
+  BadPawn,    // no such seat or pawn
+  InYard,     // leaving the yard takes a 6
+  OddJoint,   // a joint moves by half an even value
+  PastRoute,  // past home, or already home
+  Blocked,    // a joint in the way or on the destination, or the home lock
+};
+MoveRefusal whyNotMove(const BoardState& state, PawnId id, int value);
+// "a pawn leaves the yard only with a 6", ...; "" for None.
+std::string_view moveRefusalText(MoveRefusal refusal);
+
 // The pawns of `seat` that may move by `value`, in pawn order.
 std::vector<int> movablePawns(const BoardState& state, int seat, int value);
 
@@ -73,9 +89,14 @@ struct MoveOutcome {
 // and what the state awaits next. The move must fit the route (canMove decides whether it is
 // allowed; callers ask it first); one that does not fit changes nothing.
 MoveOutcome applyMove(BoardState& state, PawnId id, int value);
+// A move whose turn is over by the time it arrives (the board plays moves as slides): its
+// position counts (captures, joints, pawns home) but nothing of the turn under way changes,
+// and a seat it finishes is not placed, as no turn of its is left to end.
+MoveOutcome applyLateMove(BoardState& state, PawnId id, int value);
 
-// Starts the turn of `seat`: no sixes yet, a roll awaited, and the home locks of a position
-// that nobody can leave opened (openHomeLocksIfStuck).
+// Starts the turn of `seat`: no sixes yet, a roll awaited (the match is over when fewer than two
+// seats play). The match then opens the home locks of seats that cannot move
+// (openHomeLocksIfStuck; MatchMachine does both).
 void startTurn(BoardState& state, int seat);
 // The next playing seat after `seat` in turn order (`seat` itself when no other plays).
 int nextPlayingSeat(const BoardState& state, int seat);

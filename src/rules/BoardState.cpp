@@ -18,7 +18,6 @@ BoardState BoardState::start(Variant variant, int seatCount) {
     SeatState& seat = state.seats[static_cast<std::size_t>(s)];
     seat.corner = s;
     seat.playing = s < state.seatCount;
-    seat.canEnterHome = !state.homeLocks;
   }
   return state;
 }

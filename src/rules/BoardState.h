@@ -52,7 +52,7 @@ struct SeatState {
   int corner = 0;
   bool playing = true;       // neither finished nor left
   bool bot = false;
-  bool canEnterHome = true;  // the home lock is open
+  bool canEnterHome = false;  // the home lock is open (a capture opened it); it holds only with homeLocks
   int finishedPawns = 0;
   std::array<PawnState, kPawns> pawns{};
 };

@@ -23,7 +23,7 @@ std::string_view refusalText(Refusal refusal) {
 MatchMachine::MatchMachine(const MatchSetup& setup) {
   state_ = BoardState::start(setup.variant, std::clamp(setup.seats, 2, kSeats));
   for (int s = 0; s < kSeats; ++s) state_.seats[static_cast<std::size_t>(s)].bot = setup.computer[static_cast<std::size_t>(s)];
-  startTurn(state_, std::clamp(setup.first, 0, state_.seatCount - 1));
+  beginTurn(std::clamp(setup.first, 0, state_.seatCount - 1));
 }
 
 MatchMachine::MatchMachine(const BoardState& state) : state_(state) {}
@@ -68,7 +68,7 @@ Answer<MoveOutcome> MatchMachine::move(int seat, int pawn) {
     answer.refusal = Refusal::NotAwaited;
   } else if (pawn < 0 || pawn >= kPawns) {
     answer.refusal = Refusal::BadPawn;
-  } else if (!canMove(state_, {seat, pawn}, state_.roll)) {
+  } else if (!held(pawn)) {
     answer.refusal = Refusal::IllegalMove;
   }
   if (!answer.ok()) return answer;
@@ -89,25 +89,34 @@ Answer<TurnChange> MatchMachine::pass(int seat, PassReason reason) {
     }
     if (!answer.ok()) return answer;
     leaveMatch(state_, seat);
-    if (seat == from && state_.awaiting != Awaiting::Over) startTurn(state_, nextPlayingSeat(state_, seat));
+    if (seat == from && state_.awaiting != Awaiting::Over) beginTurn(nextPlayingSeat(state_, seat));
   } else {
     answer.refusal = seatRefusal(state_, seat);
     // An arrow landing's end is due whatever its bonus roll and move are doing.
     if (answer.ok() && reason == PassReason::TurnOver && state_.awaiting != Awaiting::TurnEnd && !state_.bonusTurn)
       answer.refusal = Refusal::NotAwaited;
     if (!answer.ok()) return answer;
-    startTurn(state_, nextPlayingSeat(state_, seat));
+    beginTurn(nextPlayingSeat(state_, seat));
   }
   stepCount_ = 0;
   answer.value = TurnChange{from, state_.turn, state_.awaiting == Awaiting::Over};
   return answer;
 }
 
+bool MatchMachine::held(int pawn) const {
+  // The roll's movable pawns were found when it was rolled, and nothing has moved since; a
+  // joint that moves by itself is listed by one pawn, and its partner moves it as well.
+  const std::span<const int> movable(stepPawns_.data(), stepCount_);
+  const int partner = state_.pawn({state_.turn, pawn}).partner;
+  return std::find(movable.begin(), movable.end(), pawn) != movable.end() ||
+         (partner >= 0 && std::find(movable.begin(), movable.end(), partner) != movable.end());
+}
+
 void MatchMachine::passIfDueNow() {
   // Only a finished seat leaves its turn with nothing awaited of it: the next seat plays at once.
   const int seat = state_.turn;
   if (state_.awaiting == Awaiting::TurnEnd && !state_.seats[static_cast<std::size_t>(seat)].playing)
-    startTurn(state_, nextPlayingSeat(state_, seat));
+    beginTurn(nextPlayingSeat(state_, seat));
 }
 
 std::vector<int> MatchMachine::legalMoves() const {
@@ -123,6 +132,11 @@ int MatchMachine::computerMove() const {
 
 std::vector<int> MatchMachine::finishedOrder() const {
   return {state_.finishOrder.begin(), state_.finishOrder.begin() + std::clamp(state_.finishedSeats, 0, kSeats)};
+}
+
+void MatchMachine::beginTurn(int seat) {
+  startTurn(state_, seat);
+  if (state_.awaiting != Awaiting::Over) openHomeLocksIfStuck(state_);
 }
 
 std::uint64_t MatchMachine::hash() const { return stateHash(state_); }

@@ -111,6 +111,10 @@ class MatchMachine {
  private:
   // After a step: a turn whose end is due at once (a seat finished) passes now.
   void passIfDueNow();
+  // The turn of `seat` starts; the home locks of seats that cannot move open.
+  void beginTurn(int seat);
+  // Is `pawn` of the seat on turn among the held roll's moves (canMove, as found at the roll)?
+  bool held(int pawn) const;
 
   BoardState state_;
   // The held roll's step: whether one pawn moves by itself or one is chosen, among which.

@@ -15,7 +15,7 @@ TEST(MoveSelection, TheThirdSixInARowForfeitsTheRollAndEndsTheTurnASecondLater) 
   BoardTable t;
   t.setTurn(0);
   t.ludo().setMyTurn();
-  t.ludo().SixStepsCount = 2;
+  t.ludo().setSixesInRow(2);
   t.ludo().HighlightPawnsToMove(1, 6);
   EXPECT_FALSE(t.pawn(0, 0).highlight->activeSelf());
   EXPECT_FALSE(t.ludo().nextShotPossible);
@@ -104,7 +104,7 @@ TEST_P(Score, FirstMatchingRuleWins) {
   options.mode = c.mode;
   BoardTable t(options);
   t.setTurn(1);
-  t.seat(1).canEnterHome = c.canEnterHome;
+  t.ludo().setHomeOpen(1, c.canEnterHome);
   t.place(1, 0, c.from);
   if (c.ownAt >= 0) t.place(1, 1, c.ownAt);
   if (c.otherAtRing >= 0) t.place(2, 0, onRoute(t, 2, c.otherAtRing));
@@ -261,6 +261,23 @@ TEST(BoardEvents, BadEventsAreDroppedWithALogLine) {
   EXPECT_EQ(t.pawn(1, 1).currentPosition, 53);
   EXPECT_EQ(t.pawn(1, 3).currentPosition, -1);
   for (int s = 0; s < 4; ++s) EXPECT_FALSE(t.dice(s).diceAnim->activeSelf());
+}
+
+TEST(BoardEvents, AReplayedMoveTheRulesRefuseIsDroppedWithTheirReason) {
+  // A joint of seat 2 stands two cells ahead of seat 1's pawn: no pawn passes it. The move
+  // was played before (only the yard, an odd joint value and the route were checked), and the
+  // held position then followed what the pawns showed.
+  TableOptions options = allHumans();
+  options.mode = MyGameMode::Master;
+  BoardTable t(options);
+  t.place(1, 1, 8);
+  t.joint(2, 0, 1, onRoute(t, 2, (13 * t.corner(1) + 10) % 52));  // on seat 1's route entry 10
+  t.setTurn(1);
+  t.ludo().OnEvent(51, "1;1;3", 7);
+  EXPECT_TRUE(t.world.log().has("Dropped board event 51: a joint or the home lock is in the way"));
+  t.run(1.0);
+  EXPECT_EQ(t.pawn(1, 1).currentPosition, 8);
+  EXPECT_EQ(t.ludo().boardState().pawn({1, 1}).position, 8);
 }
 
 TEST(BoardEvents, APawnRemoveSendsThePawnHomeAndOtherCodesAreLeftToOthers) {

@@ -47,7 +47,7 @@ const MoveCase kMoveCases[] = {
         MoveCase{"ACaptureOpensTheHomeLock", MyGameMode::Master,
                  [](BoardTable& t) {
                    at(t, 45);
-                   t.seat(0).canEnterHome = true;
+                   t.ludo().setHomeOpen(0, true);
                  },
                  6, true},
         MoveCase{"ClassicHasNoHomeLock", MyGameMode::Classic, [](BoardTable& t) { at(t, 45); }, 6, true},
@@ -205,10 +205,9 @@ TEST(Landing, TheLastPawnHomeFinishesTheSeatAndQuickNeedsOnlyOne) {
     TableOptions options;
     options.mode = mode;
     BoardTable t(options);
-    t.seat(0).canEnterHome = true;
+    t.ludo().setHomeOpen(0, true);
     if (mode == MyGameMode::Classic) {
       for (int i = 1; i < 4; ++i) t.place(0, i, 56);
-      t.seat(0).finishedPawns = 3;
     }
     t.place(0, 0, 53);
     t.setTurn(0);

@@ -60,7 +60,7 @@ TEST(JointMove, AJointArrivingHomeFallsApartAndBothPawnsCount) {
   TableOptions options;
   options.mode = MyGameMode::Master;
   BoardTable t(options);
-  t.seat(0).canEnterHome = true;
+  t.ludo().setHomeOpen(0, true);
   t.joint(0, 0, 1, 54);
   t.setTurn(0);
   t.ludo().setMyTurn();
@@ -158,7 +158,7 @@ TEST(SeatThatMoved, AComputersPawnFinishingCountsForItsOwnSeatWhoeverIsOnTurn) {
   TableOptions options;
   options.mode = MyGameMode::Quick;
   BoardTable t(options);
-  t.seat(2).canEnterHome = true;
+  t.ludo().setHomeOpen(2, true);
   t.place(2, 0, 55);
   t.setTurn(0);  // the local human is on turn here
   t.ludo().steps = 1;

@@ -208,12 +208,12 @@ TEST(StateHash, EqualStatesHashAlikeAndEveryFieldCounts) {
   const BoardState a = position(Variant::Classic);
   EXPECT_EQ(stateHash(a), stateHash(position(Variant::Classic)));
   // Pinned: the hash is the same on every build and machine (FNV-1a over StateHash.h's list).
-  EXPECT_EQ(stateHash(a), 0x2dad3d4d520587c1ull) << std::hex << stateHash(a);
+  EXPECT_EQ(stateHash(a), 0xe87a72bd15a6b9c1ull) << std::hex << stateHash(a);
   std::vector<BoardState> changed(6, a);
   changed[0].variant = Variant::Master;
   changed[1].turn = 1;
   changed[2].place({2, 3}, 5);
-  changed[3].seats[3].canEnterHome = false;
+  changed[3].seats[3].canEnterHome = true;
   changed[4].awaiting = Awaiting::Move;
   changed[5].finishOrder[0] = 2;
   changed[5].finishedSeats = 1;

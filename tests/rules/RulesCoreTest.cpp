@@ -218,6 +218,61 @@ const MayMoveCase kMayMove[] = {
 
 INSTANTIATE_TEST_SUITE_P(RulesCore, CoreMayMove, ::testing::ValuesIn(kMayMove), caseName<MayMoveCase>);
 
+struct RefusedMoveCase {
+  const char* name;
+  Variant variant;
+  std::function<void(BoardState&)> setup;  // seat 0's pawn 0 is asked
+  int value;
+  MoveRefusal refusal;
+};
+
+class RefusedMoves : public ::testing::TestWithParam<RefusedMoveCase> {};
+
+TEST_P(RefusedMoves, SayWhy) {
+  const RefusedMoveCase& c = GetParam();
+  BoardState state = BoardState::start(c.variant, 4);
+  c.setup(state);
+  EXPECT_EQ(whyNotMove(state, p00, c.value), c.refusal);
+  EXPECT_EQ(canMove(state, p00, c.value), c.refusal == MoveRefusal::None);
+  EXPECT_EQ(moveRefusalText(c.refusal).empty(), c.refusal == MoveRefusal::None);
+}
+
+const RefusedMoveCase kRefusedMoves[] = {
+    {"Allowed", Variant::Classic, [](BoardState& s) { s.place(p00, 10); }, 3, MoveRefusal::None},
+    {"NotADiceValue", Variant::Classic, [](BoardState&) {}, 7, MoveRefusal::BadValue},
+    {"TheYardTakesASix", Variant::Classic, [](BoardState&) {}, 5, MoveRefusal::InYard},
+    {"AJointTakesAnEvenValue", Variant::Master, [](BoardState& s) { s.place(p00, 10); s.join(p00, p01); }, 3, MoveRefusal::OddJoint},
+    {"PastHome", Variant::Classic, [](BoardState& s) { s.place(p00, 53); }, 4, MoveRefusal::PastRoute},
+    {"AlreadyHome", Variant::Classic, [](BoardState& s) { s.place(p00, kHome); }, 1, MoveRefusal::PastRoute},
+    {"AJointInTheWay", Variant::Master, [](BoardState& s) { s.place(p00, 10); s.place(p20, entryOn(2, 12)); s.join(p20, p21); }, 3, MoveRefusal::Blocked},
+    {"TheHomeLock", Variant::Quick, [](BoardState& s) { s.place(p00, 48); }, 3, MoveRefusal::Blocked},
+};
+
+INSTANTIATE_TEST_SUITE_P(RulesCore, RefusedMoves, ::testing::ValuesIn(kRefusedMoves), caseName<RefusedMoveCase>);
+
+TEST(RulesCore, AMoveArrivingAfterItsTurnChangesThePositionButNotTheTurnUnderWay) {
+  BoardState state = BoardState::start(Variant::Quick, 4);
+  state.seats[0].canEnterHome = true;
+  state.place(p00, 53);
+  state.place(p10, entryOn(1, 20));
+  state.turn = 1;  // seat 1's turn has started
+  state.sixesInRow = 1;
+  state.awaiting = Awaiting::Move;
+  state.roll = 6;
+  const MoveOutcome out = applyLateMove(state, p00, 3);
+  EXPECT_TRUE(out.applied);
+  EXPECT_TRUE(out.seatFinished);
+  EXPECT_EQ(state.pawn(p00).position, kHome);
+  EXPECT_EQ(state.seats[0].finishedPawns, 1);
+  // Seat 1's turn goes on as it was, and seat 0, whose turn is over, is not placed.
+  EXPECT_EQ(state.turn, 1);
+  EXPECT_EQ(state.sixesInRow, 1);
+  EXPECT_EQ(state.awaiting, Awaiting::Move);
+  EXPECT_EQ(state.roll, 6);
+  EXPECT_TRUE(state.seats[0].playing);
+  EXPECT_EQ(state.finishedSeats, 0);
+}
+
 TEST(RulesCore, TheThirdSixInARowForfeitsAndAnotherValueResetsTheCount) {
   BoardState state = BoardState::start(Variant::Classic, 4);
   EXPECT_EQ(afterRoll(state, 6).kind, RollStep::Kind::Choose);  // any pawn may leave the yard
