@@ -79,6 +79,19 @@ int playOn(MatchMachine& match, int seat, std::uint64_t dice, int turns) {
   return worthTo(state, seat);
 }
 
+// A match machine that holds `state`'s roll as its own. The machine takes only a move of a
+// roll it saw, so the roll is taken back and rolled again, which gives `state` once more.
+MatchMachine machineHolding(const BoardState& state) {
+  BoardState before = state;
+  const bool bonus = state.bonusTurn;  // an arrow landing's bonus roll (1-5) is held
+  before.awaiting = bonus ? Awaiting::BonusRoll : Awaiting::Roll;
+  before.roll = 0;
+  if (!bonus && state.roll == 6) before.sixesInRow -= 1;
+  MatchMachine match(before);
+  match.roll(state.turn, state.roll);
+  return match;
+}
+
 }  // namespace
 
 std::string_view levelName(ComputerLevel level) {
@@ -118,10 +131,11 @@ int rolloutMove(const BoardState& state, int seat, std::span<const int> pawns, i
   // Normal's pawn first, so that a tie keeps it; then the others in pawn order.
   std::vector<int> order(pawns.begin(), pawns.end());
   std::stable_partition(order.begin(), order.end(), [normal](int k) { return k == normal; });
+  const MatchMachine holding = machineHolding(state);
   for (int pawn : order) {
     long points = 0;
     for (int r = 0; r < search.rolloutsPerMove; ++r) {
-      MatchMachine match(state);
+      MatchMachine match = holding;
       if (!match.move(seat, pawn).ok()) break;
       // Rollout r throws the same dice after every move, so the moves differ by the move alone.
       points += playOn(match, seat, seed + static_cast<std::uint64_t>(r) * 0x632be59bd9b4e019ull, turns);
