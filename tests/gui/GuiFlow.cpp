@@ -405,6 +405,14 @@ bool Flow::steer(WindowProbe& probe) {
       snap(probe, "matchmaking");
       check(shown("MyName") && world.find("MyName")->GetComponent<Text>()->text == gm.nameMy, "matchmaking: own name on the screen");
     }
+    // The computer that fills the empty seat is marked as one there.
+    if (!pair() && !computerMarkChecked_)
+      if (GameObject* seat = world.find("Seat 0"); seat && seat->findDescendant("OppoAvatar")->activeInHierarchy()) {
+        computerMarkChecked_ = true;
+        GameObject* mark = seat->findDescendant("CpuMark");
+        snap(probe, "matchmaking-cpu");
+        check(mark && mark->activeInHierarchy(), "matchmaking: the computer's seat carries the CPU mark");
+      }
     return true;
   }
   if (stage_ == "match") {

@@ -97,7 +97,7 @@ void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& me
                });
   configButton(world, window, "CloseButton", "CLOSE", {0, -370}, {300, 80}, look::kMuted,
                [](GameConfigrationController& c) { c.HideThisScreen(); });
-  GameObject& wait = configButton(world, window, "WaitForPeopleButton", "WAIT FOR PEOPLE: NO", {0, -130}, {440, 70},
+  GameObject& wait = configButton(world, window, "WaitForPeopleButton", "WAIT FOR PEOPLE: NO", {0, -122}, {440, 58},
                                   look::kMuted, [](GameConfigrationController& c) { c.toggleWaitForPeople(); });
   config.waitForPeopleButton = wait.handle();
   config.waitForPeopleText = wait.children().front()->GetComponent<Text>();
