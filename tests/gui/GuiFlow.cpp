@@ -480,24 +480,6 @@ bool Flow::steer(WindowProbe& probe) {
 
 void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
   if (match.myIndex < 0 || match.myIndex >= static_cast<int>(match.playerObjects.size())) return;
-  if (scenario_ == "passplay" && shown("HandOverScreen")) {
-    if (!waitBetweenClicks(probe)) return;
-    const PlayerObject& next = *match.playerObjects[static_cast<std::size_t>(match.currentPlayerIndex)];
-    const std::string text = world_->find("HandOverScreen")->findDescendant("Message")->GetComponent<Text>()->text;
-    if (handOversTo_.insert(next.name).second) {
-      const std::string path = snap(probe, "handover-" + next.name);
-      check(text == next.name + "'s turn — tap to roll", "pass-and-play: the hand-over reads \"" + text + "\"");
-      // The screen covers the board: its dark layer is drawn over the board's middle.
-      Shot shot(path);
-      const UiRect board = rectOf(*world_->find("LudoBoard"));
-      check(!shot.near(probe.toWindow(board.center() + Vec2{0, board.h * 0.3f}), {1, 1, 1, 1}, 2),
-            "pass-and-play: the board is covered while the device changes hands");
-    }
-    ++handOvers_;
-    // A tap anywhere on it rolls: here, below the message.
-    probe.click(probe.toWindow(rectOf(*world_->find("HandOverScreen")).center() + Vec2{0, -300}));
-    return;
-  }
   const PlayerObject& me = *match.playerObjects[static_cast<std::size_t>(match.myIndex)];
   if (!waitBetweenClicks(probe)) return;
   // Escape opens the leave dialog over the board and closes it again.
@@ -514,6 +496,24 @@ void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
   if (escapeChecks_ == 4) {
     check(!shown("LeaveDialog"), "match: Escape closes it again");
     ++escapeChecks_;
+  }
+  // After the Escape checks, whose dialog would be over it.
+  if (scenario_ == "passplay" && shown("HandOverScreen")) {
+    const PlayerObject& next = *match.playerObjects[static_cast<std::size_t>(match.currentPlayerIndex)];
+    const std::string text = world_->find("HandOverScreen")->findDescendant("Message")->GetComponent<Text>()->text;
+    if (handOversTo_.insert(next.name).second) {
+      const std::string path = snap(probe, "handover-" + next.name);
+      check(text == next.name + "'s turn — tap to roll", "pass-and-play: the hand-over reads \"" + text + "\"");
+      // The screen covers the board: its dark layer is drawn over the board's middle.
+      Shot shot(path);
+      const UiRect board = rectOf(*world_->find("LudoBoard"));
+      check(!shot.near(probe.toWindow(board.center() + Vec2{0, board.h * 0.3f}), {1, 1, 1, 1}, 2),
+            "pass-and-play: the board is covered while the device changes hands");
+    }
+    ++handOvers_;
+    // A tap anywhere on it rolls: here, below the message.
+    probe.click(probe.toWindow(rectOf(*world_->find("HandOverScreen")).center() + Vec2{0, -300}));
+    return;
   }
   if (scenario_ == "offline" && !computerMarkChecked_) {
     computerMarkChecked_ = true;
