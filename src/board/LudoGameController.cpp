@@ -7,6 +7,7 @@
 #include "board/LudoPawnController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "rules/ComputerLevels.h"
 #include "state/GameManager.h"
 
 namespace quorvana {
@@ -130,14 +131,20 @@ void LudoGameController::setMyTurn() {
   startTurn();
   startRulesTurn(state_.turn);
   registry().diceShot = false;
-  if (GameDiceController* mine = localDice()) mine->EnableShot();
+  // The dice of the seat on turn when this device plays it (pass-and-play: any person's).
+  const PlayerObject* seat = currentSeat();
+  GameDiceController* own = seat ? diceOf(*seat) : nullptr;
+  if (GameDiceController* mine = own && own->isMyDice ? own : localDice()) mine->EnableShot();
 }
 
 void LudoGameController::setOpponentTurn() {
   startTurn();
   startRulesTurn(state_.turn);
   registry().diceShot = false;
-  if (GameDiceController* mine = localDice()) mine->DisableShot();
+  // Every dice this device rolls goes off (pass-and-play: each person's).
+  for (const ObjectHandle& handle : dice)
+    if (GameObject* object = handle.get())
+      if (auto* mine = object->GetComponent<GameDiceController>(); mine && mine->isMyDice) mine->DisableShot();
   Unhighlight();
 }
 
@@ -229,6 +236,13 @@ LudoPawnController* LudoGameController::chooseBotPawn(const std::vector<ObjectHa
   return candidates.front();
 }
 
+int LudoGameController::computerChoice(const rules::BoardState& state, std::span<const int> pawns, int value) const {
+  const PlayerObject* seat = currentSeat();
+  const rules::ComputerLevel level = seat ? seat->level : rules::ComputerLevel::Normal;
+  // Seeded by the position and the reads so far, so every device of the match moves alike.
+  return rules::chooseLevelMove(level, state, state.turn, pawns, value, rules::levelSeed(state, botCounter));
+}
+
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   if (value < 1 || value > 6) {
     log().write("Move selection dropped: dice value " + std::to_string(value));
@@ -256,7 +270,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
       mover->MakeMove();
   } else if (step.kind == rules::RollStep::Kind::Choose) {
     if (bot)
-      if (LudoPawnController* chosen = seatPawn(state.turn, rules::chooseMove(state, state.turn, step.pawns, value)))
+      if (LudoPawnController* chosen = seatPawn(state.turn, computerChoice(state, step.pawns, value)))
         StartCoroutine(movePawn(chosen->gameObject().handle(), true));
     // A human taps one of the highlighted pawns.
   } else if (match) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "board/BoardEvents.h"
@@ -127,6 +128,8 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // device draws the same; consumes one entry.
   int nextBotArrowBonus();
   // The first pawn with the highest score among `pawns` (nullptr when empty).
+  // The pawn the computer seat on turn moves among `pawns`, at that seat's level.
+  int computerChoice(const rules::BoardState& state, std::span<const int> pawns, int value) const;
   LudoPawnController* chooseBotPawn(const std::vector<ObjectHandle>& pawns, int value) const;
   // The current seat's pawns that may move by `value`, in pawn order; highlights them.
   void collectMovablePawns(int value);

@@ -2,6 +2,8 @@
 
 #include "match/MatchRoom.h"
 #include "platform/core/GameObject.h"
+#include "state/ComputerPlayers.h"
+#include "state/GameManager.h"
 #include "state/PlayerObject.h"
 
 namespace quorvana {
@@ -38,7 +40,9 @@ void GameFinishWindowController::showRow(std::size_t row, const PlayerObject& pl
     setActive(at(Backgrounds, row), true);
     localRow_ = row;
   }
-  setActive(at(botMarks, row), player.isBot);
+  setActive(at(CpuMarks, row), player.isBot);
+  if (Text* mark = at(CpuMarkTexts, row))
+    mark->text = player.isBot ? computerMark(player.level, GameManager::Instance(world()).offlineMode) : std::string();
   if (Text* place = at(placeTexts, row)) place->text = std::to_string(row + 1);
 }
 
@@ -51,6 +55,7 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
                                             const std::vector<std::shared_ptr<PlayerObject>>& others, int first,
                                             int second) {
   if (second == 0) setActive(at(PrizeMainObjects, 1), false);
+  if (first == 0) setActive(at(PrizeMainObjects, 0), false);  // a match for no coins (pass-and-play)
   if (Text* t = at(prizeText, 0)) t->text = std::to_string(first);
   if (Text* t = at(prizeText, 1)) t->text = std::to_string(second);
   setActive(Window.get(), true);

@@ -26,7 +26,8 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   std::vector<ObjectHandle> placeIndicators;
   Ref<Text> title;                    // the local player's place: "You won", "2nd place"
   std::vector<Ref<Text>> placeTexts;  // the number on each row's place mark
-  std::vector<ObjectHandle> botMarks;  // "Computer" under a computer player's name
+  std::vector<ObjectHandle> CpuMarks;  // per row, shown for a computer player
+  std::vector<Ref<Text>> CpuMarkTexts;  // "CPU", or "CPU · Hard" where the level was chosen
 
   void Awake() override;
 

@@ -18,6 +18,7 @@
 #include "platform/core/World.h"
 #include "platform/services/BackendService.h"
 #include "platform/services/DeviceServices.h"
+#include "state/ComputerPlayers.h"
 #include "state/GameManager.h"
 #include "state/MyPlayerData.h"
 #include "state/NetEventCode.h"
@@ -166,6 +167,12 @@ void GameGUIController::buildPlayers() {
   playerObjects.clear();
   for (std::size_t k = 0; k < PlayersIDs.size(); ++k)
     playerObjects.push_back(PlayerObject::create(entryOr(names, k), PlayersIDs[k], entryOr(avatars, k)));
+  // Levels are chosen only for a match on this device alone; a room's computers play Normal
+  // on every device.
+  if (gm.offlineMode)
+    for (const auto& player : playerObjects)
+      if (auto level = gm.computerLevels.find(player->id); player->isBot && level != gm.computerLevels.end())
+        player->level = level->second;
   sortTurnOrder(playerObjects);
   for (const auto& player : playerObjects) log().write(player->id);
 }
@@ -234,12 +241,14 @@ void GameGUIController::seatPlayers() {
     player.AvatarObject = count == 3 ? entryOr(Players, q) : entryOr(ActivePlayers, static_cast<std::size_t>(n));
     if (PlayerAvatarController* frame = avatarOf(p)) {
       if (Text* name = frame->Name.get()) name->text = player.name;
+      frame->showComputerMark(player.isBot, computerMark(player.level, gm.offlineMode));
       if (Image* picture = frame->Avatar.get(); picture && !player.avatar.empty()) picture->sprite = player.avatar;
     }
   }
   if (count == 3)
     for (std::size_t q = 0; q < kPositions; ++q)
       if (!used[q]) hideCorner(q);
+  seatPeopleHere();
 }
 
 void GameGUIController::fixPrizes() {
@@ -270,7 +279,8 @@ void GameGUIController::countReadiness() {
   const ReadyToPlayRecord& ready = readyToPlayRecord(world());
   for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
     const PlayerObject& player = *playerObjects[static_cast<std::size_t>(p)];
-    if (player.isBot) {
+    // Computers, and in pass-and-play the other people at this device, are ready at once.
+    if (player.isBot || (p != myIndex && playedHere(p))) {
       gm.readyPlayersCount += 1;
       continue;
     }
@@ -294,7 +304,7 @@ bool GameGUIController::everyoneReady() const {
   int counted = 0;
   for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
     const PlayerObject& player = *playerObjects[static_cast<std::size_t>(p)];
-    if (player.isBot || p == myIndex || seatGone(p) || ready.has(room, player.id)) ++counted;
+    if (player.isBot || playedHere(p) || seatGone(p) || ready.has(room, player.id)) ++counted;
   }
   return counted >= requiredToStart;
 }

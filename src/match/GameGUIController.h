@@ -155,6 +155,18 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // The end of the match for the wallet, once: with what this device credited its player.
   void WinGameapiCall();
 
+  // ---- pass-and-play (several people at this device)
+  // True when this device plays `playerIndex` for a person: its own player, or in
+  // pass-and-play any person's seat.
+  bool playedHere(int playerIndex) const;
+  // The colour of the board corner where `playerIndex` sits ("Green", "Red", "Blue", "Yellow").
+  std::string cornerColourOf(int playerIndex) const;
+  // The hand-over screen of the match scene (a full-screen tap that rolls), set by the scene.
+  ObjectHandle HandOverScreen;
+  Ref<Text> HandOverText;
+  // The tap on the hand-over screen: it goes and the person on turn rolls.
+  void HandOverTapped();
+
   // ---- network events and chat
   void OnEvent(int eventcode, const EventContent& content, int senderid);
   void ShowHideChatWindow();
@@ -209,6 +221,16 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void apply(int playerIndex, const SeatEvent& event);
   void onNextPlayerTurn(int i);
 
+  // Pass-and-play: the person of `playerIndex` takes this device's place ("me") for his turn,
+  // with the hand-over screen when another person held it before.
+  void takeSeatForTurn(int playerIndex);
+  // Pass-and-play set-up: people's names are their corners' colours, their dice and rings act
+  // here.
+  void seatPeopleHere();
+  // Pass-and-play: with one seat or none still playing, it takes the last place and the match
+  // ends; true when it did.
+  bool finishPassAndPlayIfDecided();
+
   void showBubble(PlayerObject& player, const std::string* phrase, int emoji);
 
   std::deque<std::pair<int, SeatEvent>> arrivals_;  // by player index, in arrival order
@@ -224,6 +246,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void onBooked(int eventcode, const std::string& text);
   bool pumping_ = false;
   mutable Ref<LudoGameController> board_;
+  int lastPersonHere_ = -1;  // pass-and-play: the person who had the device last
 };
 
 }  // namespace quorvana

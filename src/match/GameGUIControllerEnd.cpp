@@ -89,13 +89,14 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
   if (FinishWindowActive || !setupDone_) return;
+  if (finishPassAndPlayIfDecided()) return;
   const int n = ActivePlayersInRoom;
   if (n <= 0 || (n == 1 && !iFinished)) {
     StopAndFinishGame();
   } else if (n == 1 && CheckIfOtherPlayerIsBot()) {
     AddBotToListOfWinners();
     StopAndFinishGame();
-  } else if (n >= 2 && iFinished) {
+  } else if (n >= 2 && iFinished && !GameManager::Instance(world()).passAndPlay) {
     if (GameObject* tip = TIPButtonObject.get()) tip->SetActive(true);
   }
 }

@@ -57,8 +57,11 @@ void GameGUIController::SetTurn() {
   if (current.isBot) {
     BotTurn();
     if (firstPawn) firstPawn->playerBot = false;
-  } else if (current.id == myId) {
+  } else if (playedHere(currentPlayerIndex)) {
+    takeSeatForTurn(currentPlayerIndex);  // pass-and-play: the person on turn holds the device
     SetMyTurn();
+    // The ring waits while the hand-over screen waits for its tap.
+    if (GameObject* handOver = HandOverScreen.get(); handOver && handOver->activeSelf()) PauseTimers();
     if (firstPawn) firstPawn->playerBot = true;
   } else {
     SetOpponentTurn();

@@ -23,4 +23,9 @@ void PlayerAvatarController::setPositionSprite(int index) {
   badge->sprite = PositionSprites[static_cast<std::size_t>(index - 1)];
 }
 
+void PlayerAvatarController::showComputerMark(bool computer, const std::string& text) {
+  if (GameObject* mark = CpuMark.get()) mark->SetActive(computer);
+  if (Text* label = CpuMarkText.get()) label->text = computer ? text : std::string();
+}
+
 }  // namespace quorvana

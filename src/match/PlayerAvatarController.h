@@ -1,6 +1,7 @@
 #pragma once
 // The avatar frame of one board corner: name, picture, the crown of the first finisher, the
 // finishing place badge and the marks of a player who left.
+#include <string>
 #include <vector>
 
 #include "platform/core/AudioSource.h"
@@ -26,6 +27,11 @@ class PlayerAvatarController : public Cloneable<PlayerAvatarController> {
   bool Active = true;                    // still playing: neither finished nor left
   bool finished = false;
   Ref<AudioSource> PlayerLeftRoomAudio;
+  ObjectHandle CpuMark;  // shown on a computer's frame
+  Ref<Text> CpuMarkText;
+
+  // Shows (with `text`) or hides the computer mark.
+  void showComputerMark(bool computer, const std::string& text);
 
   // Marks the seat as left (nothing once it has finished).
   void PlayerLeftRoom();

@@ -8,6 +8,7 @@
 #include "platform/services/Prefs.h"
 #include "platform/ui/Button.h"
 #include "state/GameManager.h"
+#include "state/PlayerObject.h"
 #include "state/StaticStrings.h"
 #include "wallet/WalletReports.h"
 
@@ -80,6 +81,7 @@ void ControlAvatars::reset() {
   for (int seat = 0; seat < kSeats; ++seat) {
     setActive(at(InviteToJoinButtons, seat), privateOfMine());
     setActive(at(OppoAvatar, seat), false);
+    setActive(at(OppoCpuMarks, seat), false);
   }
   if (!StaticStrings::isFourPlayerModeEnabled)
     for (int seat = 1; seat <= 2; ++seat) {
@@ -114,6 +116,7 @@ void ControlAvatars::PlayerJoined(int index, const std::string& playerId) {
   play(playerJoin);
   setActive(at(InviteToJoinButtons, index), false);
   setActive(at(OppoAvatar, index), true);
+  setActive(at(OppoCpuMarks, index), PlayerObject::isBotId(playerId));
   if (slot < gm.opponentsAvatars.size() && !gm.opponentsAvatars[slot].empty() && slot < OppoAvatarImage.size())
     if (Image* image = OppoAvatarImage[slot].get()) image->sprite = gm.opponentsAvatars[slot];
   log().write("Current players count: " + std::to_string(gm.currentPlayersCount));
@@ -143,6 +146,7 @@ void ControlAvatars::PlayerDisconnected(int index) {
   if (slot < gm.opponentsAvatars.size()) gm.opponentsAvatars[slot] = Picture{};
   if (privateOfMine()) setActive(at(InviteToJoinButtons, index), true);
   setActive(at(OppoAvatar, index), false);
+  setActive(at(OppoCpuMarks, index), false);
   log().write("Current players count: " + std::to_string(gm.currentPlayersCount));
 }
 

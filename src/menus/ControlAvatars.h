@@ -33,6 +33,7 @@ class ControlAvatars : public Component, public SeatsView {
   Ref<Text> RoomIDText;
   std::vector<ObjectHandle> OppoProgressBar, OppoAvatar, InviteToJoinButtons;
   std::vector<Ref<Image>> OppoAvatarImage;
+  std::vector<ObjectHandle> OppoCpuMarks;  // per seat: shown while a computer player holds it
   ObjectHandle cancelGameButton, matchPlayersCanvas, longTimeMessage, messageBubble;
   std::vector<Ref<AudioSource>> audioSources;
 

@@ -15,6 +15,8 @@
 namespace quorvana {
 namespace {
 
+constexpr const char* kWaitForHumansPref = "WaitForHumans";
+
 Toggle* toggleOf(const ObjectHandle& handle) {
   GameObject* object = handle.get();
   return object ? object->GetComponent<Toggle>() : nullptr;
@@ -42,6 +44,9 @@ void GameConfigrationController::OnEnable() {
   if (!Toggles.empty())
     if (Toggle* first = toggleOf(Toggles[0])) first->setIsOn(true);
   gm.mode = MyGameMode::Classic;
+  gm.waitForHumans = prefs(world()).GetInt(kWaitForHumansPref, 0) == 1;
+  if (GameObject* wait = waitForPeopleButton.get()) wait->SetActive(gm.type == MyGameType::TwoPlayer || gm.type == MyGameType::FourPlayer);
+  showWaitForPeople();
   Text* title = TitleText.get();
   switch (gm.type) {
     case MyGameType::TwoPlayer: if (title) title->text = "Two Players"; break;
@@ -93,6 +98,18 @@ void GameConfigrationController::ChangeGameMode(bool isActive, MyGameMode mode) 
 void GameConfigrationController::setCreatedProvateRoom() { GameManager::Instance(world()).JoinedByID = false; }
 
 void GameConfigrationController::HideThisScreen() { gameObject().SetActive(false); }
+
+void GameConfigrationController::toggleWaitForPeople() {
+  GameManager& gm = GameManager::Instance(world());
+  gm.waitForHumans = !gm.waitForHumans;
+  prefs(world()).SetInt(kWaitForHumansPref, gm.waitForHumans ? 1 : 0);
+  showWaitForPeople();
+}
+
+void GameConfigrationController::showWaitForPeople() {
+  if (Text* text = waitForPeopleText.get())
+    text->text = GameManager::Instance(world()).waitForHumans ? "WAIT FOR PEOPLE: UP TO 60 S" : "WAIT FOR PEOPLE: NO";
+}
 
 void GameConfigrationController::startGame() {
   GameManager& gm = GameManager::Instance(world());

@@ -15,6 +15,10 @@ class GameConfigrationController : public Component {
  public:
   Ref<Text> TitleText, bidText;
   ObjectHandle MinusButton, PlusButton, privateRoomJoin;
+  // Public games: whether computers fill empty seats after the usual few seconds or only
+  // after up to 60 s of waiting for people (kept in the preferences).
+  ObjectHandle waitForPeopleButton;
+  Ref<Text> waitForPeopleText;
   std::vector<ObjectHandle> Toggles;
   int currentBidIndex = 0;
   const std::array<MyGameMode, 4> modes{MyGameMode::Classic, MyGameMode::Quick, MyGameMode::Master, MyGameMode::Arrow};
@@ -29,6 +33,10 @@ class GameConfigrationController : public Component {
   void startGame();
   void setCreatedProvateRoom();
   void HideThisScreen();
+  void toggleWaitForPeople();
+
+ private:
+  void showWaitForPeople();
 };
 
 

@@ -259,7 +259,12 @@ class OnlineManager : public Component, public RoomConnectionListener {
   Picture builtIn(int index) const;
   void retryRandomGameLater();
 
+  // Seconds until computers may fill the empty seats: the fill-in wait, or what is left of the
+  // wait for people when the player asked for it.
+  double botWaitSeconds() const;
+
   std::uint64_t roomEpoch_ = 0;
+  double roomWorkStartedAt_ = 0.0;
   std::vector<std::uint64_t> botRoutines_;
   bool ownDisconnect_ = false;
   bool serverAway_ = false;

@@ -6,11 +6,14 @@
 // A computer seat is written only into a slot that is still empty, only for the room it was
 // planned in (the routines stop when a room is joined or left), never while the shared moves
 // are missing, and never once the match scene is loading: a running match keeps its seats.
+#include <algorithm>
+
 #include "online/OnlineScreens.h"
 #include "online/BotMoves.h"
 #include "online/OnlineManager.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
+#include "state/ComputerPlayers.h"
 #include "state/GameManager.h"
 #include "state/NetEventCode.h"
 #include "state/StaticStrings.h"
@@ -22,7 +25,16 @@ void OnlineManager::WaitForNewPlayer() {
   RoomConnection* room = connection();
   if (!room || !room->isMasterClient() || gm.type == MyGameType::Private || matchRunning()) return;
   CancelInvoke("StartGameWithBots");
-  Invoke("StartGameWithBots", StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
+  const double wait = botWaitSeconds();
+  if (wait > StaticStrings::WaitTimeUntilStartWithBots) log().write("Waiting for people: " + std::to_string(static_cast<int>(wait)) + " s");
+  Invoke("StartGameWithBots", wait, [this] { StartGameWithBots(); });
+}
+
+double OnlineManager::botWaitSeconds() const {
+  const double fillIn = StaticStrings::WaitTimeUntilStartWithBots;
+  if (!GameManager::Instance(world()).waitForHumans) return fillIn;
+  const double left = StaticStrings::LongestWaitForHumans - (world().time() - roomWorkStartedAt_);
+  return std::max(fillIn, left);
 }
 
 void OnlineManager::StartGameWithBots() {
@@ -73,7 +85,8 @@ Routine OnlineManager::AddBot(int i) {
   const int count = static_cast<int>(avatarSprites.size());
   gm.opponentsAvatars[slot] = builtIn(count >= 2 ? random().between(0, count - 2) : 0);
   gm.opponentsIDs[slot] = "_BOT" + std::to_string(i);
-  gm.opponentsNames[slot] = "Guest" + std::to_string(random().between(100000, 999998));
+  // A computer's own kind of name, never a guest's: nobody takes it for a person.
+  gm.opponentsNames[slot] = computerName(random().between(0, 1 << 20));
   if (SeatsView* seats = screen()) seats->PlayerJoined(i, gm.opponentsIDs[slot]);
 }
 

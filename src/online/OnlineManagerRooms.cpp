@@ -210,6 +210,7 @@ void OnlineManager::leaveRoom() {
 
 void OnlineManager::beginRoomWork() {
   ++roomEpoch_;
+  roomWorkStartedAt_ = world().time();
   CancelInvoke("StartGameWithBots");
   CancelInvoke("AddBots");
   CancelInvoke("startGameScene");

@@ -3,6 +3,7 @@
 // room and opponents), the seats of the running match with the seat on turn, the local
 // player's profile, the computer players' shared lists, and weak handles to long-lived
 // controllers. One per World (one per device); Instance() is the running world's.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Picture.h"
+#include "rules/ComputerLevels.h"
 #include "state/Enums.h"
 #include "state/IMiniGame.h"
 #include "state/MyPlayerData.h"
@@ -74,6 +76,22 @@ class GameManager {
   // variant, stake, players; offline or not) as soon as it opens.
   bool playAgainRequested = false;
   bool playAgainOffline = false;
+  // The level of the computer seats of a match on this device alone (offline, pass-and-play);
+  // computerLevels holds it per computer id once the seats are made. Public rooms play Normal.
+  rules::ComputerLevel offlineLevel = rules::ComputerLevel::Normal;
+  std::map<std::string, rules::ComputerLevel> computerLevels;
+  // The player asked, in the configuration screen, to wait for people before computers fill
+  // the seats of a public room (StaticStrings::LongestWaitForHumans).
+  bool waitForHumans = false;
+  // Pass-and-play: several people (and computers) at one device, seat by seat in turn order;
+  // set with offlineMode by the pass-and-play screen.
+  struct PassAndPlaySeat {
+    bool person = true;
+    rules::ComputerLevel level = rules::ComputerLevel::Normal;  // a computer's
+  };
+  bool passAndPlay = false;
+  bool offlineModeBeforePassAndPlay = false;  // given back when the match is over
+  std::vector<PassAndPlaySeat> passAndPlaySeats;
   bool roomOwner = false;
   std::string GameScene = "GameScene";
   bool gameSceneStarted = false;

@@ -8,6 +8,7 @@
 
 #include "platform/core/Handle.h"
 #include "platform/core/Picture.h"
+#include "rules/ComputerLevels.h"
 #include "state/MyPlayerData.h"
 
 namespace quorvana {
@@ -39,6 +40,8 @@ class PlayerObject : public std::enable_shared_from_this<PlayerObject> {
   ObjectHandle ChatbubbleImage;
   MyPlayerData data;
   bool isBot = false;
+  // How a computer seat chooses its moves (public rooms: Normal).
+  rules::ComputerLevel level = rules::ComputerLevel::Normal;
   int finishedPawns = 0;
 };
 

@@ -15,6 +15,9 @@ struct StaticStrings {
 
   // ---- timing
   static constexpr float WaitTimeUntilStartWithBots = 5.0f;
+  // A player who asked to wait for people: computers fill no seat before this many seconds
+  // after the room was joined.
+  static constexpr float LongestWaitForHumans = 60.0f;
   static constexpr float disconnectTimeout = 0.2f;
   static constexpr float disconnectTimeoutLong = 300.0f;
 

@@ -4,8 +4,12 @@
 //   guest2   a guest logs in, configures a two-player Classic game, matchmakes, plays the
 //            whole match against a computer player and sees the results with his prize
 //   guest4   the same at a four-player table
-//   offline  no server can be reached: the offline button, a two-player table, a whole match
-//            against a computer player on this device alone, the results
+//   offline  no server can be reached: the offline button, the Hard level, a two-player table,
+//            a whole match against a computer player (marked "CPU · Hard") on this device
+//            alone, the results
+//   passplay pass-and-play from the menu: three people and a Hard computer on this device, a
+//            whole match in which every person's turn starts on the hand-over screen, tapped
+//            by position as a player does, to the results with four places
 //   email    registers an e-mail account through the drawn form, then logs in with it
 //   wallet   registers through the wallet's form (wallet, then game account), then opens the
 //            menu's deposit screen
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +154,9 @@ class Flow {
   bool adClosed_ = false;
   int turnsPlayed_ = 0;
   int escapeChecks_ = 0;
+  bool computerMarkChecked_ = false;
+  std::set<std::string> handOversTo_;  // pass-and-play: the people a hand-over was shown for
+  int handOvers_ = 0;
   int walletStep_ = 0;
   double menuSeen_ = -1;
   std::string email_;
@@ -193,7 +201,8 @@ int Flow::run() {
   std::filesystem::remove_all(data);
   EmbeddedServer server;
   std::string error;
-  if (scenario_ != "offline" && !pair() && !server.start(data / "server", error)) {
+  const bool offline = scenario_ == "offline" || scenario_ == "passplay";
+  if (!offline && !pair() && !server.start(data / "server", error)) {
     std::fprintf(stderr, "gui_flow: server: %s\n", error.c_str());
     return 1;
   }
@@ -201,8 +210,8 @@ int Flow::run() {
   config.name = "gui";
   config.profile = data / "profile";
   // Offline: an address where nothing answers.
-  config.server = scenario_ == "offline" ? "http://127.0.0.1:9" : pair() ? server_ : server.url();
-  if (scenario_ != "offline" && !pair()) config.wallet = server.walletUrl();
+  config.server = offline ? "http://127.0.0.1:9" : pair() ? server_ : server.url();
+  if (!offline && !pair()) config.wallet = server.walletUrl();
   GameDevice device(config);
   world_ = &device.world();
   device.start();
@@ -213,7 +222,7 @@ int Flow::run() {
   window.width = 405;  // a 1280 × 720 screen's 90 % height, portrait
   window.height = 720;
   window.sound = false;
-  const double scale = scenario_ == "guest4" ? 25.0 : 20.0;
+  const double scale = scenario_ == "guest4" || scenario_ == "passplay" ? 25.0 : 20.0;
   double pending = 0;
   window.advance = [&](double seconds) {
     // Two windows meet in real time (the fill-in waits 5 s for a second person); their match
@@ -251,9 +260,9 @@ bool Flow::steer(WindowProbe& probe) {
     } else if (scenario_ == "wallet") {
       clickNamed(probe, "WalletButton");
       stage_ = "wallet-register";
-    } else if (scenario_ == "offline") {
+    } else if (scenario_ == "offline" || scenario_ == "passplay") {
       clickNamed(probe, "PlayOfflineButton");
-      stage_ = "offline-menu";
+      stage_ = scenario_ == "passplay" ? "passplay-menu" : "offline-menu";
     } else {
       clickNamed(probe, "GuestButton");
       stage_ = "menu";
@@ -267,8 +276,38 @@ bool Flow::steer(WindowProbe& probe) {
     stage_ = "tables";
     return true;
   }
+  if (stage_ == "passplay-menu") {
+    if (world.sceneName() != "MenuScene" || !shown("PassAndPlayButton") || !waitBetweenClicks(probe)) return true;
+    clickNamed(probe, "PassAndPlayButton");
+    stage_ = "passplay-setup";
+    return true;
+  }
+  if (stage_ == "passplay-setup") {
+    if (!shown("PassAndPlayStart") || !waitBetweenClicks(probe)) return true;
+    // Three people and a Hard computer: seat 3 from empty to a person, seat 4 on to CPU · HARD.
+    auto seatText = [&](const char* name) { return world.find(name)->findDescendant("Label")->GetComponent<Text>()->text; };
+    if (seatText("PassAndPlaySeat3") != "SEAT 3:  PERSON") {
+      clickNamed(probe, "PassAndPlaySeat3");
+      return true;
+    }
+    if (seatText("PassAndPlaySeat4") != "SEAT 4:  CPU · HARD") {
+      clickNamed(probe, "PassAndPlaySeat4");
+      return true;
+    }
+    snap(probe, "setup");
+    check(seatText("PassAndPlaySeat1") == "SEAT 1:  PERSON" && seatText("PassAndPlaySeat2") == "SEAT 2:  PERSON",
+          "pass-and-play: seats 1 and 2 are people");
+    clickNamed(probe, "PassAndPlayStart");
+    stage_ = "match";
+    return true;
+  }
   if (stage_ == "tables") {
     if (!shown("Table2") || !waitBetweenClicks(probe)) return true;
+    // The computers' level first, by tapping where it is drawn.
+    if (gm.offlineLevel != rules::ComputerLevel::Hard) {
+      clickNamed(probe, "LevelHARD");
+      return true;
+    }
     snap(probe, "tables");
     clickNamed(probe, "Table2");
     stage_ = "match";
@@ -367,6 +406,14 @@ bool Flow::steer(WindowProbe& probe) {
       snap(probe, "matchmaking");
       check(shown("MyName") && world.find("MyName")->GetComponent<Text>()->text == gm.nameMy, "matchmaking: own name on the screen");
     }
+    // The computer that fills the empty seat is marked as one there.
+    if (!pair() && !computerMarkChecked_)
+      if (GameObject* seat = world.find("Seat 0"); seat && seat->findDescendant("OppoAvatar")->activeInHierarchy()) {
+        computerMarkChecked_ = true;
+        GameObject* mark = seat->findDescendant("CpuMark");
+        snap(probe, "matchmaking-cpu");
+        check(mark && mark->activeInHierarchy(), "matchmaking: the computer's seat carries the CPU mark");
+      }
     return true;
   }
   if (stage_ == "match") {
@@ -400,7 +447,22 @@ bool Flow::steer(WindowProbe& probe) {
         if (GameObject* line = window->findDescendant(row))
           if (GameObject* amount = line->findDescendant("Amount"); amount && amount->activeInHierarchy())
             prizeShown = prizeShown || std::atoi(amount->GetComponent<Text>()->text.c_str()) > 0;
-    check(prizeShown, "results: a prize is shown");
+    if (scenario_ == "passplay") {
+      int rows = 0, computers = 0;
+      if (GameObject* window = world.find("GameFinishWindow"))
+        for (const char* row : {"Row 0", "Row 1", "Row 2", "Row 3"})
+          if (GameObject* line = window->findDescendant(row); line && line->activeInHierarchy()) {
+            ++rows;
+            GameObject* mark = line->findDescendant("CpuMark");
+            if (mark && mark->activeInHierarchy() && mark->findDescendant("Label")->GetComponent<Text>()->text == "CPU · Hard") ++computers;
+          }
+      check(rows == 4 && computers == 1, "results: four places, the Hard computer's marked (" + std::to_string(rows) + " rows, " +
+                                             std::to_string(computers) + " marked)");
+      check(handOversTo_.size() == 3, "pass-and-play: each of the three people got the device (" + std::to_string(handOversTo_.size()) +
+                                          " people, " + std::to_string(handOvers_) + " hand-overs)");
+    } else {
+      check(prizeShown, "results: a prize is shown");
+    }
     check(turnsPlayed_ > 3, "match: the player rolled by clicking " + std::to_string(turnsPlayed_) + " times");
     if (pair() && match) {
       FILE* file = std::fopen((out_ / (name_ + ".order")).string().c_str(), "w");
@@ -436,6 +498,37 @@ void Flow::playMatch(WindowProbe& probe, GameGUIController& match) {
   if (escapeChecks_ == 4) {
     check(!shown("LeaveDialog"), "match: Escape closes it again");
     ++escapeChecks_;
+  }
+  // After the Escape checks, whose dialog would be over it.
+  if (scenario_ == "passplay" && shown("HandOverScreen")) {
+    const PlayerObject& next = *match.playerObjects[static_cast<std::size_t>(match.currentPlayerIndex)];
+    const std::string text = world_->find("HandOverScreen")->findDescendant("Message")->GetComponent<Text>()->text;
+    if (handOversTo_.insert(next.name).second) {
+      const std::string path = snap(probe, "handover-" + next.name);
+      check(text == next.name + "'s turn — tap to roll", "pass-and-play: the hand-over reads \"" + text + "\"");
+      // The screen covers the board: its dark layer is drawn over the board's middle.
+      Shot shot(path);
+      const UiRect board = rectOf(*world_->find("LudoBoard"));
+      check(!shot.near(probe.toWindow(board.center() + Vec2{0, board.h * 0.3f}), {1, 1, 1, 1}, 2),
+            "pass-and-play: the board is covered while the device changes hands");
+    }
+    ++handOvers_;
+    // A tap anywhere on it rolls: here, below the message.
+    probe.click(probe.toWindow(rectOf(*world_->find("HandOverScreen")).center() + Vec2{0, -300}));
+    return;
+  }
+  if (scenario_ == "offline" && !computerMarkChecked_) {
+    computerMarkChecked_ = true;
+    for (const auto& seat : match.playerObjects) {
+      if (!seat->isBot) continue;
+      GameObject* frame = seat->AvatarObject.get();
+      GameObject* mark = frame ? frame->findDescendant("CpuMark") : nullptr;
+      const std::string text = mark ? mark->findDescendant("Label")->GetComponent<Text>()->text : std::string();
+      check(mark && mark->activeInHierarchy() && text == "CPU · Hard",
+            "match: the computer's frame is marked \"" + text + "\" as chosen on the tables");
+      check(seat->level == rules::ComputerLevel::Hard, "match: the computer plays Hard");
+      check(seat->name.rfind("Guest", 0) != 0, "match: the computer is not named as a guest (" + seat->name + ")");
+    }
   }
   GameObject* dice = me.dice.get();
   if (dice && dice->activeInHierarchy() && dice->GetComponent<Button>()->interactable) {
@@ -481,7 +574,7 @@ void Flow::checkResultsWindow(GameGUIController& match) {
   for (std::size_t k = 0; k < match.playersFinished.size() && window; ++k) {
     GameObject* row = window->findDescendant(("Row " + std::to_string(k)).c_str());
     const PlayerObject& seat = *match.playersFinished[k];
-    const bool bot = row && row->findDescendant("ComputerMark") && row->findDescendant("ComputerMark")->activeInHierarchy();
+    const bool bot = row && row->findDescendant("CpuMark") && row->findDescendant("CpuMark")->activeInHierarchy();
     check(row && text(row->findDescendant("Number")) == std::to_string(k + 1) && text(row->findDescendant("Name")) == seat.name &&
               bot == seat.isBot,
           "results: row " + std::to_string(k + 1) + " shows place " + std::to_string(k + 1) + ", " + seat.name + (seat.isBot ? " (computer)" : ""));
@@ -522,7 +615,7 @@ void Flow::checkMatchShot(WindowProbe& probe, const std::string& path, GameGUICo
 
 int main(int argc, char** argv) {
   if (argc < 3 || (std::string(argv[1]) == "pair" && argc < 5)) {
-    std::fprintf(stderr, "usage: gui_flow guest2|guest4|email|offline OUTDIR | gui_flow pair OUTDIR NAME SERVER_URL\n");
+    std::fprintf(stderr, "usage: gui_flow guest2|guest4|email|offline|passplay OUTDIR | gui_flow pair OUTDIR NAME SERVER_URL\n");
     return 2;
   }
   Flow flow(argv[1], argv[2], argc > 3 ? argv[3] : "gui", argc > 4 ? argv[4] : "");

@@ -5,6 +5,7 @@
 #include "menus/ControlAvatars.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
+#include "menus/PassAndPlayScreen.h"
 #include "online/OnlineManager.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Prefs.h"
@@ -75,6 +76,70 @@ TEST(Tables, AFeeAboveTheCoinsOpensTheDialog) {
   device.tap("Table2High");  // fee 500
   EXPECT_TRUE(device.dialogShown());
   EXPECT_FALSE(device.gm.gameSceneStarted);
+}
+
+TEST(Tables, OfflineTheComputersLevelIsChosenAndKeptOnlineItIsNotOffered) {
+  MenuDevice device(5000);
+  device.tap("PlayOfflineButton");
+  ASSERT_TRUE(device.world.find("ComputerLevel"));
+  EXPECT_EQ(device.gm.offlineLevel, rules::ComputerLevel::Normal);
+  device.tap("LevelHARD");
+  EXPECT_EQ(device.gm.offlineLevel, rules::ComputerLevel::Hard);
+  device.tap("BackToMenuButton");
+  device.gm.offlineLevel = rules::ComputerLevel::Easy;  // the preference, not the registry, is kept
+  device.tap("PlayOfflineButton");
+  EXPECT_EQ(device.gm.offlineLevel, rules::ComputerLevel::Hard);
+  device.tap("BackToMenuButton");
+  // The online tables: their computers play Normal, so no level is offered.
+  WorldScope scope(device.world);
+  findMenu(device.world)->showSelectTableScene(false);
+  device.world.frame(0.1);
+  EXPECT_FALSE(device.world.find("ComputerLevel"));
+}
+
+TEST(PassAndPlay, SeatsGoThroughTheirChoicesAndStartPlaysForNoCoins) {
+  MenuDevice device(5000);
+  device.gm.payoutCoins = 500;
+  device.tap("PassAndPlayButton");
+  auto* screen = device.world.findComponent<PassAndPlayScreen>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->gameObject().activeInHierarchy());
+  device.tap("PassAndPlaySeat1");  // the device's holder: always a person
+  EXPECT_EQ(screen->seatTexts[0]->text, "SEAT 1:  PERSON");
+  for (const char* want : {"SEAT 2:  CPU · EASY", "SEAT 2:  CPU · NORMAL", "SEAT 2:  CPU · HARD", "SEAT 2:  PERSON"}) {
+    device.tap("PassAndPlaySeat2");
+    EXPECT_EQ(screen->seatTexts[1]->text, want);
+  }
+  EXPECT_EQ(screen->seatTexts[2]->text, "SEAT 3:  EMPTY");
+  device.tap("PassAndPlaySeat4");  // empty -> person
+  device.tap("PassAndPlaySeat4");  // -> Easy
+  const auto seats = screen->seats();
+  ASSERT_EQ(seats.size(), 3u);  // seat 3 stays empty
+  EXPECT_TRUE(seats[0].person && seats[1].person && !seats[2].person);
+  EXPECT_EQ(seats[2].level, rules::ComputerLevel::Easy);
+  device.tap("PassAndPlayStart");
+  EXPECT_TRUE(device.gm.passAndPlay && device.gm.offlineMode);
+  EXPECT_EQ(device.gm.payoutCoins, 0);
+  EXPECT_EQ(device.gm.requiredPlayers, 3);
+  EXPECT_TRUE(device.gm.gameSceneStarted);
+}
+
+TEST(Configuration, WaitingForPeopleIsAskedForPublicGamesOnlyAndKept) {
+  MenuDevice device(5000);
+  device.tap("TwoPlayerButton");
+  ASSERT_TRUE(device.world.find("WaitForPeopleButton"));
+  EXPECT_FALSE(device.gm.waitForHumans);
+  device.tap("WaitForPeopleButton");
+  EXPECT_TRUE(device.gm.waitForHumans);
+  device.tap("CloseButton");
+  device.gm.waitForHumans = false;
+  device.tap("FourPlayerButton");
+  EXPECT_TRUE(device.gm.waitForHumans) << "the choice is kept in the preferences";
+  device.tap("CloseButton");
+  WorldScope scope(device.world);
+  findMenu(device.world)->ShowGameConfiguration(2);  // a private room: its host starts it, no computers
+  device.world.frame(0.1);
+  EXPECT_FALSE(device.world.find("WaitForPeopleButton"));
 }
 
 TEST(Configuration, OpensAtTheLowestStakeAndPlusStopsAtTheLast) {

@@ -36,12 +36,43 @@ TEST(Matchmaking, ARoomNobodyJoinsGetsComputerPlayersOnTheTimeline) {
       EXPECT_GE(at, 8.0 + slot - 0.06);
       EXPECT_LE(at, 8.9 + slot + 0.11);
       EXPECT_EQ(table.opponents(0)[static_cast<std::size_t>(slot)], "_BOT" + std::to_string(slot));
+      // A computer's name is never a guest's.
+      const std::string& name = GameManager::Instance(*table.device(0).world).opponentsNames[static_cast<std::size_t>(slot)];
+      EXPECT_FALSE(name.empty() || name.starts_with("Guest")) << name;
     }
     const double last = table.driver().time();
     ASSERT_TRUE(table.runUntil([&] { return table.inMatch(0); }, 5.0));
     EXPECT_NEAR(table.driver().time() - last, 3.0, 0.11);
     table.run(0.5);
     EXPECT_EQ(table.matchSeats(0).size(), static_cast<std::size_t>(seats + 1));
+  }
+}
+
+// A player who asked to wait for people: no computer before 60 s after the room was joined
+// (then the room closes and fills 3 s later), and a person who comes meanwhile takes the seat.
+TEST(Matchmaking, APlayerWhoWaitsForPeopleGetsComputersOnlyAfterSixtySeconds) {
+  {
+    RoomTable table(1);
+    GameManager::Instance(*table.device(0).world).waitForHumans = true;
+    table.matchmake(0, MyGameType::TwoPlayer);
+    ASSERT_TRUE(table.waitInRoom(0));
+    const double joined = table.driver().time();
+    ASSERT_TRUE(table.runUntil([&] { return hasComputer(table.opponents(0)); }, 70.0));
+    EXPECT_GE(table.driver().time() - joined, 63.0 - 0.06);
+    EXPECT_LE(table.driver().time() - joined, 63.9 + 0.11);
+  }
+  {
+    RoomTable table(2);
+    GameManager::Instance(*table.device(0).world).waitForHumans = true;
+    table.matchmake(0, MyGameType::TwoPlayer);
+    ASSERT_TRUE(table.waitInRoom(0));
+    table.run(40.0);
+    EXPECT_FALSE(hasComputer(table.opponents(0)));
+    table.matchmake(1, MyGameType::TwoPlayer);
+    ASSERT_TRUE(table.waitInRoom(1));
+    ASSERT_EQ(table.room(0), table.room(1));
+    ASSERT_TRUE(table.runUntil([&] { return table.inMatch(0) && table.inMatch(1); }, 10.0));
+    EXPECT_FALSE(hasComputer(table.matchSeats(0)));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "scenes/game/FriendRequestWindows.h"
 #include "scenes/game/KeyboardPlay.h"
 #include "scenes/game/SmallMenuWindow.h"
+#include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SharedPictures.h"
 #include "state/SharedComponents.h"
 #include "state/StaticGameVariablesController.h"
@@ -98,6 +99,9 @@ void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameScen
   badge.SetActive(false);
   for (int place = 1; place <= 4; ++place) avatar.PositionSprites.push_back(Picture{"place-" + std::to_string(place)});
   avatar.PlayerLeftRoomAudio = &sound(frame, "player-left", 196.0f, 0.4);
+  Text* markText = nullptr;
+  avatar.CpuMark = look::computerMark(world, &frame, {0, -86}, {124, 26}, markText).handle();
+  avatar.CpuMarkText = markText;
   gui.PlayersAvatarsButton.push_back(&frame.AddComponent<Button>());
   gui.Players.push_back(frame.handle());
   out.frames[k] = frame.handle();
@@ -138,7 +142,6 @@ void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, G
   title.gameObject().size = {580, 70};
   results.title = &title;
   // Room under the title for a line about the match (y 310).
-  const Color muted{0.38f, 0.42f, 0.5f, 1.0f};
   for (int row = 0; row < kResultRows; ++row) {
     GameObject& line = node(world, &window, "Row " + std::to_string(row), {0, 220.0f - 125.0f * static_cast<float>(row)}, {580, 112});
     GameObject& background = node(world, &line, "Background", {}, {580, 112});
@@ -160,12 +163,9 @@ void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, G
     name.align = TextAlign::Left;
     name.gameObject().size = {210, 40};
     results.Names.push_back(&name);
-    Text& bot = label(world, &line, "ComputerMark", "Computer", {10, -24}, 20);
-    bot.color = muted;
-    bot.align = TextAlign::Left;
-    bot.gameObject().size = {220, 30};
-    bot.gameObject().SetActive(false);
-    results.botMarks.push_back(bot.gameObject().handle());
+    Text* cpuText = nullptr;
+    results.CpuMarks.push_back(look::computerMark(world, &line, {10, -24}, {140, 30}, cpuText).handle());
+    results.CpuMarkTexts.emplace_back(cpuText);
     if (row < 2) {
       GameObject& prize = node(world, &line, "Prize", {205, 0}, {150, 60});
       picture(prize, "field", {1.0f, 0.97f, 0.85f, 1.0f});
@@ -408,6 +408,22 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   buildChat(world, root, gui, out);
   buildSmallMenu(world, root);
   buildFriendRequestWindows(world, root, gui);
+
+  // Pass-and-play: the hand-over between two people, a full-screen tap that rolls.
+  GameObject& handOver = node(world, &root, "HandOverScreen", {}, {720, 1280});
+  picture(handOver, "screen", {0.05f, 0.07f, 0.12f, 0.82f});
+  GameObject& handOverBox = node(world, &handOver, "Window", {0, 40}, {620, 300});
+  picture(handOverBox, "window");
+  Text& handOverText = label(world, &handOverBox, "Message", "", {0, 40}, 40);
+  handOverText.gameObject().size = {600, 80};
+  handOverText.bold = true;
+  Text& handOverHint = label(world, &handOverBox, "Hint", "Pass the device on, then tap anywhere", {0, -60}, 24);
+  handOverHint.gameObject().size = {600, 50};
+  handOverHint.color = look::kMuted;
+  button(handOver, onController(world, [](GameGUIController& g) { g.HandOverTapped(); }));
+  handOver.SetActive(false);
+  gui.HandOverScreen = handOver.handle();
+  gui.HandOverText = &handOverText;
 
   // The room owner's start-up signal (event 198).
   node(world, &root, "GameInit").AddComponent<GameInitScript>();

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "menus/ControlAvatars.h"
+#include "menus/ComputerLevelChoice.h"
 #include "menus/GameConfigrationController.h"
+#include "menus/PassAndPlayScreen.h"
 #include "menus/InitMenuScript.h"
 #include "menus/MenuEffect.h"
 #include "menus/ServerAwayGuard.h"
@@ -99,10 +101,41 @@ void buildConfiguration(World& world, GameObject& screenRoot, InitMenuScript& me
                });
   configButton(world, window, "CloseButton", "CLOSE", {0, -370}, {300, 80}, look::kMuted,
                [](GameConfigrationController& c) { c.HideThisScreen(); });
+  GameObject& wait = configButton(world, window, "WaitForPeopleButton", "WAIT FOR PEOPLE: NO", {0, -122}, {440, 58},
+                                  look::kMuted, [](GameConfigrationController& c) { c.toggleWaitForPeople(); });
+  config.waitForPeopleButton = wait.handle();
+  config.waitForPeopleText = wait.children().front()->GetComponent<Text>();
+  config.waitForPeopleText->fontSize = 22;
   GameObject& join = sceneNode(world, window, "PrivateRoomJoin", false);
   look::place(join, {0, -130}, {440, 70});
   look::caption(world, join, "JOIN BY CODE", 26);
   config.privateRoomJoin = join.handle();
+}
+
+// The pass-and-play screen (hidden): a button per seat that goes through its choices, START
+// and CLOSE.
+GameObject& buildPassAndPlay(World& world, GameObject& screenRoot) {
+  GameObject* window = nullptr;
+  GameObject& screen = look::overlay(world, &screenRoot, "PassAndPlayScreen", {640, 900}, window);
+  auto& setup = screen.AddComponent<PassAndPlayScreen>();
+  look::write(look::label(world, window, "TitleText", "Pass and play", {0, 390}, {600, 70}, 40), {}, 40, look::kInk, true);
+  look::label(world, window, "Heading", "Tap a seat to change who plays it", {0, 320}, {600, 44}, 24, look::kMuted);
+  Ref<PassAndPlayScreen> ref(&setup);
+  for (int k = 0; k < PassAndPlayScreen::kSeats; ++k) {
+    GameObject& seat = look::button(world, window, "PassAndPlaySeat" + std::to_string(k + 1), "PERSON",
+                                    {0, 220.0f - 120.0f * static_cast<float>(k)}, {500, 96}, k == 0 ? look::kMuted : look::kPrimary,
+                                    [ref, k] {
+                                      if (PassAndPlayScreen* s = ref.get()) s->nextChoice(k);
+                                    });
+    setup.seatTexts[static_cast<std::size_t>(k)] = seat.children().front()->GetComponent<Text>();
+  }
+  look::button(world, window, "PassAndPlayStart", "START", {0, -270}, {440, 100}, look::kGo, [ref] {
+    if (PassAndPlayScreen* s = ref.get()) s->startMatch();
+  });
+  look::button(world, window, "PassAndPlayClose", "CLOSE", {0, -385}, {300, 80}, look::kMuted, [ref] {
+    if (PassAndPlayScreen* s = ref.get()) s->close();
+  });
+  return screen;
 }
 
 void buildTables(World& world, GameObject& screenRoot, InitMenuScript& menu, GameObject*& tables) {
@@ -126,6 +159,22 @@ void buildTables(World& world, GameObject& screenRoot, InitMenuScript& menu, Gam
     auto& table = object.AddComponent<SelectedTabluButtonClicked>();
     table.tableNumber = t.players;
     table.fee = t.fee;
+  }
+  // Offline only: the computers' level.
+  auto& levels = tables->AddComponent<ComputerLevelChoice>();
+  GameObject& levelRow = look::place(sceneNode(world, tables, "ComputerLevel"), {0, -165}, {540, 70});
+  levels.row = levelRow.handle();
+  look::label(world, &levelRow, "Heading", "Computer", {-200, 0}, {140, 60}, 24, look::kMuted);
+  static const char* kLevelButtons[] = {"EASY", "NORMAL", "HARD"};
+  Ref<ComputerLevelChoice> choice(&levels);
+  for (int k = 0; k < 3; ++k) {
+    const auto level = static_cast<rules::ComputerLevel>(k);
+    GameObject& button = look::button(world, &levelRow, std::string("Level") + kLevelButtons[k], {}, {-60.0f + 125.0f * static_cast<float>(k), 0},
+                                      {115, 60}, look::kField, [choice, level] {
+                                        if (ComputerLevelChoice* c = choice.get()) c->choose(level);
+                                      });
+    look::caption(world, button, kLevelButtons[k], 22, look::kInk);
+    levels.buttons[static_cast<std::size_t>(k)] = button.handle();
   }
   menuButton(world, tables, "BackToMenuButton", "BACK", {0, -260}, {300, 80}, look::kMuted,
              [](InitMenuScript& m) { m.backToMenuFromTableSelect(); });
@@ -251,8 +300,14 @@ MenuSceneObjects buildMenuScene(World& world) {
   menu.FourPlayerMenuButton = four.handle();
   menuButton(world, &menuCanvas, "QuickGameButton", "QUICK GAME", {0, 5}, {540, 100}, {0.55f, 0.3f, 0.85f, 1.0f},
              [](InitMenuScript& m) { m.startQuickGame(); });
-  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {0, -110}, {540, 100}, {0.93f, 0.5f, 0.1f, 1.0f},
+  menuButton(world, &menuCanvas, "PlayOfflineButton", "PLAY OFFLINE", {-140, -110}, {260, 88}, {0.93f, 0.5f, 0.1f, 1.0f},
              [](InitMenuScript& m) { m.playOffline(); });
+  World* home = &world;
+  GameObject& passAndPlay = look::button(world, &menuCanvas, "PassAndPlayButton", {}, {140, -110}, {260, 88},
+                                        {0.55f, 0.35f, 0.15f, 1.0f}, [home] {
+                                          if (GameObject* screen = home->findEvenInactive("PassAndPlayScreen")) screen->SetActive(true);
+                                        });
+  look::caption(world, passAndPlay, "PASS AND PLAY", 22);
   // The dice screen's button (it registers the scene when nobody has yet).
   look::place(addDiceRollButton(world, &menuCanvas), {-230, -360}, {210, 80});
   menuButton(world, &menuCanvas, "SwitchUserButton", "SWITCH USER", {230, -360}, {210, 80}, look::kMuted,
@@ -265,6 +320,7 @@ MenuSceneObjects buildMenuScene(World& world) {
   out.tablesCanvas = tables->handle();
   buildConfiguration(world, screenRoot, menu);
   addHowToPlay(world, screenRoot, menuCanvas);
+  buildPassAndPlay(world, screenRoot);
 
   GameObject* dialogWindow = nullptr;
   GameObject& dialog = look::overlay(world, &screenRoot, "NotEnoughCoinsDialog", {560, 360}, dialogWindow);
@@ -359,6 +415,8 @@ MenuSceneObjects buildMenuScene(World& world) {
     picture.sprite.name = "avatar-default";
     seats.OppoAvatarImage.emplace_back(&picture);
     seats.InviteToJoinButtons.push_back(invite.handle());
+    Text* cpuText = nullptr;
+    seats.OppoCpuMarks.push_back(look::computerMark(world, &seat, {0, -95}, {120, 34}, cpuText).handle());
   }
   GameObject& cancelGame = screenButton(world, &canvas, "CancelGameButton", [](ControlAvatars& s) { s.cancelMatching(); });
   look::place(cancelGame, {0, -580}, {300, 70});

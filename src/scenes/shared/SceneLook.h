@@ -88,6 +88,17 @@ inline void field(GameObject& object, Vec2 at, Vec2 size, const std::string& pla
   object.AddComponent<TextField>();
 }
 
+// The "CPU" mark of a computer player's seat, avatar or result row: a dark pill with white
+// text, hidden until a computer sits there; `text` gets its label.
+inline GameObject& computerMark(World& world, GameObject* parent, Vec2 at, Vec2 size, Text*& text) {
+  GameObject& mark = place(world.createObject("CpuMark", parent), at, size);
+  paint(mark, "button", {0.16f, 0.18f, 0.26f, 1.0f});
+  GameObject& caption = place(world.createObject("Label", &mark), {0, 0}, size);
+  text = &write(caption, "CPU", static_cast<int>(size.y * 0.6f), kWhite, true);
+  mark.SetActive(false);
+  return mark;
+}
+
 inline void fullScreen(GameObject& object, Color color) {
   place(object, {0, 0}, {720, 1280});
   paint(object, "screen", color);
