@@ -205,7 +205,7 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   stream_.reset();
   finishedTurnEndDue_ = -1;
   ++matches_;
-  seed_ = fairdice::drawSeed();
+  seed_ = settings_.seedSource ? settings_.seedSource() : fairdice::drawSeed();
   record_ = fairdice::MatchRecord{};
   draws_.clear();
   record_.room = room.name();

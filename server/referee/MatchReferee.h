@@ -45,6 +45,8 @@ struct RefereeSettings {
   std::chrono::milliseconds ring{20000};  // a turn's time on the devices' rings
   std::chrono::milliseconds grace{2000};  // for the network
   int refusalsBeforeClose = 10;           // refusals in one match that close a device
+  // Where each match's seed comes from: the system's CSPRNG unless a test replays a match.
+  std::function<fairdice::Seed()> seedSource;
 };
 
 class MatchReferee {

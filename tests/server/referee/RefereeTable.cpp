@@ -1,6 +1,7 @@
 #include "RefereeTable.h"
 
 #include <algorithm>
+#include <random>
 
 #include "fairdice/DiceStream.h"
 #include "server/referee/RefereeCodes.h"
@@ -40,11 +41,30 @@ rooms::RoomOptions roomOptions(int seats, const std::string& variant) {
   return options;
 }
 
+// The match's seed drawn from the network's seed, so a table replays the same dice each run.
+RefereeSettings replayedSeeds(std::uint32_t netSeed) {
+  RefereeSettings settings;
+  settings.seedSource = [random = std::mt19937(netSeed * 2654435761u)]() mutable {
+    fairdice::Seed seed;
+    for (auto& byte : seed) byte = static_cast<std::uint8_t>(random());
+    return seed;
+  };
+  return settings;
+}
+
 }  // namespace
+
+// A device's client seed from the table's own random source, so a table replays its matches.
+std::string RefereeTable::clientSeed() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string seed;
+  for (int i = 0; i < 32; ++i) seed += kHex[random_() % 16];
+  return seed;
+}
 
 RefereeTable::RefereeTable(int humans, int bots, const std::string& variant, std::uint32_t netSeed)
     : room_("a1b2c3d4e5f60718", roomOptions(humans + bots, variant), limits_),
-      referee_(RefereeSettings{}, [this](const std::string& event, const auto& fields) {
+      referee_(replayedSeeds(netSeed), [this](const std::string& event, const auto& fields) {
         std::string line = event;
         for (const auto& [key, value] : fields) line += " " + key + "=" + value;
         log_.push_back(line);
@@ -120,7 +140,7 @@ void RefereeTable::start(const std::vector<int>& badSeed) {
       if (sorted[s] == d.name) d.seat = static_cast<int>(s);
     const bool bad = std::find(badSeed.begin(), badSeed.end(), i) != badSeed.end();
     // Sent at match set-up, once the start reached the device.
-    toServer(i, kReadyToPlay, bad ? rooms::EventContent{std::string("not a seed")} : rooms::EventContent{fairdice::drawClientSeed()},
+    toServer(i, kReadyToPlay, bad ? rooms::EventContent{std::string("not a seed")} : rooms::EventContent{clientSeed()},
              kStartReachedMs);
   }
   // The first player (room property fp = 0) begins after the devices' readiness wait.

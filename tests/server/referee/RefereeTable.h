@@ -119,6 +119,7 @@ class RefereeTable {
   std::map<int, double> heldUntil_;
   std::uint64_t order_ = 0;
   double now_ = 0;
+  std::string clientSeed();
   std::mt19937 random_;
   std::string variant_;
   Clock::time_point epoch_ = Clock::time_point{};
