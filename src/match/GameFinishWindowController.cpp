@@ -65,7 +65,9 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     showRow(k, *finished[k], localName);
     if (finished[k]->id == localName) localPlace = static_cast<int>(k) + 1;
   }
-  if (Text* heading = title.get()) heading->text = titleFor(localPlace);
+  // Several people share a pass-and-play device: the title names the winner, not "you".
+  const bool shared = GameManager::Instance(world()).passAndPlay && !finished.empty();
+  if (Text* heading = title.get()) heading->text = shared ? finished[0]->name + " won" : titleFor(localPlace);
   for (std::size_t j = 0; j < others.size(); ++j) {
     const std::size_t row = finished.size() + j;
     if (row == 1) setActive(at(PrizeMainObjects, 1), false);

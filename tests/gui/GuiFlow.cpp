@@ -569,8 +569,11 @@ void Flow::checkResultsWindow(GameGUIController& match) {
   for (std::size_t k = 0; k < match.playersFinished.size(); ++k)
     if (match.playersFinished[k]->id == match.playerObjects[static_cast<std::size_t>(match.myIndex)]->id) myPlace = static_cast<int>(k) + 1;
   const std::string title = text(window ? window->findDescendant("Title") : nullptr);
-  const std::string expected = myPlace == 1 ? "You won" : myPlace == 2 ? "2nd place" : myPlace == 3 ? "3rd place" : "4th place";
-  check(myPlace > 0 && title == expected, "results: titled \"" + title + "\" for place " + std::to_string(myPlace));
+  const bool shared = GameManager::Instance(*world_).passAndPlay;
+  const std::string expected = shared ? match.playersFinished.front()->name + " won"
+                               : myPlace == 1 ? "You won" : myPlace == 2 ? "2nd place" : myPlace == 3 ? "3rd place" : "4th place";
+  check((shared || myPlace > 0) && title == expected,
+        "results: titled \"" + title + "\"" + (shared ? " for the winner" : " for place " + std::to_string(myPlace)));
   for (std::size_t k = 0; k < match.playersFinished.size() && window; ++k) {
     GameObject* row = window->findDescendant(("Row " + std::to_string(k)).c_str());
     const PlayerObject& seat = *match.playersFinished[k];
