@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "server/backend/BackendLog.h"
+#include "server/common/HexDigest.h"
 #include "server/log/Log.h"
 #include "server/backend/InputRules.h"
 #include "server/backend/ServerKeptValues.h"
@@ -38,15 +39,6 @@ std::optional<std::string> readDeviceId(const BackendCall& call) {
   auto id = call.body.optionalString("deviceId", kMaxDeviceIdBytes);
   if (id && !isPrintableText(*id)) badField("deviceId", "may not contain control characters");
   return id;
-}
-
-std::string digestOf(std::string_view token) {
-  unsigned char digest[32];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-                     nullptr, 0);
-  char hex[sizeof digest * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return hex;
 }
 
 std::int64_t nowUnix() {
@@ -88,7 +80,7 @@ nlohmann::json AccountEndpoints::sessionReply(const BackendCall& call, const std
     char text[sodium_base64_ENCODED_LEN(sizeof secret, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
     sodium_bin2base64(text, sizeof text, secret, sizeof secret, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     const std::string token = std::string("dv1.") + text;
-    parts_.store->saveDeviceToken(accountId, *deviceId, digestOf(token), nowUnix() + kDeviceTokenLifetime.count());
+    parts_.store->saveDeviceToken(accountId, *deviceId, hexDigest(token), nowUnix() + kDeviceTokenLifetime.count());
     reply["deviceToken"] = token;
     reply["deviceTokenExpiresIn"] = kDeviceTokenLifetime.count();
   }
@@ -214,12 +206,7 @@ nlohmann::json AccountEndpoints::linkSocial(const BackendCall& call) {
 
 std::string AccountEndpoints::recoveryFingerprint(const std::string& passwordHash) const {
   // Ties a recovery code to the password it replaces: once the password changes, the code is void.
-  unsigned char digest[16];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(passwordHash.data()),
-                     passwordHash.size(), nullptr, 0);
-  char hex[sizeof digest * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return hex;
+  return hexDigest(passwordHash, 16);
 }
 
 nlohmann::json AccountEndpoints::sendRecovery(const BackendCall& call) {
@@ -272,7 +259,7 @@ nlohmann::json AccountEndpoints::resetPassword(const BackendCall& call) {
 nlohmann::json AccountEndpoints::loginDevice(const BackendCall& call) {
   const auto token = call.body.string("deviceToken", kMaxTokenBytes);
   checkAttempts(parts_.failedLoginsPerAccount, "", parts_.failedLoginsPerAddress, call.request.remoteAddress);
-  const auto accountId = parts_.store->accountForDeviceToken(digestOf(token), nowUnix());
+  const auto accountId = parts_.store->accountForDeviceToken(hexDigest(token), nowUnix());
   if (!accountId) {
     recordFailure("", call.request.remoteAddress);
     throw ApiError{401, "invalid_device_token", "This device is no longer logged in; log in with the password", {}};

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "server/common/HexDigest.h"
 #include "server/backend/AttemptLimiter.h"
 #include "server/backend/InputRules.h"
 #include "server/backend/PasswordHasher.h"
@@ -93,12 +94,7 @@ std::string contentDigest(const std::string& path, const Form& form, bool keyedB
     if (name == "session" || (keyedByMatch && name == "requestid")) continue;
     content += '\n' + name + '=' + value;
   }
-  unsigned char digest[32];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(content.data()), content.size(),
-                     nullptr, 0);
-  char hex[sizeof digest * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return hex;
+  return hexDigest(content);
 }
 
 }  // namespace
