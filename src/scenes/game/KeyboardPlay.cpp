@@ -8,6 +8,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
+#include "rules/BoardState.h"
+#include "rules/FixedList.h"
 #include "scenes/game/GameScene.h"
 #include "state/PlayerObject.h"
 
@@ -20,9 +22,9 @@ Button* tappable(GameObject* object) {
   return button && button->interactable ? button : nullptr;
 }
 
-// The player's pawns that wait for a tap now.
-std::vector<int> highlighted(const PlayerObject& me) {
-  std::vector<int> out;
+// The player's pawns that wait for a tap now (asked every frame: a list of fixed places).
+rules::FixedList<int, rules::kPawns> highlighted(const PlayerObject& me) {
+  rules::FixedList<int, rules::kPawns> out;
   for (std::size_t k = 0; k < me.pawns.size(); ++k) {
     GameObject* object = me.pawns[k].get();
     auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
@@ -55,7 +57,7 @@ void KeyboardPlay::Start() {
 
 bool KeyboardPlay::showMarks(bool apply) const {
   const PlayerObject* me = mySeat();
-  const std::vector<int> movable = me ? highlighted(*me) : std::vector<int>{};
+  const auto movable = me ? highlighted(*me) : rules::FixedList<int, rules::kPawns>{};
   const bool pickedMovable = std::find(movable.begin(), movable.end(), picked_) != movable.end();
   bool asShown = true;
   for (std::size_t k = 0; k < numbers.size() || k < picks.size(); ++k) {
