@@ -90,6 +90,7 @@ const char* refusalCode(Refusal refusal) {
     case Refusal::RollValue: return "RollValue";
     case Refusal::RefereeOnly: return "RefereeOnly";
     case Refusal::Malformed: return "Malformed";
+    case Refusal::ServerPlays: return "ServerPlays";
   }
   return "Malformed";
 }
@@ -106,6 +107,7 @@ const char* refusalReason(Refusal refusal) {
     case Refusal::RollValue: return "only the server rolls the dice";
     case Refusal::RefereeOnly: return "only the server sends this event";
     case Refusal::Malformed: return "the content does not fit the event";
+    case Refusal::ServerPlays: return "the turn ran out: the server plays it";
   }
   return "";
 }
@@ -143,6 +145,9 @@ MatchReferee::Fate MatchReferee::onEvent(Room& room, PeerId sender, int code, co
     case kRefused:
     case kStateSync:
     case kDiceSeed:
+    case kSeatState:
+    case kAutoTurn:
+    case kResume:
       refuse(room, sender, code, Refusal::RefereeOnly, out);
       return Fate::Handled;
     case kPawnMove:
@@ -153,6 +158,14 @@ MatchReferee::Fate MatchReferee::onEvent(Room& room, PeerId sender, int code, co
       if (!running()) refuse(room, sender, code, Refusal::NotStarted, out);
       else turnEnd(room, sender, content, out, now);
       return Fate::Handled;
+    case kTakeBack:
+      if (!running()) refuse(room, sender, code, Refusal::NotStarted, out);
+      else takeBack(room, sender, content, out);
+      return Fate::Handled;
+    case kChatMessage:
+    case kChatEmoji:
+      if (running()) noteChat(room, sender, code, content);
+      return Fate::Relay;
     default: return Fate::Relay;
   }
 }
@@ -202,6 +215,10 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   setup.first = first >= 0 && first < setup.seats ? first : 0;
   machine_.emplace(setup);
   refusals_.clear();
+  closedForRefusals_.clear();
+  chat_.clear();
+  serverPlays_ = autoTurn_ = false;
+  turnSeat_ = -1;
   stream_.reset();
   finishedTurnEndDue_ = -1;
   ++matches_;
@@ -215,7 +232,7 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   room.setServiceProperties({{kCommitmentKey, record_.commitment}, {kMatchIdKey, record_.matchId}}, out);
   note("referee_match_started", {{"match", record_.matchId}, {"seats", joined(names, ',')},
                                  {"commitment", record_.commitment}, {"by", std::to_string(room.actorOf(sender))}});
-  awaitStep(now);
+  awaitStep(room, out, now);
 }
 
 const rules::BoardState& MatchReferee::state() const {
@@ -223,13 +240,22 @@ const rules::BoardState& MatchReferee::state() const {
   return machine_ ? machine_->state() : none;
 }
 
-void MatchReferee::refuse(Room& room, PeerId sender, int code, Refusal refusal, Outbox& out) {
+void MatchReferee::refuseUncounted(Room& room, PeerId sender, int code, Refusal refusal, Outbox& out) {
   const std::string text = std::to_string(code) + ";" + refusalCode(refusal) + ";" + refusalReason(refusal);
   out.push_back(rooms::Delivery{{sender}, rooms::EventRaised{kRefused, text, kRefereeActor}});
-  const int count = ++refusals_[sender];
+  const auto counted = refusals_.find(sender);
   note("referee_refused", {{"player", room.nameOf(sender)}, {"code", std::to_string(code)},
-                           {"refusal", refusalCode(refusal)}, {"count", std::to_string(count)}});
-  if (count == settings_.refusalsBeforeClose) toClose_.push_back(sender);
+                           {"refusal", refusalCode(refusal)},
+                           {"count", std::to_string(counted == refusals_.end() ? 0 : counted->second)}});
+}
+
+void MatchReferee::refuse(Room& room, PeerId sender, int code, Refusal refusal, Outbox& out) {
+  const int count = ++refusals_[sender];
+  refuseUncounted(room, sender, code, refusal, out);
+  if (count == settings_.refusalsBeforeClose) {
+    toClose_.push_back(sender);
+    closedForRefusals_.push_back(sender);
+  }
 }
 
 std::vector<PeerId> MatchReferee::takeDevicesToClose() { return std::exchange(toClose_, {}); }
@@ -267,7 +293,9 @@ void MatchReferee::rollRequest(Room& room, PeerId sender, const EventContent& co
     return refuse(room, sender, kRollRequest, seatOf(sender) >= 0 ? Refusal::ForgedSender : Refusal::NotYourTurn, out);
   }
   if (asked[0] != machine_->turn()) return refuse(room, sender, kRollRequest, Refusal::NotYourTurn, out);
+  if (serverPlays_) return refuseUncounted(room, sender, kRollRequest, Refusal::ServerPlays, out);
   if (machine_->awaiting() != rules::Awaiting::Roll) return refuse(room, sender, kRollRequest, Refusal::RollNotAwaited, out);
+  if (!seats_[static_cast<std::size_t>(asked[0])].bot) playerActs(room, asked[0], out);
   draw(room, kDiceRoll, fairdice::kRollFaces, out, now);
 }
 
@@ -302,7 +330,7 @@ void MatchReferee::draw(Room& room, int code, int faces, Outbox& out, Clock::tim
 
 void MatchReferee::afterRoll(Room& room, Outbox& out, Clock::time_point now) {
   const int seat = machine_->turn();
-  if (!seats_[static_cast<std::size_t>(seat)].bot) return awaitStep(now);
+  if (!seats_[static_cast<std::size_t>(seat)].bot) return awaitStep(room, out, now);
   // Every device makes the computer's choice alike; the referee makes it too.
   if (machine_->awaiting() == rules::Awaiting::Move && machine_->move(seat, machine_->computerMove()).ok()) {
     return afterMove(room, seat, out, now);
@@ -318,6 +346,7 @@ void MatchReferee::pawnMove(Room& room, PeerId sender, const EventContent& conte
   if (own < 0) return refuse(room, sender, kPawnMove, Refusal::NotYourTurn, out);
   if (seat != own) return refuse(room, sender, kPawnMove, Refusal::ForgedSender, out);
   if (seat != machine_->turn()) return refuse(room, sender, kPawnMove, Refusal::NotYourTurn, out);
+  if (serverPlays_) return refuseUncounted(room, sender, kPawnMove, Refusal::ServerPlays, out);
   if (machine_->awaiting() != rules::Awaiting::Move) return refuse(room, sender, kPawnMove, Refusal::MoveNotAwaited, out);
   if (value != machine_->state().roll) return refuse(room, sender, kPawnMove, Refusal::WrongValue, out);
   if (!machine_->move(seat, pawn).ok()) return refuse(room, sender, kPawnMove, Refusal::PawnMayNotMove, out);
@@ -329,15 +358,15 @@ void MatchReferee::afterMove(Room& room, int seat, Outbox& out, Clock::time_poin
   if (machine_->over()) return endMatch(room, out);
   if (machine_->turn() != seat) {
     // The move finished the seat: the machine passed its turn at once.
-    if (!seats_[static_cast<std::size_t>(seat)].bot) finishedTurnEndDue_ = seat;
-    return awaitStep(now);
+    if (!seats_[static_cast<std::size_t>(seat)].bot && !serverPlays_) finishedTurnEndDue_ = seat;
+    return awaitStep(room, out, now);
   }
   switch (machine_->awaiting()) {
     case rules::Awaiting::BonusRoll: return draw(room, kArrowBonus, fairdice::kBonusFaces, out, now);
     case rules::Awaiting::TurnEnd:
       if (seats_[static_cast<std::size_t>(seat)].bot) return pass(room, seat, rules::PassReason::TurnOver, out, now, false);
-      return awaitStep(now);
-    default: return awaitStep(now);  // a further roll
+      return awaitStep(room, out, now);
+    default: return awaitStep(room, out, now);  // a further roll
   }
 }
 
@@ -361,6 +390,7 @@ void MatchReferee::turnEnd(Room& room, PeerId sender, const EventContent& conten
     return relayFrom(room, sender, kNextPlayerTurn, std::int32_t{own}, out);
   }
   if (own != machine_->turn()) return refuse(room, sender, kNextPlayerTurn, Refusal::NotYourTurn, out);
+  if (serverPlays_) return refuseUncounted(room, sender, kNextPlayerTurn, Refusal::ServerPlays, out);
   if (hash && *hash != positionHash(machine_->state())) {
     // The device drifted: it adopts the referee's position (nobody is shown an error).
     note("referee_resync", {{"player", room.nameOf(sender)}, {"device_hash", hashText(*hash)},
@@ -383,14 +413,12 @@ void MatchReferee::pass(Room& room, int seat, rules::PassReason reason, Outbox& 
     return;
   }
   if (announce) {
-    note("referee_turn_passed", {{"seat", std::to_string(seat)}, {"why", "the turn clock ran out"}});
+    note("referee_turn_passed", {{"seat", std::to_string(seat)}, {"why", serverPlays_ ? "the server played it" : "left"}});
     sendAll(room, kNextPlayerTurn, std::int32_t{seat}, out);
   }
   if (machine_->over()) return endMatch(room, out);
-  awaitStep(now);
+  awaitStep(room, out, now);
 }
-
-void MatchReferee::awaitStep(Clock::time_point now) { deadline_ = now + settings_.ring + settings_.grace; }
 
 void MatchReferee::endMatch(Room& room, Outbox& out) {
   deadline_.reset();
@@ -406,16 +434,14 @@ void MatchReferee::onLeft(Room& room, PeerId peer, Outbox& out, Clock::time_poin
   const int seat = seatOf(peer);
   if (seat < 0) return;
   seats_[static_cast<std::size_t>(seat)].peer = 0;
+  seats_[static_cast<std::size_t>(seat)].left = true;
+  seats_[static_cast<std::size_t>(seat)].dropped = false;
   refusals_.erase(peer);
   if (!running() || !machine_->state().seats[static_cast<std::size_t>(seat)].playing) return;
   // A leaver's pawns go back to its yard and its seat stops playing; a leaver has no place.
   pass(room, seat, rules::PassReason::Left, out, now, /*announce=*/false);
 }
 
-void MatchReferee::onClock(Room& room, Outbox& out, Clock::time_point now) {
-  if (!running() || !deadline_ || now < *deadline_) return;
-  pass(room, machine_->turn(), rules::PassReason::RingRanOut, out, now, /*announce=*/true);
-}
 
 void MatchReferee::sendAll(Room& room, int code, EventContent content, Outbox& out) {
   out.push_back(rooms::Delivery{room.allPeers(), rooms::EventRaised{code, std::move(content), kRefereeActor}});

@@ -37,6 +37,7 @@ enum class Refusal {
   RollValue,       // a device sent a dice value: only the referee rolls
   RefereeOnly,     // a code only the referee sends
   Malformed,       // the content is not what the code carries
+  ServerPlays,     // the server plays this turn (its ring ran out): the player is back from the next
 };
 const char* refusalCode(Refusal refusal);
 const char* refusalReason(Refusal refusal);
@@ -45,6 +46,9 @@ struct RefereeSettings {
   std::chrono::milliseconds ring{20000};  // a turn's time on the devices' rings
   std::chrono::milliseconds grace{2000};  // for the network
   int refusalsBeforeClose = 10;           // refusals in one match that close a device
+  std::chrono::milliseconds seatHold{60000};  // a dropped player's seat waits for him this long
+  std::chrono::milliseconds autoStep{1500};   // the pace of the steps the server plays for a seat
+  int autoTurnsBeforeComputer = 3;            // AUTO turns in a row before the computer plays the seat
   // Where each match's seed comes from: the system's CSPRNG unless a test replays a match.
   std::function<fairdice::Seed()> seedSource;
 };
@@ -65,8 +69,29 @@ class MatchReferee {
                rooms::Outbox& out, Clock::time_point now);
   // A member left (call before the room forgets it): its seat stops playing.
   void onLeft(rooms::Room& room, rooms::PeerId peer, rooms::Outbox& out, Clock::time_point now);
-  // The turn clock: when due, the turn passes to the next player.
-  std::optional<Clock::time_point> deadline() const { return deadline_; }
+  // A member's connection was lost without a leave (call before the room forgets it): a seat
+  // of a running match is held for its player (seatHold), its turns played as the away policy
+  // says; past the hold the computer plays it to the end, keeping its pawns and place. True
+  // when a seat is held; false when the drop counts as a leave (no match, or a device closed
+  // for its refusals).
+  bool onDropped(rooms::Room& room, rooms::PeerId peer, rooms::Outbox& out, Clock::time_point now);
+
+  // Why a rejoin is refused.
+  enum class RejoinRefusal { None, NotYourSeat, MatchOver, SeatLeft };
+  // May the account `name` take its seat back now (it is not a member of the room)?
+  RejoinRefusal mayRejoin(const std::string& name) const;
+  // `peer` (just joined as the seat's account, mayRejoin said None) takes its seat back: it
+  // gets the match as the referee holds it (Resume), every member the seat's new state.
+  void onRejoined(rooms::Room& room, rooms::PeerId peer, rooms::Outbox& out, Clock::time_point now);
+  // The accounts whose seats wait for them: dropped, held or played by the computer since, in
+  // a running match. A host lists them so that their devices find the way back.
+  std::vector<std::string> heldAccounts() const;
+  // A chat line of the match (the last few go to a player who comes back).
+  void noteChat(const rooms::Room& room, rooms::PeerId sender, int code, const rooms::EventContent& content);
+  // The turn clock.
+  // The next due step of the clock: the turn's or a dropped seat's hold's end.
+  std::optional<Clock::time_point> deadline() const;
+  // When the ring runs out the server plays the seat's turn (AUTO), at its own pace.
   void onClock(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
 
   // Devices that passed the refusal limit; the host closes them (and forgets them here).
@@ -99,10 +124,22 @@ class MatchReferee {
     bool bot = false;
     rooms::PeerId peer = 0;  // 0: a computer seat, or gone
     std::string clientSeed;
+    bool dropped = false;         // its connection was lost; the seat waits for its player
+    bool left = false;            // its player left: the seat no longer plays
+    bool computerPlays = false;   // the computer plays its turns until the player acts again
+    int autoTurns = 0;            // AUTO turns in a row
+    Clock::time_point heldUntil;  // a dropped seat's hold ends here (then the computer plays it)
+  };
+  struct ChatLine {
+    int code;
+    std::string sender;
+    rooms::EventContent content;
   };
 
   void start(rooms::Room& room, rooms::PeerId sender, const std::string& seatList, rooms::Outbox& out, Clock::time_point now);
   void refuse(rooms::Room& room, rooms::PeerId sender, int code, Refusal refusal, rooms::Outbox& out);
+  // A refusal that does not count towards the close: a player late for a turn the server played.
+  void refuseUncounted(rooms::Room& room, rooms::PeerId sender, int code, Refusal refusal, rooms::Outbox& out);
   // The sender may act for `seat`: his own human seat, or a computer seat when he is the master.
   bool actsFor(const rooms::Room& room, rooms::PeerId sender, int seat) const;
   int seatOf(rooms::PeerId peer) const;
@@ -123,7 +160,20 @@ class MatchReferee {
   // Passes the turn of `seat` for `reason`; announce: tell every member (the clock ran out).
   void pass(rooms::Room& room, int seat, rules::PassReason reason, rooms::Outbox& out, Clock::time_point now,
             bool announce);
-  void awaitStep(Clock::time_point now);
+  // The next step is awaited: the turn clock is set (the ring, or the server's pace when it
+  // plays the seat on turn); a turn that changed hands ends and begins here.
+  void awaitStep(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
+  // The turn of the seat on turn began: the server plays it when the computer plays that seat.
+  void turnBegan(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
+  // One step the server plays for the seat on turn: a roll, the computer's move or the turn end.
+  void serverStep(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
+  // The seat's player acted himself: its AUTO count starts again, the computer stops playing it.
+  void playerActs(rooms::Room& room, int seat, rooms::Outbox& out);
+  // Tells every member the seat's state ("here", "away" with the hold's seconds left, "computer").
+  void sendSeatState(rooms::Room& room, int seat, rooms::Outbox& out, Clock::time_point now);
+  void takeBack(rooms::Room& room, rooms::PeerId sender, const rooms::EventContent& content, rooms::Outbox& out);
+  // The match as held, for a device that comes back (a JSON object as text).
+  std::string resumeText(int seat, Clock::time_point now) const;
   void endMatch(rooms::Room& room, rooms::Outbox& out);
   // From the referee to every member, the roller included.
   void sendAll(rooms::Room& room, int code, rooms::EventContent content, rooms::Outbox& out);
@@ -150,6 +200,12 @@ class MatchReferee {
   std::optional<Clock::time_point> deadline_;
   std::map<rooms::PeerId, int> refusals_;
   std::vector<rooms::PeerId> toClose_;
+  std::vector<rooms::PeerId> closedForRefusals_;  // their drop is a leave
+  // The server plays the turn of the seat on turn (its ring ran out, or the computer plays it).
+  bool serverPlays_ = false;
+  bool autoTurn_ = false;  // that turn is an AUTO turn (it counts towards the computer taking over)
+  int turnSeat_ = -1;      // the seat whose turn began last
+  std::vector<ChatLine> chat_;  // the match's last chat lines, oldest first
 };
 
 }  // namespace quorvana::server::referee

@@ -26,7 +26,14 @@ MatchMachine::MatchMachine(const MatchSetup& setup) {
   beginTurn(std::clamp(setup.first, 0, state_.seatCount - 1));
 }
 
-MatchMachine::MatchMachine(const BoardState& state) : state_(state) {}
+MatchMachine::MatchMachine(const BoardState& state) : state_(state) {
+  // A position that holds a roll (a device that came back mid-turn): its moves are the roll's.
+  if (state_.awaiting != Awaiting::Move) return;
+  const PawnList movable = movablePawns(state_, state_.turn, state_.roll);
+  stepKind_ = RollStep::Kind::Choose;
+  stepCount_ = std::min(movable.size(), stepPawns_.size());
+  std::copy_n(movable.begin(), stepCount_, stepPawns_.begin());
+}
 
 namespace {
 

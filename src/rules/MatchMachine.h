@@ -78,7 +78,8 @@ class MatchMachine {
  public:
   // A new match: every pawn in its yard, `first` on turn awaiting its roll.
   explicit MatchMachine(const MatchSetup& setup);
-  // A match from a set-up position (scenarios, tests): `state` as given, what it awaits too.
+  // A match from a set-up position (scenarios, tests, a device that came back): `state` as
+  // given, what it awaits too (a held roll's moves are the legal moves by it).
   explicit MatchMachine(const BoardState& state);
 
   // The seat on turn rolled `value`: the step after it (RollStep::pawns are the pawns a

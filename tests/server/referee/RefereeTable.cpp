@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "fairdice/DiceStream.h"
 #include "server/referee/RefereeCodes.h"
 #include "server/referee/StateText.h"
@@ -118,6 +120,78 @@ void RefereeTable::send(int device, int code, rooms::EventContent content) { toS
 
 void RefereeTable::hold(int device, double ms) { heldUntil_[device] = now_ + ms; }
 
+void RefereeTable::drop(int index) { disconnect(index, /*leaves=*/false); }
+
+void RefereeTable::leave(int index) { disconnect(index, /*leaves=*/true); }
+
+void RefereeTable::disconnect(int index, bool leaves) {
+  Device& d = device(index);
+  std::erase_if(queue_, [&](const Message& m) { return m.to == index || m.from == index; });
+  d.gone = true;
+  rooms::Outbox out;
+  if (leaves) referee_.onLeft(room_, d.peer, out, clock());
+  else referee_.onDropped(room_, d.peer, out, clock());
+  room_.leave(d.peer, out);
+  deliver(out);
+}
+
+MatchReferee::RejoinRefusal RefereeTable::rejoin(int index) {
+  Device& d = device(index);
+  const auto refusal = referee_.mayRejoin(d.name);
+  if (refusal != MatchReferee::RejoinRefusal::None) return refusal;
+  d.gone = false;
+  rooms::Outbox out;
+  if (room_.join(d.peer, d.name, out, /*created=*/true) != rooms::RoomError::None) return MatchReferee::RejoinRefusal::NotYourSeat;
+  referee_.onRejoined(room_, d.peer, out, clock());
+  deliver(out);
+  return refusal;
+}
+
+bool RefereeTable::plays(const Device& d, int seat) const {
+  return seat == d.seat && !d.silent && !d.serverTurn && !d.computerPlays && !d.gone;
+}
+
+void RefereeTable::resume(Device& d, const std::string& text) {
+  const auto resume = nlohmann::json::parse(text);
+  rules::BoardState state = d.match.state();
+  if (!adoptStateText(resume.at("state").get<std::string>(), state)) return;
+  state.turn = resume.at("turn").get<int>();
+  const std::string awaiting = resume.at("awaiting").get<std::string>();
+  state.awaiting = awaiting == "move"      ? rules::Awaiting::Move
+                   : awaiting == "bonus"   ? rules::Awaiting::BonusRoll
+                   : awaiting == "turnEnd" ? rules::Awaiting::TurnEnd
+                                           : rules::Awaiting::Roll;
+  state.roll = resume.at("roll").get<int>();
+  state.bonusTurn = resume.at("bonusTurn").get<bool>();
+  d.match = rules::MatchMachine(state);
+  d.presence = resume.at("presence").get<std::vector<std::string>>();
+  d.computerPlays = false;
+  d.serverTurn = resume.at("serverPlays").get<bool>() && state.turn == d.seat;
+  ++d.resumes;
+  // Its dice are checked from the start again: the commitment from the room, the draws it missed from here.
+  d.dice = fairdice::DiceLedger{};
+  d.dice.matchStarted(room_.name(), room_.property(kMatchIdKey), room_.property(kCommitmentKey));
+  std::uint64_t n = 0;
+  for (const auto& draw : resume.at("draws")) {
+    const int faces = draw.at(0).get<int>();
+    d.dice.draw(faces, std::to_string(draw.at(1).get<int>()) + ";" + std::to_string(draw.at(2).get<int>()) + ";" +
+                           std::to_string(++n));
+  }
+  if (!plays(d, state.turn)) return;
+  const int from = static_cast<int>(d.peer) - 1;
+  switch (state.awaiting) {
+    case rules::Awaiting::Roll: return toServer(from, kRollRequest, std::int32_t{d.seat});
+    case rules::Awaiting::Move: {
+      const int pawn = d.match.computerMove();
+      toServer(from, kPawnMove, std::to_string(pawn) + ";" + std::to_string(d.seat) + ";" + std::to_string(state.roll));
+      if (d.match.move(d.seat, pawn).ok()) afterMove(d, d.seat);
+      return;
+    }
+    case rules::Awaiting::TurnEnd: return endMyTurn(d);
+    default: return;
+  }
+}
+
 void RefereeTable::start(const std::vector<int>& badSeed) {
   std::string list;
   for (const auto& name : seatNames_) list += (list.empty() ? "" : ";") + name;
@@ -199,6 +273,7 @@ void RefereeTable::atServer(const Message& message) {
 
 void RefereeTable::atDevice(int index, const rooms::RoomNotice& notice) {
   Device& d = device(index);
+  if (d.gone) return;
   if (const auto* changed = std::get_if<rooms::PropertiesChanged>(&notice)) {
     std::string commitment, matchId;
     for (const auto& [key, value] : changed->properties) {
@@ -249,13 +324,31 @@ void RefereeTable::onEvent(Device& d, int code, const rooms::EventContent& conte
     case kDiceSeed:
       if (d.dice.reveal(textOf(content))) d.verdict = fairdice::verdictText(*d.dice.verdict());
       return;
+    case kSeatState: {
+      const std::string text = textOf(content);
+      const std::size_t first = text.find(';'), second = text.find(';', first + 1);
+      const std::string state = text.substr(first + 1, second - first - 1);
+      if (f.empty() || f[0] < 0 || f[0] >= static_cast<int>(d.bot.size())) return;
+      d.presence.resize(d.bot.size(), "here");
+      d.presence[static_cast<std::size_t>(f[0])] = state;
+      if (f[0] != d.seat) return;
+      d.computerPlays = state == "computer";
+      // The computer plays it: the device's player comes back at once when it is no longer silent.
+      if (d.computerPlays && !d.silent) toServer(static_cast<int>(d.peer) - 1, kTakeBack, std::int32_t{d.seat});
+      return;
+    }
+    case kAutoTurn:
+      ++d.autoTurnsSeen;
+      if (!f.empty() && f[0] == d.seat) d.serverTurn = true;
+      return;
+    case kResume: return resume(d, textOf(content));
     default: return;
   }
 }
 
 void RefereeTable::afterRoll(Device& d, int seat, int value) {
   const bool bot = d.bot[static_cast<std::size_t>(seat)];
-  if (!bot && seat != d.seat) return;  // another device's move follows as its PawnMove
+  if (!bot && !plays(d, seat)) return;  // another device's (or the server's) move follows as its PawnMove
   if (d.match.awaiting() != rules::Awaiting::Move) {
     if (bot) d.match.pass(seat, rules::PassReason::TurnOver), turnBegins(d);
     else endMyTurn(d);
@@ -275,19 +368,20 @@ void RefereeTable::afterMove(Device& d, int seat) {
   const bool bot = d.bot[static_cast<std::size_t>(seat)];
   if (d.match.turn() != seat) {
     // The move finished the seat and its turn passed: its device still hands the turn over.
-    if (seat == d.seat) toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::int32_t{seat});
+    if (plays(d, seat)) toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::int32_t{seat});
+    d.serverTurn = false;
     return turnBegins(d);
   }
   switch (d.match.awaiting()) {
     case rules::Awaiting::Roll:
-      if (seat == d.seat || (bot && isMaster(d))) toServer(static_cast<int>(d.peer) - 1, kRollRequest, std::int32_t{seat});
+      if (plays(d, seat) || (bot && isMaster(d))) toServer(static_cast<int>(d.peer) - 1, kRollRequest, std::int32_t{seat});
       return;
     case rules::Awaiting::TurnEnd:
       if (bot) {
         d.match.pass(seat, rules::PassReason::TurnOver);
         return turnBegins(d);
       }
-      if (seat == d.seat) endMyTurn(d);
+      if (plays(d, seat)) endMyTurn(d);
       return;
     default: return;  // the referee draws the Arrow bonus
   }
@@ -302,13 +396,14 @@ void RefereeTable::passTurn(Device& d, int from) {
   if (d.match.over() || d.match.turn() != from) return;
   if (!d.match.pass(from, rules::PassReason::TurnOver).ok()) d.match.pass(from, rules::PassReason::RingRanOut);
   d.over = d.match.over();
+  d.serverTurn = false;
   turnBegins(d);
 }
 
 void RefereeTable::turnBegins(Device& d, double afterMs) {
   if (d.match.over() || d.match.awaiting() != rules::Awaiting::Roll) return;
   const int seat = d.match.turn();
-  const bool mine = seat == d.seat && !d.silent;
+  const bool mine = plays(d, seat);
   if (mine || (d.bot[static_cast<std::size_t>(seat)] && isMaster(d)))
     toServer(static_cast<int>(d.peer) - 1, kRollRequest, std::int32_t{seat}, afterMs);
 }
@@ -319,6 +414,8 @@ void RefereeTable::playerLeft(Device& d, const std::string& name) {
   const auto it = std::find(sortedNames_.begin(), sortedNames_.end(), name);
   if (it == sortedNames_.end() || d.match.over()) return;
   const int seat = static_cast<int>(it - sortedNames_.begin());
+  // A dropped player's seat is held: it plays on without him.
+  if (static_cast<std::size_t>(seat) < d.presence.size() && d.presence[static_cast<std::size_t>(seat)] != "here") return;
   const bool onTurn = d.match.turn() == seat;
   if (!d.match.pass(seat, rules::PassReason::Left).ok()) return;
   d.over = d.match.over();

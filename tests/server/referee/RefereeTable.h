@@ -40,6 +40,12 @@ struct Device {
   bool over = false;
   int resyncs = 0;
   bool silent = false;          // takes no turns (the clock must pass them)
+  bool gone = false;            // its connection was lost: nothing reaches it, it sends nothing
+  std::vector<std::string> presence;  // each seat's state as the server last told ("here", ...)
+  bool serverTurn = false;      // the server plays this device's turn (AUTO)
+  bool computerPlays = false;   // the computer plays this device's seat
+  int autoTurnsSeen = 0;        // AUTO marks of any seat that reached it
+  int resumes = 0;              // matches it was handed back (Resume)
   // A modified client: called when its own roll arrived, before it makes its honest move.
   std::function<void(Device&, int value, const std::vector<int>& movable)> onOwnRoll;
 };
@@ -68,6 +74,12 @@ class RefereeTable {
   void send(int device, int code, rooms::EventContent content);
   // Holds everything for `device` for `ms`, then hands it over in one go.
   void hold(int device, double ms);
+  // The device's connection is lost (no leave): what was on its way to and from it is lost too.
+  void drop(int device);
+  // The device's player leaves the room (a leave, not a drop).
+  void leave(int device);
+  // The dropped device comes back into its seat; the referee's refusal when it may not.
+  MatchReferee::RejoinRefusal rejoin(int device);
 
   Device& device(int i) { return devices_[static_cast<std::size_t>(i)]; }
   int devices() const { return static_cast<int>(devices_.size()); }
@@ -99,6 +111,12 @@ class RefereeTable {
   void passTurn(Device& d, int from);
   void turnBegins(Device& d, double afterMs = 0);
   void playerLeft(Device& d, const std::string& name);
+  // A drop or a leave of `device`: what was on its way to and from it is lost.
+  void disconnect(int device, bool leaves);
+  // The match as the referee handed it back: the device takes it up where it stands.
+  void resume(Device& d, const std::string& text);
+  // A device's own step is its to send (not the server's to play).
+  bool plays(const Device& d, int seat) const;
   static constexpr double kStartReachedMs = 2000;   // past the slowest message
   static constexpr double kReadinessWaitMs = 4000;
   void endMyTurn(Device& d);

@@ -163,20 +163,6 @@ TEST(RefereeTest, ADriftedDeviceIsResyncedSilentlyAndFinishesWithTheSameOrder) {
   expectAgreement(table, "after the resync");
 }
 
-TEST(RefereeTest, TheTurnClockPassesASilentPlayersTurns) {
-  RefereeTable table(2, 1, "Classic", 9);
-  table.device(1).silent = true;
-  table.start();
-  table.run(/*limitMs=*/8 * 3.6e6);  // every round waits out the silent player's clock
-  EXPECT_TRUE(std::any_of(table.logLines().begin(), table.logLines().end(),
-                          [](const std::string& line) { return line.rfind("referee_turn_passed", 0) == 0; }));
-  expectAgreement(table, "with a silent player");
-  if (::testing::Test::HasFailure())
-    for (const auto& l : table.logLines()) std::cerr << l << "\n";
-  // The silent seat never moved a pawn.
-  for (const auto& pawn : table.referee().state().seats[1].pawns) EXPECT_EQ(pawn.position, rules::kYard);
-}
-
 TEST(RefereeTest, AStartThatLeavesAMemberOutOrNamesAStrangerStartsNothing) {
   for (const char* list : {"A0F0F0F0F0F0F0F0;_BOT0", "A0F0F0F0F0F0F0F0;B0F0F0F0F0F0F0F0;Z0", "A0F0F0F0F0F0F0F0"}) {
     RefereeTable table(2, 0, "Classic", 2);
