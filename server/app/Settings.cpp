@@ -133,6 +133,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   long long requestMs = net.requestTimeout.count(), handshakeMs = net.handshakeTimeout.count(),
             authMs = net.authTimeout.count(), idleMs = net.idleTimeout.count(), closeMs = net.closeTimeout.count(),
             lobbyMs = net.lobbyInterval.count(), shutdownMs = net.shutdownTimeout.count();
+  long long turnRingMs = net.turnRing.count(), seatHoldMs = net.seatHold.count();
   std::string dataDir = settings.dataDir.string(), tokenKeyFile;
 
   std::map<std::string, CLI::Option*> options;
@@ -211,6 +212,12 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                                     "referee every match: committed dice drawn by the server, illegal moves refused "
                                     "(for clients that ask the server to roll)")
                            ->envname(envName("referee"));
+  add("turn-ring-ms", turnRingMs, "refereed matches: a turn step's time before the server plays it (AUTO)")
+      ->check(CLI::Range(1000, 600000));
+  add("seat-hold-ms", seatHoldMs,
+      "refereed matches: a dropped player's seat is held this long, then the computer plays it (a room's property sh "
+      "may set its own)")
+      ->check(CLI::Range(1000, 3600000));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 
@@ -258,6 +265,8 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   net.closeTimeout = std::chrono::milliseconds(closeMs);
   net.lobbyInterval = std::chrono::milliseconds(lobbyMs);
   net.shutdownTimeout = std::chrono::milliseconds(shutdownMs);
+  net.turnRing = std::chrono::milliseconds(turnRingMs);
+  net.seatHold = std::chrono::milliseconds(seatHoldMs);
 
   const bool nameChars = std::all_of(settings.nodeName.begin(), settings.nodeName.end(), [](unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '-' || c == '.';

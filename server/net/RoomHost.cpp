@@ -111,6 +111,9 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   auto host = std::make_shared<RoomHost>(loop, name, options, limits_, version);
   host->refereed = refereed_;
   host->books = refereed_ ? books_ : nullptr;
+  host->hosts = this;
+  host->turnRing = turnRing_;
+  host->seatHold = seatHold_;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   logLine(LogLevel::Info, "room_created",
@@ -160,8 +163,23 @@ void RoomHosts::releaseAll() {
   }
 }
 
+void RoomHosts::listHeldSeats(const std::string& version, const std::string& room,
+                              const std::vector<std::string>& accounts) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(heldSeats_, [&](const auto& entry) { return entry.first.first == version && entry.second == room; });
+  for (const auto& account : accounts) heldSeats_[RoomKey{version, account}] = room;
+}
+
+std::string RoomHosts::heldSeatOf(const std::string& version, const std::string& account) {
+  std::lock_guard lock(mutex_);
+  auto it = heldSeats_.find(RoomKey{version, account});
+  return it == heldSeats_.end() ? std::string() : it->second;
+}
+
 void RoomHosts::afterChange(RoomHost& host, bool seated) {
-  if (!host.room.empty()) {
+  if (host.gone) return;  // removed already
+  // A room whose match holds a dropped player's seat stays, empty or not, until its match ends.
+  if (!host.room.empty() || refereeHoldsRoom(host)) {
     publishRoomState(lobby_, host.appVersion, host.room, seated);
     return;
   }

@@ -23,6 +23,7 @@ namespace quorvana::server::net {
 
 struct RoomReferee;  // RoomReferee.h
 class MatchBookingDesk;  // MatchBooking.h
+class RoomHosts;
 struct RoomRefereeDeleter {
   void operator()(RoomReferee* referee) const;
 };
@@ -41,6 +42,9 @@ struct RoomHost {
   bool refereed = false;  // the server referees this room's matches
   std::unique_ptr<RoomReferee, RoomRefereeDeleter> referee;  // made at the first game event
   MatchBookingDesk* books = nullptr;  // refereed matches book stakes and prizes here
+  RoomHosts* hosts = nullptr;         // the set it belongs to (held seats are listed there)
+  std::chrono::milliseconds turnRing{20000};  // a refereed turn step's ring
+  std::chrono::milliseconds seatHold{60000};  // a dropped player's seat is held this long
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -75,6 +79,17 @@ class RoomHosts {
   void refereeMatches(bool on) { refereed_ = on; }
   // Refereed rooms built from now on book their matches' stakes and prizes there.
   void bookMatches(MatchBookingDesk* books) { books_ = books; }
+  // The turn ring and the seat hold of refereed rooms built from now on.
+  void refereeTimes(std::chrono::milliseconds ring, std::chrono::milliseconds seatHold) {
+    turnRing_ = ring;
+    seatHold_ = seatHold;
+  }
+
+  // The accounts whose seats the match of `room` holds for them (a dropped connection), so
+  // that a device of theirs finds its way back; replaces what the room listed before.
+  void listHeldSeats(const std::string& version, const std::string& room, const std::vector<std::string>& accounts);
+  // The room that holds a seat for `account`; empty when none.
+  std::string heldSeatOf(const std::string& version, const std::string& account);
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -117,6 +132,8 @@ class RoomHosts {
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
+  std::chrono::milliseconds turnRing_{20000}, seatHold_{60000};  // set once, before the first session
+  std::map<RoomKey, std::string> heldSeats_;  // (app version, account) -> room; under the lock
 };
 
 }  // namespace quorvana::server::net

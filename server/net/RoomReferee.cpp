@@ -12,16 +12,27 @@ namespace quorvana::server::net {
 using namespace quorvana::server::rooms;
 namespace referee = quorvana::server::referee;
 
+namespace {
+
+referee::RefereeSettings settingsOf(const RoomHost& host) {
+  referee::RefereeSettings settings;
+  settings.ring = host.turnRing;
+  settings.seatHold = host.seatHold;
+  return settings;
+}
+
+}  // namespace
+
 struct RoomReferee {
-  explicit RoomReferee(EventLoop& loop)
-      : match(referee::RefereeSettings{},
+  explicit RoomReferee(const RoomHost& host)
+      : match(settingsOf(host),
               [](const std::string& event, const std::vector<std::pair<std::string, std::string>>& fields) {
                 std::vector<LogField> line;
                 line.reserve(fields.size());
                 for (const auto& [key, value] : fields) line.push_back(LogField{key, value});
                 logLine(LogLevel::Info, event, line);
               }),
-        clock(loop.io()) {}
+        clock(host.loop.io()) {}
 
   referee::MatchReferee match;
   boost::asio::steady_timer clock;
@@ -30,6 +41,7 @@ struct RoomReferee {
   int bookedNumber = 0;
   bool bookedOpen = false;
   MatchStart booked;
+  std::vector<std::string> listedHeld;  // the held seats the room's set lists
 };
 
 namespace {
@@ -95,7 +107,13 @@ bool refereesCode(int code) {
     case referee::kReadyToPlay:
     case kStakeBooked:
     case kPrizeBooked:
-    case kStakeRefused: return true;
+    case kStakeRefused:
+    case referee::kSeatState:
+    case referee::kAutoTurn:
+    case referee::kTakeBack:
+    case referee::kResume:
+    case referee::kChatMessage:  // kept for a player who comes back
+    case referee::kChatEmoji: return true;
     default: return false;
   }
 }
@@ -109,13 +127,40 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, 
                                                              referee::kRefereeActor}});
     return true;
   }
-  if (!host->referee) host->referee.reset(new RoomReferee(host->loop));
+  if (!host->referee) host->referee.reset(new RoomReferee(*host));
   return host->referee->match.onEvent(host->room, peer, code, content, out, referee::Clock::now()) ==
          referee::MatchReferee::Fate::Handled;
 }
 
 void refereeLeave(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& out) {
   if (host->referee) host->referee->match.onLeft(host->room, peer, out, referee::Clock::now());
+}
+
+bool refereeDrop(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& out) {
+  if (!host->referee) return false;
+  if (host->books && host->books->stopping()) {
+    refereeLeave(host, peer, out);
+    return false;
+  }
+  return host->referee->match.onDropped(host->room, peer, out, referee::Clock::now());
+}
+
+bool refereeHoldsRoom(const RoomHost& host) { return host.referee && !host.referee->match.heldAccounts().empty(); }
+
+std::pair<std::string, std::string> refereeRejoinRefusal(const RoomHost& host, const std::string& account) {
+  using Refusal = referee::MatchReferee::RejoinRefusal;
+  const Refusal refusal = host.referee ? host.referee->match.mayRejoin(account) : Refusal::NotYourSeat;
+  switch (refusal) {
+    case Refusal::None: return {};
+    case Refusal::NotYourSeat: return {"NotYourSeat", "no seat of this match waits for this account"};
+    case Refusal::MatchOver: return {"MatchOver", "the match has ended"};
+    case Refusal::SeatLeft: return {"SeatLeft", "this account left the match"};
+  }
+  return {"NotYourSeat", ""};
+}
+
+void refereeRejoined(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& out) {
+  if (host->referee) host->referee->match.onRejoined(host->room, peer, out, referee::Clock::now());
 }
 
 void refereeRoomGone(RoomHost& host, Metrics& metrics) {
@@ -141,6 +186,13 @@ void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
       logLine(LogLevel::Warn, "referee_closed_device", {{"room", host->room.name()}, {"conn", std::to_string(peer)}});
       connection->close(CloseCode::PolicyViolation, "too many refused events");
     }
+  }
+  if (auto held = referee->match.heldAccounts(); held != referee->listedHeld && host->hosts) {
+    const bool released = held.empty();
+    host->hosts->listHeldSeats(host->appVersion, host->room.name(), held);
+    referee->listedHeld = std::move(held);
+    // An empty room kept for a held seat goes once its match no longer holds one.
+    if (released && host->room.empty()) return host->hosts->afterChange(*host);
   }
   // The clock's timer is set only when nothing is armed or the deadline came earlier: every
   // step of a match moves its deadline later, and setting a timer on each step would cost a

@@ -20,10 +20,21 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, int
                   rooms::Outbox& out);
 // A member is leaving (before the room forgets it).
 void refereeLeave(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, rooms::Outbox& out);
+// A member's connection was lost (before the room forgets it): its seat in a running match is
+// held for it (true), or the drop counts as a leave (false; so too while the server stops).
+bool refereeDrop(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, rooms::Outbox& out);
+// The room stays while its match holds a dropped player's seat, even with nobody in it.
+bool refereeHoldsRoom(const RoomHost& host);
+// Why `account` may not take a seat back in the room's match: the code and reason of the
+// error, or an empty code when it may.
+std::pair<std::string, std::string> refereeRejoinRefusal(const RoomHost& host, const std::string& account);
+// `peer` joined again as the account of a held seat: it takes it back and is handed the match.
+void refereeRejoined(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, rooms::Outbox& out);
 // The room was emptied and removed with its match's books open: while the server stops the
 // stakes go back, else the match is booked as it stands.
 void refereeRoomGone(RoomHost& host, Metrics& metrics);
-// After `out` was delivered: closes devices past the refusal limit and sets the turn clock.
+// After `out` was delivered: closes devices past the refusal limit, lists the held seats, sets
+// the turn clock and removes an empty room whose match ended.
 void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics);
 
 }  // namespace quorvana::server::net

@@ -42,13 +42,13 @@ void RoomsSession::onMessage(std::string_view text, Connection& connection) {
 
 void RoomsSession::onClosed() {
   closed_ = true;
-  leaveAll();
+  leaveAll(/*dropped=*/true);
 }
 
-void RoomsSession::leaveAll() {
+void RoomsSession::leaveAll(bool dropped) {
   if (inLobby_) service_->leaveLobby(identity_.appVersion, peer_);
   inLobby_ = false;
-  if (room_) leaveRoom(std::move(room_), nullptr);
+  if (room_) leaveRoom(std::move(room_), nullptr, dropped);
 }
 
 void RoomsSession::reply(std::string text) {
@@ -165,6 +165,10 @@ void RoomsSession::handle(std::string_view line, Connection& connection) {
     leaveRoom(std::move(room_), this->connection());
   } else if (op == "setProperties") {
     setProperties(message);
+  } else if (op == "findMatch") {
+    findMatch();
+  } else if (op == "rejoinMatch") {
+    rejoinMatch(message);
   } else if (op == "auth") {
     badMessage(op, "already authenticated");
   } else {
@@ -439,16 +443,57 @@ void RoomsSession::entered(const std::shared_ptr<RoomHost>& host) {
 }
 
 // Leaves `host`; `connection` (when still open) gets the "left" notice.
-void RoomsSession::leaveRoom(std::shared_ptr<RoomHost> host, std::shared_ptr<Connection> connection) {
+void RoomsSession::leaveRoom(std::shared_ptr<RoomHost> host, std::shared_ptr<Connection> connection, bool dropped) {
   events_.clear();
-  runOn(host, [service = service_, host, connection, peer = peer_]() {
+  runOn(host, [service = service_, host, connection, peer = peer_, dropped]() {
     Outbox out;
-    if (host->room.isMember(peer)) refereeLeave(host, peer, out);
+    if (host->room.isMember(peer)) dropped ? void(refereeDrop(host, peer, out)) : refereeLeave(host, peer, out);
     if (!host->room.leave(peer, out)) return;
     std::erase_if(host->members, [peer](const auto& member) { return member.first == peer; });
     host->deliver(out, service->metrics, peer, connection);
     afterReferee(host, service->metrics);
     service->hosts.afterChange(*host);
+  });
+}
+
+void RoomsSession::findMatch() {
+  const std::string room = service_->hosts.heldSeatOf(identity_.appVersion, identity_.userName);
+  reply(json{{"type", "heldMatch"}, {"name", room.empty() ? json(nullptr) : json(room)}}.dump());
+}
+
+void RoomsSession::rejoinMatch(const json& message) {
+  static constexpr std::string_view op = "rejoinMatch";
+  if (room_ || pending_) return refuse(op, RoomError::AlreadyInRoom);
+  auto it = message.find("name");
+  if (it == message.end() || !it->is_string()) return badMessage(op, "rejoinMatch needs the text name");
+  const std::string& name = it->get_ref<const std::string&>();
+  if (!validName(name, service_->limits)) return refuse(op, RoomError::BadName);
+  auto host = service_->hosts.find(identity_.appVersion, name);
+  if (!host) return refuse(op, RoomError::NotFound);
+  auto connection = this->connection();
+  if (!connection) return;
+  beginJoin();
+  runOn(host, [self = shared_from_this(), host, connection]() {
+    auto [code, reason] = host->gone ? std::pair<std::string, std::string>{"NotFound", "no room with this name"}
+                                     : refereeRejoinRefusal(*host, self->identity_.userName);
+    Outbox out;
+    if (code.empty()) {
+      const RoomError error = host->room.rejoin(self->peer_, self->identity_.userName, out);
+      if (error == RoomError::None) {
+        refereeRejoined(host, self->peer_, out);
+        self->joinedOnHost(host, out, connection, /*seated=*/false);
+        afterReferee(host, self->service_->metrics);
+        return;
+      }
+      code = std::string(errorCode(error));
+      reason = std::string(errorReason(error));
+    }
+    logLine(LogLevel::Info, "rejoin_refused", {{"room", host->room.name()}, {"user", self->identity_.userName}, {"code", code}});
+    connection->post([self, code = std::move(code), reason = std::move(reason)] {
+      self->pending_ = false;
+      self->service_->metrics.error(ErrorKind::Refused);
+      self->reply(writeError(op, code, reason));
+    });
   });
 }
 

@@ -44,7 +44,8 @@ class RoomsSession : public std::enable_shared_from_this<RoomsSession> {
   void handle(std::string_view line, Connection& connection);
   bool plainEvent(std::string_view line, Connection& connection);
   void refereePlainEvent(int code, std::string_view contentJson);
-  void leaveAll();
+  // `dropped`: the connection was lost, not left.
+  void leaveAll(bool dropped = false);
   void reply(std::string text);
   void refuse(std::string_view op, rooms::RoomError error);
   std::chrono::milliseconds joinPause();
@@ -71,7 +72,12 @@ class RoomsSession : public std::enable_shared_from_this<RoomsSession> {
   void joinedOnHost(const std::shared_ptr<RoomHost>& host, rooms::Outbox& out, const std::shared_ptr<Connection>& connection,
                     bool seated);
   void entered(const std::shared_ptr<RoomHost>& host);
-  void leaveRoom(std::shared_ptr<RoomHost> host, std::shared_ptr<Connection> connection);
+  // `dropped`: the connection was lost (not a leave): a refereed match holds the seat.
+  void leaveRoom(std::shared_ptr<RoomHost> host, std::shared_ptr<Connection> connection, bool dropped = false);
+  // The room whose match holds a seat for this account, if any ("Back to your match").
+  void findMatch();
+  // Takes a held seat back: the room's referee says whether this account may.
+  void rejoinMatch(const nlohmann::json& message);
   void setProperties(const nlohmann::json& message);
 
   std::shared_ptr<RoomsService> service_;

@@ -53,6 +53,10 @@ struct ServerConfig {
   // The server referees every match of its rooms (server/referee): dice drawn here, moves and
   // turn ends checked. Off while clients still roll on the device.
   bool refereeMatches = false;
+  // A refereed turn step's ring (the devices show 20 s; tests shorten it) and how long a
+  // dropped player's seat is held for him (a room's property "sh", in seconds, may set its own).
+  std::chrono::milliseconds turnRing{20000};
+  std::chrono::milliseconds seatHold{60000};
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503

@@ -211,6 +211,8 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
     setup.computer[s] = seat.bot;
     seats_.push_back(std::move(seat));
   }
+  const int hold = room.intProperty(kSeatHoldKey, 0);
+  seatHold_ = hold >= 10 && hold <= 600 ? std::chrono::milliseconds(hold * 1000) : settings_.seatHold;
   const int first = room.intProperty("fp", 0);
   setup.first = first >= 0 && first < setup.seats ? first : 0;
   machine_.emplace(setup);

@@ -46,7 +46,8 @@ struct RefereeSettings {
   std::chrono::milliseconds ring{20000};  // a turn's time on the devices' rings
   std::chrono::milliseconds grace{2000};  // for the network
   int refusalsBeforeClose = 10;           // refusals in one match that close a device
-  std::chrono::milliseconds seatHold{60000};  // a dropped player's seat waits for him this long
+  std::chrono::milliseconds seatHold{60000};  // a dropped player's seat waits for him this long (a
+                                              // room's property "sh" in seconds, 10-600, sets its own)
   std::chrono::milliseconds autoStep{1500};   // the pace of the steps the server plays for a seat
   int autoTurnsBeforeComputer = 3;            // AUTO turns in a row before the computer plays the seat
   // Where each match's seed comes from: the system's CSPRNG unless a test replays a match.
@@ -206,6 +207,7 @@ class MatchReferee {
   bool autoTurn_ = false;  // that turn is an AUTO turn (it counts towards the computer taking over)
   int turnSeat_ = -1;      // the seat whose turn began last
   std::vector<ChatLine> chat_;  // the match's last chat lines, oldest first
+  std::chrono::milliseconds seatHold_{60000};  // this match's: the room's own or the settings'
 };
 
 }  // namespace quorvana::server::referee

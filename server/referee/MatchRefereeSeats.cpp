@@ -60,7 +60,7 @@ bool MatchReferee::onDropped(Room& room, PeerId peer, Outbox& out, Clock::time_p
   Seat& seat = seats_[static_cast<std::size_t>(index)];
   seat.peer = 0;
   seat.dropped = true;
-  seat.heldUntil = now + settings_.seatHold;
+  seat.heldUntil = now + seatHold_;
   refusals_.erase(peer);
   note("referee_seat_held", {{"seat", std::to_string(index)}, {"player", seat.name},
                              {"seconds", std::to_string(secondsUntil(seat.heldUntil, now))}});

@@ -25,6 +25,8 @@ inline constexpr int kReadyToPlay = 179;     // device: its client seed (32 hex 
 // The room properties the referee sets when a match starts.
 inline constexpr const char* kCommitmentKey = "dc";  // SHA-256 commitment of the match seed, hex
 inline constexpr const char* kMatchIdKey = "mi";     // the match's id within the room
+// A room's own seat hold in seconds (10-600), read at a match's start; else the server's.
+inline constexpr const char* kSeatHoldKey = "sh";
 
 // The actor number the referee's own events carry (no member has it).
 inline constexpr int kRefereeActor = 0;

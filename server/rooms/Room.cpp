@@ -159,8 +159,16 @@ std::vector<PeerId> Room::allPeers() const {
 }
 
 RoomError Room::join(PeerId peer, const std::string& playerName, Outbox& out, bool created) {
+  return admit(peer, playerName, out, created, /*evenClosed=*/created);
+}
+
+RoomError Room::rejoin(PeerId peer, const std::string& playerName, Outbox& out) {
+  return admit(peer, playerName, out, /*created=*/false, /*evenClosed=*/true);
+}
+
+RoomError Room::admit(PeerId peer, const std::string& playerName, Outbox& out, bool created, bool evenClosed) {
   if (isMember(peer)) return RoomError::AlreadyInRoom;
-  if (!created && !options_.isOpen) return RoomError::Closed;
+  if (!evenClosed && !options_.isOpen) return RoomError::Closed;
   if (playerCount() >= options_.maxPlayers) return RoomError::Full;
   for (const auto& member : members_) {
     if (member.info.name == playerName) return RoomError::NameInUse;

@@ -42,6 +42,10 @@ class Room {
   // `created` marks the creator's own first join, which ignores the open flag.
   RoomError join(PeerId peer, const std::string& playerName, Outbox& out, bool created = false);
 
+  // A player of the room's running match takes his held seat back (the referee said he may):
+  // as join, but a closed room takes him in.
+  RoomError rejoin(PeerId peer, const std::string& playerName, Outbox& out);
+
   // Removes `peer`; the others get PlayerLeft and, when the master left, MasterChanged naming
   // the member with the lowest actor number. Returns false when `peer` was not a member.
   bool leave(PeerId peer, Outbox& out);
@@ -64,6 +68,7 @@ class Room {
   };
 
   const Member* find(PeerId peer) const;
+  RoomError admit(PeerId peer, const std::string& playerName, Outbox& out, bool created, bool evenClosed);
   std::vector<PeerId> peersExcept(PeerId peer) const;
   std::string name_;
   RoomOptions options_;

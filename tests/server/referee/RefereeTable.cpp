@@ -141,7 +141,7 @@ MatchReferee::RejoinRefusal RefereeTable::rejoin(int index) {
   if (refusal != MatchReferee::RejoinRefusal::None) return refusal;
   d.gone = false;
   rooms::Outbox out;
-  if (room_.join(d.peer, d.name, out, /*created=*/true) != rooms::RoomError::None) return MatchReferee::RejoinRefusal::NotYourSeat;
+  if (room_.rejoin(d.peer, d.name, out) != rooms::RoomError::None) return MatchReferee::RejoinRefusal::NotYourSeat;
   referee_.onRejoined(room_, d.peer, out, clock());
   deliver(out);
   return refusal;
