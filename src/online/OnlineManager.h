@@ -16,6 +16,7 @@
 //   OnlineManagerEvents.cpp    the room-level events (start, computer fill-in, readiness)
 //   OnlineManagerChat.cpp      the chat service's connection and its fresh tokens
 //   OnlineManagerFriends.cpp   the friends list, presence and private-room invitations
+//   OnlineManagerRejoin.cpp    the way back into a match whose connection was lost
 //
 // Work of one room never acts on the next: every room joined or left starts a new room epoch;
 // pending fill-in calls, start calls and computer-seat routines are cancelled then, and
@@ -170,6 +171,17 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void receivePrivateMessage(const std::string& sender, const std::string& message);
   void receiveStatus(const std::string& user, int status);
 
+  // ---- back to a match (OnlineManagerRejoin.cpp)
+  // The room whose match holds a seat for this account (its connection there was lost);
+  // empty when none. Asked at every arrival at the master connection.
+  const std::string& heldMatch() const { return heldMatch_; }
+  // The room service answered the question since the login.
+  bool heldMatchAnswered() const { return heldMatchAnswered_; }
+  // "Back to your match": asks for the held seat; the match scene opens once the server hands
+  // the match over. False when there is none to take or the request cannot go now.
+  bool backToMatch();
+  void onHeldMatch(const std::string& room) override;
+
   // ---- room-level events (OnlineManagerEvents.cpp)
   void OnEvent(int eventcode, const EventContent& content, int senderid);
 
@@ -242,6 +254,14 @@ class OnlineManager : public Component, public RoomConnectionListener {
   // room's rules whatever it chose. False (and a
   // log line) when one of them is there but unreadable; the device's own value stays then.
   bool takeRoomRules(const RoomProperties& properties);
+  // Back to a match: the room took the seat back, or refused it; the server's match (its
+  // Resume event) opens the match scene.
+  void rejoinedRoom(const RoomState& room);
+  void rejoinRefused(const RoomFailure& failure);
+  void onResume(const std::string& text);
+  std::string heldMatch_;
+  bool heldMatchAnswered_ = false;
+  bool rejoining_ = false;  // a rejoin is on its way
 
  public:
   // True from a login that found no server, or a dropped room connection, until the server

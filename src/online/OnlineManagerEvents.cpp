@@ -35,6 +35,10 @@ void OnlineManager::OnEvent(int eventcode, const EventContent& content, int send
       }
       LoadBots();
       return;
+    case kResumeEventCode:
+      if (senderid != kServerActor) return;
+      if (const auto* text = std::get_if<std::string>(&content)) onResume(*text);
+      return;
     case code(NetEventCode::ReadyToPlay):
       gm.readyPlayersCount += 1;
       readyToPlayRecord(world()).note(service->roomName(), roomNameOfActor(world(), senderid));

@@ -78,7 +78,10 @@ void OnlineManager::onConnectedToMaster() {
   connectBackoff_.reset();
   serverAnswered();
   isInMaster = true;
-  if (RoomConnection* room = connection()) room->joinLobby();
+  if (RoomConnection* room = connection()) {
+    room->findHeldMatch();
+    room->joinLobby();
+  }
 }
 
 void OnlineManager::onJoinedLobby() { isInLobby = true; }
@@ -193,6 +196,7 @@ void OnlineManager::onCreateRoomFailed(const RoomFailure& failure) {
 }
 
 void OnlineManager::onJoinRoomFailed(const RoomFailure& failure) {
+  if (rejoining_) return rejoinRefused(failure);
   log().write("Join room failed: " + failure.code + " " + failure.reason);
   if (GameManager::Instance(world()).type == MyGameType::Private) {
     if (SeatsView* seats = screen()) seats->ShowJoinFailed(failure.reason);
@@ -238,6 +242,7 @@ void OnlineManager::onCreatedRoom(const RoomState& room) {
 }
 
 void OnlineManager::onJoinedRoom(const RoomState& room) {
+  if (rejoining_) return rejoinedRoom(room);
   if (!roomOwner) beginRoomWork();  // the creator began this room's work when it was created
   log().write("Joined room " + room.name);
   GameManager& gm = GameManager::Instance(world());

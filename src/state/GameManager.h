@@ -95,6 +95,9 @@ class GameManager {
   bool roomOwner = false;
   std::string GameScene = "GameScene";
   bool gameSceneStarted = false;
+  // The match as the server holds it for a seat taken back (its Resume text); the match scene
+  // takes it up, then it is cleared. Empty for a match that starts.
+  std::string resumedMatch;
 
   // ---- room, opponents and invitations
   int readyPlayersCount = 1;

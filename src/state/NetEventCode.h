@@ -23,6 +23,15 @@ constexpr int kPrizeBookedEventCode = 66;
 constexpr int kStakeRefusedEventCode = 67;
 constexpr int kServerActor = 0;
 
+// Held seats and the away policy (docs/protocol.md, "Away policy", "Drops and rejoins"), all
+// from the server but TakeBack: a seat's state "seat;here|away|computer;seconds", an AUTO turn
+// "seat;count", its player acts again (the player index), the match for a device that came back
+// (a JSON object as text).
+constexpr int kSeatStateEventCode = 68;
+constexpr int kAutoTurnEventCode = 69;
+constexpr int kTakeBackEventCode = 70;
+constexpr int kResumeEventCode = 71;
+
 // Codes raised without a name and handled by nobody.
 constexpr int kFriendButtonEventCode = 192;
 constexpr int kGameInitEventCode = 198;

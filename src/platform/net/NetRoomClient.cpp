@@ -99,7 +99,7 @@ bool redirectUrl(const std::string& url) {
 
 std::optional<RoomRequest> requestOf(const std::string& op) {
   if (op == "createRoom") return RoomRequest::Create;
-  if (op == "joinRoom") return RoomRequest::Join;
+  if (op == "joinRoom" || op == "rejoinMatch") return RoomRequest::Join;
   if (op == "joinRandom") return RoomRequest::JoinRandom;
   if (op == "joinRandomOrCreate") return RoomRequest::JoinRandomOrCreate;
   return std::nullopt;
@@ -166,6 +166,13 @@ struct NetRoomClient::Incoming {
   }
 
   static void lobbyLeft(NetRoomClient& c, const json&) { c.lobbyLeft(); }
+
+  static void heldMatch(NetRoomClient& c, const json& message) {
+    auto name = message.find("name");
+    if (name == message.end() || !(name->is_null() || (name->is_string() && name->get_ref<const std::string&>().size() <= 64)))
+      return c.log("Rooms: bad heldMatch, dropped");
+    c.heldMatch(name->is_null() ? std::string() : name->get<std::string>());
+  }
 
   static void joined(NetRoomClient& c, const json& message) {
     RoomState room;
@@ -345,6 +352,7 @@ void NetRoomClient::handleLine(const std::string& line) {
       {"playerEntered", &Incoming::playerEntered}, {"playerLeft", &Incoming::playerLeft},
       {"masterChanged", &Incoming::masterChanged}, {"propertiesChanged", &Incoming::propertiesChanged},
       {"event", &Incoming::event}, {"error", &Incoming::error}, {"redirect", &Incoming::redirect},
+      {"heldMatch", &Incoming::heldMatch},
   };
   for (const auto& [name, handler] : kHandlers) {
     if (type == name) return handler(*this, message);
@@ -402,6 +410,16 @@ bool NetRoomClient::joinRandomOrCreateRoom(const RoomProperties& expected, int m
                                                               {"expected", propertiesJson(expected)},
                                                               {"maxPlayers", std::max(0, maxPlayers)},
                                                               {"options", optionsJson(options)}}));
+}
+
+bool NetRoomClient::findHeldMatch() {
+  if (!canUseLobby()) return false;
+  socket_->send(R"({"type":"findMatch"})");
+  return true;
+}
+
+bool NetRoomClient::rejoinMatch(const std::string& name) {
+  return request(RoomRequest::Join, wire::dump({{"type", "rejoinMatch"}, {"name", name}}));
 }
 
 bool NetRoomClient::leaveRoom() {

@@ -46,6 +46,8 @@ class NetRoomClient final : public RoomClientBase {
   bool joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) override;
   bool setRoomOpen(bool open) override;
   bool setRoomVisible(bool visible) override;
+  bool findHeldMatch() override;
+  bool rejoinMatch(const std::string& name) override;
 
  private:
   struct Incoming;  // the readers of the server's messages, in the .cpp

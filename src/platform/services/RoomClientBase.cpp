@@ -89,6 +89,10 @@ void RoomClientBase::lobbyChanged(std::vector<LobbyRoom> changed, const std::vec
   listeners_.notify([this](RoomConnectionListener& l) { l.onRoomListUpdate(lobby_); });
 }
 
+void RoomClientBase::heldMatch(const std::string& room) {
+  listeners_.notify([&room](RoomConnectionListener& l) { l.onHeldMatch(room); });
+}
+
 void RoomClientBase::lobbyLeft() {
   if (state_ != RoomConnectionState::InLobby) return;
   state_ = RoomConnectionState::AtMaster;

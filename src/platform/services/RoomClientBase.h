@@ -63,6 +63,7 @@ class RoomClientBase : public RoomService, public RoomConnection {
   bool lobbyJoined(std::vector<LobbyRoom> rooms);
   void lobbyChanged(std::vector<LobbyRoom> changed, const std::vector<std::string>& removed);
   void lobbyLeft();
+  void heldMatch(const std::string& room);
   bool joined(RoomState room, bool created);               // Joining -> InRoom
   bool left();                                             // Leaving (or InRoom) -> AtMaster
   void playerEntered(const RoomPlayer& player);

@@ -121,6 +121,8 @@ class RoomConnectionListener {
   // A member (this device included) changed the room's properties or its open/visible flags.
   virtual void onRoomPropertiesChanged(const RoomState& /*room*/) {}
   virtual void onDisconnected(const RoomDisconnect& /*cause*/) {}
+  // The answer to findHeldMatch: the room whose match holds a seat for this account, or empty.
+  virtual void onHeldMatch(const std::string& /*room*/) {}
 };
 
 class RoomConnection {
@@ -163,6 +165,15 @@ class RoomConnection {
   // Back to the master connection: onLeftRoom, then onConnectedToMaster. The others get a
   // player-left notice (RoomService). False when not in a room.
   virtual bool leaveRoom() = 0;
+
+  // Asks which running match holds a seat for this account (its connection there was lost):
+  // answers onHeldMatch. False when not at the master connection or the service has no seats
+  // to hold (its rooms referee no match).
+  virtual bool findHeldMatch() { return false; }
+  // Takes the held seat in room `name` back, closed rooms too. Answers onJoinedRoom (the
+  // match as held follows as an event from the server) or onJoinRoomFailed ("NotYourSeat",
+  // "MatchOver", "SeatLeft", "NotFound", ...).
+  virtual bool rejoinMatch(const std::string& /*name*/) { return false; }
 
   // Open: further players may join. Visible: listed in the lobby and found by random joins.
   // Every member sees onRoomPropertiesChanged. False when not in a room.

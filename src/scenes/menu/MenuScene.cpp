@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "menus/BackToMatchOffer.h"
 #include "menus/ControlAvatars.h"
 #include "menus/ComputerLevelChoice.h"
 #include "menus/GameConfigrationController.h"
@@ -293,6 +294,15 @@ MenuSceneObjects buildMenuScene(World& world) {
   look::place(menuCanvas, {0, 0}, {720, 1280});
   out.menuCanvas = menuCanvas.handle();
   menu.menuCanvas = menuCanvas.handle();
+  // Over everything else while a match holds a seat for this account.
+  auto& offer = menuCanvas.AddComponent<BackToMatchOffer>();
+  Ref<BackToMatchOffer> offerRef(&offer);
+  GameObject& backToMatch = look::button(world, &menuCanvas, BackToMatchOffer::kButtonName, "Back to your match", {0, 335}, {540, 80},
+                                  {0.85f, 0.2f, 0.45f, 1.0f}, [offerRef] {
+                                    if (BackToMatchOffer* o = offerRef.get()) o->take();
+                                  });
+  backToMatch.SetActive(false);
+  offer.button = backToMatch.handle();
   menuButton(world, &menuCanvas, "TwoPlayerButton", "2 PLAYERS", {0, 235}, {540, 100}, look::kGo,
              [](InitMenuScript& m) { m.ShowGameConfiguration(0); });
   GameObject& four = menuButton(world, &menuCanvas, "FourPlayerButton", "4 PLAYERS", {0, 120}, {540, 100}, look::kPrimary,
