@@ -8,7 +8,7 @@
 
 #include "server/referee/MatchReferee.h"
 #include "server/referee/RefereeCodes.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::server::referee {
 
@@ -234,15 +234,28 @@ std::string MatchReferee::resumeText(int seat, Clock::time_point now) const {
     if (const auto* number = std::get_if<std::int32_t>(&line.content)) content = *number;
     chat.push_back({{"code", line.code}, {"sender", line.sender}, {"content", content}});
   }
+  nlohmann::json finished = nlohmann::json::array();
+  for (int place = 0; place < state.finishedSeats; ++place) finished.push_back(state.finishOrder[static_cast<std::size_t>(place)]);
+  // The order pawns arrived on shared cells (who a capture or a joint takes), where it is not the seat order.
+  nlohmann::json stacked = nlohmann::json::array();
+  for (int cell = 0; cell < rules::kCells; ++cell) {
+    const rules::CellPawns& pawns = state.cell(cell);
+    if (pawns.size() < 2) continue;
+    nlohmann::json order = nlohmann::json::array();
+    for (const rules::PawnId& pawn : pawns) order.push_back({pawn.seat, pawn.pawn});
+    stacked.push_back({cell, order});
+  }
   long long ringMs = 0;
   if (deadline_ && !serverPlays_ && *deadline_ - settings_.grace > now)
     ringMs = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - settings_.grace - now).count();
   nlohmann::json resume = {
       {"match", record_.matchId},   {"seat", seat},
       {"seats", seats},             {"presence", presence},
-      {"holdSeconds", hold},        {"state", stateText(state)},
+      {"holdSeconds", hold},        {"state", rules::stateText(state)},
       {"turn", state.turn},         {"awaiting", awaitingName(state.awaiting)},
       {"roll", state.roll},         {"bonusTurn", state.bonusTurn},
+      {"sixesInRow", state.sixesInRow}, {"extraRoll", state.extraRoll},
+      {"finished", finished},       {"cells", stacked},
       {"ringMs", ringMs},           {"serverPlays", serverPlays_},
       {"draws", draws},             {"clientSeeds", record_.clientSeeds},
       {"chat", chat},

@@ -48,6 +48,8 @@ class NetRoomClient final : public RoomClientBase {
   bool setRoomVisible(bool visible) override;
   bool findHeldMatch() override;
   bool rejoinMatch(const std::string& name) override;
+  // quorvana-server referees every match of its rooms.
+  bool serverRollsDice() const override { return true; }
 
  private:
   struct Incoming;  // the readers of the server's messages, in the .cpp

@@ -7,7 +7,7 @@
 
 #include "fairdice/DiceStream.h"
 #include "server/referee/RefereeCodes.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::server::referee::test {
 namespace {
@@ -154,7 +154,7 @@ bool RefereeTable::plays(const Device& d, int seat) const {
 void RefereeTable::resume(Device& d, const std::string& text) {
   const auto resume = nlohmann::json::parse(text);
   rules::BoardState state = d.match.state();
-  if (!adoptStateText(resume.at("state").get<std::string>(), state)) return;
+  if (!rules::adoptStateText(resume.at("state").get<std::string>(), state)) return;
   state.turn = resume.at("turn").get<int>();
   const std::string awaiting = resume.at("awaiting").get<std::string>();
   state.awaiting = awaiting == "move"      ? rules::Awaiting::Move
@@ -163,6 +163,15 @@ void RefereeTable::resume(Device& d, const std::string& text) {
                                            : rules::Awaiting::Roll;
   state.roll = resume.at("roll").get<int>();
   state.bonusTurn = resume.at("bonusTurn").get<bool>();
+  state.sixesInRow = resume.at("sixesInRow").get<int>();
+  state.extraRoll = resume.at("extraRoll").get<bool>();
+  state.finishedSeats = 0;
+  for (const auto& seat : resume.at("finished")) state.finishOrder[static_cast<std::size_t>(state.finishedSeats++)] = seat.get<std::int8_t>();
+  for (const auto& stack : resume.at("cells")) {
+    rules::CellPawns& cell = state.cells[stack.at(0).get<std::size_t>()];
+    cell.clear();
+    for (const auto& pawn : stack.at(1)) cell.push_back({pawn.at(0).get<int>(), pawn.at(1).get<int>()});
+  }
   d.match = rules::MatchMachine(state);
   d.presence = resume.at("presence").get<std::vector<std::string>>();
   d.computerPlays = false;
@@ -205,6 +214,7 @@ void RefereeTable::start(const std::vector<int>& badSeed) {
                   : variant_ == "Arrow" ? rules::Variant::Arrow
                                         : rules::Variant::Classic;
   setup.seats = static_cast<int>(sorted.size());
+  setup.corners = rules::gameCorners(setup.seats);  // as the game's devices show them
   for (std::size_t s = 0; s < sorted.size(); ++s) setup.computer[s] = sorted[s].rfind("_BOT", 0) == 0;
   for (int i = 0; i < devices(); ++i) {
     Device& d = device(i);
@@ -309,7 +319,7 @@ void RefereeTable::onEvent(Device& d, int code, const rooms::EventContent& conte
       return;
     case kStateSync: {
       rules::BoardState adopted = d.match.state();
-      if (adoptStateText(textOf(content), adopted)) {
+      if (rules::adoptStateText(textOf(content), adopted)) {
         d.match = rules::MatchMachine(adopted);
         ++d.resyncs;
       }
@@ -388,7 +398,7 @@ void RefereeTable::afterMove(Device& d, int seat) {
 }
 
 void RefereeTable::endMyTurn(Device& d) {
-  toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::to_string(d.seat) + ";" + hashText(positionHash(d.board())));
+  toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::to_string(d.seat) + ";" + rules::hashText(rules::positionHash(d.board())));
   passTurn(d, d.seat);
 }
 

@@ -9,7 +9,7 @@
 
 #include "RefereeTable.h"
 #include "server/referee/RefereeCodes.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::server::referee::test {
 namespace {
@@ -37,7 +37,7 @@ void expectSameEndEverywhere(RefereeTable& table, const std::string& what) {
     if (d.gone) continue;
     EXPECT_TRUE(d.over) << what << " device " << i;
     EXPECT_EQ(d.match.finishedOrder(), order) << what << " device " << i;
-    EXPECT_EQ(stateText(d.board()), stateText(table.referee().state())) << what << " device " << i;
+    EXPECT_EQ(rules::stateText(d.board()), rules::stateText(table.referee().state())) << what << " device " << i;
     EXPECT_EQ(d.verdict, "Dice verified") << what << " device " << i;
     EXPECT_EQ(d.resyncs, 0) << what << " device " << i;
   }
@@ -102,11 +102,11 @@ TEST(SeatHoldTest, ARejoinForAnotherSeatAfterALeaveOrAfterTheEndIsRefusedAndChan
   table.runUntil([&] { return table.referee().drawCount() >= 10; });
   table.leave(2);
   table.drop(1);
-  const std::string before = stateText(table.referee().state());
+  const std::string before = rules::stateText(table.referee().state());
   EXPECT_EQ(table.referee().mayRejoin("Z0F0F0F0F0F0F0F0"), MatchReferee::RejoinRefusal::NotYourSeat);
   EXPECT_EQ(table.referee().mayRejoin(table.device(0).name), MatchReferee::RejoinRefusal::NotYourSeat);  // he is there
   EXPECT_EQ(table.rejoin(2), MatchReferee::RejoinRefusal::SeatLeft);
-  EXPECT_EQ(stateText(table.referee().state()), before);
+  EXPECT_EQ(rules::stateText(table.referee().state()), before);
   EXPECT_TRUE(table.device(1).gone);
   table.run();
   EXPECT_FALSE(table.referee().running());
