@@ -56,6 +56,7 @@ void GameDiceController::RollDice() {
   if (!isMyDice) return;
   LudoGameController* ludo = board();
   MatchHooks* match = ludo ? ludo->gUIController() : nullptr;
+  if (match && match->serverPlaysTurn()) return;  // the server rolls this turn
   if (match) match->PauseTimers();
   setTappable(false);
   log().write("Roll Dice");
@@ -112,6 +113,8 @@ void GameDiceController::SetDiceValue() {
   // The device that plays the seat chooses the move: the local human's own dice, or every
   // device for a computer seat. A replayed roll waits for its PawnMove.
   if (!isMyDice && !ludo->currentSeatIsBot()) return;
+  // A roll the server made for this device's absent player: the server's move follows.
+  if (MatchHooks* match = ludo->gUIController(); match && match->serverPlaysTurn()) return;
   if (!ludo->isTurnRunning(rollTurn_)) {
     log().write("Roll shown after its turn is over");
     return;
@@ -128,6 +131,8 @@ void GameDiceController::EnableShot() {
     show(notInteractable, false);
     return;
   }
+  // A turn the server plays for this device's absent player is not his to roll.
+  if (MatchHooks* match = ludo ? ludo->gUIController() : nullptr; match && match->serverPlaysTurn()) return;
   // Vibration is on unless switched off (0 or no value: on).
   if (prefs(world()).GetInt(StaticStrings::VibrationsKey, 0) == 0) {
     log().write("Vibrate");

@@ -67,6 +67,10 @@ class MatchHooks {
   // Asks the server to roll for the seat on turn, when this device acts for it (its own
   // player's seat, or a computer seat on the room's master device); else does nothing.
   virtual void requestRoll() {}
+  // The server plays the human turn on turn now (its ring ran out, or the computer took the
+  // seat): the seat's own device shows its rolls and moves as another device's would, and
+  // neither rolls, chooses nor ends that turn itself.
+  virtual bool serverPlaysTurn() const { return false; }
 
   // Plays the match's "your turn" sound (the match controller's myTurnSource); called by the
   // local dice when the local human may roll.

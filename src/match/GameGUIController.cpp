@@ -83,12 +83,16 @@ void GameGUIController::Start() {
   // A refereed match's ready event carries this device's client seed: the server's dice are
   // drawn from it and its own seed together.
   referee_.begin(world());
-  if (referee_.refereed())
+  // A match taken back was begun, and its stake taken, on the device that dropped it.
+  const bool resuming = !gm.resumedMatch.empty() && referee_.refereed();
+  if (resuming)
+    log().write("Taking up the match the server held for this device");
+  else if (referee_.refereed())
     raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), referee_.clientSeed());
   else
     raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), std::int32_t{0});
   colourSeats();
-  takeStake();
+  if (!resuming) takeStake();
   currentPlayerIndex = 0;
   if (auto* shared = StaticGameVariablesController::find(world())) emojiSprites = shared->emoji;
   myId = localRoomName(world());
@@ -111,7 +115,13 @@ void GameGUIController::Start() {
   if (locks)
     for (const auto& player : playerObjects) setActive(player->homeLockObjects, true);
   waiting_.assign(playerObjects.size(), {});
+  presence_.assign(playerObjects.size(), Presence::Here);
+  autoTurn_.assign(playerObjects.size(), false);
   setupDone_ = true;
+  if (resuming) {
+    const std::string resumed = std::exchange(gm.resumedMatch, {});
+    if (resumeMatch(resumed)) return;
+  }
   countReadiness();
   CheckPlayersIfShouldFinishGame();
   StartCoroutine(waitForPlayersToStart());

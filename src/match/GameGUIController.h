@@ -9,6 +9,8 @@
 //                                                   window, the wallet reports, leaving
 //   network events   (GameGUIControllerEvents.cpp) what other devices send, checked and kept
 //                                                   in order per player
+//   seats away       (GameGUIControllerAway.cpp)   dropped players' held seats, AUTO turns, the
+//                                                   computer playing a seat, a match taken back
 //
 // Every device runs the same rules, so they stay alike only if each applies the others'
 // events in the same order relative to its own play. Two rules make that hold:
@@ -133,6 +135,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const override;
   void PlayMyTurnSound() override;
   bool serverRolls() const override { return referee_.refereed(); }
+  bool serverPlaysTurn() const override;
   void requestRoll() override;
 
   // ---- match end
@@ -170,6 +173,17 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // The tap on the hand-over screen: it goes and the person on turn rolls.
   void HandOverTapped();
 
+  // ---- seats away (GameGUIControllerAway.cpp)
+  // The server plays the turns of `playerIndex` now: this turn (AUTO, its ring ran out) or
+  // every turn (the computer took the seat: its player was away).
+  bool serverPlays(int playerIndex) const;
+  // The local player's ring ran out: refereed, the server plays the rest of the turn; else the
+  // turn ends.
+  void ringRanOut();
+  // The I'M BACK button: the computer stops playing this device's seat.
+  void takeSeatBack();
+  ObjectHandle TakeSeatBackButton;
+
   // ---- network events and chat
   void OnEvent(int eventcode, const EventContent& content, int senderid);
   void ShowHideChatWindow();
@@ -193,7 +207,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
  private:
   // One event of another device's player, kept until it may be applied.
   struct SeatEvent {
-    enum class Kind { Board, HandOver, Finished, Left, ArrowBonus };
+    // Auto: the server plays the player's turn from here on (its ring ran out).
+    enum class Kind { Board, HandOver, Finished, Left, ArrowBonus, Auto };
     Kind kind;
     BoardEvent board;    // Board: the roll or move, read once; ArrowBonus: the bonus as a roll
     int sender = 0;      // the sender's actor number
@@ -237,6 +252,26 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   bool finishPassAndPlayIfDecided();
 
   void showBubble(PlayerObject& player, const std::string* phrase, int emoji);
+
+  // Seats away: the server's word on a seat and on an AUTO turn, its moves for a seat it plays,
+  // and the match as the server held it for a seat taken back.
+  enum class Presence : std::uint8_t { Here, Away, Computer };
+  void onSeatState(const std::string& text);
+  void onAutoTurn(const std::string& text, int senderid);
+  void startAutoTurn(int playerIndex);
+  // Shows the seat's marks for its presence (the countdown, CPU, AUTO off).
+  void markPresence(int playerIndex, Presence presence, double holdSeconds);
+  // Takes up the server's match (Resume); false when it does not fit (the match then starts
+  // as a new one would).
+  bool resumeMatch(const std::string& text);
+  std::vector<Presence> presence_;  // per player index
+  std::vector<bool> autoTurn_;      // the server plays this turn of the player
+  struct EarlyEvent {
+    int code;
+    EventContent content;
+    int sender;
+  };
+  std::vector<EarlyEvent> early_;  // a resumed match's events that came before its set-up
 
   std::deque<std::pair<int, SeatEvent>> arrivals_;  // by player index, in arrival order
   std::vector<std::deque<SeatEvent>> waiting_;      // held, per player index

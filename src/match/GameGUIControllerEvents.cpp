@@ -49,6 +49,11 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
     log().write("Dropped event " + std::to_string(eventcode) + " from " + (senderName.empty() ? "?" : senderName) + ": " + why);
   };
   const int count = static_cast<int>(playerObjects.size());
+  // A match taken back: what comes before its set-up is kept for it.
+  if (!setupDone_ && !GameManager::Instance(world()).resumedMatch.empty()) {
+    if (early_.size() < kMaxWaiting) early_.push_back(EarlyEvent{eventcode, content, senderid});
+    return;
+  }
 
   switch (eventcode) {
     case static_cast<int>(EnumGame::DiceRoll):
@@ -66,6 +71,10 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
       if (player < 0 || player >= count || value < 1 || value > 6) return drop("out of range");
       if (move && (move->pawn < 0 || move->pawn >= kPawnsPerPlayer)) return drop("no such pawn");
       const int sender = seatOfName(senderName);
+      // The server's move for a seat it plays (AUTO, or the computer in its player's place).
+      const bool servers = move && referee_.refereed() && senderid == kServerActor &&
+                           !playerObjects[static_cast<std::size_t>(player)]->isBot;
+      if (servers) return enqueue(player, SeatEvent{SeatEvent::Kind::Board, *event, senderid});
       if (sender != player) return drop("speaks for player " + std::to_string(player));
       if (player == myIndex || playerObjects[static_cast<std::size_t>(player)]->isBot)
         return drop("player " + std::to_string(player) + " is not played on that device");
@@ -115,6 +124,11 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
     case kStateSyncEventCode:
     case kDiceSeedEventCode:
       return onRefereeEvent(eventcode, text, senderid);
+    case kSeatStateEventCode:
+    case kAutoTurnEventCode:
+      if (!referee_.refereed() || senderid != kServerActor || !text) return drop("a seat's state not from the server");
+      if (!setupDone_) return;
+      return eventcode == kSeatStateEventCode ? onSeatState(*text) : onAutoTurn(*text, senderid);
     case kStakeBookedEventCode:
     case kPrizeBookedEventCode:
     case kStakeRefusedEventCode:
@@ -219,6 +233,7 @@ std::size_t GameGUIController::heldEventCount() const {
 
 bool GameGUIController::mayApplyNow(int playerIndex, const SeatEvent& event) const {
   if (event.kind == SeatEvent::Kind::Left || FinishWindowActive) return true;
+  if (event.kind == SeatEvent::Kind::Auto) return AllPlayersReady && currentPlayerIndex == playerIndex;
   if (!isSeatActive(playerIndex)) return true;  // applying it drops or ignores it
   // A player finishes on his own turn, or as the last one playing once every other player has
   // finished or left. A finish that comes while this device has not got that far (it is
@@ -318,6 +333,9 @@ void GameGUIController::apply(int playerIndex, const SeatEvent& event) {
       return;
     case SeatEvent::Kind::HandOver:
       onNextPlayerTurn(playerIndex);
+      return;
+    case SeatEvent::Kind::Auto:
+      if (!FinishWindowActive && isSeatActive(playerIndex)) startAutoTurn(playerIndex);
       return;
     case SeatEvent::Kind::Finished:
       SetFinishGame(playerObjects[static_cast<std::size_t>(playerIndex)]->id, false);

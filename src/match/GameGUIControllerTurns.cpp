@@ -8,6 +8,7 @@
 #include "match/GameGUIController.h"
 #include "match/MatchRoom.h"
 #include "match/PlayerAvatarController.h"
+#include "match/SeatAwayMark.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -51,6 +52,9 @@ void GameGUIController::SetTurn() {
     if (GameDiceController* dice = diceComponent(*player)) dice->EnableDiceShadow();
   PlayerObject& current = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
   if (GameDiceController* dice = diceComponent(current)) dice->DisableDiceShadow();
+  // The AUTO mark of the seat's last turn stays until its next one begins.
+  if (PlayerAvatarController* frame = avatarOf(currentPlayerIndex); frame && !serverPlays(currentPlayerIndex))
+    if (SeatAwayMark* away = frame->AwayMark.get()) away->showAuto(false);
   gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
   if (LudoGameController* ludo = board()) ludo->TurnStarted();
   LudoPawnController* firstPawn = LudoPawnController::instance().get();
@@ -59,7 +63,7 @@ void GameGUIController::SetTurn() {
   if (current.isBot) {
     BotTurn();
     if (firstPawn) firstPawn->playerBot = false;
-  } else if (playedHere(currentPlayerIndex)) {
+  } else if (playedHere(currentPlayerIndex) && !serverPlays(currentPlayerIndex)) {
     takeSeatForTurn(currentPlayerIndex);  // pass-and-play: the person on turn holds the device
     SetMyTurn();
     // The ring waits while the hand-over screen waits for its tap.
@@ -101,8 +105,9 @@ void GameGUIController::SendFinishTurn() {
     BotDelay();
     return;
   }
-  // Only a human's own device ends his turn: this device speaks for its own player alone.
-  if (currentPlayerIndex != myIndex) {
+  // Only a human's own device ends his turn: this device speaks for its own player alone, and
+  // not for a turn the server plays.
+  if (currentPlayerIndex != myIndex || serverPlays(myIndex)) {
     log().write("Turn end ignored: player " + std::to_string(currentPlayerIndex) + " is played on another device");
     return;
   }
@@ -150,6 +155,7 @@ void GameGUIController::onNextPlayerTurn(int i) {
                 " is on turn");
     return;
   }
+  autoTurn_[static_cast<std::size_t>(i)] = false;
   // The server passed this device's own turn (its clock ran out): the dice and highlights go
   // off first, as at the device's own turn end.
   if (i == myIndex && AllPlayersReady)
@@ -190,6 +196,9 @@ void GameGUIController::StopTimers() {
 void GameGUIController::OnRoomPlayerLeft(const RoomPlayer& player) {
   log().write("Player disconnected: " + player.name);
   const int index = GetPlayerPosition(player.name);
+  // A dropped player's seat is held: it plays on without him.
+  if (index >= 0 && index < static_cast<int>(presence_.size()) && presence_[static_cast<std::size_t>(index)] != Presence::Here)
+    return log().write("Seat of " + player.name + " held for him");
   if (index < 0 || index == myIndex || !setupDone_) {
     CheckPlayersIfShouldFinishGame();
     return;

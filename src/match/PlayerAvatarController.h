@@ -13,6 +13,8 @@
 
 namespace quorvana {
 
+class SeatAwayMark;
+
 class PlayerAvatarController : public Cloneable<PlayerAvatarController> {
  public:
   Ref<Text> Name;
@@ -29,6 +31,7 @@ class PlayerAvatarController : public Cloneable<PlayerAvatarController> {
   Ref<AudioSource> PlayerLeftRoomAudio;
   ObjectHandle CpuMark;  // shown on a computer's frame
   Ref<Text> CpuMarkText;
+  Ref<SeatAwayMark> AwayMark;  // "Reconnecting… 42 s" and "AUTO"
 
   // Shows (with `text`) or hides the computer mark.
   void showComputerMark(bool computer, const std::string& text);

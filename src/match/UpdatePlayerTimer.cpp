@@ -52,7 +52,11 @@ void UpdatePlayerTimer::updateClock() {
   if (!myTimer || (registry.currentPlayer && registry.currentPlayer->isBot)) return;
   log().write("Timer call finish turn");
   if (GameObject* gui = GUIController.get())
-    if (auto* controller = gui->GetComponent<GameGUIController>()) controller->SendFinishTurn();
+    if (auto* controller = gui->GetComponent<GameGUIController>()) controller->ringRanOut();
+}
+
+void UpdatePlayerTimer::setFill(float fraction) {
+  if (Image* image = timer.get()) image->fillAmount = std::clamp(fraction, 0.0f, 1.0f);
 }
 
 float UpdatePlayerTimer::emptied(float fill, double step, float seconds) {

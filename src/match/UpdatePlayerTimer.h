@@ -35,6 +35,8 @@ class UpdatePlayerTimer : public Cloneable<UpdatePlayerTimer> {
   void updateClock();
   void Pause();
   void restartTimer();
+  // The ring shows `fraction` (0-1) of its time left (a match taken up mid-turn).
+  void setFill(float fraction);
 
   float fill() const;
   // One frame's emptying from `fill` of a ring that empties in `seconds`.

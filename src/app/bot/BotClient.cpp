@@ -15,6 +15,7 @@
 #include "app/bot/BotSocial.h"
 #include "app/device/GameDevice.h"
 #include "match/GameGUIController.h"
+#include "menus/BackToMatchOffer.h"
 #include "menus/ConnectionLostController.h"
 #include "menus/StartScriptController.h"
 #include "online/OnlineManager.h"
@@ -95,6 +96,8 @@ class Bot {
   ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, finishSeenFor_, reportedFor_;
   double finishSeen_ = 0.0;
   int lastTurn_ = -1;
+  int ownTurns_ = 0;  // of the running match, as this device saw them begin
+  ObjectHandle rejoinAskedFor_;  // the menu whose "Back to your match" was tapped
   double phaseStarted_ = 0.0;
   double matchStarted_ = 0.0;
   int coinsBefore_ = 0;
@@ -265,6 +268,16 @@ void Bot::onMenuScene() {
     if (social >= 0) exitCode_ = social;
     if (social != -2) return;
   }
+  // A match that holds this account's seat comes first, as "Back to your match" offers it (the
+  // room service's answer comes soon after the login).
+  if (!online->heldMatchAnswered() && world.time() - phaseStarted_ < 10.0) return;
+  if (!online->heldMatch().empty()) {
+    if (rejoinAskedFor_ != menu->handle() && tap(world, world.find(BackToMatchOffer::kButtonName))) {
+      rejoinAskedFor_ = menu->handle();
+      out_ << nlohmann::json{{"event", "backToMatch"}, {"room", online->heldMatch()}}.dump() << std::endl;
+    }
+    return;  // the match scene opens; a refusal clears the offer and the menu goes on
+  }
   socialMenuDone_ = true;
   GameManager& gm = GameManager::Instance(world);
   // What the configuration screen and a table button set before a random game.
@@ -287,6 +300,7 @@ void Bot::onMatchScene() {
   if (matchSeenFor_ != instance) {
     matchSeenFor_ = instance;
     matchStarted_ = phaseStarted_ = world.time();
+    ownTurns_ = 0;
     auto rooms = services(world).rooms;
     room_ = rooms ? rooms->roomName() : std::string();
   }
@@ -296,7 +310,10 @@ void Bot::onMatchScene() {
     if (match->currentPlayerIndex != lastTurn_) {
       lastTurn_ = match->currentPlayerIndex;
       phaseStarted_ = world.time();  // a match that moves on is no hang, however long it runs
+      if (lastTurn_ == match->myIndex) ++ownTurns_;
     }
+    // A player who walked away acts no more: the server plays his turns.
+    if (options_.idleAfterTurns >= 0 && ownTurns_ > options_.idleAfterTurns) return;
     hands_.play(world, *match);
     return;
   }

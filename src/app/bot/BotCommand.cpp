@@ -30,6 +30,8 @@ int runBotCommand(int argc, char** argv) {
   app.add_option("--time-scale", options.timeScale, "How many times faster than the wall clock the game runs (default 1)");
   app.add_option("--give-up-after", options.unreachableSeconds,
                  "Wall seconds the server may stay unreachable before the bot exits with 3 (default 60)");
+  app.add_option("--idle-after-turns", options.idleAfterTurns,
+                 "Stop acting in a match after this many of its own turns, as a player who walked away (default: never)");
   app.add_option("--email", options.email, "Log in with this e-mail account instead of as a guest");
   app.add_option("--password", options.password, "The e-mail account's password");
   app.add_option("--ca-file", options.caFile,

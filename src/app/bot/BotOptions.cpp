@@ -35,6 +35,7 @@ std::optional<std::string> checkOptions(BotOptions& options, const std::string& 
   if (!(options.timeScale >= 0.1 && options.timeScale <= 1000.0)) return "--time-scale must be from 0.1 to 1000";
   if (!(options.unreachableSeconds >= 1.0 && options.unreachableSeconds <= 86400.0))
     return "--give-up-after must be from 1 to 86400 seconds";
+  if (options.idleAfterTurns < -1 || options.idleAfterTurns > 10000) return "--idle-after-turns must be from 0 to 10000";
   if (options.email.empty() != options.password.empty()) return "--email and --password go together";
   if (!options.privateRoom.empty() && options.privateRoom != "host" &&
       (options.privateRoom.size() != 8 || options.privateRoom.find_first_not_of("0123456789") != std::string::npos))

@@ -20,6 +20,7 @@ struct BotOptions {
   double unreachableSeconds = 60.0;  // wall seconds without any answer from the server before giving up
   std::string email, password;  // both empty: guest login
   std::string caFile;           // empty: QUORVANA_CA_FILE, else the system's authorities
+  int idleAfterTurns = -1;      // >= 0: after this many of its own turns of a match it stops acting
 
   // Friends and private rooms (docs/bot.md, "Friends").
   std::string privateRoom;      // "host": a private room of its own; 8 digits: join that room by its code

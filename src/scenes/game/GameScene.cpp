@@ -7,6 +7,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/SeatAwayMark.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/core/Animator.h"
 #include "platform/core/AudioSource.h"
@@ -102,6 +103,18 @@ void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameScen
   Text* markText = nullptr;
   avatar.CpuMark = look::computerMark(world, &frame, {0, -86}, {124, 26}, markText).handle();
   avatar.CpuMarkText = markText;
+  // Where the CPU mark goes, the countdown of a dropped player's seat; AUTO at the top.
+  auto& away = frame.AddComponent<SeatAwayMark>();
+  GameObject& countdown = look::place(world.createObject("Reconnecting", &frame), {0, -86}, {210, 28});
+  look::paint(countdown, "button", {0.55f, 0.33f, 0.05f, 1.0f});
+  away.countdown = &look::write(look::place(world.createObject("Label", &countdown), {0, 0}, {210, 28}), "", 17, look::kWhite, true);
+  countdown.SetActive(false);
+  GameObject& autoBadge = look::place(world.createObject("AutoMark", &frame), {-38, 64}, {70, 26});
+  look::paint(autoBadge, "button", {0.8f, 0.1f, 0.25f, 1.0f});
+  look::write(look::place(world.createObject("Label", &autoBadge), {0, 0}, {70, 26}), "AUTO", 17, look::kWhite, true);
+  autoBadge.SetActive(false);
+  away.autoBadge = autoBadge.handle();
+  avatar.AwayMark = &away;
   gui.PlayersAvatarsButton.push_back(&frame.AddComponent<Button>());
   gui.Players.push_back(frame.handle());
   out.frames[k] = frame.handle();
@@ -412,6 +425,15 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   buildChat(world, root, gui, out);
   buildSmallMenu(world, root);
   buildFriendRequestWindows(world, root, gui);
+
+  // The computer plays this device's seat (its player was away): a tap and it is his again.
+  GameObject& takeBack = node(world, &root, "TakeSeatBackButton", {0, -330}, {320, 76});
+  picture(takeBack, "button", {0.85f, 0.2f, 0.45f, 1.0f});
+  Text& takeBackLabel = label(world, &takeBack, "Label", "I'M BACK", {}, 30);
+  takeBackLabel.bold = true;
+  button(takeBack, onController(world, [](GameGUIController& g) { g.takeSeatBack(); }));
+  takeBack.SetActive(false);
+  gui.TakeSeatBackButton = takeBack.handle();
 
   // Pass-and-play: the hand-over between two people, a full-screen tap that rolls.
   GameObject& handOver = node(world, &root, "HandOverScreen", {}, {720, 1280});
