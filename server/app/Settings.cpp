@@ -134,7 +134,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   long long requestMs = net.requestTimeout.count(), handshakeMs = net.handshakeTimeout.count(),
             authMs = net.authTimeout.count(), idleMs = net.idleTimeout.count(), closeMs = net.closeTimeout.count(),
             lobbyMs = net.lobbyInterval.count(), shutdownMs = net.shutdownTimeout.count();
-  long long turnRingMs = net.turnRing.count(), seatHoldMs = net.seatHold.count();
+  long long turnRingMs = net.turnRing.count(), seatHoldMs = net.seatHold.count(), autoStepMs = net.autoStep.count();
   std::string dataDir = settings.dataDir.string(), tokenKeyFile;
 
   std::map<std::string, CLI::Option*> options;
@@ -220,6 +220,8 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
       "refereed matches: a dropped player's seat is held this long, then the computer plays it (a room's property sh "
       "may set its own)")
       ->check(CLI::Range(1000, 3600000));
+  add("auto-step-ms", autoStepMs, "refereed matches: the pace of the steps the server plays for an absent player")
+      ->check(CLI::Range(100, 10000));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
 
@@ -269,6 +271,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   net.shutdownTimeout = std::chrono::milliseconds(shutdownMs);
   net.turnRing = std::chrono::milliseconds(turnRingMs);
   net.seatHold = std::chrono::milliseconds(seatHoldMs);
+  net.autoStep = std::chrono::milliseconds(autoStepMs);
 
   const bool nameChars = std::all_of(settings.nodeName.begin(), settings.nodeName.end(), [](unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '-' || c == '.';

@@ -45,6 +45,7 @@ struct RoomHost {
   RoomHosts* hosts = nullptr;         // the set it belongs to (held seats are listed there)
   std::chrono::milliseconds turnRing{20000};  // a refereed turn step's ring
   std::chrono::milliseconds seatHold{60000};  // a dropped player's seat is held this long
+  std::chrono::milliseconds autoStep{1500};   // the pace of a turn the server plays
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -79,10 +80,12 @@ class RoomHosts {
   void refereeMatches(bool on) { refereed_ = on; }
   // Refereed rooms built from now on book their matches' stakes and prizes there.
   void bookMatches(MatchBookingDesk* books) { books_ = books; }
-  // The turn ring and the seat hold of refereed rooms built from now on.
-  void refereeTimes(std::chrono::milliseconds ring, std::chrono::milliseconds seatHold) {
+  // The turn ring, the seat hold and the pace of the server's own steps of refereed rooms
+  // built from now on.
+  void refereeTimes(std::chrono::milliseconds ring, std::chrono::milliseconds seatHold, std::chrono::milliseconds autoStep) {
     turnRing_ = ring;
     seatHold_ = seatHold;
+    autoStep_ = autoStep;
   }
 
   // The accounts whose seats the match of `room` holds for them (a dropped connection), so
@@ -132,7 +135,7 @@ class RoomHosts {
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
-  std::chrono::milliseconds turnRing_{20000}, seatHold_{60000};  // set once, before the first session
+  std::chrono::milliseconds turnRing_{20000}, seatHold_{60000}, autoStep_{1500};  // set once, before the first session
   std::map<RoomKey, std::string> heldSeats_;  // (app version, account) -> room; under the lock
 };
 

@@ -18,6 +18,7 @@ referee::RefereeSettings settingsOf(const RoomHost& host) {
   referee::RefereeSettings settings;
   settings.ring = host.turnRing;
   settings.seatHold = host.seatHold;
+  settings.autoStep = host.autoStep;
   return settings;
 }
 

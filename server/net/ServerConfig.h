@@ -59,6 +59,7 @@ struct ServerConfig {
   // dropped player's seat is held for him (a room's property "sh", in seconds, may set its own).
   std::chrono::milliseconds turnRing{20000};
   std::chrono::milliseconds seatHold{60000};
+  std::chrono::milliseconds autoStep{1500};  // the pace of the steps the server plays for a seat
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503

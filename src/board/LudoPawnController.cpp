@@ -358,7 +358,10 @@ void LudoPawnController::arrive() {
     if (match) match->restartTimer();  // the partner's arrival plays the rest, or nothing moved
     return;
   }
-  if ((myTurn || botTurn) && outcome.seatFinished) {
+  // A seat the server plays (its player is not there) finishes on every device alike, as a
+  // computer's does: its own device may be gone.
+  const bool serverMove = match && match->serverPlaysTurn() && mover && !mover->isBot;
+  if ((myTurn || botTurn || serverMove) && outcome.seatFinished) {
     if (arrival.late) {
       out.write("Seat finished after its turn ended: " + (mover ? mover->name : std::string()));
       return;
