@@ -73,7 +73,8 @@ void GameGUIController::onAutoTurn(const std::string& text, int senderid) {
 
 void GameGUIController::startAutoTurn(int playerIndex) {
   autoTurn_[static_cast<std::size_t>(playerIndex)] = true;
-  if (PlayerAvatarController* frame = avatarOf(playerIndex))
+  // A seat the computer plays carries its CPU mark instead.
+  if (PlayerAvatarController* frame = avatarOf(playerIndex); frame && presence_[static_cast<std::size_t>(playerIndex)] != Presence::Computer)
     if (SeatAwayMark* away = frame->AwayMark.get()) away->showAuto(true);
   if (playerIndex != myIndex || currentPlayerIndex != myIndex) return;
   // This device's player is not there: his dice and highlights go off, the server's roll and

@@ -11,7 +11,7 @@ namespace quorvana {
 void SeatAwayMark::showReconnecting(double seconds) {
   until_ = world().time() + std::max(0.0, seconds);
   shown_ = -1;
-  if (Text* text = countdown.get()) text->gameObject().SetActive(true);
+  if (GameObject* mark = countdownMark.get()) mark->SetActive(true);
   Update();
 }
 
@@ -21,7 +21,7 @@ void SeatAwayMark::showAuto(bool shown) {
 
 void SeatAwayMark::hide() {
   until_.reset();
-  if (Text* text = countdown.get()) text->gameObject().SetActive(false);
+  if (GameObject* mark = countdownMark.get()) mark->SetActive(false);
   showAuto(false);
 }
 

@@ -11,7 +11,8 @@ namespace quorvana {
 
 class SeatAwayMark : public Cloneable<SeatAwayMark> {
  public:
-  Ref<Text> countdown;      // "Reconnecting… 42 s", on an object of its own
+  ObjectHandle countdownMark;  // the countdown's box, shown while the seat is held
+  Ref<Text> countdown;         // its "Reconnecting… 42 s"
   ObjectHandle autoBadge;   // "AUTO"
 
   // The seat is held for its player until `seconds` from now.

@@ -109,6 +109,7 @@ void buildFrame(World& world, GameObject& root, GameGUIController& gui, GameScen
   look::paint(countdown, "button", {0.55f, 0.33f, 0.05f, 1.0f});
   away.countdown = &look::write(look::place(world.createObject("Label", &countdown), {0, 0}, {210, 28}), "", 17, look::kWhite, true);
   countdown.SetActive(false);
+  away.countdownMark = countdown.handle();
   GameObject& autoBadge = look::place(world.createObject("AutoMark", &frame), {-38, 64}, {70, 26});
   look::paint(autoBadge, "button", {0.8f, 0.1f, 0.25f, 1.0f});
   look::write(look::place(world.createObject("Label", &autoBadge), {0, 0}, {70, 26}), "AUTO", 17, look::kWhite, true);
