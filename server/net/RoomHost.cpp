@@ -115,6 +115,7 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   host->turnRing = turnRing_;
   host->seatHold = seatHold_;
   host->autoStep = autoStep_;
+  host->drawHook = drawHook_;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   logLine(LogLevel::Info, "room_created",

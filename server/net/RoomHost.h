@@ -46,6 +46,7 @@ struct RoomHost {
   std::chrono::milliseconds turnRing{20000};  // a refereed turn step's ring
   std::chrono::milliseconds seatHold{60000};  // a dropped player's seat is held this long
   std::chrono::milliseconds autoStep{1500};   // the pace of a turn the server plays
+  std::function<int(std::uint64_t, int, int)> drawHook;  // a test's dishonest referee (ServerConfig)
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -93,6 +94,8 @@ class RoomHosts {
   void listHeldSeats(const std::string& version, const std::string& room, const std::vector<std::string>& accounts);
   // The room that holds a seat for `account`; empty when none.
   std::string heldSeatOf(const std::string& version, const std::string& account);
+  // A test's dishonest referee for rooms built from now on (ServerConfig::refereeDrawHook).
+  void alterDraws(std::function<int(std::uint64_t, int, int)> hook) { drawHook_ = std::move(hook); }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -134,6 +137,7 @@ class RoomHosts {
   std::vector<EventLoop*> loops_;     // set once, before the first session
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
+  std::function<int(std::uint64_t, int, int)> drawHook_;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
   std::chrono::milliseconds turnRing_{20000}, seatHold_{60000}, autoStep_{1500};  // set once, before the first session
   std::map<RoomKey, std::string> heldSeats_;  // (app version, account) -> room; under the lock

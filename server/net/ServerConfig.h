@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quorvana::server::net {
@@ -60,6 +62,9 @@ struct ServerConfig {
   std::chrono::milliseconds turnRing{20000};
   std::chrono::milliseconds seatHold{60000};
   std::chrono::milliseconds autoStep{1500};  // the pace of the steps the server plays for a seat
+  // A test's dishonest server: changes a drawn value (draw n, faces, value) before it is sent.
+  // Empty in every server that plays for real; no setting or flag reaches it.
+  std::function<int(std::uint64_t n, int faces, int value)> refereeDrawHook;
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503

@@ -159,7 +159,8 @@ MatchReferee::Fate MatchReferee::onEvent(Room& room, PeerId sender, int code, co
       else pawnMove(room, sender, content, out, now);
       return Fate::Handled;
     case kNextPlayerTurn:
-      if (!running()) refuse(room, sender, code, Refusal::NotStarted, out);
+      // After the end too: a finished seat's late hand-over is no fault of its device.
+      if (!machine_) refuse(room, sender, code, Refusal::NotStarted, out);
       else turnEnd(room, sender, content, out, now);
       return Fate::Handled;
     case kTakeBack:
@@ -230,7 +231,7 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   serverPlays_ = autoTurn_ = false;
   turnSeat_ = -1;
   stream_.reset();
-  finishedTurnEndDue_ = -1;
+  finishedTurnEndsDue_ = 0;
   ++matches_;
   seed_ = settings_.seedSource ? settings_.seedSource() : fairdice::drawSeed();
   record_ = fairdice::MatchRecord{};
@@ -365,12 +366,14 @@ void MatchReferee::pawnMove(Room& room, PeerId sender, const EventContent& conte
 }
 
 void MatchReferee::afterMove(Room& room, int seat, Outbox& out, Clock::time_point now) {
+  // The move finished the seat: the machine passed its turn at once (or the match is over),
+  // and its device's hand-over, still to come, may come late (after other seats finished, or
+  // after the end).
+  const bool finished = machine_->over() || machine_->turn() != seat;
+  // A turn the server played sends no hand-over from the device.
+  if (finished && !seats_[static_cast<std::size_t>(seat)].bot && !serverPlays_) finishedTurnEndsDue_ |= 1u << seat;
   if (machine_->over()) return endMatch(room, out);
-  if (machine_->turn() != seat) {
-    // The move finished the seat: the machine passed its turn at once.
-    if (!seats_[static_cast<std::size_t>(seat)].bot && !serverPlays_) finishedTurnEndDue_ = seat;
-    return awaitStep(room, out, now);
-  }
+  if (finished) return awaitStep(room, out, now);
   switch (machine_->awaiting()) {
     case rules::Awaiting::BonusRoll: return draw(room, kArrowBonus, fairdice::kBonusFaces, out, now);
     case rules::Awaiting::TurnEnd:
@@ -394,11 +397,12 @@ void MatchReferee::turnEnd(Room& room, PeerId sender, const EventContent& conten
   if (!seat) return refuse(room, sender, kNextPlayerTurn, Refusal::Malformed, out);
   const int own = seatOf(sender);
   if (own < 0 || *seat != own) return refuse(room, sender, kNextPlayerTurn, own < 0 ? Refusal::NotYourTurn : Refusal::ForgedSender, out);
-  if (own == finishedTurnEndDue_) {
+  if (finishedTurnEndsDue_ & (1u << own)) {
     // The hand-over a finished seat's device sends: its turn has passed already.
-    finishedTurnEndDue_ = -1;
+    finishedTurnEndsDue_ &= ~(1u << own);
     return relayFrom(room, sender, kNextPlayerTurn, std::int32_t{own}, out);
   }
+  if (machine_->over()) return refuse(room, sender, kNextPlayerTurn, Refusal::NotStarted, out);
   if (own != machine_->turn()) return refuse(room, sender, kNextPlayerTurn, Refusal::NotYourTurn, out);
   if (serverPlays_) return refuseUncounted(room, sender, kNextPlayerTurn, Refusal::ServerPlays, out);
   if (hash && *hash != positionHash(machine_->state())) {

@@ -80,10 +80,10 @@ void GameGUIController::Start() {
   GameManager& gm = GameManager::Instance(world());
   if (gm.mode == MyGameMode::Arrow)
     for (const auto& arrow : boardArrows) setActive(arrow, true);
-  // A refereed match's ready event carries this device's client seed: the server's dice are
-  // drawn from it and its own seed together.
+  colourSeats();
   referee_.begin(world());
-  // A match taken back was begun, and its stake taken, on the device that dropped it.
+  // A refereed match's ready event carries this device's client seed: the server's dice are
+  // drawn from it and its own seed together. A match taken back was begun, and its stake taken, on the device that dropped it.
   const bool resuming = !gm.resumedMatch.empty() && referee_.refereed();
   if (resuming)
     log().write("Taking up the match the server held for this device");
@@ -91,7 +91,6 @@ void GameGUIController::Start() {
     raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), referee_.clientSeed());
   else
     raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), std::int32_t{0});
-  colourSeats();
   if (!resuming) takeStake();
   currentPlayerIndex = 0;
   if (auto* shared = StaticGameVariablesController::find(world())) emojiSprites = shared->emoji;
@@ -159,8 +158,10 @@ void GameGUIController::colourSeats() {
 void GameGUIController::takeStake() {
   GameManager& gm = GameManager::Instance(world());
   MyPlayerData& mine = gm.myPlayerData;
-  mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() - gm.payoutCoins)},
-                       {MyPlayerData::GamesPlayedKey, std::to_string(mine.GetPlayedGamesCount() + 1)}});
+  // A refereed match's stake and game count are the server's books (StakeBooked tells them).
+  if (!referee_.refereed())
+    mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() - gm.payoutCoins)},
+                         {MyPlayerData::GamesPlayedKey, std::to_string(mine.GetPlayedGamesCount() + 1)}});
   // The wallet is told here, where the stake is taken, once per match whatever way it began.
   int mode = gm.gamemode;
   if (mode != 2 && mode != 4 && mode != 5)
