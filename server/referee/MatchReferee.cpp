@@ -482,7 +482,12 @@ fairdice::MatchRecord MatchReferee::record() const {
 std::size_t MatchReferee::heldBytes() const {
   std::size_t bytes = seats_.capacity() * sizeof(Seat) + draws_.capacity() +
                       record_.clientSeeds.capacity() * (sizeof(std::string) + fairdice::kClientSeedDigits + 1) +
-                      refusals_.size() * 48;
+                      refusals_.size() * 48 + chat_.capacity() * sizeof(ChatLine) +
+                      closedForRefusals_.capacity() * sizeof(PeerId);
+  for (const auto& line : chat_) {
+    bytes += line.sender.capacity() > 15 ? line.sender.capacity() + 1 : 0;
+    if (const auto* text = std::get_if<std::string>(&line.content)) bytes += text->capacity() > 15 ? text->capacity() + 1 : 0;
+  }
   for (const auto& seat : seats_) bytes += seat.name.capacity() > 15 ? seat.name.capacity() + 1 : 0;
   for (const std::string* text : {&record_.room, &record_.matchId, &record_.commitment, &record_.seed})
     bytes += text->capacity() > 15 ? text->capacity() + 1 : 0;

@@ -177,6 +177,9 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // The server plays the turns of `playerIndex` now: this turn (AUTO, its ring ran out) or
   // every turn (the computer took the seat: its player was away).
   bool serverPlays(int playerIndex) const;
+  // The last place of `playerIndex` is this device's to give: a computer seat, or one whose
+  // player is away (its own device may be gone), as the server plays it.
+  bool placedHere(int playerIndex) const;
   // The local player's ring ran out: refereed, the server plays the rest of the turn; else the
   // turn ends.
   void ringRanOut();

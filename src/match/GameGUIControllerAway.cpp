@@ -29,6 +29,12 @@ bool GameGUIController::serverPlays(int playerIndex) const {
   return autoTurn_[i] || presence_[i] == Presence::Computer;
 }
 
+bool GameGUIController::placedHere(int playerIndex) const {
+  if (playerIndex < 0 || playerIndex >= static_cast<int>(playerObjects.size())) return false;
+  const auto i = static_cast<std::size_t>(playerIndex);
+  return playerObjects[i]->isBot || (i < presence_.size() && presence_[i] != Presence::Here);
+}
+
 bool GameGUIController::serverPlaysTurn() const {
   if (playerObjects.empty() || playerObjects[static_cast<std::size_t>(currentPlayerIndex)]->isBot) return false;
   return serverPlays(currentPlayerIndex);
@@ -60,6 +66,8 @@ void GameGUIController::onSeatState(const std::string& text) {
   markPresence(*seat, presence, *seconds);
   // The computer took this device's own seat while on turn: the server plays the turn on.
   if (*seat == myIndex && presence == Presence::Computer && currentPlayerIndex == myIndex) startAutoTurn(myIndex);
+  // A finished player may have been waiting for the last one, who is not there now.
+  CheckPlayersIfShouldFinishGame();
 }
 
 void GameGUIController::onAutoTurn(const std::string& text, int senderid) {

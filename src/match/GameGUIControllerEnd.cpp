@@ -108,7 +108,7 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
 bool GameGUIController::CheckIfOtherPlayerIsBot() const {
   for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
     const PlayerAvatarController* frame = avatarOf(p);
-    if (frame && frame->Active && !frame->finished && playerObjects[static_cast<std::size_t>(p)]->isBot) return true;
+    if (frame && frame->Active && !frame->finished && placedHere(p)) return true;
   }
   return false;
 }
@@ -117,7 +117,7 @@ void GameGUIController::AddBotToListOfWinners() {
   bool marked = false;
   for (int p = 0; p < static_cast<int>(playerObjects.size()); ++p) {
     PlayerAvatarController* frame = avatarOf(p);
-    if (!frame || !frame->Active || frame->finished || !playerObjects[static_cast<std::size_t>(p)]->isBot) continue;
+    if (!frame || !frame->Active || frame->finished || !placedHere(p)) continue;
     if (!marked) {
       frame->finished = true;  // its frame stays Active
       marked = true;

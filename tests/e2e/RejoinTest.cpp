@@ -97,6 +97,15 @@ TEST_F(Rejoin, ABotKilledMidMatchAndStartedAgainPlaysOnInItsSeatAndTheMatchEndsA
   EXPECT_EQ(resumed[0]["dice"], "Dice verified") << "the dice it missed were handed over too";
   EXPECT_EQ(kept[0]["dice"], "Dice verified");
   EXPECT_NE(back.matches()[0].value("event", ""), "") << "it said it went back to its match";
+  // His stake was booked at the start and the result settles it: the prize for first place,
+  // nothing more for second.
+  const bool won = resumed[0]["order"][0] == dropped;
+  const int before = resumed[0]["coinsBefore"], after = resumed[0]["coinsAfter"];
+  if (won) {
+    EXPECT_GT(after, before);
+  } else {
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST_F(Rejoin, ABotThatNeverComesBackIsPlayedToTheEndByALabelledComputer) {
