@@ -56,6 +56,8 @@ TEST(SeatHoldSocket, ADroppedPlayerFindsHisMatchAndTakesHisSeatBackAndOthersAreR
   const std::string room = startedMatch(server, *alice, *bob);
   alice->send(raise(60, 0));
   ASSERT_FALSE(eventOf(*alice, 50).is_null());
+  alice->send(raise(175, "Good luck;alice"));
+  ASSERT_FALSE(eventOf(*bob, 175).is_null());
 
   bob.reset();  // his connection is lost: no leave
   const json away = eventOf(*alice, 68);
@@ -89,6 +91,9 @@ TEST(SeatHoldSocket, ADroppedPlayerFindsHisMatchAndTakesHisSeatBackAndOthersAreR
   EXPECT_EQ(held["draws"].size(), 1u);
   EXPECT_GT(held["ringMs"].get<int>(), 0);
   EXPECT_EQ(held["presence"], json({"here", "here"}));
+  ASSERT_EQ(held["chat"].size(), 1u) << "the match's last chat bubbles";
+  EXPECT_EQ(held["chat"][0]["content"], "Good luck;alice");
+  EXPECT_EQ(held["chat"][0]["sender"], "alice");
   EXPECT_EQ(eventOf(*alice, 68)["content"], "1;here;0");
   EXPECT_TRUE(findMatch(*back)["name"].is_null());
 
