@@ -427,7 +427,7 @@ void MatchReferee::pass(Room& room, int seat, rules::PassReason reason, Outbox& 
     return;
   }
   if (announce) {
-    note("referee_turn_passed", {{"seat", std::to_string(seat)}, {"why", serverPlays_ ? "the server played it" : "left"}});
+    note("referee_turn_passed", {{"seat", std::to_string(seat)}, {"why", "the server played it"}});
     sendAll(room, kNextPlayerTurn, std::int32_t{seat}, out);
   }
   if (machine_->over()) return endMatch(room, out);

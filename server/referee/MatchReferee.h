@@ -158,7 +158,7 @@ class MatchReferee {
   void afterRoll(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
   // After a move: the next roll, the Arrow bonus, the turn's end or the match's end.
   void afterMove(rooms::Room& room, int seat, rooms::Outbox& out, Clock::time_point now);
-  // Passes the turn of `seat` for `reason`; announce: tell every member (the clock ran out).
+  // Passes the turn of `seat` for `reason`; announce: tell every member (the server played the turn).
   void pass(rooms::Room& room, int seat, rules::PassReason reason, rooms::Outbox& out, Clock::time_point now,
             bool announce);
   // The next step is awaited: the turn clock is set (the ring, or the server's pace when it
