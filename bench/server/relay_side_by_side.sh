@@ -15,7 +15,8 @@
 # Env: RELAY (the relay bench folder; its colyseus/ and uws/ need their node_modules, `npm ci`),
 #      QS (quorvana-server, default build/release/server/app/quorvana-server), QS_BASE (the
 #      binary of the b<K> servers), SERVERS ("ref q1 q4": ref = the reference relay on one
-#      core, q<K> = quorvana-server --threads K on K cores), LOADS (labels below), REPS (5),
+#      core, q<K> = quorvana-server --threads K on K cores), ONLY_<load, - as _> (the servers
+#      of that load instead, e.g. ONLY_paced_r1000_p1000="ref q1"), LOADS (labels below), REPS (5),
 #      DURATION (8 s measured), WARMUP (3 s), WORKERS (generator processes, 10),
 #      SERVER_LAST_CPU (the servers take the cores up to this one: K cores end there; default
 #      the last), GEN_CPUS (default every core below the largest server's), RESULTS (folder).
@@ -76,7 +77,8 @@ echo "# servers $SERVERS on cores ..$LAST, generator ($WORKERS workers) on $GEN_
 for rep in $(seq 1 "$REPS"); do
   for load in $LOADS; do
     args=${ARGS[$load]:?unknown load $load}
-    for srv in $SERVERS; do
+    only=ONLY_${load//-/_}
+    for srv in ${!only:-$SERVERS}; do
       k=1
       [[ $srv == ref ]] || k=${srv#?}
       scpus="$((LAST - k + 1))-$LAST"
