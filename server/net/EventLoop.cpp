@@ -19,14 +19,17 @@ namespace asio = boost::asio;
 
 namespace {
 
-// A pass that completed this many reads is busy: the writes wait for the next pass, up to
-// kMaxDeferrals passes in a row (a pass is a fraction of a millisecond when busy).
+// A pass that completed this many reads is busy: the writes wait for the next pass, for as
+// long as the passes stay busy, up to kGatherFor after the first frame was queued. Bounded by
+// time, not by passes, so a frame waits no longer in a loop with many short passes.
 constexpr std::size_t kBusyReads = 32;
-constexpr int kMaxDeferrals = 4;
+constexpr std::chrono::microseconds kGatherFor{1000};
 
-// Ready sockets taken from the readiness set at a time; more wait for the next turn. A loop
-// serves all its busy sockets in one pass, so each gets one write for what they all brought.
+// Ready sockets taken from the readiness set at a time, and batches taken in one pass: a loop
+// serves all its ready sockets before it writes, so each gets one write for what they all
+// brought and none waits a pass behind the others.
 constexpr int kReadyBatch = 1024;
+constexpr int kBatchesPerPass = 16;
 
 // A sweep that saw fewer frames written than this since the previous one finds its loop quiet.
 constexpr std::size_t kQuietFrames = 1000;
@@ -130,15 +133,19 @@ void EventLoop::armSockets() {
 
 void EventLoop::takeReadySockets() {
   epoll_event events[kReadyBatch];
-  const int count = ::epoll_wait(readySet_.native_handle(), events, kReadyBatch, 0);
-  passStarted_ = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) {
-    const SocketSlot* slot = slotOf(events[i].data.u64);
-    if (!slot) continue;
-    const std::shared_ptr<ReadySocket> socket = slot->socket;
-    const std::uint32_t what = events[i].events;
-    socket->socketReady((what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0,
-                        (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0, (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0);
+  int count = 0;
+  for (int batch = 0; batch < kBatchesPerPass && (batch == 0 || count == kReadyBatch); ++batch) {
+    count = ::epoll_wait(readySet_.native_handle(), events, kReadyBatch, 0);
+    if (batch == 0) passStarted_ = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+      const SocketSlot* slot = slotOf(events[i].data.u64);
+      if (!slot) continue;
+      const std::shared_ptr<ReadySocket> socket = slot->socket;
+      const std::uint32_t what = events[i].events;
+      socket->socketReady((what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0,
+                          (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0,
+                          (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0);
+    }
   }
   if (count == kReadyBatch) {
     // More may be ready: taken after the work this batch queued.
@@ -162,19 +169,18 @@ void EventLoop::cork(std::shared_ptr<Corked> corked) {
   if (flushPosted_) return;
   flushPosted_ = true;
   readsSinceCork_ = 0;
+  corkedAt_ = passStarted_;
   // Posted behind every completion already queued in this pass: they all queue their frames
   // first, and each socket is then written once.
   asio::post(io_, [this] { flushCorked(); });
 }
 
 void EventLoop::flushCorked() {
-  if (readsSinceCork_ >= kBusyReads && deferrals_ < kMaxDeferrals) {
-    ++deferrals_;
+  if (readsSinceCork_ >= kBusyReads && passStarted_ - corkedAt_ < kGatherFor) {
     readsSinceCork_ = 0;
     asio::post(io_, [this] { flushCorked(); });
     return;
   }
-  deferrals_ = 0;
   flushPosted_ = false;
   flushing_.swap(corked_);
   for (auto& corked : flushing_) corked->flush();

@@ -2,9 +2,9 @@
 // The server's event loops: one io_context per thread, each thread pinned to nothing but its
 // own loop, so what runs on one loop needs no lock. Connections and rooms live on one loop;
 // a connection queues its frames during a pass of its loop and the loop writes them at the
-// end of the pass (one gathered write per socket). A busy loop lets a few passes of reads
-// gather before it writes (a pass sees at most one batch of ready sockets), so
-// each socket still gets one write for all they brought. Deadlines (authentication, idle, pings,
+// end of the pass (one gathered write per socket). A pass reads every ready socket before it
+// writes; a busy loop lets its passes' reads gather for up to a millisecond before it writes,
+// so each socket still gets one write for all they brought. Deadlines (authentication, idle, pings,
 // closes) are checked by a coarse sweep of each loop instead of a timer per connection, and
 // memory is given back when the loop goes quiet after connections left.
 
@@ -79,6 +79,13 @@ class EventLoop {
   // When the loop last took its ready sockets (or swept): the time the reads of this pass are
   // stamped with, one clock read per batch instead of one per read. Loop only.
   std::chrono::steady_clock::time_point passStarted() const { return passStarted_; }
+  // The time for the relay's latency figures: a clock read every kClockEvery calls, the
+  // previous reading in between (a few relayed events late at most, far below the
+  // histogram's finest bucket). Loop only.
+  std::chrono::steady_clock::time_point sampledNow() {
+    if (clockCalls_++ % kClockEvery == 0 || sampledNow_ < passStarted_) sampledNow_ = std::chrono::steady_clock::now();
+    return sampledNow_;
+  }
 
   // Runs on this loop when it gives memory back (quiet after closes): for what lives beside the
   // loops, such as caches of the accounts that left. Set before start.
@@ -109,9 +116,12 @@ class EventLoop {
   std::vector<std::shared_ptr<Corked>> corked_;
   std::vector<std::shared_ptr<Corked>> flushing_;
   bool flushPosted_ = false;
-  int deferrals_ = 0;
+  std::chrono::steady_clock::time_point corkedAt_;  // the pass of the first frame waiting
   std::size_t readsSinceCork_ = 0;
   std::chrono::steady_clock::time_point passStarted_ = std::chrono::steady_clock::now();
+  static constexpr unsigned kClockEvery = 8;
+  unsigned clockCalls_ = 0;
+  std::chrono::steady_clock::time_point sampledNow_;
   std::vector<std::weak_ptr<Swept>> watched_;
   // The sockets this loop watches; a key is the slot's index and its generation, so an event
   // read for a slot that was given back meanwhile finds nothing.

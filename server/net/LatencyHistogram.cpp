@@ -1,18 +1,29 @@
 #include "server/net/LatencyHistogram.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "server/net/PrometheusText.h"
 
 namespace quorvana::server::net {
 
+namespace {
+// The bounds in nanoseconds, so an observation compares integers.
+constexpr auto kBoundNanos = [] {
+  std::array<std::int64_t, LatencyHistogram::kBounds.size()> nanos{};
+  for (std::size_t i = 0; i < nanos.size(); ++i) {
+    nanos[i] = static_cast<std::int64_t>(LatencyHistogram::kBounds[i] * 1e9 + 0.5);
+  }
+  return nanos;
+}();
+}  // namespace
+
 void LatencyHistogram::observe(std::chrono::steady_clock::duration elapsed) {
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  const double seconds = static_cast<double>(nanos) / 1e9;
+  const std::int64_t nanos = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
   std::size_t bucket = 0;
-  while (bucket < kBounds.size() && seconds > kBounds[bucket]) ++bucket;
+  while (bucket < kBoundNanos.size() && nanos > kBoundNanos[bucket]) ++bucket;
   counters_.add(bucket, 1);
-  counters_.add(kSumSlot, static_cast<std::uint64_t>(nanos < 0 ? 0 : nanos));
+  counters_.add(kSumSlot, static_cast<std::uint64_t>(nanos));
 }
 
 std::uint64_t LatencyHistogram::count() const {

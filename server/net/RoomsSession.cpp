@@ -101,7 +101,7 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
     return true;
   }
   room_->relay(peer_, static_cast<int>(event.code), event.content, service_->metrics);
-  service_->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived_);
+  service_->metrics.relayLatency().observe(room_->loop.sampledNow() - arrived_);
   return true;
 }
 

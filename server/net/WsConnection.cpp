@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -24,8 +25,8 @@ namespace {
 
 // Buffers that grew past this for a burst are given back once empty.
 constexpr std::size_t kKeptBufferBytes = 4096;
-// Frames taken into one write, at most (about; a message is not split).
-constexpr std::size_t kMaxWriteBytes = 256 * 1024;
+// The buffer that joins a write behind the rest of an earlier one is given back past this.
+constexpr std::size_t kKeptJoinedBytes = 1024 * 1024;
 // A plain socket is read into a buffer of its loop thread this large at a time.
 constexpr std::size_t kPlainReadBytes = 32 * 1024;
 
@@ -288,7 +289,7 @@ template <class Stream>
 void WsConnection<Stream>::send(Frame frame) {
   if (loop().inThisThread()) {
     if (inboxFull_.load(std::memory_order_acquire)) takeInbox();
-    queue(Outgoing{{}, std::move(frame)});
+    queue(*frame);
     return;
   }
   std::lock_guard lock(inboxMutex_);
@@ -302,7 +303,7 @@ void WsConnection<Stream>::send(Frame frame) {
 template <class Stream>
 void WsConnection<Stream>::sendOnLoop(const FrameRef& frame) {
   if (inboxFull_.load(std::memory_order_acquire)) takeInbox();
-  queue(Outgoing{frame, {}});
+  queue(frame.view());
 }
 
 template <class Stream>
@@ -318,16 +319,25 @@ void WsConnection<Stream>::takeInbox() {
     inboxFull_.store(false, std::memory_order_relaxed);
     inboxPosted_ = false;
   }
-  for (auto& frame : frames) queue(Outgoing{{}, std::move(frame)});
+  for (auto& frame : frames) queue(*frame);
 }
 
 template <class Stream>
-void WsConnection<Stream>::queue(Outgoing outgoing) {
+void WsConnection<Stream>::queue(std::string_view frame) {
   if (closing_ || finished_ || writeFailed_) return;
-  const std::size_t size = outgoing.bytes().size();
-  if (queuedBytes_ + size > config_.sendQueueMax) return closeSlowReader("send queue full");
-  queuedBytes_ += size;
-  queue_.push_back(std::move(outgoing));
+  if (queued_.size() + ws::kMaxHeaderBytes + frame.size() > config_.sendQueueMax) {
+    return closeSlowReader("send queue full");
+  }
+  if (openMessage_ != kNoMessage &&
+      queued_.size() - openMessage_ - ws::kMaxHeaderBytes + 1 + frame.size() <= config_.writeBatchMax) {
+    queued_ += '\n';
+  } else {
+    closeMessage();
+    openMessage_ = queued_.size();
+    queued_.append(ws::kMaxHeaderBytes, '\0');
+  }
+  queued_ += frame;
+  ++queuedFrames_;
   sentSincePong_ = true;
   if (pingWanted_) {
     pingWanted_ = false;
@@ -335,6 +345,24 @@ void WsConnection<Stream>::queue(Outgoing outgoing) {
     ws::appendControl(control_, ws::Opcode::Ping, "");
   }
   markDirty();
+}
+
+template <class Stream>
+void WsConnection<Stream>::closeMessage() {
+  if (openMessage_ == kNoMessage) return;
+  const std::size_t payloadAt = openMessage_ + ws::kMaxHeaderBytes;
+  char header[ws::kMaxHeaderBytes];
+  const std::size_t headerBytes = ws::writeHeader(header, ws::Opcode::Text, queued_.size() - payloadAt);
+  const std::size_t spare = ws::kMaxHeaderBytes - headerBytes;
+  if (openMessage_ == 0) {
+    // The first message: its header goes right before the payload, the room in front is skipped.
+    queuedSkip_ = spare;
+  } else if (spare > 0) {
+    // Behind another one (more than a batch queued, rare): the payload closes up to its header.
+    queued_.erase(openMessage_ + headerBytes, spare);
+  }
+  std::memcpy(queued_.data() + openMessage_ + (openMessage_ == 0 ? spare : 0), header, headerBytes);
+  openMessage_ = kNoMessage;
 }
 
 template <class Stream>
@@ -366,80 +394,61 @@ void WsConnection<Stream>::flush() {
 }
 
 template <class Stream>
-std::size_t WsConnection<Stream>::appendMessages(std::string& out, std::size_t maxBytes) {
-  std::size_t taken = 0;
-  const std::size_t start = out.size();
-  while (taken < queue_.size() && out.size() - start < maxBytes) {
-    // One message: as many frames as fit the batch limit (at least one), one per line.
-    std::size_t bytes = queue_[taken].bytes().size();
-    std::size_t end = taken + 1;
-    while (end < queue_.size() && bytes + 1 + queue_[end].bytes().size() <= config_.writeBatchMax) {
-      bytes += 1 + queue_[end].bytes().size();
-      ++end;
-    }
-    char header[ws::kMaxHeaderBytes];
-    out.append(header, ws::writeHeader(header, ws::Opcode::Text, bytes));
-    for (std::size_t frame = taken; frame < end; ++frame) {
-      if (frame > taken) out += '\n';
-      out += queue_[frame].bytes();
-    }
-    taken = end;
-  }
-  return taken;
-}
-
-template <class Stream>
-void WsConnection<Stream>::releaseFrames(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) queuedBytes_ -= queue_[i].bytes().size();
-  if (count == queue_.size()) {
-    queue_.clear();
-  } else {
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
-  }
-  loop().noteWritten(count);
+void WsConnection<Stream>::clearQueue() {
+  loop().noteWritten(queuedFrames_);
+  queued_.clear();
+  openMessage_ = kNoMessage;
+  queuedSkip_ = 0;
+  queuedFrames_ = 0;
 }
 
 template <class Stream>
 void WsConnection<Stream>::writePlain() {
-  // One contiguous copy per socket and pass: a few hundred bytes copied cost less than the
-  // kernel's walk over a piece per frame.
-  static thread_local std::string out;
-  const int fd = fd_;
-  for (;;) {
-    out.clear();
-    out += pending_;
-    out += control_;
-    const std::size_t taken = appendMessages(out, kMaxWriteBytes);
-    if (out.empty()) return wroteAll();
-    ssize_t sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        // The read side sees the failure too and finishes.
-        writeFailed_ = true;
-        releaseFrames(queue_.size());
-        control_.clear();
-        pending_.clear();
-        return;
-      }
-      sent = 0;
-    }
-    releaseFrames(taken);
-    control_.clear();
-    // What the socket did not take is kept, in order, for when it is writable.
-    pending_.assign(out, static_cast<std::size_t>(sent));
-    if (out.capacity() > 4 * kMaxWriteBytes) std::string().swap(out);
-    if (!pending_.empty()) return waitWritable();
-    if (queue_.empty()) return wroteAll();
+  closeMessage();
+  // Usually the queued messages go out as they are; behind the rest of an earlier write or
+  // control frames they are joined with those into one copy, so the socket takes one write.
+  static thread_local std::string joined;
+  std::string_view out = std::string_view(queued_).substr(queuedSkip_);
+  if (!pending_.empty() || !control_.empty()) {
+    joined.clear();
+    joined += pending_;
+    joined += control_;
+    joined += out;
+    out = joined;
   }
+  if (out.empty()) return wroteAll();
+  ssize_t sent;
+  do {
+    sent = ::send(fd_, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      // The read side sees the failure too and finishes.
+      writeFailed_ = true;
+      clearQueue();
+      control_.clear();
+      pending_.clear();
+      return;
+    }
+    sent = 0;
+  }
+  // What the socket did not take is kept, in order, for when it is writable.
+  pending_.assign(out.substr(static_cast<std::size_t>(sent)));
+  control_.clear();
+  clearQueue();
+  if (joined.capacity() > kKeptJoinedBytes) std::string().swap(joined);
+  if (!pending_.empty()) return waitWritable();
+  wroteAll();
 }
 
 template <class Stream>
 void WsConnection<Stream>::writeTls() {
   if (pending_.empty()) {
+    closeMessage();
     pending_ = std::move(control_);
     control_.clear();
-    releaseFrames(appendMessages(pending_, kMaxWriteBytes));
+    pending_.append(queued_, queuedSkip_);
+    clearQueue();
   }
   if (pending_.empty()) return wroteAll();
   writeWaiting_ = true;
@@ -449,11 +458,11 @@ void WsConnection<Stream>::writeTls() {
     if (self->finished_) return;
     if (ec) {
       self->writeFailed_ = true;
-      self->releaseFrames(self->queue_.size());
+      self->clearQueue();
       return;
     }
     self->pending_.clear();
-    if (!self->queue_.empty() || !self->control_.empty()) {
+    if (!self->queued_.empty() || !self->control_.empty()) {
       self->writeTls();
     } else {
       self->wroteAll();
@@ -481,7 +490,7 @@ template <class Stream>
 void WsConnection<Stream>::trimBuffers() {
   if (pending_.capacity() > kKeptBufferBytes) std::string().swap(pending_);
   if (control_.capacity() > kKeptBufferBytes) std::string().swap(control_);
-  if (queue_.empty() && queue_.capacity() > 64) std::vector<Outgoing>().swap(queue_);
+  if (queued_.empty() && queued_.capacity() > kKeptBufferBytes) std::string().swap(queued_);
 }
 
 template <class Stream>
@@ -506,7 +515,7 @@ void WsConnection<Stream>::closeNow(std::uint16_t code, std::string_view reason)
   closing_ = true;
   authDeadline_.reset();
   // What is queued stays unsent; a write the socket took in part still ends first.
-  releaseFrames(queue_.size());
+  clearQueue();
   closeDeadline_ = Clock::now() + config_.closeTimeout;
   ws::appendControl(control_, ws::Opcode::Close, code == 1005 ? std::string() : ws::closePayload(code, reason));
   closeQueued_ = true;
@@ -537,7 +546,7 @@ void WsConnection<Stream>::finish() {
   authDeadline_.reset();
   closeDeadline_.reset();
   closeSocket();
-  releaseFrames(queue_.size());
+  clearQueue();
   control_.clear();
   pending_.clear();
   reader_.clear();
@@ -615,13 +624,6 @@ void WsConnection<Stream>::startMove() {
       return;
     }
     ++generation_;
-    // Frames of this loop's pool must not be given back from the other loop.
-    for (auto& outgoing : queue_) {
-      if (outgoing.pooled) {
-        outgoing.shared = makeFrame(std::string(outgoing.pooled.view()));
-        outgoing.pooled.reset();
-      }
-    }
     const auto self = this->shared_from_this();  // the loop may have held the last reference
     loop().unwatchSocket(fd_, socketKey_);
     socketKey_ = 0;
@@ -645,7 +647,7 @@ void WsConnection<Stream>::adopt() {
     loop().watch(this->weak_from_this());
     read();
     if (inboxFull_.load(std::memory_order_acquire)) takeInbox();
-    if (!queue_.empty() || !control_.empty() || !pending_.empty()) markDirty();
+    if (!queued_.empty() || !control_.empty() || !pending_.empty()) markDirty();
   }
 }
 

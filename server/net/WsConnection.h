@@ -64,13 +64,6 @@ class WsConnection final : public Connection,
   void socketReady(bool readable, bool writable, bool ended) override;
 
  private:
-  // One queued outgoing message: a frame of the loop's pool or a shared one.
-  struct Outgoing {
-    FrameRef pooled;
-    Frame shared;
-    std::string_view bytes() const { return pooled ? pooled.view() : std::string_view(*shared); }
-  };
-
   bool owner() const { return loop().inThisThread() && !moving_; }
   void refuseUpgrade(std::string response);
   void opened(std::string early);
@@ -85,17 +78,19 @@ class WsConnection final : public Connection,
   // A close, ping or pong of the peer. False: stop reading (the connection is closing).
   bool handleControl(ws::Opcode opcode, std::string_view payload);
   void handleMessage(bool text, std::string_view message);
-  void queue(Outgoing outgoing);
+  // Appends `frame` to the open outgoing message, or to a new one when that would pass the
+  // batch limit.
+  void queue(std::string_view frame);
+  // Writes the open message's header into the room kept for it in front of its frames.
+  void closeMessage();
   void takeInbox();
   void markDirty();
-  // Appends queued frames to `out` as WebSocket messages (each up to the batch limit, its
-  // frames one per line), about `maxBytes` of them. Returns how many frames it took.
-  std::size_t appendMessages(std::string& out, std::size_t maxBytes);
   void writePlain();
   void writeTls();
   void waitWritable();
   void wroteAll();
-  void releaseFrames(std::size_t count);
+  // The queued messages are written or dropped: out of the queue, counted for the loop.
+  void clearQueue();
   void closeNow(std::uint16_t code, std::string_view reason);
   // A peer that does not read what it is sent: 1008, counted and logged, cut off soon.
   void closeSlowReader(std::string_view why);
@@ -140,8 +135,15 @@ class WsConnection final : public Connection,
   bool pingWanted_ = false;  // the next data it is sent takes a ping along
 
   // Writing (loop only).
-  std::vector<Outgoing> queue_;
-  std::size_t queuedBytes_ = 0;
+  // The queued data messages, framed as they go out: each frame is copied in once when it is
+  // queued (one line of the open message) and the socket is written from here. The open
+  // (last) message starts with room for its longest header, written when it closes; what a
+  // short header leaves of that room in front of the first message is not sent (`queuedSkip_`).
+  std::string queued_;
+  std::size_t openMessage_ = kNoMessage;  // where the open message's header room starts
+  std::size_t queuedSkip_ = 0;
+  std::size_t queuedFrames_ = 0;
+  static constexpr std::size_t kNoMessage = static_cast<std::size_t>(-1);
   std::string control_;   // control frames before the next data
   std::string pending_;   // bytes of a write the socket did not take yet
   bool dirty_ = false;
