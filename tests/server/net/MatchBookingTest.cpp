@@ -1,6 +1,7 @@
 // The server's books of refereed matches through the room service, on both stores: a private
 // match of two devices takes one stake from host and joiner when the referee starts it and
-// pays the winner once from the referee's finishing order (a leaver loses his stake); a player
+// pays the winner once from the referee's finishing order (a leaver loses his stake), the stake
+// the room was made with whatever a member changes; a player
 // who cannot pay makes the match a free one, said to both; a device cannot send a booked
 // figure; a server that stops mid-match gives the stakes back; two nodes on one PostgreSQL database book their matches once each.
 #include <gtest/gtest.h>
@@ -125,6 +126,36 @@ TEST_P(MatchBooking, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinn
   }
   EXPECT_EQ(rows(*books, host.account.id, "prize"), 1);
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+// The stake is the room's as it was made and advertised: a member who changes it before the
+// start (to play for nothing, or to raise the joiner's stake) is refused and charged the
+// advertised stake.
+TEST_P(MatchBooking, AMemberWhoChangesTheStakeBeforeTheStartIsRefusedAndChargedTheAdvertisedStake) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "fixed-host"), joiner = device(node, "fixed-joiner");
+  host.client->send(json{{"type", "createRoom"}, {"name", "97531864"},
+                         {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", 500}, {"v", "Classic"}}}}}});
+  ASSERT_FALSE(host.client->waitFor("joined").is_null());
+  joiner.client->send(json{{"type", "joinRoom"}, {"name", "97531864"}});
+  ASSERT_FALSE(joiner.client->waitFor("joined").is_null());
+  const json changes[] = {{{"pc", 0}}, {{"pc", 4000}}, {{"m", "ClassicTwoPlayer0"}}, {{"pc", nullptr}}, {{"fp", 1}},
+                          {{"dc", std::string(64, '0')}}, {{"note", "kept"}, {"pc", 1}}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.dump());
+    joiner.client->send(json{{"type", "setProperties"}, {"properties", change}});
+    const json refused = joiner.client->waitFor("error");
+    ASSERT_FALSE(refused.is_null());
+    EXPECT_EQ(refused["code"], "FixedProperty");
+    EXPECT_NE(refused["reason"].get<std::string>().find("stake"), std::string::npos);
+  }
+  // Other keys stay the members' own.
+  host.client->send(json{{"type", "setProperties"}, {"properties", {{"note", "mine"}}}, {"isOpen", false}});
+  EXPECT_FALSE(host.client->waitFor("propertiesChanged").is_null());
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
+  for (Device* d : {&host, &joiner}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "500;4500") << d->account.id;
+  auto books = store();
+  for (Device* d : {&host, &joiner}) EXPECT_EQ(coins(*books, d->account.id), 4500);
 }
 
 TEST_P(MatchBooking, APlayerWhoCannotPayTheStakeMakesTheMatchAFreeOneForEveryone) {
