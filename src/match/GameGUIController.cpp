@@ -142,10 +142,8 @@ void GameGUIController::colourSeats() {
 
 void GameGUIController::takeStake() {
   GameManager& gm = GameManager::Instance(world());
-  MyPlayerData& mine = gm.myPlayerData;
-  mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() - gm.payoutCoins)},
-                       {MyPlayerData::GamesPlayedKey, std::to_string(mine.GetPlayedGamesCount() + 1)}});
-  // The wallet is told here, where the stake is taken, once per match whatever way it began.
+  // The coins and the games count are the server's: a refereed match books the stake and
+  // tells it (StakeBooked). The wallet is told here, once per match whatever way it began.
   int mode = gm.gamemode;
   if (mode != 2 && mode != 4 && mode != 5)
     mode = gm.type == MyGameType::FourPlayer ? 4 : gm.type == MyGameType::Private ? 5 : 2;
@@ -252,16 +250,12 @@ void GameGUIController::seatPlayers() {
 }
 
 void GameGUIController::fixPrizes() {
-  const int stake = GameManager::Instance(world()).payoutCoins;
-  switch (playerObjects.size()) {
-    case 2: firstPlacePrize = 2 * stake; secondPlacePrize = 0; break;
-    case 3: firstPlacePrize = 2 * stake; secondPlacePrize = stake; break;
-    case 4: firstPlacePrize = 3 * stake; secondPlacePrize = stake; break;
-    default: firstPlacePrize = stake; secondPlacePrize = 0; break;
-  }
-  if (Text* t = firstPrizeText.get()) t->text = std::to_string(firstPlacePrize);
-  if (Text* t = secondPrizeText.get()) t->text = std::to_string(secondPlacePrize);
-  if (secondPlacePrize != 0) return;
+  // The figures are the server's books' (StakeBooked): none until they come, and none at all
+  // in a match nobody books. Only the second badge's place follows from the seats.
+  firstPlacePrize = secondPlacePrize = 0;
+  if (Text* t = firstPrizeText.get()) t->text = "0";
+  if (Text* t = secondPrizeText.get()) t->text = "0";
+  if (playerObjects.size() >= 3) return;
   setActive(SecondPrizeObject, false);
   GameObject* first = firstPrizeObject.get();
   GameObject* second = SecondPrizeObject.get();

@@ -152,8 +152,9 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // Hides the information window's friend button when the player is no one of this room to
   // ask, or already a friend.
   void checkIfPlayerIsFriend(const std::string& id, Ref<Button> addFriend);
-  // The end of the match for the wallet, once: with what this device credited its player.
-  void WinGameapiCall();
+  // The end of the match for the wallet, once: the prize the server booked for the local player
+  // in the match the books know as `match` (the wallet pays only a match the server reported).
+  void WinGameapiCall(int prize, const std::string& match);
 
   // ---- pass-and-play (several people at this device)
   // True when this device plays `playerIndex` for a person: its own player, or in
@@ -240,7 +241,6 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   bool setupDone_ = false;
   bool stopping_ = false;  // StopAndFinishGame has run
   MatchReports walletReports_;  // the stake, the end and a leave, each once and in order
-  int creditedPrize_ = 0;       // what this device credited its player when he finished
   // What the server booked (a refereed match): shown instead of the device's own figures.
   std::optional<int> bookedPrize_;
   void onBooked(int eventcode, const std::string& text);

@@ -105,13 +105,9 @@ class OnlineManager : public Component, public RoomConnectionListener {
 
   // ---- the local record (OnlineManagerData.cpp)
   void getPlayerDataRequest();
-  void CheckIfFirstTitleLogin(const std::string& id, bool fb);
-  void setInitNewAccountData(bool fb);
-  void addCoinsRequest(int count);
-  void withdrawCoin(int count);
+  // coins = count, a balance the wallet reported: shown on this device only, since the backend's
+  // coins are the server's (a new account's first values are the server's too).
   void SetCoinRequest(int count);
-  void updateBoughtChats(int index);
-  void UpdateBoughtEmojis(int index);
   // True once the record of this login has loaded and the connection is in the lobby.
   bool readyForMenu() const { return recordLoaded_ && isInMaster && isInLobby; }
   bool recordLoaded() const { return recordLoaded_; }

@@ -103,7 +103,7 @@ TEST_P(MatchBooking, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinn
     const json stake = eventWithCode(*d->client, 65);
     ASSERT_FALSE(stake.is_null());
     EXPECT_EQ(stake["sender"], 0);
-    EXPECT_EQ(stake["content"], "500;4500") << "the stake and the balance the server booked";
+    EXPECT_EQ(stake["content"], "500;4500;1000;0") << "the stake, the balance and the prizes the server booked";
   }
   // A second start while the match runs starts nothing and takes nothing; a device's own
   // prize figure is refused and reaches nobody.
@@ -114,7 +114,8 @@ TEST_P(MatchBooking, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinn
   joiner.client->send(json{{"type", "leaveRoom"}});
   const json prize = eventWithCode(*host.client, 66);
   ASSERT_FALSE(prize.is_null());
-  EXPECT_EQ(prize["content"], "1000;5500");
+  EXPECT_EQ(prize["content"].get<std::string>().rfind("1000;5500;main/", 0), 0u)
+      << "the prize, the balance and the match's reference in the books: " << prize["content"];
   EXPECT_TRUE(eventWithCode(*host.client, 65, 500ms).is_null()) << "no second stake event";
 
   auto books = store();
@@ -153,7 +154,7 @@ TEST_P(MatchBooking, AMemberWhoChangesTheStakeBeforeTheStartIsRefusedAndChargedT
   host.client->send(json{{"type", "setProperties"}, {"properties", {{"note", "mine"}}}, {"isOpen", false}});
   EXPECT_FALSE(host.client->waitFor("propertiesChanged").is_null());
   host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
-  for (Device* d : {&host, &joiner}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "500;4500") << d->account.id;
+  for (Device* d : {&host, &joiner}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "500;4500;1000;0") << d->account.id;
   auto books = store();
   for (Device* d : {&host, &joiner}) EXPECT_EQ(coins(*books, d->account.id), 4500);
 }
@@ -185,7 +186,7 @@ TEST_P(MatchBooking, AServerThatStopsMidMatchGivesTheStakesBack) {
   Node node(dir_.path(), url_, "main");
   Device host = device(node, "stop-host"), joiner = device(node, "stop-joiner");
   startPrivateMatch(host, joiner, "86427531", 250);
-  for (Device* d : {&host, &joiner}) ASSERT_EQ(eventWithCode(*d->client, 65)["content"], "250;4750");
+  for (Device* d : {&host, &joiner}) ASSERT_EQ(eventWithCode(*d->client, 65)["content"], "250;4750;500;0");
   node.server.reset();
   auto books = store();
   for (Device* d : {&host, &joiner}) {
@@ -209,11 +210,11 @@ TEST(MatchBookingNodes, TwoNodesOnPostgresqlBookTheirMatchesOnce) {
   Device hostB = device(b, "host-b"), joinerB = device(b, "joiner-b");
   startPrivateMatch(hostA, joinerA, "11223344", 300);
   startPrivateMatch(hostB, joinerB, "11223344", 300);
-  for (Device* d : {&hostA, &joinerA, &hostB, &joinerB}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "300;4700");
+  for (Device* d : {&hostA, &joinerA, &hostB, &joinerB}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "300;4700;600;0");
   joinerA.client->send(json{{"type", "leaveRoom"}});
   joinerB.client->send(json{{"type", "leaveRoom"}});
-  EXPECT_EQ(eventWithCode(*hostA.client, 66)["content"], "600;5300");
-  EXPECT_EQ(eventWithCode(*hostB.client, 66)["content"], "600;5300");
+  EXPECT_EQ(eventWithCode(*hostA.client, 66)["content"].get<std::string>().rfind("600;5300;node-a/", 0), 0u);
+  EXPECT_EQ(eventWithCode(*hostB.client, 66)["content"].get<std::string>().rfind("600;5300;node-b/", 0), 0u);
   std::string error;
   auto books = server::openStore(url, dirA.path(), error, {.allowNotDurable = true});
   ASSERT_TRUE(books) << error;
