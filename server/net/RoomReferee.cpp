@@ -4,6 +4,7 @@
 
 #include "server/net/Log.h"
 #include "server/net/MatchBooking.h"
+#include "server/net/RoomRematch.h"
 #include "server/referee/MatchReferee.h"
 #include "server/referee/RefereeCodes.h"
 
@@ -30,6 +31,7 @@ struct RoomReferee {
   int bookedNumber = 0;
   bool bookedOpen = false;
   MatchStart booked;
+  RematchVotes rematch;  // the answers to a rematch of the last match
 };
 
 namespace {
@@ -95,7 +97,9 @@ bool refereesCode(int code) {
     case referee::kReadyToPlay:
     case kStakeBooked:
     case kPrizeBooked:
-    case kStakeRefused: return true;
+    case kStakeRefused:
+    case kRematch:
+    case kRematchStart: return true;
     default: return false;
   }
 }
@@ -109,13 +113,24 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, 
                                                              referee::kRefereeActor}});
     return true;
   }
+  if (code == kRematchStart) {
+    out.push_back(rooms::Delivery{{peer}, rooms::EventRaised{referee::kRefused, std::to_string(code) + ";RefereeOnly;only the server starts a rematch",
+                                                             referee::kRefereeActor}});
+    return true;
+  }
   if (!host->referee) host->referee.reset(new RoomReferee(host->loop));
+  if (code == kRematch) {
+    host->referee->rematch.answer(host->room, host->referee->match, peer, content, out);
+    return true;
+  }
   return host->referee->match.onEvent(host->room, peer, code, content, out, referee::Clock::now()) ==
          referee::MatchReferee::Fate::Handled;
 }
 
 void refereeLeave(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& out) {
-  if (host->referee) host->referee->match.onLeft(host->room, peer, out, referee::Clock::now());
+  if (!host->referee) return;
+  host->referee->rematch.left(host->room, host->referee->match, peer, out);
+  host->referee->match.onLeft(host->room, peer, out, referee::Clock::now());
 }
 
 void refereeRoomGone(RoomHost& host, Metrics& metrics) {

@@ -196,6 +196,43 @@ TEST_P(MatchBooking, AServerThatStopsMidMatchGivesTheStakesBack) {
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
 }
 
+// Rematch answers (68): only the players of the match that ended answer, and only once it
+// ended; a player of the match who leaves calls the rematch off, told to those who stay.
+TEST_P(MatchBooking, ARematchAnswerFromAStrangerOrBeforeTheEndIsRefusedAndALeaverCallsItOff) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "again-host"), joiner = device(node, "again-joiner"), third = device(node, "again-third");
+  host.client->send(json{{"type", "createRoom"}, {"name", "64208642"},
+                         {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", 100}}}}}});
+  ASSERT_FALSE(host.client->waitFor("joined").is_null());
+  for (Device* d : {&joiner, &third}) {
+    d->client->send(json{{"type", "joinRoom"}, {"name", "64208642"}});
+    ASSERT_FALSE(d->client->waitFor("joined").is_null());
+  }
+  host.client->send(raise(68, 1));
+  EXPECT_EQ(eventWithCode(*host.client, 62)["content"], "68;NoMatchEnded;no match of this room has ended to play again");
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id + ";" + third.account.id));
+  for (Device* d : {&host, &joiner, &third}) ASSERT_FALSE(eventWithCode(*d->client, 65).is_null());
+  joiner.client->send(raise(68, 1));
+  EXPECT_EQ(eventWithCode(*joiner.client, 62)["content"], "68;NoMatchEnded;no match of this room has ended to play again")
+      << "the match still runs";
+  // The others leave the match to the host alone, who wins it; then someone else comes in.
+  third.client->send(json{{"type", "leaveRoom"}});
+  joiner.client->send(json{{"type", "leaveRoom"}});
+  ASSERT_FALSE(eventWithCode(*host.client, 66).is_null());
+  Device stranger = device(node, "again-stranger");
+  stranger.client->send(json{{"type", "joinRoom"}, {"name", "64208642"}});
+  ASSERT_FALSE(stranger.client->waitFor("joined").is_null());
+  stranger.client->send(raise(68, 1));
+  EXPECT_EQ(eventWithCode(*stranger.client, 62)["content"],
+            "68;NotInMatch;only the players of the match that ended answer its rematch");
+  stranger.client->send(raise(69, "0;" + host.account.id));
+  EXPECT_EQ(eventWithCode(*stranger.client, 62)["content"], "69;RefereeOnly;only the server starts a rematch");
+  host.client->send(raise(68, 1));
+  EXPECT_EQ(eventWithCode(*host.client, 62)["content"], "68;RematchOff;a player of the match declined the rematch or left");
+  EXPECT_TRUE(eventWithCode(*stranger.client, 69, 300ms).is_null()) << "no rematch starts";
+  EXPECT_EQ(coins(*store(), host.account.id), 5100) << "one match booked (stake 100, first prize 200), no second stake";
+}
+
 INSTANTIATE_TEST_SUITE_P(AllStores, MatchBooking, ::testing::ValuesIn(server::testing::kStoreImplementations),
                          server::testing::storeName);
 
