@@ -76,6 +76,31 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
   }
 }
 
+void GameFinishWindowController::offerRematch(bool offered) {
+  setActive(rematchButton.get(), offered);
+  if (Text* label = rematchLabel.get()) label->text = "REMATCH";
+  if (Text* status = rematchStatus.get()) {
+    status->text.clear();
+    status->gameObject().SetActive(offered);
+  }
+}
+
+void GameFinishWindowController::rematchAsked() {
+  if (Text* label = rematchLabel.get()) label->text = "WAITING...";
+}
+
+void GameFinishWindowController::rematchAnswer(const std::string& name, bool yes) {
+  Text* status = rematchStatus.get();
+  if (!status) return;
+  status->gameObject().SetActive(true);
+  if (yes) {
+    status->text = name + " wants a rematch";
+    return;
+  }
+  status->text = name + " left: no rematch";
+  setActive(rematchButton.get(), false);
+}
+
 void GameFinishWindowController::showDiceLine(const std::string& line) {
   if (Text* text = diceLine.get()) {
     text->text = line;

@@ -122,6 +122,7 @@ void GameGUIController::ShowGameFinishWindow() {
   if (results) {
     results->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
     if (bookedPrize_) results->showBookedPrize(*bookedPrize_);
+    results->offerRematch(rematchOffered());
   }
   showDiceVerdict();
 }

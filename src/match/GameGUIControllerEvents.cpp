@@ -120,6 +120,10 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
     case kStakeRefusedEventCode:
       if (senderid != kServerActor || !text) return drop("a booked figure not from the server");
       return onBooked(eventcode, *text);
+    case kRematchEventCode:
+    case kRematchStartEventCode:
+      if (senderid != kServerActor || !text) return drop("a rematch answer not from the server");
+      return onRematch(eventcode, *text);
     default: return;  // other components handle their own codes
   }
 }
@@ -148,6 +152,7 @@ void GameGUIController::onBooked(int eventcode, const std::string& text) {
   if (!figure || !coins) return log().write("Dropped booked figure: " + text);
   gm.myPlayerData.adoptServerValue(MyPlayerData::CoinsKey, std::to_string(*coins));
   if (eventcode == kStakeBookedEventCode) {
+    bookedStake_ = static_cast<int>(*figure);
     const auto first = number(2), second = number(3);
     if (!first || !second) return;
     firstPlacePrize = static_cast<int>(*first);

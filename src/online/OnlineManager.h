@@ -166,6 +166,10 @@ class OnlineManager : public Component, public RoomConnectionListener {
 
   // ---- room-level events (OnlineManagerEvents.cpp)
   void OnEvent(int eventcode, const EventContent& content, int senderid);
+  // The server agreed a rematch of the match that ended ("first;seat;seat;...", RematchStart):
+  // the same seats play again in this room, the first player the one named; the room's master
+  // starts it as any start, the others load it on that start (OnlineManagerRematch.cpp).
+  void startRematch(const std::string& agreed);
 
   // ---- RoomConnectionListener
   void onConnectedToMaster() override;

@@ -35,6 +35,10 @@ void OnlineManager::OnEvent(int eventcode, const EventContent& content, int send
       }
       LoadBots();
       return;
+    case kRematchStartEventCode:
+      if (senderid != kServerActor) return log().write("Rematch start ignored: not from the server");
+      if (const auto* agreed = std::get_if<std::string>(&content)) startRematch(*agreed);
+      return;
     case code(NetEventCode::ReadyToPlay):
       gm.readyPlayersCount += 1;
       readyToPlayRecord(world()).note(service->roomName(), roomNameOfActor(world(), senderid));

@@ -35,6 +35,8 @@ int runBotCommand(int argc, char** argv) {
   app.add_option("--ca-file", options.caFile,
                  "PEM file of the authority that signed an https server's certificate (default: $QUORVANA_CA_FILE, "
                  "else the system's)");
+  app.add_flag("--rematch", options.rematch,
+               "After a match with other people, tap REMATCH and play it when all agree (else leave)");
   app.add_option("--private", options.privateRoom, "host: a private room of its own; an 8-digit code: join that room");
   app.add_option("--private-players", options.privatePlayers, "The host starts once its room holds this many players (default 2)");
   app.add_flag("--invite-friends", options.inviteFriends, "The host invites its online friends from the friends menu");

@@ -20,6 +20,7 @@ struct BotOptions {
   double unreachableSeconds = 60.0;  // wall seconds without any answer from the server before giving up
   std::string email, password;  // both empty: guest login
   std::string caFile;           // empty: QUORVANA_CA_FILE, else the system's authorities
+  bool rematch = false;         // after a match with other people, asks for a rematch instead of leaving
 
   // Friends and private rooms (docs/bot.md, "Friends").
   std::string privateRoom;      // "host": a private room of its own; 8 digits: join that room by its code
