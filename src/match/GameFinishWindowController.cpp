@@ -49,6 +49,7 @@ void GameFinishWindowController::showRow(std::size_t row, const PlayerObject& pl
 void GameFinishWindowController::showBookedPrize(int prize) {
   if (!localRow_ || *localRow_ > 1) return;
   if (Text* t = at(prizeText, *localRow_)) t->text = std::to_string(prize);
+  if (prize > 0) setActive(at(PrizeMainObjects, *localRow_), true);  // a badge the board's figures left hidden
 }
 
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
