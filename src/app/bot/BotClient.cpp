@@ -158,6 +158,7 @@ int Bot::run() {
   config.profile = profile;
   config.server = options_.server;
   config.rooms = options_.rooms;
+  config.wallet = options_.wallet;
   auto logFile = std::make_shared<std::ofstream>(profile / "bot.log", std::ios::app);
   config.logSink = [this, logFile](std::string_view line) {
     *logFile << std::fixed << (world_ ? world_->time() : 0.0) << " " << line << "\n" << std::flush;
@@ -222,6 +223,14 @@ void Bot::onLoginScene() {
     if (social_.loginFrame(world)) return;
     if (options_.email.empty()) {
       tap(world, world.find("GuestButton"));
+      return;
+    }
+    if (options_.walletLogin) {
+      // The wallet's own form: its login goes on to the game account of the same e-mail.
+      tap(world, world.find("WalletButton"));
+      type(world, "WalletEmail", options_.email);
+      type(world, "WalletPassword", options_.password);
+      tap(world, world.findEvenInactive("WalletLoginButton"));
       return;
     }
     type(world, "LoginEmail", options_.email);

@@ -36,6 +36,7 @@ std::optional<std::string> checkOptions(BotOptions& options, const std::string& 
   if (!(options.unreachableSeconds >= 1.0 && options.unreachableSeconds <= 86400.0))
     return "--give-up-after must be from 1 to 86400 seconds";
   if (options.email.empty() != options.password.empty()) return "--email and --password go together";
+  if (options.walletLogin && options.email.empty()) return "--wallet-login needs --email and --password";
   if (!options.privateRoom.empty() && options.privateRoom != "host" &&
       (options.privateRoom.size() != 8 || options.privateRoom.find_first_not_of("0123456789") != std::string::npos))
     return "--private must be host or an 8-digit code, not \"" + options.privateRoom + "\"";

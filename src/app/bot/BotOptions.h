@@ -20,6 +20,8 @@ struct BotOptions {
   double unreachableSeconds = 60.0;  // wall seconds without any answer from the server before giving up
   std::string email, password;  // both empty: guest login
   std::string caFile;           // empty: QUORVANA_CA_FILE, else the system's authorities
+  std::string wallet;           // the wallet service's address; empty: the deployment setting
+  bool walletLogin = false;     // logs in with --email/--password through the wallet's login form
   bool rematch = false;         // after a match with other people, asks for a rematch instead of leaving
 
   // Friends and private rooms (docs/bot.md, "Friends").
