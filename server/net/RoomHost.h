@@ -41,6 +41,7 @@ struct RoomHost {
   bool refereed = false;  // the server referees this room's matches
   std::unique_ptr<RoomReferee, RoomRefereeDeleter> referee;  // made at the first game event
   MatchBookingDesk* books = nullptr;  // refereed matches book stakes and prizes here
+  std::function<int(std::uint64_t, int, int)> drawHook;  // a test's dishonest referee (ServerConfig)
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -75,6 +76,8 @@ class RoomHosts {
   void refereeMatches(bool on) { refereed_ = on; }
   // Refereed rooms built from now on book their matches' stakes and prizes there.
   void bookMatches(MatchBookingDesk* books) { books_ = books; }
+  // A test's dishonest referee for rooms built from now on (ServerConfig::refereeDrawHook).
+  void alterDraws(std::function<int(std::uint64_t, int, int)> hook) { drawHook_ = std::move(hook); }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -116,6 +119,7 @@ class RoomHosts {
   std::vector<EventLoop*> loops_;     // set once, before the first session
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
+  std::function<int(std::uint64_t, int, int)> drawHook_;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quorvana::server::net {
@@ -55,6 +57,9 @@ struct ServerConfig {
   // clients ask the server to roll); off, the relay alone, for tests of the relay and the
   // benchmark's unrefereed side, whose model devices roll.
   bool refereeMatches = false;
+  // A test's dishonest server: changes a drawn value (draw n, faces, value) before it is sent.
+  // Empty in every server that plays for real; no setting or flag reaches it.
+  std::function<int(std::uint64_t n, int faces, int value)> refereeDrawHook;
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503
