@@ -256,11 +256,11 @@ void GameGUIController::seatPlayers() {
 }
 
 void GameGUIController::fixPrizes() {
-  // The figures are the server's books' (StakeBooked): none until they come, and none at all
-  // in a match nobody books. Only the second badge's place follows from the seats.
-  firstPlacePrize = secondPlacePrize = 0;
-  if (Text* t = firstPrizeText.get()) t->text = "0";
-  if (Text* t = secondPrizeText.get()) t->text = "0";
+  // The figures are the server's books' (StakeBooked, which may come before this setup): none
+  // until they come, and none at all in a match nobody books. Only the second badge's place
+  // follows from the seats.
+  if (Text* t = firstPrizeText.get()) t->text = std::to_string(firstPlacePrize);
+  if (Text* t = secondPrizeText.get()) t->text = std::to_string(secondPlacePrize);
   if (playerObjects.size() >= 3) return;
   setActive(SecondPrizeObject, false);
   GameObject* first = firstPrizeObject.get();
