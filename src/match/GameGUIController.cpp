@@ -259,6 +259,8 @@ void GameGUIController::fixPrizes() {
   // The figures are the server's books' (StakeBooked, which may come before this setup): none
   // until they come, and none at all in a match nobody books. Only the second badge's place
   // follows from the seats.
+  if (const std::string& booked = GameManager::Instance(world()).bookedStakeText; !booked.empty() && !bookedStake_)
+    onBooked(kStakeBookedEventCode, booked);  // told before this scene was there to hear it
   if (Text* t = firstPrizeText.get()) t->text = std::to_string(firstPlacePrize);
   if (Text* t = secondPrizeText.get()) t->text = std::to_string(secondPlacePrize);
   if (playerObjects.size() >= 3) return;

@@ -163,6 +163,19 @@ TEST(Results, TheScreensShowTheFiguresTheServerBooked) {
             (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "2"}, {"prize", "170"}, {"match", "main/x-1"}}));
 }
 
+// The server books the stake as the match starts, often before the match scene exists to hear
+// it: the online manager keeps what it told, and the board shows it at its setup.
+TEST(Results, AStakeBookedBeforeTheMatchSceneIsShownAtItsSetup) {
+  LocalMatchOptions options = quickBots(MyGameMode::Classic, 34);
+  PlayedMatch played({{false}, {false}}, options);
+  GameManager::Instance(*played.match.device(0).world).bookedStakeText = "100;4900;200;0";
+  played.start();
+  ASSERT_TRUE(played.startTurns());
+  EXPECT_EQ(played.gui(0).firstPrizeText.get()->text, "200");
+  EXPECT_EQ(GameManager::Instance(*played.match.device(0).world).myPlayerData.GetCoins(), 4900);
+  EXPECT_EQ(played.gui(1).firstPrizeText.get()->text, "0") << "nothing told, nothing shown";
+}
+
 // A player without a prize claims nothing from the wallet: a report of none would take the
 // match's one claim before the winner's.
 TEST(Results, APlaceWithoutAPrizeClaimsNothingFromTheWallet) {
