@@ -36,19 +36,6 @@ struct RoomReferee {
 
 namespace {
 
-// The finishing order of the held match as account ids, first place first. A computer seat
-// keeps its place with an empty id (no account is paid for it): a human who came second
-// behind a computer is second, not first. Leavers have no place.
-std::vector<std::string> placesOrder(const referee::MatchReferee& match) {
-  std::vector<std::string> order;
-  const auto names = match.seatNames();
-  for (int seat : match.finishingOrder()) {
-    const std::string& name = names[static_cast<std::size_t>(seat)];
-    order.push_back(referee::MatchReferee::computerSeat(name) ? std::string() : name);
-  }
-  return order;
-}
-
 // After every step of the referee: a match that began takes its stakes, one that ended pays
 // its prizes. Each is posted to the booking desk once; the loop never waits for the books.
 void bookSteps(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
@@ -84,6 +71,16 @@ void bookSteps(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
 }  // namespace
 
 void RoomRefereeDeleter::operator()(RoomReferee* referee) const { delete referee; }
+
+std::vector<std::string> placesOrder(const referee::MatchReferee& match) {
+  std::vector<std::string> order;
+  const auto names = match.seatNames();
+  for (int seat : match.finishingOrder()) {
+    const std::string& name = names[static_cast<std::size_t>(seat)];
+    order.push_back(referee::MatchReferee::computerSeat(name) ? std::string() : name);
+  }
+  return order;
+}
 
 bool refereesCode(int code) {
   switch (code) {

@@ -5,14 +5,25 @@
 // refereed on the node that holds its room, so several nodes need nothing shared for it.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "server/net/Metrics.h"
 #include "server/net/RoomHost.h"
+
+namespace quorvana::server::referee {
+class MatchReferee;
+}
 
 namespace quorvana::server::net {
 
 // Codes the referee reads: such an event never takes the relay's fast path in a refereed room.
 bool refereesCode(int code);
+
+// The finishing order the books pay by, as account ids, first place first: a computer seat
+// keeps its place with an empty id (no account is paid for it), so a human second behind a
+// computer is second, not first. Leavers have no place.
+std::vector<std::string> placesOrder(const referee::MatchReferee& match);
 
 // Runs on the host's loop. True when the referee took the event (it put its answers into
 // `out`); false when the room relays it as usual. Makes the room's referee at a match start.

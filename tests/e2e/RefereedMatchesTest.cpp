@@ -1,7 +1,11 @@
 // End to end, refereed: real `quorvana bot` processes play matches whose dice the server rolls.
 // A device whose board went wrong is resynced by the referee and finishes with the same order
-// as the other device; a server that alters one roll is caught by the device's dice check.
+// as the other device, which the network held still for a while; a server that alters one roll
+// is caught by the device's dice check.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/device/EmbeddedServer.h"
 #include "e2e/BotLog.h"
@@ -27,6 +31,13 @@ TEST_F(RefereedMatches, ADeviceWhoseBoardWentWrongIsResyncedAndFinishesWithTheSa
   BotRun honest(folder_, "honest"), drifting(folder_, "drifting");
   honest.start(server_->url(), {"--variant", "Classic", "--stake", "800", "--time-scale", "12"});
   drifting.start(server_->url(), {"--variant", "Classic", "--stake", "800", "--time-scale", "12", "--drift-at-turn", "2"});
+  // Once it drifted, the other device is held still for a while: what the server sends it
+  // meanwhile reaches it in one batch.
+  if (drifting.logShows("Drifted: pawn", kBound)) {
+    honest.pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    honest.resume();
+  }
   ASSERT_EQ(finishedRun(honest), "");
   ASSERT_EQ(finishedRun(drifting), "");
   ASSERT_EQ(honest.matches().size(), 1u);
