@@ -107,9 +107,12 @@ void MatchBookingDesk::started(const std::weak_ptr<RoomHost>& weak, const std::s
             {{"room", room}, {"match", match.matchId}, {"stake", std::to_string(match.stake)},
              {"accounts", std::to_string(results.size())}});
     if (!host) return;
+    // The prizes of the match go with the stake, so the board shows the books' figures.
+    const auto [first, second] = MatchBooks::prizes(match.seats.size(), match.stake);
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& result : results)
-      texts.emplace_back(result.accountId, std::to_string(match.stake) + ";" + std::to_string(result.coins));
+      texts.emplace_back(result.accountId, std::to_string(match.stake) + ";" + std::to_string(result.coins) + ";" +
+                                               std::to_string(first) + ";" + std::to_string(second));
     tellEach(host, kStakeBooked, std::move(texts), metrics);
   });
 }
@@ -129,9 +132,12 @@ void MatchBookingDesk::finished(const std::weak_ptr<RoomHost>& weak, const std::
     logLine(LogLevel::Info, "match_prizes_paid", {{"room", room}, {"match", match.matchId}, {"paid", paid}});
     auto host = weak.lock();
     if (!host) return;
+    // The match's reference in the books is what a wallet's win report names.
+    const std::string reference = books_.matchReference(match.matchId);
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& result : results)
-      texts.emplace_back(result.accountId, std::to_string(result.prize) + ";" + std::to_string(result.coins));
+      texts.emplace_back(result.accountId,
+                         std::to_string(result.prize) + ";" + std::to_string(result.coins) + ";" + reference);
     tellEach(host, kPrizeBooked, std::move(texts), metrics);
   });
 }

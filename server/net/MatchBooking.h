@@ -5,8 +5,10 @@
 // books each once per match and account). A booking waits for the database, so it runs on a
 // thread of its own, in the order the rooms asked; the room's loop only posts and later gets
 // the figures to show, as events from the server (sender 0):
-//   65 StakeBooked  to each staked human: "stake;coins" (his balance after)
-//   66 PrizeBooked  to each staked human still in the room: "prize;coins"
+//   65 StakeBooked  to each staked human: "stake;coins;first;second" (his balance after, the
+//                   prizes of places 1 and 2)
+//   66 PrizeBooked  to each staked human still in the room: "prize;coins;match" (the match's
+//                   reference in the books, which the wallet's win report names)
 //   67 StakeRefused to every member: "account;reason" — the match goes on without stakes
 // A device that sends one of these codes is refused: only the server books.
 

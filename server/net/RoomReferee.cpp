@@ -4,6 +4,7 @@
 
 #include "server/net/Log.h"
 #include "server/net/MatchBooking.h"
+#include "server/net/RoomRematch.h"
 #include "server/referee/MatchReferee.h"
 #include "server/referee/RefereeCodes.h"
 
@@ -43,6 +44,7 @@ struct RoomReferee {
   bool bookedOpen = false;
   MatchStart booked;
   std::vector<std::string> listedHeld;  // the held seats the room's set lists
+  RematchVotes rematch;  // the answers to a rematch of the last match
 };
 
 namespace {
@@ -114,7 +116,9 @@ bool refereesCode(int code) {
     case referee::kTakeBack:
     case referee::kResume:
     case referee::kChatMessage:  // kept for a player who comes back
-    case referee::kChatEmoji: return true;
+    case referee::kChatEmoji:
+    case kRematch:
+    case kRematchStart: return true;
     default: return false;
   }
 }
@@ -128,16 +132,27 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, 
                                                              referee::kRefereeActor}});
     return true;
   }
+  if (code == kRematchStart) {
+    out.push_back(rooms::Delivery{{peer}, rooms::EventRaised{referee::kRefused, std::to_string(code) + ";RefereeOnly;only the server starts a rematch",
+                                                             referee::kRefereeActor}});
+    return true;
+  }
   if (!host->referee) {
     host->referee.reset(new RoomReferee(*host));
     if (host->drawHook) host->referee->match.setDrawHook(host->drawHook);
+  }
+  if (code == kRematch) {
+    host->referee->rematch.answer(host->room, host->referee->match, peer, content, out);
+    return true;
   }
   return host->referee->match.onEvent(host->room, peer, code, content, out, referee::Clock::now()) ==
          referee::MatchReferee::Fate::Handled;
 }
 
 void refereeLeave(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& out) {
-  if (host->referee) host->referee->match.onLeft(host->room, peer, out, referee::Clock::now());
+  if (!host->referee) return;
+  host->referee->rematch.left(host->room, host->referee->match, peer, out);
+  host->referee->match.onLeft(host->room, peer, out, referee::Clock::now());
 }
 
 bool refereeDrop(const std::shared_ptr<RoomHost>& host, PeerId peer, Outbox& out) {

@@ -29,6 +29,12 @@ bool validProperties(const Properties& properties, const RoomLimits& limits) {
 
 }  // namespace
 
+bool fixedPropertyKey(std::string_view key) {
+  // m and pc carry the stake the room was advertised with, which the books charge; v and fp
+  // the rules and first player every member joined for; dc and mi the referee's.
+  return key == "m" || key == "pc" || key == "v" || key == "fp" || key == "dc" || key == "mi";
+}
+
 std::string_view errorCode(RoomError error) {
   switch (error) {
     case RoomError::None: return "None";
@@ -45,6 +51,7 @@ std::string_view errorCode(RoomError error) {
     case RoomError::BadOptions: return "BadOptions";
     case RoomError::BadProperties: return "BadProperties";
     case RoomError::BadName: return "BadName";
+    case RoomError::FixedProperty: return "FixedProperty";
   }
   return "Unknown";
 }
@@ -65,6 +72,9 @@ std::string_view errorReason(RoomError error) {
     case RoomError::BadOptions: return "room options out of bounds";
     case RoomError::BadProperties: return "room properties out of bounds";
     case RoomError::BadName: return "names are 1 to 64 printable characters";
+    case RoomError::FixedProperty:
+      return "the room's stake, rules and first player (m, pc, v, fp) are fixed when it is made, and dc and mi are "
+             "the server's";
   }
   return "unknown error";
 }
@@ -221,6 +231,7 @@ RoomError Room::update(PeerId sender, const RoomUpdate& change, Outbox& out) {
   }
   for (const auto& entry : change.properties) {
     if (!validKey(entry.first, limits_)) return RoomError::BadProperties;
+    if (fixedPropertyKey(entry.first)) return RoomError::FixedProperty;
   }
   Properties next = options_.customProperties;
   for (const auto& [key, value] : change.properties) {

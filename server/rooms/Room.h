@@ -55,7 +55,7 @@ class Room {
   RoomError raiseEvent(PeerId sender, int code, const EventContent& content, Outbox& out) const;
 
   // Applies a member's change and tells every member. Refused as a whole when any part of it
-  // is out of bounds, so a bad update never half-applies.
+  // is out of bounds, or names a fixed key (FixedProperty), so a bad update never half-applies.
   RoomError update(PeerId sender, const RoomUpdate& change, Outbox& out);
 
   RoomListing listing() const;
@@ -77,6 +77,10 @@ class Room {
   int nextActorNumber_ = 1;
   int master_ = 0;
 };
+
+// Keys no member changes once the room exists: the terms it was made with (stake, rules, first
+// player) and the keys its service sets. Only the room's service changes them.
+bool fixedPropertyKey(std::string_view key);
 
 // Checks a new room's definition; BadOptions or BadProperties when out of bounds.
 RoomError validateOptions(const RoomOptions& options, const RoomLimits& limits);

@@ -101,6 +101,7 @@ enum class RoomError {
   BadOptions,
   BadProperties,
   BadName,
+  FixedProperty,  // a member's change of a key the room's terms or the server own
 };
 
 std::string_view errorCode(RoomError error);    // e.g. "Full"

@@ -66,6 +66,16 @@ bool isRequestId(std::string_view text) {
   return true;
 }
 
+bool isMatchReference(std::string_view text) {
+  if (text.empty() || text.size() > 128) return false;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t slash = std::min(text.find('/', start), text.size());
+    if (!isRequestId(text.substr(start, slash - start))) return false;  // no empty part either
+    start = slash + 1;
+  }
+  return true;
+}
+
 std::int64_t randomPlayerId() {
   std::uint64_t bits = 0;
   do {

@@ -26,8 +26,10 @@ bool isListSafeName(std::string_view text);
 bool isMobileNumber(std::string_view text);
 // Any other text field: printable, at most kMaxFieldBytes bytes.
 bool isFieldText(std::string_view text);
-// A request id of a money call (or a match id): 1 to 64 letters, digits, '_', '-' or '.'.
+// A request id of a money call: 1 to 64 letters, digits, '_', '-' or '.'.
 bool isRequestId(std::string_view text);
+// A match as the game's server reports it: NODE/ID, 1 to 128 of the request id's characters and '/'.
+bool isMatchReference(std::string_view text);
 // A new player id: 63 random bits, never 0, so one id tells nothing about another.
 std::int64_t randomPlayerId();
 

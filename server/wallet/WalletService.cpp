@@ -256,7 +256,7 @@ struct WalletService::Endpoints {
     if (!prize) return text(400, kBadAmount);
     const std::string mode = field(form, "mode"), match = field(form, "match");
     if (!isFieldText(mode)) return text(400, kInvalidInput);
-    const auto pot = isRequestId(match) ? store.matchPot(match) : std::nullopt;
+    const auto pot = isMatchReference(match) ? store.matchPot(match) : std::nullopt;
     if (!pot) return text(404, "Unknown match: the game's server reported no such match");
     if (*prize > *pot) return text(400, "The prize is more than the match's pot");
     const auto result = store.credit(*id, *prize, "prize", "match " + match + " mode " + mode);
@@ -277,8 +277,8 @@ struct WalletService::Endpoints {
       const std::string named = field(form, idField);
       if (!named.empty() && subject && named != *subject) foreignId = true;
     }
-    if (!subject || foreignId || (prize && !isRequestId(key))) return (this->*handler)(form);  // it refuses
-    if (!isRequestId(key)) {
+    if (!subject || foreignId || (prize && !isMatchReference(key))) return (this->*handler)(form);  // it refuses
+    if (!prize && !isRequestId(key)) {
       return text(400, "A money call needs a request id (requestid: 1 to 64 letters, digits, '_', '-' or '.')");
     }
     const std::string scope = prize ? "match" : "player:" + *subject;

@@ -49,6 +49,7 @@ void GameFinishWindowController::showRow(std::size_t row, const PlayerObject& pl
 void GameFinishWindowController::showBookedPrize(int prize) {
   if (!localRow_ || *localRow_ > 1) return;
   if (Text* t = at(prizeText, *localRow_)) t->text = std::to_string(prize);
+  if (prize > 0) setActive(at(PrizeMainObjects, *localRow_), true);  // a badge the board's figures left hidden
 }
 
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
@@ -74,6 +75,31 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     showRow(row, *others[j], localName);
     if (others.size() > 1) setActive(at(placeIndicators, row), false);
   }
+}
+
+void GameFinishWindowController::offerRematch(bool offered) {
+  setActive(rematchButton.get(), offered);
+  if (Text* label = rematchLabel.get()) label->text = "REMATCH";
+  if (Text* status = rematchStatus.get()) {
+    status->text.clear();
+    status->gameObject().SetActive(offered);
+  }
+}
+
+void GameFinishWindowController::rematchAsked() {
+  if (Text* label = rematchLabel.get()) label->text = "WAITING...";
+}
+
+void GameFinishWindowController::rematchAnswer(const std::string& name, bool yes) {
+  Text* status = rematchStatus.get();
+  if (!status) return;
+  status->gameObject().SetActive(true);
+  if (yes) {
+    status->text = name + " wants a rematch";
+    return;
+  }
+  status->text = name + " left: no rematch";
+  setActive(rematchButton.get(), false);
 }
 
 void GameFinishWindowController::showDiceLine(const std::string& line) {

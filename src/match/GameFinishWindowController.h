@@ -29,6 +29,9 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   std::vector<ObjectHandle> CpuMarks;  // per row, shown for a computer player
   std::vector<Ref<Text>> CpuMarkTexts;  // "CPU", or "CPU · Hard" where the level was chosen
   Ref<Text> diceLine;                   // a refereed match's dice check, under the title
+  ObjectHandle rematchButton;           // REMATCH: offered after a refereed match of two or more people
+  Ref<Text> rematchLabel;               // the button's text
+  Ref<Text> rematchStatus;              // who asked for the rematch, or why there is none
 
   void Awake() override;
 
@@ -43,6 +46,13 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   void showBookedPrize(int prize);
   // The dice check's line ("Dice verified", "Dice could not be verified: roll 12").
   void showDiceLine(const std::string& line);
+
+  // REMATCH shown (or hidden) with an empty status line.
+  void offerRematch(bool offered);
+  // The local player asked: the button waits for the others.
+  void rematchAsked();
+  // `name` answered yes (or no, which takes the offer away).
+  void rematchAnswer(const std::string& name, bool yes);
 
  private:
   void showRow(std::size_t row, const PlayerObject& player, const std::string& localName);

@@ -157,12 +157,8 @@ void GameGUIController::colourSeats() {
 
 void GameGUIController::takeStake() {
   GameManager& gm = GameManager::Instance(world());
-  MyPlayerData& mine = gm.myPlayerData;
-  // A refereed match's stake and game count are the server's books (StakeBooked tells them).
-  if (!referee_.refereed())
-    mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() - gm.payoutCoins)},
-                         {MyPlayerData::GamesPlayedKey, std::to_string(mine.GetPlayedGamesCount() + 1)}});
-  // The wallet is told here, where the stake is taken, once per match whatever way it began.
+  // The coins and the games count are the server's: a refereed match books the stake and
+  // tells it (StakeBooked). The wallet is told here, once per match whatever way it began.
   int mode = gm.gamemode;
   if (mode != 2 && mode != 4 && mode != 5)
     mode = gm.type == MyGameType::FourPlayer ? 4 : gm.type == MyGameType::Private ? 5 : 2;
@@ -269,16 +265,14 @@ void GameGUIController::seatPlayers() {
 }
 
 void GameGUIController::fixPrizes() {
-  const int stake = GameManager::Instance(world()).payoutCoins;
-  switch (playerObjects.size()) {
-    case 2: firstPlacePrize = 2 * stake; secondPlacePrize = 0; break;
-    case 3: firstPlacePrize = 2 * stake; secondPlacePrize = stake; break;
-    case 4: firstPlacePrize = 3 * stake; secondPlacePrize = stake; break;
-    default: firstPlacePrize = stake; secondPlacePrize = 0; break;
-  }
+  // The figures are the server's books' (StakeBooked, which may come before this setup): none
+  // until they come, and none at all in a match nobody books. Only the second badge's place
+  // follows from the seats.
+  if (const std::string& booked = GameManager::Instance(world()).bookedStakeText; !booked.empty() && !bookedStake_)
+    onBooked(kStakeBookedEventCode, booked);  // told before this scene was there to hear it
   if (Text* t = firstPrizeText.get()) t->text = std::to_string(firstPlacePrize);
   if (Text* t = secondPrizeText.get()) t->text = std::to_string(secondPlacePrize);
-  if (secondPlacePrize != 0) return;
+  if (playerObjects.size() >= 3) return;
   setActive(SecondPrizeObject, false);
   GameObject* first = firstPrizeObject.get();
   GameObject* second = SecondPrizeObject.get();

@@ -149,6 +149,14 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void LeaveGame(bool finishWindow);
   // The results window's PLAY AGAIN: leaves, and the menu starts another match like this one.
   void PlayAgain();
+  // ---- rematch (GameGUIControllerRematch.cpp)
+  // The results window's REMATCH: asks the server for this match again with the same people;
+  // the online manager starts it when the server says all of them asked.
+  void Rematch();
+  // REMATCH is offered after a refereed online match of two or more people.
+  bool rematchOffered() const;
+  // A stake was booked and its prize is not told yet (a bot waits for it before it reports).
+  bool awaitingBookedPrize() const { return bookedStake_.has_value() && !bookedPrize_.has_value(); }
   void TIPButton();
   void FacebookShare();
   void ShareScreenShot();
@@ -158,8 +166,9 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // Hides the information window's friend button when the player is no one of this room to
   // ask, or already a friend.
   void checkIfPlayerIsFriend(const std::string& id, Ref<Button> addFriend);
-  // The end of the match for the wallet, once: with what this device credited its player.
-  void WinGameapiCall();
+  // The end of the match for the wallet, once: the prize the server booked for the local player
+  // in the match the books know as `match` (the wallet pays only a match the server reported).
+  void WinGameapiCall(int prize, const std::string& match);
 
   // ---- pass-and-play (several people at this device)
   // True when this device plays `playerIndex` for a person: its own player, or in
@@ -283,10 +292,13 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   bool setupDone_ = false;
   bool stopping_ = false;  // StopAndFinishGame has run
   MatchReports walletReports_;  // the stake, the end and a leave, each once and in order
-  int creditedPrize_ = 0;       // what this device credited its player when he finished
   // What the server booked (a refereed match): shown instead of the device's own figures.
   std::optional<int> bookedPrize_;
+  std::optional<int> bookedStake_;
   void onBooked(int eventcode, const std::string& text);
+  // The server's rematch answers ("account;1") and start of this room.
+  void onRematch(int eventcode, const std::string& text);
+  bool rematchAsked_ = false;
   // What only the referee of a refereed match sends (sender 0): the dice and the Arrow bonus,
   // refusals, a resync and the seed at the end.
   void onRefereeEvent(int eventcode, const std::string* text, int senderid);

@@ -32,7 +32,6 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   PlayerAvatarController* frame = avatarOf(index);
   // Nobody of that id, or a player who has already finished (or been placed) or left.
   if (!frame || !frame->Active || frame->finished) return;
-  GameManager& gm = GameManager::Instance(world());
   log().write("SET FINISH");
   ActivePlayersInRoom -= 1;
   PlayerObject& player = *playerObjects[static_cast<std::size_t>(index)];
@@ -54,34 +53,9 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
       log().write("set finish call finish turn");
       if (currentPlayerIndex == myIndex) SendFinishTurn();
     }
-    MyPlayerData& mine = gm.myPlayerData;
-    // A refereed match's prize and win are the server's books (PrizeBooked tells them): the
-    // device credits nothing of its own, which could only come before or after them.
-    const bool booked = referee_.refereed();
-    if (place == 1) {
+    // The prize, the earnings and the win are the server's to book (PrizeBooked shows them).
+    if (place == 1)
       if (AudioSource* sound = WinSound.get()) sound->Play();
-      UserData changes{{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + firstPlacePrize)},
-                       {MyPlayerData::TotalEarningsKey, std::to_string(mine.GetTotalEarnings() + firstPlacePrize)}};
-      switch (gm.type) {
-        case MyGameType::TwoPlayer:
-          changes[MyPlayerData::TwoPlayerWinsKey] = std::to_string(mine.GetTwoPlayerWins() + 1);
-          break;
-        case MyGameType::FourPlayer:
-          changes[MyPlayerData::FourPlayerWinsKey] = std::to_string(mine.GetFourPlayerWins() + 1);
-          break;
-        case MyGameType::Tournament:
-          changes[MyPlayerData::TournamentPlayerWinsKey] = std::to_string(mine.GetTournamentWins() + 1);
-          break;
-        case MyGameType::Private: break;  // a private match counts no win
-      }
-      if (!booked) mine.UpdateUserData(changes);
-      creditedPrize_ = firstPlacePrize;
-    } else if (place == 2) {
-      creditedPrize_ = secondPlacePrize;
-      if (!booked)
-        mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + secondPlacePrize)},
-                             {MyPlayerData::TotalEarningsKey, std::to_string(mine.GetTotalEarnings() + secondPlacePrize)}});
-    }
   } else if (player.isBot && index == currentPlayerIndex) {
     // A computer seat that finished ends its own turn, on every device alike. A human who
     // finished ends his turn from his own device.
@@ -132,7 +106,6 @@ void GameGUIController::StopAndFinishGame() {
   stopping_ = true;
   StopTimers();
   SetFinishGame(myId, true);
-  WinGameapiCall();
   ShowGameFinishWindow();
 }
 
@@ -149,6 +122,7 @@ void GameGUIController::ShowGameFinishWindow() {
   if (results) {
     results->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
     if (bookedPrize_) results->showBookedPrize(*bookedPrize_);
+    results->offerRematch(rematchOffered());
   }
   showDiceVerdict();
 }
@@ -163,8 +137,6 @@ void GameGUIController::showDiceVerdict() {
 
 void GameGUIController::LeaveGame(bool finishWindow) {
   if (iFinished && !finishWindow) {
-    // A finished player who opens his results before the end reports his prize now.
-    WinGameapiCall();
     ShowGameFinishWindow();
     return;
   }
@@ -191,9 +163,9 @@ void GameGUIController::PlayAgain() {
   gm.playAgainOffline = offline;
 }
 
-void GameGUIController::WinGameapiCall() {
+void GameGUIController::WinGameapiCall(int prize, const std::string& match) {
   const GameManager& gm = GameManager::Instance(world());
-  walletReports_.matchEnded(world(), Ref<Component>(this), gm.payoutCoins, gm.gamemode, creditedPrize_);
+  walletReports_.matchEnded(world(), Ref<Component>(this), gm.payoutCoins, gm.gamemode, prize, match);
 }
 
 // ---------------------------------------------------------------- buttons around the end

@@ -134,6 +134,10 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
     case kStakeRefusedEventCode:
       if (senderid != kServerActor || !text) return drop("a booked figure not from the server");
       return onBooked(eventcode, *text);
+    case kRematchEventCode:
+    case kRematchStartEventCode:
+      if (senderid != kServerActor || !text) return drop("a rematch answer not from the server");
+      return onRematch(eventcode, *text);
     default: return;  // other components handle their own codes
   }
 }
@@ -149,20 +153,35 @@ void GameGUIController::onBooked(int eventcode, const std::string& text) {
     if (Text* t = secondPrizeText.get()) t->text = "0";
     return;
   }
-  const auto split = text.find(';');
-  const auto number = [](const std::string& part) -> std::optional<long long> {
+  // "stake;coins;first;second" or "prize;coins;match": whole numbers, and the match's
+  // reference in the books.
+  const auto fields = splitEventText(text);
+  const auto number = [&fields](std::size_t k) -> std::optional<long long> {
+    if (k >= fields.size()) return std::nullopt;
+    const std::string& part = fields[k];
     if (part.empty() || part.size() > 18 || part.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     return std::stoll(part);
   };
-  const auto figure = split == std::string::npos ? std::nullopt : number(text.substr(0, split));
-  const auto coins = split == std::string::npos ? std::nullopt : number(text.substr(split + 1));
+  const auto figure = number(0), coins = number(1);
   if (!figure || !coins) return log().write("Dropped booked figure: " + text);
   gm.myPlayerData.adoptServerValue(MyPlayerData::CoinsKey, std::to_string(*coins));
-  if (eventcode != kPrizeBookedEventCode) return;
+  if (eventcode == kStakeBookedEventCode) {
+    bookedStake_ = static_cast<int>(*figure);
+    const auto first = number(2), second = number(3);
+    if (!first || !second) return;
+    firstPlacePrize = static_cast<int>(*first);
+    secondPlacePrize = static_cast<int>(*second);
+    if (Text* t = firstPrizeText.get()) t->text = std::to_string(firstPlacePrize);
+    if (Text* t = secondPrizeText.get()) t->text = std::to_string(secondPlacePrize);
+    return;
+  }
   bookedPrize_ = static_cast<int>(*figure);
   GameObject* window = GameFinishWindow.get();
   if (auto* results = window ? window->GetComponent<GameFinishWindowController>() : nullptr; results && FinishWindowActive)
     results->showBookedPrize(*bookedPrize_);
+  // Only a prize is claimed from the wallet: a report of none would take the match's one claim.
+  const std::string match = fields.size() > 2 ? fields[2] : std::string();
+  if (*bookedPrize_ > 0 && !match.empty()) WinGameapiCall(*bookedPrize_, match);
 }
 
 void GameGUIController::onRefereeEvent(int eventcode, const std::string* text, int senderid) {

@@ -106,13 +106,9 @@ class OnlineManager : public Component, public RoomConnectionListener {
 
   // ---- the local record (OnlineManagerData.cpp)
   void getPlayerDataRequest();
-  void CheckIfFirstTitleLogin(const std::string& id, bool fb);
-  void setInitNewAccountData(bool fb);
-  void addCoinsRequest(int count);
-  void withdrawCoin(int count);
+  // coins = count, a balance the wallet reported: shown on this device only, since the backend's
+  // coins are the server's (a new account's first values are the server's too).
   void SetCoinRequest(int count);
-  void updateBoughtChats(int index);
-  void UpdateBoughtEmojis(int index);
   // True once the record of this login has loaded and the connection is in the lobby.
   bool readyForMenu() const { return recordLoaded_ && isInMaster && isInLobby; }
   bool recordLoaded() const { return recordLoaded_; }
@@ -182,6 +178,10 @@ class OnlineManager : public Component, public RoomConnectionListener {
 
   // ---- room-level events (OnlineManagerEvents.cpp)
   void OnEvent(int eventcode, const EventContent& content, int senderid);
+  // The server agreed a rematch of the match that ended ("first;seat;seat;...", RematchStart):
+  // the same seats play again in this room, the first player the one named; the room's master
+  // starts it as any start, the others load it on that start (OnlineManagerRematch.cpp).
+  void startRematch(const std::string& agreed);
 
   // ---- RoomConnectionListener
   void onConnectedToMaster() override;

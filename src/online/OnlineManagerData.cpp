@@ -1,6 +1,7 @@
 // The online manager's side of the local record: loading it (only once every write of this
-// device is acknowledged) and then entering the menu, a new account's initial record, and the
-// coin and pack updates, all written through PlayerDataSync.
+// device is acknowledged) and then entering the menu, and showing a balance the wallet
+// reported. The coins, counters and packs are the server's: it gives a new account its first
+// values, books every change and answers its figures, which the device only shows.
 #include "online/OnlineManager.h"
 #include "online/PlayerDataSync.h"
 #include "platform/core/World.h"
@@ -61,55 +62,8 @@ void OnlineManager::enterMenu() {
   world().loadScene("MenuScene");
 }
 
-void OnlineManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
-  BackendService* service = backend();
-  if (!service) return;
-  PlayerDataSync& sync = PlayerDataSync::of(world());
-  sync.hold();  // the record is not loaded before this check has written what it must
-  Ref<OnlineManager> self(this);
-  Ref<PlayerDataSync> holder(&sync);
-  service->getUserData(id, [self, holder, id, fb](BackendResult result, std::optional<UserData> data) {
-    OnlineManager* online = self.get();
-    PlayerDataSync* waiting = holder.get();
-    if (!online || online->accountId != id) {
-      if (waiting) waiting->release();
-      return;
-    }
-    WorldScope scope(online->world());
-    if (!result.ok || !data) {
-      if (result.transport) {
-        const double delay = online->loginBackoff_.next();
-        online->Invoke("RetryFirstLoginCheck", delay, [online, holder, id, fb] {
-          if (PlayerDataSync* again = holder.get()) again->release();
-          online->CheckIfFirstTitleLogin(id, fb);
-        });
-        return;
-      }
-      online->log().write("Get user data error: " + result.error);
-    } else if (!data->count(MyPlayerData::TitleFirstLoginKey)) {
-      online->log().write("First login for this title. Set initial data");
-      online->setInitNewAccountData(fb);
-    }
-    if (waiting) waiting->release();
-  });
-}
-
-void OnlineManager::setInitNewAccountData(bool fb) { PlayerDataSync::of(world()).writeInitial(MyPlayerData::InitialUserData(fb)); }
-
-void OnlineManager::addCoinsRequest(int count) { PlayerDataSync::of(world()).addCoins(count); }
-
-void OnlineManager::withdrawCoin(int count) { PlayerDataSync::of(world()).addCoins(-count); }
-
-void OnlineManager::SetCoinRequest(int count) { PlayerDataSync::of(world()).setCoins(count); }
-
-void OnlineManager::updateBoughtChats(int index) {
-  MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
-  mine.UpdateUserData({{MyPlayerData::ChatsKey, withPack(mine.GetChats(), index)}});
-}
-
-void OnlineManager::UpdateBoughtEmojis(int index) {
-  MyPlayerData& mine = GameManager::Instance(world()).myPlayerData;
-  mine.UpdateUserData({{MyPlayerData::EmojiKey, withPack(mine.GetEmoji(), index)}});
+void OnlineManager::SetCoinRequest(int count) {
+  GameManager::Instance(world()).myPlayerData.adoptServerValue(MyPlayerData::CoinsKey, std::to_string(count));
 }
 
 }  // namespace quorvana

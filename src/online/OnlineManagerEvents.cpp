@@ -39,6 +39,14 @@ void OnlineManager::OnEvent(int eventcode, const EventContent& content, int send
       if (senderid != kServerActor) return;
       if (const auto* text = std::get_if<std::string>(&content)) onResume(*text);
       return;
+    case kStakeBookedEventCode:
+      // Kept for the match scene, which may not be there yet to hear it.
+      if (const auto* text = std::get_if<std::string>(&content); text && senderid == kServerActor) gm.bookedStakeText = *text;
+      return;
+    case kRematchStartEventCode:
+      if (senderid != kServerActor) return log().write("Rematch start ignored: not from the server");
+      if (const auto* agreed = std::get_if<std::string>(&content)) startRematch(*agreed);
+      return;
     case code(NetEventCode::ReadyToPlay):
       gm.readyPlayersCount += 1;
       readyToPlayRecord(world()).note(service->roomName(), roomNameOfActor(world(), senderid));

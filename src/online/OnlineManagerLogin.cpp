@@ -230,12 +230,7 @@ void OnlineManager::Login() {
     }
     online->loginSucceeded(login);
     UserData record;
-    if (login.newlyCreated) {
-      online->setInitNewAccountData(false);
-      record[MyPlayerData::PlayerName] = newGuestName(online->random());
-    } else {
-      online->CheckIfFirstTitleLogin(online->accountId, false);
-    }
+    if (login.newlyCreated) record[MyPlayerData::PlayerName] = newGuestName(online->random());
     record[kLoggedType] = "Guest";
     online->setDisplayNameToAccount();
     GameManager::Instance(online->world()).myPlayerData.UpdateUserData(record);
@@ -354,10 +349,6 @@ void OnlineManager::LoginWithDeviceToken(const std::string& email, const std::st
 void OnlineManager::emailLoginSucceeded(const LoginResult& login) {
   loginSucceeded(login);
   setActive(loginCanvas, false);
-  if (login.newlyCreated)
-    setInitNewAccountData(false);
-  else
-    CheckIfFirstTitleLogin(accountId, false);
   setDisplayNameToAccount();
   loadOwnName(GameManager::Instance(world()).nameMy, false);
   showLoadingCanvas();
@@ -390,7 +381,6 @@ void OnlineManager::RegisterNewAccountWithID() {
     online->storeEmailLogin(email, login.deviceToken);
     GameManager& gm = GameManager::Instance(online->world());
     gm.nameMy = nickname;
-    online->setInitNewAccountData(false);
     online->setDisplayNameToAccount();
     gm.myPlayerData.UpdateUserData({{kLoggedType, "EmailAccount"}, {MyPlayerData::PlayerName, gm.nameMy}});
     online->showLoadingCanvas();
@@ -420,12 +410,7 @@ void OnlineManager::LoginWithFacebook() {
     }
     online->loginSucceeded(login);
     GameManager& gm = GameManager::Instance(online->world());
-    if (login.newlyCreated) {
-      online->setInitNewAccountData(true);
-      gm.myPlayerData.UpdateUserData({{MyPlayerData::AvatarIndexKey, "fb"}});
-    } else {
-      online->CheckIfFirstTitleLogin(online->accountId, true);
-    }
+    if (login.newlyCreated) gm.myPlayerData.UpdateUserData({{MyPlayerData::AvatarIndexKey, "fb"}});
     online->setDisplayNameToAccount();
     UserData record{{kLoggedType, "Facebook"}, {"FacebookID", login.socialUserId}};
     if (login.newlyCreated && gm.nameMy.empty()) gm.nameMy = newGuestName(online->random());

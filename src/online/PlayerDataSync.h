@@ -1,24 +1,17 @@
 #pragma once
 // The local player's record writes, in order and one at a time. Every UpdateUserData of the
 // device comes here (it is the world's PlayerDataWriter while it exists):
-//   * a value computed from the local record (coins, statistics, bought packs) is refused with
-//     a log line while the record has not loaded that key, so a half-loaded record never
-//     overwrites what the backend holds;
+//   * only values the player owns go out (name, avatar, login keys ...): the coins, counters
+//     and packs are the server's, which MyPlayerData::UpdateUserData leaves out already; the
+//     device shows the figures the server answers (a stake, a prize, a purchase, a reward);
 //   * the local copy is patched at once (keys it holds), as before;
-//   * "Coins" goes out as the change from the local value, which the backend applies
-//     atomically; its answer (the new balance) replaces the local value, plus the changes
-//     still queued behind it. A prize and a stake in flight together, or a second device of
-//     the account, therefore never lose a change;
-//   * the other numbers the game computes (statistics) go out as changes too: the backend's
-//     current value and version are read, the change added and written only while the version
-//     still holds; a write that lost the race to another device reads again and retries, and
-//     after many lost races in a row pauses as below, never dropping the change;
+//   * a coin change the server books once (a store receipt, a reward) waits in the same queue,
+//     and the balance it answers replaces the local value;
 //   * a write that found no answer is sent again (1 s, doubling to 30 s) before the next one,
 //     and a reload of the record waits until the queue is empty (whenIdle).
 // It lives on its own object kept across scene loads, so a write survives the return to the
 // login scene after a lost connection.
 #include <deque>
-#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,12 +38,6 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
   // ---- PlayerDataWriter
   void write(MyPlayerData& record, const UserData& changes) override;
 
-  // Writes `values` without the loaded-key check: the initial record of a new account.
-  void writeInitial(const UserData& values);
-  // Coins + amount, and coins = amount (a balance the wallet reported). Refused while the
-  // local record has no "Coins".
-  void addCoins(int amount);
-  void setCoins(int coins);
   // A coin change the backend applies at most once: redeeming a store `receipt` (for the
   // amount the server knows) or `amount` tagged with `transactionId`. It waits in the queue
   // like every coin change; the local value is left alone until the answer (which may be
@@ -68,28 +55,18 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
   void setAccount(const std::string& accountId);
   const std::string& account() const { return account_; }
 
-  // A reload must also wait for a check that may still queue a write (the first-login check).
-  void hold() { ++holds_; }
-  void release();
-
-  // Calls `ready` once nothing is queued, in flight or held: at once when that is so now.
+  // Calls `ready` once nothing is queued or in flight: at once when that is so now.
   void whenIdle(std::function<void()> ready);
-  bool idle() const { return queue_.empty() && holds_ == 0; }
+  bool idle() const { return queue_.empty(); }
   std::size_t queued() const { return queue_.size(); }
-
-  // Keys whose values the game computes from the local record.
-  static bool isComputedKey(const std::string& key);
 
  private:
   struct Entry {
-    enum class Kind { Data, AddCoins, OnceCoins };
+    enum class Kind { Data, OnceCoins };
     Kind kind = Kind::Data;
     UserData data;
     int amount = 0;
     std::string account;
-    std::map<std::string, long long> deltas;  // computed numbers: the change to apply
-    UserData computed;                        // their values as computed locally (old backends)
-    int conflicts = 0;
     std::string transactionId, receipt;  // OnceCoins
     std::string reward;                  // OnceCoins claiming a reward: its kind; transactionId is its proof
     std::function<void(BackendResult, CoinChange)> onceDone;
@@ -97,10 +74,6 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
 
   void enqueue(Entry entry);
   void sendNext();
-  // Reads the current values and versions of the entry's computed numbers, then writes them
-  // changed, conditionally; again after a conflict.
-  void sendChanges(std::uint64_t flight);
-  void changesWritten(const UserData& written);
   void finished(bool ok, const BackendResult& result, int coins, bool hasCoins);
   // Empties the queue, telling every once-only change why it was dropped.
   void dropQueued(const std::string& why);
@@ -113,7 +86,6 @@ class PlayerDataSync : public Component, public PlayerDataWriter {
   std::uint64_t flightId_ = 0;  // answers of a dropped flight are ignored
   Backoff backoff_;
   std::string account_;
-  int holds_ = 0;
   std::vector<std::function<void()>> idleWaiters_;
 };
 

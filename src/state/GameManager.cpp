@@ -11,6 +11,7 @@ GameManager& GameManager::Instance(World& world) { return world.single<GameManag
 void GameManager::resetAllData() {
   gameSceneStarted = false;
   resumedMatch.clear();
+  bookedStakeText.clear();
   readyPlayersCount = 1;
   opponentsIDs = std::vector<std::string>(3);
   opponentsAvatars = std::vector<Picture>(3);

@@ -104,6 +104,9 @@ class GameManager {
   int readyPlayers = 0;
   int currentPlayersCount = 0;
   int firstPlayerInGame = 0;
+  // The StakeBooked text the server sent for the match now starting: it often comes before
+  // the match scene exists, which reads it at its setup. Emptied with the room's data.
+  std::string bookedStakeText;
   std::vector<std::string> opponentsIDs = std::vector<std::string>(3);
   std::vector<std::string> opponentsNames = std::vector<std::string>(3);
   std::vector<Picture> opponentsAvatars = std::vector<Picture>(3);

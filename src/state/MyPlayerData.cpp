@@ -66,13 +66,31 @@ void MyPlayerData::adoptServerValue(const std::string& key, const std::string& v
   if (auto it = data->find(key); it != data->end()) it->second.Value = value;
 }
 
-void MyPlayerData::UpdateUserData(const UserData& changes) {
+bool MyPlayerData::serverKept(const std::string& key) {
+  static const char* const kKept[] = {CoinsKey,          TotalEarningsKey,       GamesPlayedKey,
+                                      TwoPlayerWinsKey,  FourPlayerWinsKey,      TournamentPlayerWinsKey,
+                                      ChatsKey,          EmojiKey,               TitleFirstLoginKey,
+                                      FortuneWheelLastFreeKey, "VideoRewardsToday", "RewardsTaken"};
+  for (const char* kept : kKept)
+    if (key == kept) return true;
+  return false;
+}
+
+void MyPlayerData::UpdateUserData(const UserData& all) {
   World& world = World::current();
+  Log& log = world.log();
+  UserData changes;
+  for (const auto& [key, value] : all) {
+    if (serverKept(key))
+      log.write("Data update refused: only the server writes " + key);
+    else
+      changes.emplace(key, value);
+  }
+  if (changes.empty()) return;
   if (auto* writer = world.singleOrNull<PlayerDataWriter>()) {
     writer->write(*this, changes);
     return;
   }
-  Log& log = world.log();
   if (data) {
     for (const auto& [key, value] : changes) {
       log.write("SAVE: " + key);

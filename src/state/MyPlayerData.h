@@ -54,8 +54,13 @@ class MyPlayerData {
   std::string GetPlayerName() const;
 
   // Stores the changes in the local map (keys it already has) and sends them to the backend
-  // with public read permission; the reply is only logged.
+  // with public read permission; the reply is only logged. A key only the server writes
+  // (serverKept) is left out with a log line: neither the local copy nor the backend changes.
   void UpdateUserData(const UserData& changes);
+
+  // The values the server books (coins, counters, owned packs, the wheel's and the rewards'
+  // markers): the device reads and shows them, and only adopts the figures the server sends.
+  static bool serverKept(const std::string& key);
 
   // Takes a value the server booked (the coins after a stake or prize) into the local map only:
   // the server wrote it already.

@@ -27,11 +27,16 @@ constexpr int kRefusedEventCode = 62;
 constexpr int kStateSyncEventCode = 63;
 constexpr int kDiceSeedEventCode = 64;
 
-// The figures a refereed server booked, sent by the server itself (actor 0): "stake;coins",
-// "prize;coins" and "account;reason" (the match goes on without stakes).
+// The figures a refereed server booked, sent by the server itself (actor 0):
+// "stake;coins;first;second", "prize;coins;match" and "account;reason" (the match goes on
+// without stakes).
 constexpr int kStakeBookedEventCode = 65;
 constexpr int kPrizeBookedEventCode = 66;
 constexpr int kStakeRefusedEventCode = 67;
+// A rematch: a device answers 1 (yes) or 0 (no); the server tells each answer ("account;1")
+// and, when every player of the match said yes, starts it ("first;seat;seat;...").
+constexpr int kRematchEventCode = 72;
+constexpr int kRematchStartEventCode = 73;
 constexpr int kServerActor = 0;
 
 // Held seats and the away policy (docs/protocol.md, "Away policy", "Drops and rejoins"), all

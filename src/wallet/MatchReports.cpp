@@ -10,10 +10,11 @@ void MatchReports::stakeTaken(World& world, Ref<Component> owner, int gamemode, 
   reportStake(world, owner, gamemode, stake);
 }
 
-void MatchReports::matchEnded(World& world, Ref<Component> owner, int stake, int gamemode, int prize) {
+void MatchReports::matchEnded(World& world, Ref<Component> owner, int stake, int gamemode, int prize,
+                              const std::string& match) {
   if (ended_ || left_) return;
   ended_ = true;
-  reportWin(world, owner, stake, gamemode, prize);
+  reportWin(world, owner, stake, gamemode, prize, match);
 }
 
 void MatchReports::left(World& world, Ref<Component> owner, int gamemode) {

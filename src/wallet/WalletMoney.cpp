@@ -89,12 +89,12 @@ void walletWithdraw(World& world, Ref<Component> owner, const WithdrawalForm& fo
                   {"walletaddress", form.walletAddress},
                   {"accounttype", form.accountType}},
                  WalletLog::Standard,
-                 [hooks = std::move(hooks), coins = std::move(coins), value = *amount](const WalletReply& reply) {
+                 [&world, owner, hooks = std::move(hooks), coins = std::move(coins)](const WalletReply& reply) {
                    if (!reply.ok) {
                      show(hooks, reply.failureText());
                      return;
                    }
-                   if (coins.withdraw) coins.withdraw(value);
+                   fetchWalletBalance(world, owner, coins);
                    show(hooks, kWithdrawalSent);
                    clear(hooks);
                  });
@@ -107,7 +107,7 @@ void walletTransfer(World& world, Ref<Component> owner, const TransferForm& form
   postWalletForm(world, owner, wallet::API_URL_transferbalance,
                  {{"playerid", walletPlayerId(world)}, {"amount", form.amount}, {"walletaddress", form.receiver}},
                  WalletLog::Standard,
-                 [&world, hooks = std::move(hooks), coins = std::move(coins), value = *amount](const WalletReply& reply) {
+                 [&world, owner, hooks = std::move(hooks), coins = std::move(coins)](const WalletReply& reply) {
                    if (!reply.ok) {
                      show(hooks, reply.failureText());
                      return;
@@ -118,7 +118,7 @@ void walletTransfer(World& world, Ref<Component> owner, const TransferForm& form
                      world.log().write("User Not Found");
                      return;
                    }
-                   if (coins.withdraw) coins.withdraw(value);
+                   fetchWalletBalance(world, owner, coins);
                  });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The balance fetch and the three money requests: deposit, withdrawal and transfer. The wallet's
 // balance is the master copy of the coins: a fetched balance replaces the coin count, and a
-// withdrawal or transfer the service accepted lowers it at once until the next fetch.
+// withdrawal or transfer the service accepted fetches it again (the device never reckons it).
 #include <functional>
 #include <string>
 
@@ -12,10 +12,9 @@ namespace quorvana {
 class Component;
 class World;
 
-// Where the wallet's answers change the coin count (the online manager's coin operations).
+// Where the wallet's balance goes (the online manager's coin count).
 struct WalletCoins {
-  std::function<void(int)> set;       // coins = value (a fetched balance)
-  std::function<void(int)> withdraw;  // coins - amount
+  std::function<void(int)> set;  // coins = value (a fetched balance)
 };
 
 // Fetches the balance of `playerId` and passes it to coins.set. Nothing is asked, and a log
@@ -57,12 +56,12 @@ inline constexpr const char* kUserNotFound = "User not found";
 
 // A deposit request; the operator approves it later. Success and failure are shown.
 void walletDeposit(World& world, Ref<Component> owner, const DepositForm& form, WalletScreenHooks hooks);
-// A withdrawal request of a whole amount above 0; once the service accepts it the coins drop by it.
-// A refusal is shown and books nothing.
+// A withdrawal request of a whole amount above 0; once the service accepts it the balance is
+// fetched again. A refusal is shown and books nothing.
 void walletWithdraw(World& world, Ref<Component> owner, const WithdrawalForm& form, WalletScreenHooks hooks,
                     WalletCoins coins);
 // A transfer of a whole amount above 0 to another player; the reply body is shown, and unless it
-// is one of the not-found texts the coins drop by the amount. A refusal is shown and books nothing.
+// is one of the not-found texts the balance is fetched again. A refusal is shown and books nothing.
 void walletTransfer(World& world, Ref<Component> owner, const TransferForm& form, WalletScreenHooks hooks,
                     WalletCoins coins);
 

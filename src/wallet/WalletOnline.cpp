@@ -38,11 +38,8 @@ std::function<void(const WalletRegistrationForm&)> continueWithAccountCreation(W
 
 WalletCoins onlineManagerCoins(World& world) {
   return {[&world](int value) {
-            if (OnlineManager* online = onlineManager(world)) online->SetCoinRequest(value);
-          },
-          [&world](int amount) {
-            if (OnlineManager* online = onlineManager(world)) online->withdrawCoin(amount);
-          }};
+    if (OnlineManager* online = onlineManager(world)) online->SetCoinRequest(value);
+  }};
 }
 
 }  // namespace quorvana

@@ -36,11 +36,15 @@ void reportLeave(World& world, Ref<Component> owner, int gamemode) {
                  WalletLog::Standard, nullptr);
 }
 
-void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize) {
+void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize, const std::string& match) {
   const std::string id = walletPlayerId(world);
   world.log().write("iddddddddddddddddddd" + id);
   postWalletForm(world, owner, wallet::wingameapi,
-                 {{"id", id}, {"amount", std::to_string(stake)}, {"mode", std::to_string(gamemode)}, {"prize", std::to_string(prize)}},
+                 {{"id", id},
+                  {"amount", std::to_string(stake)},
+                  {"mode", std::to_string(gamemode)},
+                  {"prize", std::to_string(prize)},
+                  {"match", match}},
                  WalletLog::Standard, nullptr);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The reports the match flow sends the wallet without waiting: the stake of a match, leaving,
-// the end of a match with what this device credited its player, and chat-shop purchases.
+// the end of a match with the prize the game's server booked, and chat-shop purchases.
 // Their replies are only logged; nothing on the device depends on them.
 #include <string>
 
@@ -18,9 +18,10 @@ const char* stakeEndpointFor(int gamemode);
 void reportStake(World& world, Ref<Component> owner, int gamemode, int stake);
 // /api/leavelevel with "id" and "mode".
 void reportLeave(World& world, Ref<Component> owner, int gamemode);
-// /api/WiningLevel with "id", "amount" = the stake, "mode" and "prize" = the coins this device
-// credited its player for the match (0 for a place without a prize).
-void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize);
+// /api/WiningLevel with "id", "amount" = the stake, "mode", "prize" = the coins the game's server
+// booked for the player and "match" = the match as the server's books name it (and reported it
+// to the wallet).
+void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize, const std::string& match);
 // /api/ShopHistory with "userid", "item" = the shown name and "amount" = the shown price text.
 void reportShopPurchase(World& world, Ref<Component> owner, const std::string& item, const std::string& priceText);
 

@@ -149,6 +149,40 @@ TEST_F(BotMatches, TwoBotsOfAFourPlayerRoomHoldTheSameComputers) {
   EXPECT_EQ(a["order"], b["order"]);
 }
 
+// Two bots that both tap REMATCH play the same match again in their room, at the same stake,
+// with the first player moved on by one seat; each match takes each one stake and pays its
+// winner once, as the server booked them.
+TEST_F(BotMatches, TwoBotsPlayARematchInTheirRoomAtTheSameStakeWithTheFirstPlayerMovedOn) {
+  BotRun& first = bot("first", {"--variant", "Quick", "--stake", "100", "--games", "2", "--rematch"}, "12");
+  BotRun& second = bot("second", {"--variant", "Quick", "--stake", "100", "--games", "2", "--rematch"}, "12");
+  finished(first);
+  finished(second);
+  ASSERT_EQ(first.matches().size(), 2u) << first.err();
+  ASSERT_EQ(second.matches().size(), 2u) << second.err();
+  auto a0 = first.matches()[0], a1 = first.matches()[1], b0 = second.matches()[0], b1 = second.matches()[1];
+  for (const auto* m : {&a1, &b0, &b1}) EXPECT_EQ((*m)["room"], a0["room"]) << "one room for both matches";
+  EXPECT_EQ(players(a0), players(b0));
+  EXPECT_EQ(players(a1), players(a0)) << "the same people";
+  EXPECT_EQ(computers(a0), 0);
+  EXPECT_EQ(a0["first"], b0["first"]);
+  EXPECT_EQ(a1["first"], b1["first"]);
+  EXPECT_EQ(a1["first"].get<int>(), (a0["first"].get<int>() + 1) % 2) << "the first player moved on";
+  EXPECT_EQ(a0["order"], b0["order"]);
+  EXPECT_EQ(a1["order"], b1["order"]);
+  for (const auto& [mine, theirs] : {std::pair{a0, b0}, std::pair{a1, b1}}) {
+    EXPECT_EQ(mine["stake"], 100);
+    const int gain = mine["coinsAfter"].get<int>() - mine["coinsBefore"].get<int>();
+    const int other = theirs["coinsAfter"].get<int>() - theirs["coinsBefore"].get<int>();
+    EXPECT_EQ(std::abs(gain), 100) << "one stake of 100 taken, a prize of 200 to the winner";
+    EXPECT_EQ(gain + other, 0);
+  }
+  EXPECT_EQ(a1["coinsBefore"], a0["coinsAfter"]);
+  const std::string log = readFile(folder_ / "server.log");
+  std::size_t agreed = 0;
+  for (auto at = log.find("event=rematch_agreed"); at != std::string::npos; at = log.find("event=rematch_agreed", at + 1)) ++agreed;
+  EXPECT_EQ(agreed, 1u);
+}
+
 TEST_F(BotMatches, AGuestKeepsHisAccountAndItsCoinsOnHisProfile) {
   BotRun& once = bot("phone", {"--variant", "Quick"});
   finished(once);

@@ -471,8 +471,10 @@ bool Flow::steer(WindowProbe& probe) {
                                              std::to_string(computers) + " marked)");
       check(handOversTo_.size() == 3, "pass-and-play: each of the three people got the device (" + std::to_string(handOversTo_.size()) +
                                           " people, " + std::to_string(handOvers_) + " hand-overs)");
+    } else if (scenario_ == "offline") {
+      check(!prizeShown, "results: no prize offline, where nobody books coins");
     } else {
-      check(prizeShown, "results: a prize is shown");
+      check(prizeShown, "results: the prize the server booked is shown");
     }
     check(turnsPlayed_ > 3, "match: the player rolled by clicking " + std::to_string(turnsPlayed_) + " times");
     if (pair() && match) {

@@ -26,7 +26,8 @@ TEST_P(WholeMatch, EveryDeviceAgreesTurnByTurnAndOnTheResults) {
   for (std::size_t d = 0; d < played.match.devices().size(); ++d) {
     EXPECT_EQ(played.finishingOrder(d), order) << "device " << d << "\n" << played.report();
     EXPECT_EQ(played.logCount(d, "Dropped event"), 0u) << "device " << d << " got an event it had to drop";
-    EXPECT_EQ(played.match.device(d).http->requestsTo("/api/WiningLevel").size(), 1u) << "one win report per device";
+    EXPECT_EQ(played.match.device(d).http->requestsTo("/api/WiningLevel").size(), 0u)
+        << "no prize claimed that no server booked";
   }
   EXPECT_GT(played.turns[0].size(), 10u);
 }

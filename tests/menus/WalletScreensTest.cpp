@@ -133,7 +133,7 @@ TEST(WalletMenu, DepositRefusesAnEmptyFieldThenSendsTheChosenAccountTypeAndReset
   EXPECT_FALSE(device.shown(w + "Details Mobile money"));
 }
 
-TEST(WalletMenu, WithdrawalLowersTheCoinsAtOnceAndARefusalShowsItsTextAndBooksNothing) {
+TEST(WalletMenu, AnAcceptedWithdrawalAsksTheWalletsBalanceAndARefusalShowsItsTextAndBooksNothing) {
   WalletDevice device(true, 500);
   device.tap("WithdrawButton");
   const std::string w = "WithdrawScreen/Window/";
@@ -150,11 +150,13 @@ TEST(WalletMenu, WithdrawalLowersTheCoinsAtOnceAndARefusalShowsItsTextAndBooksNo
   EXPECT_EQ(device.text(w + "Amount"), "100") << "a refusal keeps the form";
 
   device.replyWith(200, "[\"ok\"]");
+  const std::size_t fetched = device.http->requestsTo(wallet::API_URL_getbalance).size();
   device.tap(w + "SendButton");
   device.world.frame(0.1);
   EXPECT_EQ(lastFields(device, wallet::API_URL_withdraw),
             (FormFields{{"playerid", "9"}, {"amount", "100"}, {"walletaddress", "addr-2"}, {"accounttype", "Bank transfer"}}));
-  EXPECT_EQ(device.coins(), 400);
+  EXPECT_EQ(device.http->requestsTo(wallet::API_URL_getbalance).size(), fetched + 1) << "the wallet's balance is asked again";
+  EXPECT_EQ(device.coins(), 500) << "never the device's own reckoning";
   EXPECT_EQ(device.text(w + "InfoText"), kWithdrawalSent);
   EXPECT_EQ(device.text(w + "Amount"), "");
 }
@@ -175,6 +177,7 @@ TEST(WalletMenu, TransferToAnUnknownPlayerShowsTheReplyAndKeepsTheCoins) {
   EXPECT_EQ(device.coins(), 500);
 
   device.replyWith(200, "Transfer done");
+  const std::size_t fetched = device.http->requestsTo(wallet::API_URL_getbalance).size();
   device.type(w + "Receiver", "0123456789");
   device.type(w + "Amount", "50");
   device.tap(w + "SendButton");
@@ -182,7 +185,8 @@ TEST(WalletMenu, TransferToAnUnknownPlayerShowsTheReplyAndKeepsTheCoins) {
   EXPECT_EQ(lastFields(device, wallet::API_URL_transferbalance),
             (FormFields{{"playerid", "9"}, {"amount", "50"}, {"walletaddress", "0123456789"}}));
   EXPECT_EQ(device.text(w + "InfoText"), "Transfer done");
-  EXPECT_EQ(device.coins(), 450);
+  EXPECT_EQ(device.http->requestsTo(wallet::API_URL_getbalance).size(), fetched + 1) << "the wallet's balance is asked again";
+  EXPECT_EQ(device.coins(), 500);
 }
 
 TEST(WalletLogin, TheFormsSendWhatWasTypedAndAShortMobileNumberIsRefusedUnsent) {

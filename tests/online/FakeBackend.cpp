@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/core/World.h"
+#include "state/MyPlayerData.h"
 
 namespace quorvana::testing {
 
@@ -58,8 +59,20 @@ void FakeBackend::getUserData(const std::string& accountId, std::function<void(B
   }, [done](BackendResult r) { done(r, std::nullopt); });
 }
 
+void FakeBackend::giveStartValues(bool social) {
+  UserData& data = accounts_->data[account_];
+  if (data.count(MyPlayerData::TitleFirstLoginKey)) return;
+  for (const auto& [key, value] : MyPlayerData::InitialUserData(social)) data.emplace(key, value);
+}
+
 void FakeBackend::updateUserData(const UserData& changes, std::function<void(BackendResult)> done) {
   answer("updateUserData", [this, changes, done, account = account_] {
+    // As the server: a value only it writes refuses the whole call.
+    for (const auto& [key, value] : changes)
+      if (MyPlayerData::serverKept(key)) {
+        if (done) done({false, "Only the server changes \"" + key + "\"", "server_only"});
+        return;
+      }
     for (const auto& [key, value] : changes) accounts_->data[account][key] = value;
     if (done) done({true});
   }, [done](BackendResult r) { if (done) done(r); });
@@ -79,6 +92,7 @@ void FakeBackend::loginWithCustomId(const std::string& customId, bool createAcco
     }
     login.accountId = accounts_->customIds[customId];
     account_ = login.accountId;
+    giveStartValues(false);
     done({true}, login);
   }, [done](BackendResult r) { done(r, {}); });
 }
@@ -108,6 +122,7 @@ void FakeBackend::registerUser(const std::string& email, const std::string& pass
 }
 
 LoginResult FakeBackend::loggedIn(bool created) {
+  giveStartValues(false);
   LoginResult login{account_, created, {}, {}};
   if (deviceId_.empty()) return login;
   std::erase_if(accounts_->deviceTokens, [&](const auto& entry) {
@@ -126,6 +141,7 @@ void FakeBackend::loginWithDeviceToken(const std::string& deviceToken, LoginDone
       return;
     }
     account_ = it->second.account;
+    giveStartValues(false);
     done({true}, LoginResult{account_, false, {}, {}});
   }, [done](BackendResult r) { done(r, {}); });
 }
@@ -203,6 +219,7 @@ void FakeBackend::loginWithSocialToken(const std::string& accessToken, bool crea
     }
     login.accountId = accounts_->socialUsers[user];
     account_ = login.accountId;
+    giveStartValues(true);
     done({true}, login);
   }, [done](BackendResult r) { done(r, {}); });
 }

@@ -80,6 +80,8 @@ class FakeBackend : public BackendService {
   void deliverAt(double due, std::function<void()> call);
   // A login of account_ answered: with a device id, the device's (new) device token.
   LoginResult loggedIn(bool created);
+  // As the server does at a login: an account that never played gets its first values.
+  void giveStartValues(bool social);
 
   World& world_;
   std::shared_ptr<FakeAccounts> accounts_;

@@ -1,6 +1,6 @@
-// The local player's record writes: in order and one at a time, retried before a reload, coins
-// sent as changes whose answered balance replaces the local value, values computed from a
-// half-loaded record refused, and the coin and pack operations of the online manager.
+// The local player's record writes: in order and one at a time, retried before a reload; the
+// values only the server writes (coins, counters, packs) never leave the device nor change its
+// copy, and a balance the wallet reported is only shown.
 #include <gtest/gtest.h>
 
 #include "online/OnlineDevice.h"
@@ -44,22 +44,29 @@ UserData loadedRecord(int coins) {
           {"FourPlayerWins", "0"},          {"Chats", ""},        {"Emoji", ""},          {"TitleFirstLogin", "1"}};
 }
 
-TEST(PlayerData, APrizeAndAStakeInFlightTogetherKeepBothAndASecondDevicesChange) {
+TEST(PlayerData, ValuesOnlyTheServerWritesNeverLeaveTheDeviceNorChangeItsCopy) {
   LoggedInDevice d(loadedRecord(5000));
-  d.device.backend->delay("addCoins", 1.0);
-  d.device.backend->delay("updateUserData", 1.0);
-  // The match takes the stake, then pays the prize while the stake is still on its way.
-  d.write({{"Coins", std::to_string(d.mine().GetCoins() - 500)}, {"GamesPlayed", "4"}});
-  d.write({{"Coins", std::to_string(d.mine().GetCoins() + 900)}, {"TotalEarnings", "900"}});
-  EXPECT_EQ(d.mine().GetCoins(), 5400);
-  d.driver.run(0.5);
-  // Meanwhile the account's other device wins 100 coins.
-  d.accounts->data[d.account]["Coins"] = std::to_string(std::stoi(d.stored().at("Coins")) + 100);
+  // What a match, a shop or a cheat would write: the coins, the counters, the packs, the
+  // wheel's and the rewards' markers; a name in the same call still goes.
+  d.write({{"Coins", "4500"}, {"GamesPlayed", "4"}, {"TotalEarnings", "900"}, {"TwoPlayerWins", "1"},
+           {"FourPlayerWins", "1"}, {"TournamentPlayerWins", "1"}, {"Chats", ";'3'"}, {"Emoji", ";'2'"},
+           {"TitleFirstLogin", "1"}, {"FortuneWheelLastFreeTime", "0"}, {"VideoRewardsToday", "1 0"},
+           {"RewardsTaken", "share"}, {"PlayerName", "Nia"}});
   ASSERT_TRUE(d.settle());
-  EXPECT_EQ(d.stored().at("Coins"), "5500");
-  EXPECT_EQ(d.mine().GetCoins(), 5500) << "the answered balance replaces the local value";
-  EXPECT_EQ(d.stored().at("GamesPlayed"), "4");
-  EXPECT_EQ(d.stored().at("TotalEarnings"), "900");
+  const std::vector<std::string> oneNameWrite{"updateUserData"};
+  EXPECT_EQ(d.device.backend->calls, oneNameWrite);
+  EXPECT_EQ(d.stored().at("PlayerName"), "Nia");
+  const UserData before = loadedRecord(5000);
+  for (const auto& [key, value] : before) {
+    EXPECT_EQ(d.stored().at(key), value) << key;
+    EXPECT_EQ(d.mine().data->at(key).Value, value) << key << ": the device shows the server's figure";
+  }
+  EXPECT_TRUE(d.device.logHas("Data update refused: only the server writes Coins"));
+  // A call of nothing but server values sends nothing at all.
+  d.device.backend->calls.clear();
+  d.write({{"Coins", "999999"}});
+  ASSERT_TRUE(d.settle());
+  EXPECT_TRUE(d.device.backend->calls.empty());
 }
 
 TEST(PlayerData, WritesGoOutInOrderAndAFailedOneIsSentAgainBeforeAReload) {
@@ -83,104 +90,18 @@ TEST(PlayerData, WritesGoOutInOrderAndAFailedOneIsSentAgainBeforeAReload) {
   EXPECT_EQ(d.stored().at("PlayerName"), "Second");
 }
 
-TEST(PlayerData, AValueComputedFromAHalfLoadedRecordIsRefused) {
-  LoggedInDevice d(loadedRecord(5000), /*loaded=*/false);
-  // A stake taken before the record loaded would read 0 coins.
-  d.write({{"Coins", "-500"}, {"GamesPlayed", "1"}, {"PlayerName", "Nia"}});
+TEST(PlayerData, AWalletBalanceIsShownOnTheDeviceAndNotWrittenToTheBackend) {
+  LoggedInDevice d(loadedRecord(1000));
+  GameObject& holder = d.device.world->createObject(OnlineManager::kObjectName);
+  auto& online = holder.AddComponent<OnlineManager>();
+  {
+    WorldScope scope(*d.device.world);
+    online.SetCoinRequest(42);
+  }
   ASSERT_TRUE(d.settle());
-  EXPECT_EQ(d.stored().at("Coins"), "5000");
-  EXPECT_EQ(d.stored().at("GamesPlayed"), "3");
-  EXPECT_EQ(d.stored().at("PlayerName"), "Nia") << "a value not computed from the record still goes";
-  EXPECT_TRUE(d.device.logHas("Data update refused: the record has not loaded Coins"));
-}
-
-TEST(PlayerData, CoinAndPackOperations) {
-  struct Case {
-    const char* name;
-    int coins;
-    std::function<void(OnlineManager&)> act;
-    const char* key;
-    const char* stored;
-  };
-  const Case cases[] = {
-      {"adding below zero", 150, [](OnlineManager& m) { m.addCoinsRequest(-200); }, "Coins", "-50"},
-      {"two quick additions", 1000, [](OnlineManager& m) { m.addCoinsRequest(100), m.addCoinsRequest(100); }, "Coins", "1200"},
-      {"a withdrawal", 1000, [](OnlineManager& m) { m.withdrawCoin(300); }, "Coins", "700"},
-      {"a wallet balance", 1000, [](OnlineManager& m) { m.SetCoinRequest(42); }, "Coins", "42"},
-      {"an emoji pack", 0, [](OnlineManager& m) { m.UpdateBoughtEmojis(2); }, "Emoji", ";'2'"},
-      {"a chat pack", 0, [](OnlineManager& m) { m.updateBoughtChats(3); }, "Chats", ";'3'"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LoggedInDevice d(loadedRecord(c.coins));
-    GameObject& holder = d.device.world->createObject(OnlineManager::kObjectName);
-    auto& online = holder.AddComponent<OnlineManager>();
-    {
-      WorldScope scope(*d.device.world);
-      c.act(online);
-    }
-    ASSERT_TRUE(d.settle());
-    EXPECT_EQ(d.stored().at(c.key), c.stored);
-    EXPECT_EQ(d.mine().data->at(c.key).Value, c.stored);
-  }
-}
-
-// A backend with versioned values where another device of the account wins the race for the
-// next `rivalWins` conditional writes: each time it adds one game first.
-class ContendedBackend : public FakeBackend {
- public:
-  ContendedBackend(World& world, std::shared_ptr<FakeAccounts> accounts) : FakeBackend(world, std::move(accounts)), world_(world) {}
-  int rivalWins = 0;
-
-  void getOwnDataVersions(const std::vector<std::string>& keys, std::function<void(BackendResult, VersionedData)> done) override {
-    world_.post([this, keys, done] {
-      VersionedData data;
-      for (const auto& key : keys)
-        if (auto it = stored().find(key); it != stored().end()) data[key] = {it->second, version(key)};
-      done({true}, data);
-    });
-  }
-  void updateUserDataIf(const UserData& changes, const ExpectedVersions& expected, std::function<void(BackendResult)> done) override {
-    world_.post([this, changes, expected, done] {
-      if (rivalWins > 0) {
-        --rivalWins;
-        for (const auto& [key, seen] : expected) {
-          stored()[key] = std::to_string(std::stoll(stored()[key]) + 1);
-          ++version(key);
-        }
-      }
-      for (const auto& [key, seen] : expected)
-        if (version(key) != seen) return done({false, "changed meanwhile", "version_conflict"});
-      for (const auto& [key, value] : changes) {
-        stored()[key] = value;
-        ++version(key);
-      }
-      done({true});
-    });
-  }
-
- private:
-  UserData& stored() { return accounts()->data[loggedInAccount()]; }
-  long long& version(const std::string& key) {  // a stored key starts at version 1
-    long long& v = versions_[key];
-    if (v == 0) v = 1;
-    return v;
-  }
-  World& world_;
-  std::map<std::string, long long> versions_;
-};
-
-TEST(PlayerData, AChangeThatKeepsLosingTheRaceToAnotherDeviceIsKeptUntilItIsWritten) {
-  LoggedInDevice d(loadedRecord(5000));
-  auto contended = std::make_shared<ContendedBackend>(*d.device.world, d.accounts);
-  contended->useAccount(d.account);
-  contended->rivalWins = 150;
-  services(*d.device.world).backend = contended;
-  d.write({{"GamesPlayed", "4"}});
-  ASSERT_TRUE(d.settle());
-  EXPECT_EQ(contended->rivalWins, 0);
-  EXPECT_EQ(d.stored().at("GamesPlayed"), "154") << "the other device's 150 games and this one's";
-  EXPECT_EQ(d.mine().GetPlayedGamesCount(), 154);
+  EXPECT_EQ(d.mine().GetCoins(), 42);
+  EXPECT_EQ(d.stored().at("Coins"), "1000") << "the backend's coins are the server's";
+  EXPECT_TRUE(d.device.backend->calls.empty());
 }
 
 TEST(PlayerData, WritesOfAPreviousAccountNeverReachTheNext) {

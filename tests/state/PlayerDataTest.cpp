@@ -83,22 +83,27 @@ TEST(InitialData, NewGuestAndSocialAccountsStartAsTheEconomySays) {
 }
 
 TEST_F(DataDevice, AnUpdateChangesKnownKeysLocallyAndSendsEverythingPublicly) {
-  auto record = MyPlayerData::fromUserData({{"Coins", "100"}}, false);
-  record.UpdateUserData({{"Coins", "150"}, {"PlayerName", "Ann"}});
-  EXPECT_EQ(record.GetCoins(), 150);
+  auto record = MyPlayerData::fromUserData({{"AvatarIndex", "0"}, {"Coins", "100"}}, false);
+  record.UpdateUserData({{"AvatarIndex", "3"}, {"PlayerName", "Ann"}});
+  EXPECT_EQ(record.GetAvatarIndex(), "3");
   EXPECT_EQ(record.GetPlayerName(), "Error");  // a new key waits for the next load
   ASSERT_EQ(backend->requests.size(), 1u);
   EXPECT_EQ(backend->requests[0].data.at("PlayerName"), "Ann");
   world.frame(0.1);
   const auto& lines = world.log().lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "SAVE: Coins"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SAVE: AvatarIndex"), lines.end());
   EXPECT_TRUE(world.log().has("AA"));
   EXPECT_TRUE(world.log().has("Data updated successfull "));
   backend->failWith = "network down";
-  record.UpdateUserData({{"Coins", "10"}});
+  record.UpdateUserData({{"AvatarIndex", "5"}});
   world.frame(0.1);
-  EXPECT_EQ(record.GetCoins(), 10);  // the local value stays even when the backend refused
+  EXPECT_EQ(record.GetAvatarIndex(), "5");  // the local value stays even when the backend refused
   EXPECT_TRUE(world.log().has("Data updated error network down"));
+  // The coins are the server's: a write of them changes neither the copy nor the backend.
+  record.UpdateUserData({{"Coins", "150"}});
+  EXPECT_EQ(record.GetCoins(), 100);
+  EXPECT_EQ(backend->requests.size(), 2u);
+  EXPECT_TRUE(world.log().has("Data update refused: only the server writes Coins"));
 }
 
 TEST(Ownership, APackIsOwnedOnlyWhenItsQuotedIndexIsStored) {

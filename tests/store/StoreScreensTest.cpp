@@ -172,7 +172,8 @@ TEST(WheelScreen, TheCounterShowsACoinPackBoughtWhileTheWheelIsOpen) {
   StoreDevice device(1000);
   device.tap("WheelButton");
   EXPECT_EQ(device.text("CurrentCoinsText"), "1000");
-  PlayerDataSync::of(device.world).addCoins(5000);  // as a coin pack or a reward grants them
+  // A coin pack the server books: the counter follows its answered balance.
+  PlayerDataSync::of(device.world).addCoinsOnce(5000, "pack-1", "", nullptr);
   device.run(1.0);
   EXPECT_EQ(device.text("CurrentCoinsText"), "6000");
 }

@@ -240,7 +240,7 @@ TEST(FortuneWheel, TheCounterFollowsTheBalanceWhereverItChangesAndASpinsOwnChang
   w.pass(kSecond);
   EXPECT_EQ(w.counter->text, "1000");
   // A coin pack or the server's balance changes the record while the screen is open.
-  GameManager::Instance(w.world).myPlayerData.UpdateUserData({{MyPlayerData::CoinsKey, "6000"}});
+  GameManager::Instance(w.world).myPlayerData.adoptServerValue(MyPlayerData::CoinsKey, "6000");
   w.driver.run(0.1);
   EXPECT_NE(w.counter->text, "1000");  // counting up
   EXPECT_NE(w.counter->text, "6000");
@@ -251,7 +251,7 @@ TEST(FortuneWheel, TheCounterFollowsTheBalanceWhereverItChangesAndASpinsOwnChang
   ASSERT_TRUE(w.wheel->isFreeTurnAvailable());
   w.wheel->TurnWheelButtonClick();
   ASSERT_TRUE(w.wheel->isSpinning());
-  GameManager::Instance(w.world).myPlayerData.UpdateUserData({{MyPlayerData::CoinsKey, "5000"}});
+  GameManager::Instance(w.world).myPlayerData.adoptServerValue(MyPlayerData::CoinsKey, "5000");
   w.driver.run(1.0);
   EXPECT_EQ(w.counter->text, "6000");
   w.driver.run(4.0);
@@ -259,7 +259,7 @@ TEST(FortuneWheel, TheCounterFollowsTheBalanceWhereverItChangesAndASpinsOwnChang
   EXPECT_EQ(w.counter->text, "5100");
   // Closed and opened again after a change: it opens on the balance.
   w.wheel->gameObject().SetActive(false);
-  GameManager::Instance(w.world).myPlayerData.UpdateUserData({{MyPlayerData::CoinsKey, "42"}});
+  GameManager::Instance(w.world).myPlayerData.adoptServerValue(MyPlayerData::CoinsKey, "42");
   w.wheel->gameObject().SetActive(true);
   EXPECT_EQ(w.counter->text, "42");
 }

@@ -63,7 +63,7 @@ struct WalletClient : ::testing::Test {
   std::shared_ptr<CountingHttp> http = std::make_shared<CountingHttp>(world);
   Screen* screen = nullptr;
   int coins = 1000;
-  WalletCoins coinHooks{[this](int value) { coins = value; }, [this](int amount) { coins -= amount; }};
+  WalletCoins coinHooks{[this](int value) { coins = value; }};
   std::vector<std::string> shown;
   int cleared = 0;
   WalletScreenHooks screenHooks{[this](const std::string& text) { shown.push_back(text); }, [this] { ++cleared; }};
@@ -243,7 +243,7 @@ TEST_F(WalletClient, TheReportsNameTheirEndpointsAndFields) {
   reportStake(world, screen, 5, 200);
   reportStake(world, screen, 0, 300);  // no type chosen: nothing
   reportLeave(world, screen, 4);
-  reportWin(world, screen, 100, 4, 350);
+  reportWin(world, screen, 100, 4, 350, "main/4f2a-7");
   settle(4);
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -253,7 +253,7 @@ TEST_F(WalletClient, TheReportsNameTheirEndpointsAndFields) {
   EXPECT_EQ(byPath["/api/FourPlayer"], (Fields{{"id", "9"}, {"amount", "100"}, {"gamemode", "4"}}));
   EXPECT_EQ(byPath["/api/TeamPlayer"], (Fields{{"id", "9"}, {"amount", "200"}, {"gamemode", "5"}}));
   EXPECT_EQ(byPath["/api/leavelevel"], (Fields{{"id", "9"}, {"mode", "4"}}));
-  EXPECT_EQ(byPath["/api/WiningLevel"], (Fields{{"id", "9"}, {"amount", "100"}, {"mode", "4"}, {"prize", "350"}}));
+  EXPECT_EQ(byPath["/api/WiningLevel"], (Fields{{"id", "9"}, {"amount", "100"}, {"mode", "4"}, {"prize", "350"}, {"match", "main/4f2a-7"}}));
 }
 
 TEST_F(WalletClient, AMatchReportsItsStakeAndItsEndOnceAndNoLeaveAfterItsEnd) {
@@ -261,7 +261,7 @@ TEST_F(WalletClient, AMatchReportsItsStakeAndItsEndOnceAndNoLeaveAfterItsEnd) {
   FormServer server;
   useServer(server);
   auto stake = [&](MatchReports& r) { r.stakeTaken(world, screen, 2, 100); };
-  auto end = [&](MatchReports& r) { r.matchEnded(world, screen, 100, 2, 200); };
+  auto end = [&](MatchReports& r) { r.matchEnded(world, screen, 100, 2, 200, "main/4f2a-8"); };
   auto leave = [&](MatchReports& r) { r.left(world, screen, 2); };
   struct Case {
     const char* name;
@@ -337,6 +337,8 @@ TEST_F(WalletClient, ARegistrationOnlyStoresOnRecordSaveAndKeepsTheTypedName) {
   }
 }
 
+// An accepted withdrawal or transfer shows the balance the wallet answers next (777 here), never
+// the device's own reckoning of it; a refused one changes nothing.
 TEST_F(WalletClient, AWithdrawalOrTransferBooksOnlyWhatTheServiceAccepted) {
   local().SetInt("playeriddb", 42);
   // Plain pointers and numbers only: GCC 12 at -O3 takes the strings of a table like this one
@@ -352,11 +354,11 @@ TEST_F(WalletClient, AWithdrawalOrTransferBooksOnlyWhatTheServiceAccepted) {
     bool sent;
   };
   const std::vector<Case> cases{
-      {"withdrawal accepted", false, "100", 200, R"(["ok"])", 900, kWithdrawalSent, true},
+      {"withdrawal accepted", false, "100", 200, R"(["ok"])", 777, kWithdrawalSent, true},
       {"withdrawal refused", false, "100", 409, "Insufficient balance", 1000, "Insufficient balance", true},
       {"withdrawal of 0", false, "0", 0, "", 1000, kWholeAmountNeeded, false},
       {"withdrawal of a fraction", false, "1.5", 0, "", 1000, kWholeAmountNeeded, false},
-      {"transfer accepted", true, "300", 200, "Transfer Successful", 700, "Transfer Successful", true},
+      {"transfer accepted", true, "300", 200, "Transfer Successful", 777, "Transfer Successful", true},
       {"transfer to nobody", true, "300", 200, "User not found", 1000, "User not found", true},
       {"transfer refused", true, "300", 404, "This User Not Found Please Enter Vaild Number", 1000,
        "This User Not Found Please Enter Vaild Number", true},
@@ -366,14 +368,17 @@ TEST_F(WalletClient, AWithdrawalOrTransferBooksOnlyWhatTheServiceAccepted) {
     SCOPED_TRACE(c.name);
     coins = 1000;
     shown.clear();
-    FormServer server([&](const testing::FormRequest&) { return ScriptedReply{c.status, c.body}; });
+    FormServer server([&](const testing::FormRequest& request) {
+      if (request.path == "/api/getbalance") return ScriptedReply{200, R"(["balance","777"])"};
+      return ScriptedReply{c.status, c.body};
+    });
     useServer(server);
     if (c.transfer)
       walletTransfer(world, screen, {"0987654321", c.amount}, screenHooks, coinHooks);
     else
       walletWithdraw(world, screen, {"addr-1", c.amount, "Bank"}, screenHooks, coinHooks);
     if (c.sent) {
-      ASSERT_TRUE(runUntil([&] { return !shown.empty(); }));
+      ASSERT_TRUE(runUntil([&] { return !shown.empty() && (c.coinsAfter == 1000 || coins != 1000); }));
       EXPECT_EQ(server.requests()[0].path, c.transfer ? "/api/transferbalance" : "/api/withdraw");
     } else {
       for (int i = 0; i < 20; ++i) driver.step();

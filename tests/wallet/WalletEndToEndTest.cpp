@@ -109,7 +109,7 @@ TEST(WalletEndToEnd, RegisterDepositApprovedByTheOperatorAndWithdraw) {
   walletWithdraw(world, screen, {"addr-1", "400", "Bank"}, hooks, onlineManagerCoins(world));
   ASSERT_TRUE(runUntil([&] { return !shown.empty(); }));
   EXPECT_EQ(shown.back(), kWithdrawalSent);
-  EXPECT_EQ(coins(), 1100) << "lowered at once";
+  ASSERT_TRUE(runUntil([&] { return coins() == 1100; })) << "the wallet's balance, asked again at once";
   shown.clear();
   walletWithdraw(world, screen, {"addr-1", "5000", "Bank"}, hooks, onlineManagerCoins(world));
   ASSERT_TRUE(runUntil([&] { return !shown.empty(); }));

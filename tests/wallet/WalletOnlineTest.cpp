@@ -65,7 +65,7 @@ struct WalletDevice : ::testing::Test {
   bool loggedIn() { return device->online() && device->online()->recordLoaded(); }
 };
 
-TEST_F(WalletDevice, AnAcceptedRegistrationCreatesTheBackendAccountAndTheBalanceBecomesTheCoins) {
+TEST_F(WalletDevice, AnAcceptedRegistrationCreatesTheBackendAccountAndTheBalanceBecomesTheCoinsShown) {
   WorldScope scope(world());
   walletRegister(world(), screen, {"ann@example.com", "Ann", "secret1", "0123456789", ""}, nullptr,
                  continueWithAccountCreation(world()));
@@ -76,8 +76,9 @@ TEST_F(WalletDevice, AnAcceptedRegistrationCreatesTheBackendAccountAndTheBalance
 
   fetchWalletBalance(world(), screen, onlineManagerCoins(world()));
   ASSERT_TRUE(runUntil([&] { return GameManager::Instance(world()).myPlayerData.GetCoins() == 777; }));
+  // The backend's coins are the server's: the device shows the wallet's balance and writes none.
   const std::string account = device->online()->accountId;
-  ASSERT_TRUE(runUntil([&] { return accounts->data[account]["Coins"] == "777"; }));
+  EXPECT_EQ(accounts->data[account]["Coins"], "5000");
 }
 
 TEST_F(WalletDevice, OnlyAnAcceptedWalletLoginGoesOnToTheBackendLogin) {

@@ -95,8 +95,9 @@ class Bot {
   int exitCode_ = -1;
   int gamesDone_ = 0;
   // What was acted on, by the object that stands for a scene instance.
-  ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, finishSeenFor_, reportedFor_;
+  ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, finishSeenFor_, reportedFor_, leftFor_;
   double finishSeen_ = 0.0;
+  double rematchAsked_ = -1.0;  // when REMATCH was tapped on the results shown; -1: not
   int lastTurn_ = -1;
   int ownTurns_ = 0;  // of the running match, as this device saw them begin
   ObjectHandle rejoinAskedFor_;  // the menu whose "Back to your match" was tapped
@@ -162,6 +163,7 @@ int Bot::run() {
   config.profile = profile;
   config.server = options_.server;
   config.rooms = options_.rooms;
+  config.wallet = options_.wallet;
   auto logFile = std::make_shared<std::ofstream>(profile / "bot.log", std::ios::app);
   config.logSink = [this, logFile](std::string_view line) {
     *logFile << std::fixed << (world_ ? world_->time() : 0.0) << " " << line << "\n" << std::flush;
@@ -226,6 +228,14 @@ void Bot::onLoginScene() {
     if (social_.loginFrame(world)) return;
     if (options_.email.empty()) {
       tap(world, world.find("GuestButton"));
+      return;
+    }
+    if (options_.walletLogin) {
+      // The wallet's own form: its login goes on to the game account of the same e-mail.
+      tap(world, world.find("WalletButton"));
+      type(world, "WalletEmail", options_.email);
+      type(world, "WalletPassword", options_.password);
+      tap(world, world.findEvenInactive("WalletLoginButton"));
       return;
     }
     type(world, "LoginEmail", options_.email);
@@ -319,24 +329,43 @@ void Bot::onMatchScene() {
     hands_.play(world, *match);
     return;
   }
-  if (reportedFor_ == instance) return;
+  if (leftFor_ == instance) return;
   if (finishSeenFor_ != instance) {
     finishSeenFor_ = instance;
     finishSeen_ = world.time();
   }
-  // The prize and statistics writes of this match are answered before the coins are read.
-  if (!PlayerDataSync::of(world).idle() && world.time() - finishSeen_ < 60.0) return;
-  // A refereed match's dice are checked once the server revealed its seed, as the match ends.
-  if (match->refereeLink().refereed() && !match->refereeLink().verdictLine() && world.time() - finishSeen_ < 60.0) return;
-  reportedFor_ = instance;
-  report(*match);
-  if (++gamesDone_ >= options_.games) {
-    exitCode_ = 0;  // every write of the device has been answered (above)
-    return;
+  if (reportedFor_ != instance) {
+    // The prize and statistics writes of this match are answered, and a booked stake's prize
+    // told, before the coins are read.
+    if (!PlayerDataSync::of(world).idle() && world.time() - finishSeen_ < 60.0) return;
+    if (match->awaitingBookedPrize() && world.time() - finishSeen_ < 60.0) return;
+    // A refereed match's dice are checked once the server revealed its seed, as the match ends.
+    if (match->refereeLink().refereed() && !match->refereeLink().verdictLine() && world.time() - finishSeen_ < 60.0) return;
+    reportedFor_ = instance;
+    report(*match);
+    if (++gamesDone_ >= options_.games) {
+      exitCode_ = 0;  // every write of the device has been answered (above)
+      return;
+    }
+    rematchAsked_ = -1.0;
   }
   // The interstitial over the results is closed first, as a player closes it.
   if (GameObject* closeAd = world.find("CloseAdButton")) tap(world, closeAd);
-  if (GameObject* window = match->GameFinishWindow.get()) tap(world, window->findDescendant("LeaveButton"));
+  GameObject* window = match->GameFinishWindow.get();
+  if (!window) return;
+  // A rematch: REMATCH, and the next match loads once everyone asked; else (a no, a leave, or
+  // nobody within 60 s) the leave button as usual.
+  GameObject* rematch = window->findDescendant("RematchButton");
+  const bool offered = rematch && rematch->activeInHierarchy();
+  if (options_.rematch && rematchAsked_ < 0 && offered) {
+    rematchAsked_ = world.time();
+    coinsBefore_ = GameManager::Instance(world).myPlayerData.GetCoins();  // the next match begins here
+    tap(world, rematch);
+    return;
+  }
+  if (rematchAsked_ >= 0 && offered && world.time() - rematchAsked_ < 60.0) return;
+  leftFor_ = instance;
+  tap(world, window->findDescendant("LeaveButton"));
 }
 
 // The device's copy of the board goes wrong, as a fault or a lost message would make it: a
@@ -371,6 +400,7 @@ void Bot::report(GameGUIController& match) {
   for (const auto& seat : match.playersFinished) order.push_back(seat->id);
   line["players"] = players;
   line["order"] = order;
+  line["first"] = GameManager::Instance(*world_).firstPlayerInGame;  // who began, in turn order
   if (match.refereeLink().refereed()) line["dice"] = match.refereeLink().verdictLine().value_or("");
   line["coinsBefore"] = coinsBefore_;
   line["coinsAfter"] = GameManager::Instance(*world_).myPlayerData.GetCoins();

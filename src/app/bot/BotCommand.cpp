@@ -37,6 +37,11 @@ int runBotCommand(int argc, char** argv) {
   app.add_option("--ca-file", options.caFile,
                  "PEM file of the authority that signed an https server's certificate (default: $QUORVANA_CA_FILE, "
                  "else the system's)");
+  app.add_option("--wallet", options.wallet, "The wallet service's address (default: the QUORVANA_WALLET_URL setting)");
+  app.add_flag("--wallet-login", options.walletLogin,
+               "Log in with --email and --password through the wallet's login form (a wallet account)");
+  app.add_flag("--rematch", options.rematch,
+               "After a match with other people, tap REMATCH and play it when all agree (else leave)");
   app.add_option("--private", options.privateRoom, "host: a private room of its own; an 8-digit code: join that room");
   app.add_option("--private-players", options.privatePlayers, "The host starts once its room holds this many players (default 2)");
   app.add_flag("--invite-friends", options.inviteFriends, "The host invites its online friends from the friends menu");

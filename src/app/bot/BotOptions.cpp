@@ -37,6 +37,7 @@ std::optional<std::string> checkOptions(BotOptions& options, const std::string& 
     return "--give-up-after must be from 1 to 86400 seconds";
   if (options.idleAfterTurns < -1 || options.idleAfterTurns > 10000) return "--idle-after-turns must be from 0 to 10000";
   if (options.email.empty() != options.password.empty()) return "--email and --password go together";
+  if (options.walletLogin && options.email.empty()) return "--wallet-login needs --email and --password";
   if (!options.privateRoom.empty() && options.privateRoom != "host" &&
       (options.privateRoom.size() != 8 || options.privateRoom.find_first_not_of("0123456789") != std::string::npos))
     return "--private must be host or an 8-digit code, not \"" + options.privateRoom + "\"";

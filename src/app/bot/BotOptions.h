@@ -21,6 +21,9 @@ struct BotOptions {
   std::string email, password;  // both empty: guest login
   std::string caFile;           // empty: QUORVANA_CA_FILE, else the system's authorities
   int idleAfterTurns = -1;      // >= 0: after this many of its own turns of a match it stops acting
+  std::string wallet;           // the wallet service's address; empty: the deployment setting
+  bool walletLogin = false;     // logs in with --email/--password through the wallet's login form
+  bool rematch = false;         // after a match with other people, asks for a rematch instead of leaving
 
   // Friends and private rooms (docs/bot.md, "Friends").
   std::string privateRoom;      // "host": a private room of its own; 8 digits: join that room by its code

@@ -196,6 +196,20 @@ void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, G
       results.prizeText.push_back(&amount);
     }
   }
+  // The same people again, in this room at the same stake, once all of them ask.
+  GameObject& rematch = node(world, &window, "RematchButton", {0, -255}, {300, 60});
+  picture(rematch, "button", {0.95f, 0.55f, 0.12f, 1.0f});
+  Text& rematchLabel = label(world, &rematch, "Label", "REMATCH", {}, 26);
+  rematchLabel.color = {1, 1, 1, 1};
+  rematchLabel.bold = true;
+  button(rematch, onController(world, [](GameGUIController& g) { g.Rematch(); }));
+  rematch.SetActive(false);
+  results.rematchButton = rematch.handle();
+  results.rematchLabel = &rematchLabel;
+  Text& rematchStatus = label(world, &window, "RematchStatus", "", {0, -301}, 20);
+  rematchStatus.gameObject().size = {580, 30};
+  rematchStatus.gameObject().SetActive(false);
+  results.rematchStatus = &rematchStatus;
   GameObject& again = node(world, &window, "PlayAgainButton", {-150, -370}, {260, 84});
   picture(again, "button", {0.12f, 0.62f, 0.32f, 1.0f});
   label(world, &again, "Label", "PLAY AGAIN", {}, 28).color = {1, 1, 1, 1};

@@ -1,6 +1,7 @@
 // The server's books of refereed matches through the room service, on both stores: a private
 // match of two devices takes one stake from host and joiner when the referee starts it and
-// pays the winner once from the referee's finishing order (a leaver loses his stake); a player
+// pays the winner once from the referee's finishing order (a leaver loses his stake), the stake
+// the room was made with whatever a member changes; a player
 // who cannot pay makes the match a free one, said to both; a device cannot send a booked
 // figure; a server that stops mid-match gives the stakes back; two nodes on one PostgreSQL database book their matches once each.
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST_P(MatchBooking, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinn
     const json stake = eventWithCode(*d->client, 65);
     ASSERT_FALSE(stake.is_null());
     EXPECT_EQ(stake["sender"], 0);
-    EXPECT_EQ(stake["content"], "500;4500") << "the stake and the balance the server booked";
+    EXPECT_EQ(stake["content"], "500;4500;1000;0") << "the stake, the balance and the prizes the server booked";
   }
   // A second start while the match runs starts nothing and takes nothing; a device's own
   // prize figure is refused and reaches nobody.
@@ -113,7 +114,8 @@ TEST_P(MatchBooking, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinn
   joiner.client->send(json{{"type", "leaveRoom"}});
   const json prize = eventWithCode(*host.client, 66);
   ASSERT_FALSE(prize.is_null());
-  EXPECT_EQ(prize["content"], "1000;5500");
+  EXPECT_EQ(prize["content"].get<std::string>().rfind("1000;5500;main/", 0), 0u)
+      << "the prize, the balance and the match's reference in the books: " << prize["content"];
   EXPECT_TRUE(eventWithCode(*host.client, 65, 500ms).is_null()) << "no second stake event";
 
   auto books = store();
@@ -125,6 +127,36 @@ TEST_P(MatchBooking, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinn
   }
   EXPECT_EQ(rows(*books, host.account.id, "prize"), 1);
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+// The stake is the room's as it was made and advertised: a member who changes it before the
+// start (to play for nothing, or to raise the joiner's stake) is refused and charged the
+// advertised stake.
+TEST_P(MatchBooking, AMemberWhoChangesTheStakeBeforeTheStartIsRefusedAndChargedTheAdvertisedStake) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "fixed-host"), joiner = device(node, "fixed-joiner");
+  host.client->send(json{{"type", "createRoom"}, {"name", "97531864"},
+                         {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", 500}, {"v", "Classic"}}}}}});
+  ASSERT_FALSE(host.client->waitFor("joined").is_null());
+  joiner.client->send(json{{"type", "joinRoom"}, {"name", "97531864"}});
+  ASSERT_FALSE(joiner.client->waitFor("joined").is_null());
+  const json changes[] = {{{"pc", 0}}, {{"pc", 4000}}, {{"m", "ClassicTwoPlayer0"}}, {{"pc", nullptr}}, {{"fp", 1}},
+                          {{"dc", std::string(64, '0')}}, {{"note", "kept"}, {"pc", 1}}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.dump());
+    joiner.client->send(json{{"type", "setProperties"}, {"properties", change}});
+    const json refused = joiner.client->waitFor("error");
+    ASSERT_FALSE(refused.is_null());
+    EXPECT_EQ(refused["code"], "FixedProperty");
+    EXPECT_NE(refused["reason"].get<std::string>().find("stake"), std::string::npos);
+  }
+  // Other keys stay the members' own.
+  host.client->send(json{{"type", "setProperties"}, {"properties", {{"note", "mine"}}}, {"isOpen", false}});
+  EXPECT_FALSE(host.client->waitFor("propertiesChanged").is_null());
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
+  for (Device* d : {&host, &joiner}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "500;4500;1000;0") << d->account.id;
+  auto books = store();
+  for (Device* d : {&host, &joiner}) EXPECT_EQ(coins(*books, d->account.id), 4500);
 }
 
 TEST_P(MatchBooking, APlayerWhoCannotPayTheStakeMakesTheMatchAFreeOneForEveryone) {
@@ -154,7 +186,7 @@ TEST_P(MatchBooking, AServerThatStopsMidMatchGivesTheStakesBack) {
   Node node(dir_.path(), url_, "main");
   Device host = device(node, "stop-host"), joiner = device(node, "stop-joiner");
   startPrivateMatch(host, joiner, "86427531", 250);
-  for (Device* d : {&host, &joiner}) ASSERT_EQ(eventWithCode(*d->client, 65)["content"], "250;4750");
+  for (Device* d : {&host, &joiner}) ASSERT_EQ(eventWithCode(*d->client, 65)["content"], "250;4750;500;0");
   node.server.reset();
   auto books = store();
   for (Device* d : {&host, &joiner}) {
@@ -162,6 +194,43 @@ TEST_P(MatchBooking, AServerThatStopsMidMatchGivesTheStakesBack) {
     EXPECT_EQ(rows(*books, d->account.id, "refund"), 1);
   }
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+// Rematch answers (72): only the players of the match that ended answer, and only once it
+// ended; a player of the match who leaves calls the rematch off, told to those who stay.
+TEST_P(MatchBooking, ARematchAnswerFromAStrangerOrBeforeTheEndIsRefusedAndALeaverCallsItOff) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "again-host"), joiner = device(node, "again-joiner"), third = device(node, "again-third");
+  host.client->send(json{{"type", "createRoom"}, {"name", "64208642"},
+                         {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", 100}}}}}});
+  ASSERT_FALSE(host.client->waitFor("joined").is_null());
+  for (Device* d : {&joiner, &third}) {
+    d->client->send(json{{"type", "joinRoom"}, {"name", "64208642"}});
+    ASSERT_FALSE(d->client->waitFor("joined").is_null());
+  }
+  host.client->send(raise(72, 1));
+  EXPECT_EQ(eventWithCode(*host.client, 62)["content"], "72;NoMatchEnded;no match of this room has ended to play again");
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id + ";" + third.account.id));
+  for (Device* d : {&host, &joiner, &third}) ASSERT_FALSE(eventWithCode(*d->client, 65).is_null());
+  joiner.client->send(raise(72, 1));
+  EXPECT_EQ(eventWithCode(*joiner.client, 62)["content"], "72;NoMatchEnded;no match of this room has ended to play again")
+      << "the match still runs";
+  // The others leave the match to the host alone, who wins it; then someone else comes in.
+  third.client->send(json{{"type", "leaveRoom"}});
+  joiner.client->send(json{{"type", "leaveRoom"}});
+  ASSERT_FALSE(eventWithCode(*host.client, 66).is_null());
+  Device stranger = device(node, "again-stranger");
+  stranger.client->send(json{{"type", "joinRoom"}, {"name", "64208642"}});
+  ASSERT_FALSE(stranger.client->waitFor("joined").is_null());
+  stranger.client->send(raise(72, 1));
+  EXPECT_EQ(eventWithCode(*stranger.client, 62)["content"],
+            "72;NotInMatch;only the players of the match that ended answer its rematch");
+  stranger.client->send(raise(73, "0;" + host.account.id));
+  EXPECT_EQ(eventWithCode(*stranger.client, 62)["content"], "73;RefereeOnly;only the server starts a rematch");
+  host.client->send(raise(72, 1));
+  EXPECT_EQ(eventWithCode(*host.client, 62)["content"], "72;RematchOff;a player of the match declined the rematch or left");
+  EXPECT_TRUE(eventWithCode(*stranger.client, 73, 300ms).is_null()) << "no rematch starts";
+  EXPECT_EQ(coins(*store(), host.account.id), 5100) << "one match booked (stake 100, first prize 200), no second stake";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStores, MatchBooking, ::testing::ValuesIn(server::testing::kStoreImplementations),
@@ -178,11 +247,11 @@ TEST(MatchBookingNodes, TwoNodesOnPostgresqlBookTheirMatchesOnce) {
   Device hostB = device(b, "host-b"), joinerB = device(b, "joiner-b");
   startPrivateMatch(hostA, joinerA, "11223344", 300);
   startPrivateMatch(hostB, joinerB, "11223344", 300);
-  for (Device* d : {&hostA, &joinerA, &hostB, &joinerB}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "300;4700");
+  for (Device* d : {&hostA, &joinerA, &hostB, &joinerB}) EXPECT_EQ(eventWithCode(*d->client, 65)["content"], "300;4700;600;0");
   joinerA.client->send(json{{"type", "leaveRoom"}});
   joinerB.client->send(json{{"type", "leaveRoom"}});
-  EXPECT_EQ(eventWithCode(*hostA.client, 66)["content"], "600;5300");
-  EXPECT_EQ(eventWithCode(*hostB.client, 66)["content"], "600;5300");
+  EXPECT_EQ(eventWithCode(*hostA.client, 66)["content"].get<std::string>().rfind("600;5300;node-a/", 0), 0u);
+  EXPECT_EQ(eventWithCode(*hostB.client, 66)["content"].get<std::string>().rfind("600;5300;node-b/", 0), 0u);
   std::string error;
   auto books = server::openStore(url, dirA.path(), error, {.allowNotDurable = true});
   ASSERT_TRUE(books) << error;

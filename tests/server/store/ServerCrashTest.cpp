@@ -273,7 +273,7 @@ TEST_P(ServerCrash, AKillMinusNineMidMatchGivesTheStakesBackOnceAtTheNextStart) 
     for (auto& device : devices) {
       nlohmann::json staked;
       for (int seen = 0; seen < 20 && (staked.is_null() || staked["code"] != 65); ++seen) staked = device->waitFor("event", 5s);
-      ASSERT_EQ(staked["content"], "800;4200");
+      ASSERT_EQ(staked["content"], "800;4200;1600;0");
     }
     ASSERT_TRUE(server.kill());
   }

@@ -234,18 +234,20 @@ TEST_P(Wallet, StakesPrizesAndShopPurchasesMoveTheBalanceAndNeverBelowZero) {
   EXPECT_EQ(post("/api/FourPlayer", {{"id", id}, {"amount", "700"}, {"gamemode", "4"}}).status, 409);
   EXPECT_EQ(post("/api/FourPlayer", {{"id", id}, {"amount", "700"}, {"gamemode", "4"}}).body, "Insufficient balance");
   EXPECT_EQ(balance(id), R"(["balance","600"])");
-  // A prize is paid only for a match the game's server reported, at most its pot, once.
-  ASSERT_TRUE(service->store().reportMatch("m1", 800));
-  EXPECT_FALSE(service->store().reportMatch("m1", 900)) << "reported once";
+  // A prize is paid only for a match the game's server reported, at most its pot, once. The
+  // server names a match as its books do, NODE/ID.
+  ASSERT_TRUE(service->store().reportMatch("main/4f2a-1", 800));
+  EXPECT_FALSE(service->store().reportMatch("main/4f2a-1", 900)) << "reported once";
   const auto win = [&](const char* match, const char* prize) {
     return post("/api/WiningLevel", {{"id", id}, {"amount", "400"}, {"mode", "2"}, {"prize", prize}, {"match", match}});
   };
-  EXPECT_EQ(win("m2", "800").status, 404) << "a match nobody reported";
-  EXPECT_EQ(win("m1", "801").status, 400) << "above the pot";
-  EXPECT_EQ(win("m1", "-5").status, 400);
-  EXPECT_EQ(win("m1", "800").status, 200);
-  EXPECT_EQ(win("m1", "800").body, "Prize credited") << "a repeat answers the first answer";
-  EXPECT_EQ(win("m1", "700").status, 409) << "another claim of the same match";
+  EXPECT_EQ(win("main/4f2a-2", "800").status, 404) << "a match nobody reported";
+  EXPECT_EQ(win("main//4f2a-1", "800").status, 404) << "not a match reference";
+  EXPECT_EQ(win("main/4f2a-1", "801").status, 400) << "above the pot";
+  EXPECT_EQ(win("main/4f2a-1", "-5").status, 400);
+  EXPECT_EQ(win("main/4f2a-1", "800").status, 200);
+  EXPECT_EQ(win("main/4f2a-1", "800").body, "Prize credited") << "a repeat answers the first answer";
+  EXPECT_EQ(win("main/4f2a-1", "700").status, 409) << "another claim of the same match";
   EXPECT_EQ(balance(id), R"(["balance","1400"])");
   EXPECT_EQ(post("/api/ShopHistory", {{"userid", id}, {"item", "Greetings"}, {"amount", "1 000"}}).status, 200);
   EXPECT_EQ(post("/api/ShopHistory", {{"userid", id}, {"item", "Big"}, {"amount", "250 000"}}).status, 409);
