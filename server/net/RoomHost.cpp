@@ -111,6 +111,7 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   auto host = std::make_shared<RoomHost>(loop, name, options, limits_, version);
   host->refereed = refereed_;
   host->books = refereed_ ? books_ : nullptr;
+  host->records = refereed_ ? records_ : nullptr;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   logLine(LogLevel::Info, "room_created",

@@ -23,6 +23,7 @@ namespace quorvana::server::net {
 
 struct RoomReferee;  // RoomReferee.h
 class MatchBookingDesk;  // MatchBooking.h
+class MatchRecordDesk;   // MatchRecording.h
 struct RoomRefereeDeleter {
   void operator()(RoomReferee* referee) const;
 };
@@ -41,6 +42,7 @@ struct RoomHost {
   bool refereed = false;  // the server referees this room's matches
   std::unique_ptr<RoomReferee, RoomRefereeDeleter> referee;  // made at the first game event
   MatchBookingDesk* books = nullptr;  // refereed matches book stakes and prizes here
+  MatchRecordDesk* records = nullptr;  // refereed matches' records are kept here
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -75,6 +77,8 @@ class RoomHosts {
   void refereeMatches(bool on) { refereed_ = on; }
   // Refereed rooms built from now on book their matches' stakes and prizes there.
   void bookMatches(MatchBookingDesk* books) { books_ = books; }
+  // Refereed rooms built from now on keep their matches' records there.
+  void recordMatches(MatchRecordDesk* records) { records_ = records; }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -116,6 +120,7 @@ class RoomHosts {
   std::vector<EventLoop*> loops_;     // set once, before the first session
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
+  MatchRecordDesk* records_ = nullptr;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 

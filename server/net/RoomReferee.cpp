@@ -4,6 +4,7 @@
 
 #include "server/net/Log.h"
 #include "server/net/MatchBooking.h"
+#include "server/net/MatchRecording.h"
 #include "server/referee/MatchReferee.h"
 #include "server/referee/RefereeCodes.h"
 
@@ -109,7 +110,10 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, 
                                                              referee::kRefereeActor}});
     return true;
   }
-  if (!host->referee) host->referee.reset(new RoomReferee(host->loop));
+  if (!host->referee) {
+    host->referee.reset(new RoomReferee(host->loop));
+    if (host->records) recordMatchesOf(host->room, host->referee->match, *host->records);
+  }
   return host->referee->match.onEvent(host->room, peer, code, content, out, referee::Clock::now()) ==
          referee::MatchReferee::Fate::Handled;
 }

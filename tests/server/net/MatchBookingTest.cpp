@@ -192,5 +192,59 @@ TEST(MatchBookingNodes, TwoNodesOnPostgresqlBookTheirMatchesOnce) {
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
 }
 
+// The record of a refereed match, served by the backend: its players list it with their place
+// and prize and open it; another account does not, unless given its share code; a guessed
+// code or a match that does not exist gets a clear refusal.
+TEST_P(MatchBooking, AFinishedMatchIsRecordedAndOpensForItsPlayersAndThroughItsShareCode) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "host-device"), joiner = device(node, "joiner-device");
+  const TestAccount stranger = newTestAccount(node.server->port(), "stranger-device");
+  startPrivateMatch(host, joiner, "13572468", 200);
+  ASSERT_FALSE(eventWithCode(*host.client, 65).is_null());
+  // The first seat in the turn order rolls, then the other leaves: the match is decided.
+  Device& first = host.account.id < joiner.account.id ? host : joiner;
+  Device& second = &first == &host ? joiner : host;
+  first.client->send(raise(60, 0));
+  ASSERT_FALSE(eventWithCode(*second.client, 50).is_null());
+  second.client->send(json{{"type", "leaveRoom"}});
+  ASSERT_FALSE(eventWithCode(*first.client, 66).is_null());
+
+  const auto post = [&](const std::string& path, const json& body, const std::string& session) {
+    return json::parse(httpPost(node.server->port(), path, body.dump(), session));
+  };
+  json listed;
+  ASSERT_TRUE(eventually([&] {
+    listed = post("/backend/matches/list", json::object(), first.account.session);
+    return listed["matches"].size() == 1;
+  })) << listed.dump();
+  const json& match = listed["matches"][0];
+  EXPECT_EQ(match["stake"], 200);
+  EXPECT_EQ(match["place"], 1);
+  EXPECT_EQ(match["prize"], 400);
+  EXPECT_EQ(match["players"].size(), 2u);
+  const int faces = listed["faces"][0].get<int>() + listed["faces"][1].get<int>() + listed["faces"][2].get<int>() +
+                    listed["faces"][3].get<int>() + listed["faces"][4].get<int>() + listed["faces"][5].get<int>();
+  EXPECT_EQ(faces, 1) << "the one roll counts in the roller's lifetime faces";
+  EXPECT_EQ(post("/backend/matches/list", json::object(), second.account.session)["matches"][0]["place"], 0)
+      << "a leaver has no place";
+
+  const json id = match["id"];
+  const json own = post("/backend/matches/record", {{"id", id}}, second.account.session);
+  ASSERT_TRUE(own.contains("record")) << own.dump();
+  EXPECT_EQ(own["record"]["steps"][0][0], "roll");
+  EXPECT_EQ(own["record"]["steps"].back()[0], "pass");
+  EXPECT_EQ(post("/backend/matches/record", {{"id", id}}, stranger.session)["error"], "match_not_yours");
+  EXPECT_EQ(post("/backend/matches/record", {{"id", id.get<int>() + 99}}, first.account.session)["error"], "match_unknown");
+  EXPECT_EQ(post("/backend/matches/share", {{"id", id}}, stranger.session)["error"], "match_not_yours");
+
+  const std::string code = post("/backend/matches/share", {{"id", id}}, first.account.session)["code"];
+  EXPECT_EQ(code.size(), 12u);
+  const json shared = post("/backend/matches/shared", {{"code", code}}, stranger.session);
+  EXPECT_EQ(shared["record"], own["record"]) << "the code opens the replay for another account";
+  const json guessed = post("/backend/matches/shared", {{"code", "ABCDEFGHJKLM"}}, stranger.session);
+  EXPECT_EQ(guessed["error"], "share_code_unknown");
+  EXPECT_EQ(guessed["message"], "No replay has this share code");
+}
+
 }  // namespace
 }  // namespace quorvana::testing
