@@ -1,0 +1,65 @@
+#pragma once
+// The replay viewer: plays a match record on the board (src/replay/ReplayTimeline.h) with play,
+// pause, a step back and forth, a scrub bar and speeds 1x to 16x, and shows the dice check of
+// the record ("Dice verified" or what failed). It only draws positions the rules core worked
+// out; it keeps no rules of its own. A record the rules refuse shows its fault instead.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "replay/MatchReplay.h"
+#include "replay/ReplayTimeline.h"
+#include "rules/BoardState.h"
+
+namespace quorvana {
+
+inline constexpr int kReplaySpeeds[] = {1, 2, 4, 8, 16};
+inline constexpr int kReplayScrubSteps = 24;
+
+class ReplayViewer : public Cloneable<ReplayViewer> {
+ public:
+  static ReplayViewer* find(World& world);
+
+  // Set up by the scene.
+  std::array<std::array<ObjectHandle, rules::kPawns>, rules::kSeats> pawns;  // by board corner
+  std::array<ObjectHandle, rules::kSeats> seatLabels;  // by seat
+  ObjectHandle title, dice, diceText, verdict, clockText, scrubFill, playLabel, speedLabel, fault;
+
+  void Awake() override;
+  void Update() override;
+
+  // Shows `record` from its start, paused. False (and the fault shown) when it cannot be played.
+  bool show(replay::MatchReplay record);
+  void TogglePlay();
+  void StepBack();
+  void StepForward();
+  void NextSpeed();
+  // Jumps to `fraction` (0..1) of the match's length.
+  void ScrubTo(double fraction);
+
+  bool playing() const { return playing_; }
+  int speed() const { return kReplaySpeeds[speedIndex_]; }
+  std::size_t frame() const { return shown_; }
+  std::size_t frames() const { return timeline_ ? timeline_->frames() : 0; }
+  const std::string& verdictText() const { return verdictText_; }
+  const std::optional<replay::ReplayTimeline>& timeline() const { return timeline_; }
+
+ private:
+  void goTo(std::size_t frame);
+  void draw();
+
+  std::optional<replay::MatchReplay> record_;
+  std::optional<replay::ReplayTimeline> timeline_;
+  std::string verdictText_;
+  double clockMs_ = 0;
+  std::size_t shown_ = 0;
+  bool playing_ = false;
+  int speedIndex_ = 0;
+};
+
+// Minutes and seconds ("1:05") of a time in milliseconds.
+std::string replayClockText(std::uint32_t ms);
+
+}  // namespace quorvana
