@@ -161,7 +161,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> args{"--log-level", "info", "--max-connections", "1000000", "--guest-accounts-per-hour",
                                   "100000000"};
     if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
-    if (options.referee) args.push_back("--referee");
+    args.push_back(options.referee ? "--referee" : "--no-referee");
     // Flat out measures the relay itself: every sender is far over the per-connection message
     // budget, which would close it. The match mode keeps the default budget.
     if (options.mode == "flat") args.insert(args.end(), {"--message-rate", "1000000", "--message-burst", "1000000"});

@@ -7,7 +7,7 @@
 
 #include "rules/MatchMachine.h"
 #include "server/referee/RefereeCodes.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::bench {
 
@@ -61,6 +61,7 @@ void advance(RefereedGame& game, LoopState& state, bool chain) {
         rules::MatchSetup setup;
         setup.seats = static_cast<int>(game.seats.size());
         setup.first = game.first;
+        setup.corners = rules::gameCorners(setup.seats);
         game.match = rules::MatchMachine(setup);
         game.step = RefereedGame::Step::AskRoll;
         break;
@@ -103,7 +104,7 @@ void advance(RefereedGame& game, LoopState& state, bool chain) {
         const int seat = game.match.turn();
         if (game.refereed) {
           send(onTurn(game), state, codes::kNextPlayerTurn,
-               quoted(std::to_string(seat) + ";" + codes::hashText(codes::positionHash(game.match.state()))));
+               quoted(std::to_string(seat) + ";" + rules::hashText(rules::positionHash(game.match.state()))));
         } else {
           send(onTurn(game), state, codes::kNextPlayerTurn, std::to_string(seat));
         }

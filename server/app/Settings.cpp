@@ -130,6 +130,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                "quorvana-server"};
   settings.dataDir = defaultDataDir();
   auto& net = settings.net;
+  net.refereeMatches = true;  // --no-referee turns it off
   long long requestMs = net.requestTimeout.count(), handshakeMs = net.handshakeTimeout.count(),
             authMs = net.authTimeout.count(), idleMs = net.idleTimeout.count(), closeMs = net.closeTimeout.count(),
             lobbyMs = net.lobbyInterval.count(), shutdownMs = net.shutdownTimeout.count();
@@ -207,9 +208,10 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                    "accept a PostgreSQL server with fsync off (it may lose acknowledged writes when its machine "
                    "fails: throwaway databases only)")
           ->envname(envName("allow-not-durable"));
-  options["referee"] = cli.add_flag("--referee", net.refereeMatches,
-                                    "referee every match: committed dice drawn by the server, illegal moves refused "
-                                    "(for clients that ask the server to roll)")
+  options["referee"] = cli.add_flag("--referee,!--no-referee", net.refereeMatches,
+                                    "referee every match (on by default): committed dice drawn by the server, illegal "
+                                    "moves refused; --no-referee only for measuring the relay without it, since the "
+                                    "game's clients ask the server to roll")
                            ->envname(envName("referee"));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));

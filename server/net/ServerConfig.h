@@ -51,7 +51,9 @@ struct ServerConfig {
   double messageBurst = 400.0;
 
   // The server referees every match of its rooms (server/referee): dice drawn here, moves and
-  // turn ends checked. Off while clients still roll on the device.
+  // turn ends checked. quorvana-server and the game's embedded server turn it on (the game's
+  // clients ask the server to roll); off, the relay alone, for tests of the relay and the
+  // benchmark's unrefereed side, whose model devices roll.
   bool refereeMatches = false;
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads

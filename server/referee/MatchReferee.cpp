@@ -8,9 +8,13 @@
 
 #include "fairdice/HexBytes.h"
 #include "server/referee/RefereeCodes.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::server::referee {
+using rules::hashText;
+using rules::positionHash;
+using rules::readHash;
+using rules::stateText;
 
 using rooms::EventContent;
 using rooms::Outbox;
@@ -189,8 +193,12 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
   seats_.clear();
   rules::MatchSetup setup;
-  setup.variant = variantOf(room.property("m"));
+  // The room's rules as its devices take them: a private room names its variant in "v", a
+  // public one at the start of "m" (which starts with the variant's name too).
+  const std::string named = room.property("v");
+  setup.variant = variantOf(named.empty() ? room.property("m") : named);
   setup.seats = static_cast<int>(names.size());
+  setup.corners = rules::gameCorners(setup.seats);
   for (std::size_t s = 0; s < names.size(); ++s) {
     Seat seat{names[s], names[s].rfind(kBotPrefix, 0) == 0, 0, {}};
     for (PeerId peer : room.allPeers())
@@ -217,7 +225,7 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   replay_.first = setup.first;
   replay_.startedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
-  for (const Seat& seat : seats_) replay_.seats.push_back({seat.name, seat.bot, 0, 0});
+  for (std::size_t s = 0; s < seats_.size(); ++s) replay_.seats.push_back({seats_[s].name, seats_[s].bot, setup.corners[s], 0, 0});
   startedAt_ = now;
   room.setServiceProperties({{kCommitmentKey, record_.commitment}, {kMatchIdKey, record_.matchId}}, out);
   note("referee_match_started", {{"match", record_.matchId}, {"seats", joined(names, ',')},

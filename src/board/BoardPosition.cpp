@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "rules/BoardRules.h"
+#include "rules/PositionText.h"
 #include "state/GameManager.h"
 #include "state/PlayerObject.h"
 
@@ -125,6 +126,43 @@ void LudoGameController::joinPawns(int seat, int leader, int other) {
     if (GameObject* top = p->pawnTop.get()) top->SetActive(false);
     if (GameObject* pair = p->pawnTopMultiple.get()) pair->SetActive(true);
   }
+}
+
+bool LudoGameController::adoptPosition(std::string_view text) {
+  {
+    rules::BoardState check = heldState();
+    if (!rules::adoptStateText(text, check)) return false;
+  }
+  // Slides under way arrive first, so nothing of them lands after the adopted position.
+  for (int s = 0; s < state_.seatCount; ++s)
+    for (int k = 0; k < rules::kPawns; ++k)
+      if (LudoPawnController* pawn = seatPawn(s, k); pawn && pawn->isMoving()) pawn->finishMoveNow();
+  rules::BoardState& state = heldState();
+  if (!rules::adoptStateText(text, state)) return false;
+  pendingMoves_.clear();
+  deferred_.reset();
+  mirrorSeats();
+  for (int s = 0; s < state.seatCount; ++s) {
+    for (int k = 0; k < rules::kPawns; ++k) {
+      const rules::PawnState& held = state.pawn({s, k});
+      if (LudoPawnController* pawn = seatPawn(s, k)) pawn->standAt(held.position, held.partner >= 0 ? seatPawn(s, held.partner) : nullptr, held.leads);
+    }
+    if (PlayerObject* seat = registry().playerObjects[static_cast<std::size_t>(s)].get())
+      if (GameObject* lock = seat->homeLockObjects.get())
+        lock->SetActive(state.homeLocks && !state.seats[static_cast<std::size_t>(s)].canEnterHome);
+  }
+  // The cells list their pawns in the position's arrival order, and lay them out.
+  for (const rules::CellPawns& cell : state.cells) {
+    LudoPawnController* last = nullptr;
+    for (const rules::PawnId id : cell)
+      if (LudoPawnController* pawn = seatPawn(id.seat, id.pawn))
+        if (LudoPathObjectController* shown = pawn->cellAt(pawn->currentPosition)) {
+          shown->AddPawn(pawn->gameObject());
+          last = pawn;
+        }
+    if (last && !last->isInJoint()) last->RepositionPawns(static_cast<int>(cell.size()), last->currentPosition);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- moves

@@ -60,6 +60,11 @@ void GameDiceController::RollDice() {
   setTappable(false);
   log().write("Roll Dice");
   show(arrowObject, false);
+  if (match && match->serverRolls()) {
+    // The value comes from the server as a DiceRoll, to every device alike.
+    match->requestRoll();
+    return;
+  }
   steps = random().between(1, 6);
   RollDiceStart(steps);
   if (match) match->RaiseBoardEvent(DiceRolled{match->GetCurrentPlayerIndex(), steps});

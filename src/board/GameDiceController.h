@@ -1,7 +1,8 @@
 #pragma once
-// A seat's dice at its corner of the board. The local human taps it to roll; a computer seat
-// rolls a value from the shared list; another device's roll is replayed from its DiceRoll
-// event. Every roll plays the same animation; at its end the face shows and move selection
+// A seat's dice at its corner of the board. The local human taps it to roll: in a refereed
+// match the tap asks the server, whose DiceRoll every device plays (the roller's too); offline
+// the device draws. A computer seat rolls the server's value (offline: one from the shared
+// list); another device's roll is replayed from its DiceRoll event. Every roll plays the same animation; at its end the face shows and move selection
 // starts. The dice also carries its seat's turn cues: the shade while it may not be tapped,
 // the pointer while the local player may roll, vibration and a sound at the local turn.
 #include <cstdint>
@@ -41,7 +42,7 @@ class GameDiceController : public Cloneable<GameDiceController> {
   void Awake() override;
   void Start() override;
 
-  // The dice button: the local human rolls.
+  // The dice button: the local human rolls (or asks the server to).
   void RollDice();
   // A computer seat rolls `value`.
   void RollDiceBot(int value);

@@ -82,6 +82,28 @@ void LudoGameController::startTurn() {
   ++turn_;
   endGeneration_ = 0;
   turnEnded_ = false;
+  serverBonus_ = 0;
+  landingArrived_ = false;
+}
+
+void LudoGameController::serverArrowBonus(int value) {
+  if (value < 1 || value > 5) return;
+  serverBonus_ = value;
+  playBonusWhenBothCame();
+}
+
+void LudoGameController::arrowLanded() {
+  landingArrived_ = true;
+  playBonusWhenBothCame();
+}
+
+void LudoGameController::playBonusWhenBothCame() {
+  if (serverBonus_ == 0 || !landingArrived_) return;
+  const int bonus = serverBonus_;
+  serverBonus_ = 0;
+  landingArrived_ = false;
+  if (PlayerObject* seat = currentSeat())
+    if (GameDiceController* seatDice = diceOf(*seat)) seatDice->RollDiceStart(bonus);
 }
 
 void LudoGameController::TurnStarted() {
@@ -167,6 +189,10 @@ void LudoGameController::BotTurn(bool first) {
 }
 
 void LudoGameController::RollDiceWithDelay() {
+  if (MatchHooks* match = gUIController(); match && match->serverRolls()) {
+    match->requestRoll();  // the room's master asks; every device plays the server's DiceRoll
+    return;
+  }
   PlayerObject* seat = currentSeat();
   GameDiceController* seatDice = seat ? diceOf(*seat) : nullptr;
   if (!seatDice) {
@@ -269,9 +295,12 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
     else
       mover->MakeMove();
   } else if (step.kind == rules::RollStep::Kind::Choose) {
+    // Refereed, a computer's bonus move goes without its pause: the server moved it at once,
+    // and the turn's end three seconds after the landing must not come first.
+    const bool pause = !(inArrowBonus() && match && match->serverRolls());
     if (bot)
       if (LudoPawnController* chosen = seatPawn(state.turn, computerChoice(state, step.pawns, value)))
-        StartCoroutine(movePawn(chosen->gameObject().handle(), true));
+        StartCoroutine(movePawn(chosen->gameObject().handle(), pause));
     // A human taps one of the highlighted pawns.
   } else if (match) {
     log().write("game controller call finish turn");
@@ -286,6 +315,12 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
 
 Routine LudoGameController::movePawn(ObjectHandle pawn, bool delay) {
   const std::uint64_t turn = turn_;
+  // Counted while the move is still to start, however the routine ends.
+  struct Due {
+    int& count;
+    explicit Due(int& c) : count(c) { ++count; }
+    ~Due() { --count; }
+  } due(computerMovesDue_);
   if (delay) {
     co_await wait(nextBotDelay());
     botCounter += 1;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "board/BoardEvents.h"
@@ -68,6 +69,9 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // Moves `pawn` for a computer seat (after a delay from the shared list when `delay`) or by
   // itself; a delayed move whose turn has ended meanwhile is dropped.
   Routine movePawn(ObjectHandle pawn, bool delay);
+  // A computer's move chosen on this device has not started yet (its thinking pause runs):
+  // the server's next roll for that seat waits until it has.
+  bool computerMoveDue() const { return computerMovesDue_ > 0; }
   // Ends the running turn now (once).
   void sendFinishTurnWithDelay();
   void Unhighlight();
@@ -111,6 +115,11 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   // this turn are bonus moves (counted, but they neither roll again nor end the turn).
   void arrowEndScheduled() { arrowTurn_ = turn_; }
   bool inArrowBonus() const { return arrowTurn_ == turn_ && !turnEnded_; }
+  // A refereed match's Arrow bonus for a seat this device plays: the server's value
+  // (serverArrowBonus) and the landing it is for (arrowLanded) may come in either order; the
+  // bonus roll plays once both are there.
+  void serverArrowBonus(int value);
+  void arrowLanded();
   std::uint64_t currentTurn() const { return turn_; }
   bool isTurnRunning(std::uint64_t turn) const { return turn == turn_ && !turnEnded_; }
 
@@ -169,6 +178,11 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   Arrival moveArrived(const LudoPawnController& pawn);
   // A pawn goes back to its yard (captured, or its owner left), with its joint partner.
   void pawnSentToYard(const LudoPawnController& pawn);
+  // A refereed match's resync: the server's position text (rules/PositionText.h) replaces the
+  // held position's pawns, joints, home locks and finished pawns, and every pawn stands where
+  // it says at once (slides under way end first). Whose turn it is and what it awaits stay.
+  // False, with nothing changed, when the text does not fit this match.
+  bool adoptPosition(std::string_view text);
   // Pawn `pawn` of seat `seat`, or nullptr.
   LudoPawnController* seatPawn(int seat, int pawn) const;
   // The observer told of rolls, moves, captures and joints as they happen (not owned), or
@@ -200,6 +214,11 @@ class LudoGameController : public Cloneable<LudoGameController>, public IMiniGam
   std::uint64_t turn_ = 1;
   std::uint64_t endGeneration_ = 0;
   std::uint64_t arrowTurn_ = 0;  // the turn whose arrow landing scheduled its end
+  // Refereed: the server's bonus of this turn and whether its landing arrived here.
+  int serverBonus_ = 0;
+  int computerMovesDue_ = 0;
+  bool landingArrived_ = false;
+  void playBonusWhenBothCame();
   bool turnEnded_ = false;
   struct PendingMove {
     rules::PawnId pawn;

@@ -233,6 +233,20 @@ void LudoPawnController::stopSlides() {
   moving_ = false;
 }
 
+void LudoPawnController::standAt(int position, LudoPawnController* jointPartner, bool leads) {
+  stopSlides();
+  waitingForLeader_ = false;
+  if (LudoPathObjectController* cell = cellAt(currentPosition)) cell->RemovePawn(gameObject());
+  currentPosition = position;
+  isOnBoard = position >= 0;
+  pawnInJoint = jointPartner ? jointPartner->gameObject().handle() : ObjectHandle{};
+  mainInJoint = jointPartner && leads;
+  showSingle(!jointPartner);
+  resetScale();
+  const LudoPathObjectController* cell = cellAt(position);
+  UpdatePosition(cell ? cell->position() : initPosition);
+}
+
 void LudoPawnController::finishMoveNow() {
   if (!moving_) return;
   const LudoPathObjectController* cell = currentPosition < 0 ? nullptr : cellAt(currentPosition);
@@ -407,13 +421,18 @@ void LudoPawnController::playTurnStep(LudoGameController& board, const rules::Mo
   out.write("Move finished call finish turn");
   if (outcome.arrowBonus) {
     if (LudoPawnController* first = instance().get()) out.write(first->playerBot ? "PLAYER" : "BOT");
-    // A computer seat is played by every device, so its bonus comes from the shared list;
-    // the local human's bonus move is sent with its PawnMove.
-    const int bonus = botTurn ? board.nextBotArrowBonus() : random().between(1, 5);
-    if (board.listener) board.listener->arrowBonusDrawn(playerIndex, bonus, !botTurn);
     board.arrowEndScheduled();
-    if (PlayerObject* seat = board.currentSeat())
-      if (GameDiceController* dice = board.diceOf(*seat)) dice->RollDiceStart(bonus);
+    // A refereed match's bonus is the server's, an ArrowBonus event every device plays. Offline
+    // a computer seat is played by every device, so its bonus comes from the shared list; the
+    // local human's bonus move is sent with its PawnMove.
+    if (match && match->serverRolls()) {
+      board.arrowLanded();
+    } else {
+      const int bonus = botTurn ? board.nextBotArrowBonus() : random().between(1, 5);
+      if (board.listener) board.listener->arrowBonusDrawn(playerIndex, bonus, !botTurn);
+      if (PlayerObject* seat = board.currentSeat())
+        if (GameDiceController* dice = board.diceOf(*seat)) dice->RollDiceStart(bonus);
+    }
   }
   StartCoroutine(CheckTurnDelay(outcome.turnEndsIn));
   out.write("CurrentPlayerAfterEnd " + seatName(registry()));

@@ -93,6 +93,11 @@ class LudoPawnController : public Cloneable<LudoPawnController> {
   // The computer's score for moving this pawn by `steps` (the full value), by the rules core.
   int GetMoveScore(int steps) const;
 
+  // A resync: the pawn stands at route entry `position` at once (no slide, no arrival), off
+  // every cell; `jointPartner` (or nullptr) and `leads` are its joint. The caller lists it on
+  // its cell in the position's arrival order.
+  void standAt(int position, LudoPawnController* jointPartner, bool leads);
+
   // Lays out the `otherCount` pawns listed on the cell at route entry `currentPosition`.
   void RepositionPawns(int otherCount, int currentPosition);
   void resetScale();

@@ -59,6 +59,15 @@ class MatchHooks {
   // text entry LudoGameController::OnEvent.
   virtual std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const = 0;
 
+  // The server rolls this match's dice (a refereed match): a tap on the dice, or a computer
+  // seat's roll, asks it (requestRoll) and the value comes back as a DiceRoll event for every
+  // device alike, the Arrow bonus as one too; the device draws nothing. False: the device
+  // draws (offline play).
+  virtual bool serverRolls() const { return false; }
+  // Asks the server to roll for the seat on turn, when this device acts for it (its own
+  // player's seat, or a computer seat on the room's master device); else does nothing.
+  virtual void requestRoll() {}
+
   // Plays the match's "your turn" sound (the match controller's myTurnSource); called by the
   // local dice when the local human may roll.
   virtual void PlayMyTurnSound() = 0;

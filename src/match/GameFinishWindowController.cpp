@@ -76,4 +76,11 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
   }
 }
 
+void GameFinishWindowController::showDiceLine(const std::string& line) {
+  if (Text* text = diceLine.get()) {
+    text->text = line;
+    text->gameObject().SetActive(true);
+  }
+}
+
 }  // namespace quorvana

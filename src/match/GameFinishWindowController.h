@@ -28,6 +28,7 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   std::vector<Ref<Text>> placeTexts;  // the number on each row's place mark
   std::vector<ObjectHandle> CpuMarks;  // per row, shown for a computer player
   std::vector<Ref<Text>> CpuMarkTexts;  // "CPU", or "CPU · Hard" where the level was chosen
+  Ref<Text> diceLine;                   // a refereed match's dice check, under the title
 
   void Awake() override;
 
@@ -40,6 +41,8 @@ class GameFinishWindowController : public Cloneable<GameFinishWindowController> 
   // The prize the server booked for the local player: shown on his row's badge in place of
   // the board's figure (nothing when his row has no badge).
   void showBookedPrize(int prize);
+  // The dice check's line ("Dice verified", "Dice could not be verified: roll 12").
+  void showDiceLine(const std::string& line);
 
  private:
   void showRow(std::size_t row, const PlayerObject& player, const std::string& localName);

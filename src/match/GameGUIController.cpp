@@ -80,7 +80,13 @@ void GameGUIController::Start() {
   GameManager& gm = GameManager::Instance(world());
   if (gm.mode == MyGameMode::Arrow)
     for (const auto& arrow : boardArrows) setActive(arrow, true);
-  raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), std::int32_t{0});
+  // A refereed match's ready event carries this device's client seed: the server's dice are
+  // drawn from it and its own seed together.
+  referee_.begin(world());
+  if (referee_.refereed())
+    raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), referee_.clientSeed());
+  else
+    raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), std::int32_t{0});
   colourSeats();
   takeStake();
   currentPlayerIndex = 0;

@@ -27,6 +27,7 @@
 
 #include "board/MatchHooks.h"
 #include "match/MultiDimensionalObject.h"
+#include "match/RefereeLink.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
@@ -131,6 +132,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void RaiseBoardEvent(const BoardEvent& event) override;
   std::optional<BoardEvent> readBoardEvent(int code, const std::string& text, std::string& why) const override;
   void PlayMyTurnSound() override;
+  bool serverRolls() const override { return referee_.refereed(); }
+  void requestRoll() override;
 
   // ---- match end
   void SetFinishGame(const std::string& id, bool me);
@@ -179,6 +182,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   std::size_t heldEventCount() const;
   bool nothingHeld() const;  // heldEventCount() == 0, without counting
   bool setupDone() const { return setupDone_; }
+  // The refereed match's dice as this device saw them (the results window's dice line).
+  const RefereeLink& refereeLink() const { return referee_; }
   // Called at the end of every turn start with the player index on turn (tests, the rules
   // simulator); empty by default.
   std::function<void(int playerIndex)> turnStartedListener;
@@ -188,9 +193,9 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
  private:
   // One event of another device's player, kept until it may be applied.
   struct SeatEvent {
-    enum class Kind { Board, HandOver, Finished, Left };
+    enum class Kind { Board, HandOver, Finished, Left, ArrowBonus };
     Kind kind;
-    BoardEvent board;    // Board: the roll or move, read once
+    BoardEvent board;    // Board: the roll or move, read once; ArrowBonus: the bonus as a roll
     int sender = 0;      // the sender's actor number
   };
 
@@ -244,6 +249,14 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   // What the server booked (a refereed match): shown instead of the device's own figures.
   std::optional<int> bookedPrize_;
   void onBooked(int eventcode, const std::string& text);
+  // What only the referee of a refereed match sends (sender 0): the dice and the Arrow bonus,
+  // refusals, a resync and the seed at the end.
+  void onRefereeEvent(int eventcode, const std::string* text, int senderid);
+  // The turn's end this device sends for its own player: with the state hash when refereed.
+  EventContent turnEndContent();
+  // Shows the dice verdict on the results window once both are there.
+  void showDiceVerdict();
+  RefereeLink referee_;
   bool pumping_ = false;
   mutable Ref<LudoGameController> board_;
   int lastPersonHere_ = -1;  // pass-and-play: the person who had the device last

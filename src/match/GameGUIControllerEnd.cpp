@@ -146,6 +146,15 @@ void GameGUIController::ShowGameFinishWindow() {
     results->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
     if (bookedPrize_) results->showBookedPrize(*bookedPrize_);
   }
+  showDiceVerdict();
+}
+
+void GameGUIController::showDiceVerdict() {
+  GameObject* window = GameFinishWindow.get();
+  auto* results = window ? window->GetComponent<GameFinishWindowController>() : nullptr;
+  if (!results || !FinishWindowActive || !referee_.refereed()) return;
+  // Until the server reveals the seed (the match may still run for the others) the line waits.
+  results->showDiceLine(referee_.verdictLine().value_or("Dice are checked when the match ends"));
 }
 
 void GameGUIController::LeaveGame(bool finishWindow) {

@@ -22,6 +22,7 @@
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/Prefs.h"
+#include "rules/PositionText.h"
 #include "state/Enums.h"
 #include "state/GameManager.h"
 #include "state/NetEventCode.h"
@@ -51,6 +52,8 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
 
   switch (eventcode) {
     case static_cast<int>(EnumGame::DiceRoll):
+      if (referee_.refereed()) return onRefereeEvent(eventcode, text, senderid);
+      [[fallthrough]];
     case static_cast<int>(EnumGame::PawnMove): {
       if (!setupDone_) return;
       std::string why;
@@ -76,6 +79,11 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
       const auto* index = std::get_if<std::int32_t>(&content);
       if (!index) return drop("not an integer");
       if (*index < 0 || *index >= count) return drop("out of range");
+      // The referee passed a turn whose clock ran out, any seat's (this device's own too).
+      if (referee_.refereed() && senderid == kServerActor) {
+        log().write("The server passed the turn of player " + std::to_string(*index));
+        return enqueue(*index, SeatEvent{SeatEvent::Kind::HandOver, {}, senderid});
+      }
       if (seatOfName(senderName) != *index || *index == myIndex)
         return drop("hands over for player " + std::to_string(*index));
       SeatEvent event{SeatEvent::Kind::HandOver, {}, senderid};
@@ -102,6 +110,11 @@ void GameGUIController::OnEvent(int eventcode, const EventContent& content, int 
       if (auto rooms = services(world()).rooms; rooms && !senderName.empty())
         readyToPlayRecord(world()).note(rooms->roomName(), senderName);
       return;
+    case kArrowBonusEventCode:
+    case kRefusedEventCode:
+    case kStateSyncEventCode:
+    case kDiceSeedEventCode:
+      return onRefereeEvent(eventcode, text, senderid);
     case kStakeBookedEventCode:
     case kPrizeBookedEventCode:
     case kStakeRefusedEventCode:
@@ -138,6 +151,48 @@ void GameGUIController::onBooked(int eventcode, const std::string& text) {
     results->showBookedPrize(*bookedPrize_);
 }
 
+void GameGUIController::onRefereeEvent(int eventcode, const std::string* text, int senderid) {
+  const std::string what = "Dropped event " + std::to_string(eventcode) + ": ";
+  if (!referee_.refereed()) return log().write(what + "this match has no referee");
+  if (senderid != kServerActor || !text) return log().write(what + "not the server's");
+  if (!setupDone_) return log().write(what + "before the match was set up");
+  switch (eventcode) {
+    case static_cast<int>(EnumGame::DiceRoll):
+    case kArrowBonusEventCode: {
+      // "value;player;n": kept for the check at the end, then played as the seat's roll (its
+      // own device, and every device for a computer seat, moves by it).
+      const int faces = eventcode == kArrowBonusEventCode ? 5 : 6;
+      std::string why;
+      const auto fields = readEventInts(*text, 3, why);
+      if (!fields || !referee_.noteDraw(world(), faces, *text)) return log().write(what + "not a draw: " + *text);
+      const int value = (*fields)[0], player = (*fields)[1];
+      if (player < 0 || player >= static_cast<int>(playerObjects.size())) return log().write(what + "no player " + std::to_string(player));
+      const auto kind = faces == 5 ? SeatEvent::Kind::ArrowBonus : SeatEvent::Kind::Board;
+      return enqueue(player, SeatEvent{kind, DiceRolled{player, value}, senderid});
+    }
+    case kRefusedEventCode:
+      // The server kept an event of this device from the others: its log says why. Nothing is
+      // shown; a resync follows where the device drifted. A roll it asked for that the server
+      // does not await (the device thinks it rolls again, the server awaits the turn's end)
+      // ends its turn here, whose hash brings the server's position.
+      log().write("Refused by the server: " + *text);
+      if (text->rfind(std::to_string(kRollRequestEventCode) + ";RollNotAwaited", 0) == 0 && currentPlayerIndex == myIndex)
+        if (LudoGameController* ludo = board()) ludo->sendFinishTurnWithDelay();
+      return;
+    case kStateSyncEventCode: {
+      LudoGameController* ludo = board();
+      const std::string before = ludo ? rules::stateText(ludo->boardState()) : std::string();
+      if (!ludo || !ludo->adoptPosition(*text)) return log().write(what + "a position that does not fit: " + *text);
+      return log().write("Adopted the server's position: " + *text + " (held " + before + ")");
+    }
+    case kDiceSeedEventCode:
+      if (!referee_.reveal(*text)) return log().write(what + "not a seed: " + *text);
+      log().write("Dice check: " + referee_.verdictLine().value_or(""));
+      return showDiceVerdict();
+    default: return;
+  }
+}
+
 // ---------------------------------------------------------------- keeping events in order
 
 void GameGUIController::enqueue(int playerIndex, SeatEvent event) {
@@ -172,7 +227,12 @@ bool GameGUIController::mayApplyNow(int playerIndex, const SeatEvent& event) con
   if (event.kind == SeatEvent::Kind::Finished) return currentPlayerIndex == playerIndex || ActivePlayersInRoom <= 1;
   // Before the first turn a hand-over only moves the index; a roll or move waits for it.
   if (!AllPlayersReady) return event.kind == SeatEvent::Kind::HandOver;
-  return currentPlayerIndex == playerIndex;
+  if (currentPlayerIndex != playerIndex) return false;
+  // A computer seat's next roll from the server waits for the move this device chose for
+  // its last one (each device pauses for its own time before it moves).
+  if (event.kind != SeatEvent::Kind::HandOver && playerObjects[static_cast<std::size_t>(playerIndex)]->isBot)
+    if (const LudoGameController* ludo = board(); ludo && ludo->computerMoveDue()) return false;
+  return true;
 }
 
 bool GameGUIController::settleReplayOf(int playerIndex) {
@@ -198,7 +258,8 @@ bool GameGUIController::settleReplayOf(int playerIndex) {
 bool GameGUIController::drainHeld(int p) {
   auto& held = waiting_[static_cast<std::size_t>(p)];
   bool applied = false;
-  while (!held.empty() && mayApplyNow(p, held.front()) && settleReplayOf(p)) {
+  // Asked again once the replay settled: a roll it ended may have started a computer's move.
+  while (!held.empty() && mayApplyNow(p, held.front()) && settleReplayOf(p) && mayApplyNow(p, held.front())) {
     SeatEvent event = std::move(held.front());
     held.pop_front();
     apply(p, event);
@@ -224,6 +285,7 @@ void GameGUIController::pumpEvents() {
         continue;
       }
       if (!settleReplayOf(p)) break;
+      if (!mayApplyNow(p, arrivals_.front().second)) continue;  // the settled replay started a move: held now
       SeatEvent event = std::move(arrivals_.front().second);
       arrivals_.pop_front();
       apply(p, event);
@@ -242,6 +304,17 @@ void GameGUIController::apply(int playerIndex, const SeatEvent& event) {
         return;
       }
       if (LudoGameController* ludo = board()) ludo->onBoardEvent(event.board);
+      return;
+    case SeatEvent::Kind::ArrowBonus:
+      if (FinishWindowActive || !isSeatActive(playerIndex)) return;
+      if (LudoGameController* ludo = board()) {
+        // A seat this device plays moves by it once its landing arrived here; another
+        // device's player only shows it (his PawnMove follows).
+        if (playerIndex == myIndex || playerObjects[static_cast<std::size_t>(playerIndex)]->isBot)
+          ludo->serverArrowBonus(std::get<DiceRolled>(event.board).value);
+        else
+          ludo->onBoardEvent(event.board);
+      }
       return;
     case SeatEvent::Kind::HandOver:
       onNextPlayerTurn(playerIndex);

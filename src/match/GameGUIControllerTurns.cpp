@@ -12,6 +12,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/services/DeviceServices.h"
+#include "rules/PositionText.h"
 #include "state/GameManager.h"
 #include "state/NetEventCode.h"
 #include "state/PlayerObject.h"
@@ -104,7 +106,7 @@ void GameGUIController::SendFinishTurn() {
     log().write("Turn end ignored: player " + std::to_string(currentPlayerIndex) + " is played on another device");
     return;
   }
-  raiseMatchEvent(world(), code(NetEventCode::NextPlayerTurn), std::int32_t{myIndex});
+  raiseMatchEvent(world(), code(NetEventCode::NextPlayerTurn), turnEndContent());
   log().write("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
   setCurrentPlayerIndex(myIndex);
   log().write("PLAYER AFTER: " + std::to_string(currentPlayerIndex) + " isbot: " +
@@ -113,6 +115,25 @@ void GameGUIController::SendFinishTurn() {
   // turn just ended can touch the next one (a computer seat's first roll among them).
   if (IMiniGame* miniGame = GameManager::Instance(world()).miniGame.get()) miniGame->setOpponentTurn();
   SetTurn();
+}
+
+EventContent GameGUIController::turnEndContent() {
+  if (!referee_.refereed()) return std::int32_t{myIndex};
+  // The referee compares the hash with its own position and resyncs this device when they
+  // differ; the hash names no board corner, so every device computes the same.
+  const LudoGameController* ludo = board();
+  return std::to_string(myIndex) + ";" + (ludo ? rules::hashText(rules::positionHash(ludo->boardState())) : std::string("0"));
+}
+
+void GameGUIController::requestRoll() {
+  if (!referee_.refereed() || FinishWindowActive || playerObjects.empty()) return;
+  const PlayerObject& current = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+  const auto& rooms = services(world()).rooms;
+  // A computer seat's rolls are asked by the room's master alone, a human's by his device.
+  const bool mine = current.isBot ? rooms && rooms->isMasterClient() : currentPlayerIndex == myIndex;
+  if (!mine) return;
+  log().write("Roll asked for player " + std::to_string(currentPlayerIndex));
+  raiseMatchEvent(world(), kRollRequestEventCode, std::int32_t{currentPlayerIndex});
 }
 
 void GameGUIController::BotDelay() {
@@ -129,6 +150,10 @@ void GameGUIController::onNextPlayerTurn(int i) {
                 " is on turn");
     return;
   }
+  // The server passed this device's own turn (its clock ran out): the dice and highlights go
+  // off first, as at the device's own turn end.
+  if (i == myIndex && AllPlayersReady)
+    if (IMiniGame* miniGame = GameManager::Instance(world()).miniGame.get()) miniGame->setOpponentTurn();
   setCurrentPlayerIndex(i);
   // Before everyone is ready the index moves, and the first turn starts from there.
   if (AllPlayersReady) SetTurn();

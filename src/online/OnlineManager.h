@@ -125,7 +125,7 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void JoinRoomAndStartGame();
   Routine TryToJoinRandomRoom(RoomProperties roomOptions);
   Routine TryToCreateGameAfterFailedToJoinRandom(RoomOptions roomOptions);
-  // A public room for the chosen variant, type and stake, with fresh computer moves.
+  // A public room for the chosen variant, type and stake (no dice: the server rolls).
   RoomOptions publicRoomOptions();
   void CreatePrivateRoom();
   // Leaves the current room (the matchmaking screen's cancel).
@@ -152,8 +152,6 @@ class OnlineManager : public Component, public RoomConnectionListener {
   void LoadBots();
   void AddBots();
   Routine AddBot(int i);
-  std::string generateBotMoves();
-  void extractBotMoves(const std::string& data);
 
   // ---- chat (OnlineManagerChat.cpp): the registry's chat client, when the device has one
   void connectChat();

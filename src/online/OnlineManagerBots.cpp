@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "online/OnlineScreens.h"
-#include "online/BotMoves.h"
+#include "online/ComputerDelays.h"
 #include "online/OnlineManager.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
@@ -61,13 +61,6 @@ void OnlineManager::LoadBots() {
 void OnlineManager::AddBots() {
   GameManager& gm = GameManager::Instance(world());
   if (roomPlayerCount() >= gm.requiredPlayers || matchRunning()) return;
-  if (gm.botDiceValues.empty() || gm.botDelays.empty()) {
-    // Nobody could play these seats alike: this room cannot start, so another one is looked for.
-    log().write("No computer moves in this room");
-    leaveRoom();
-    retryRandomGameLater();
-    return;
-  }
   RoomConnection* room = connection();
   if (room && room->isMasterClient())
     if (RoomService* service = rooms()) service->raiseEvent(code(NetEventCode::StartWithBots), std::monostate{});
@@ -88,27 +81,6 @@ Routine OnlineManager::AddBot(int i) {
   // A computer's own kind of name, never a guest's: nobody takes it for a person.
   gm.opponentsNames[slot] = computerName(random().between(0, 1 << 20));
   if (SeatsView* seats = screen()) seats->PlayerJoined(i, gm.opponentsIDs[slot]);
-}
-
-std::string OnlineManager::generateBotMoves() {
-  return generateBotMovesText(random(), GameManager::Instance(world()).playerTime);
-}
-
-void OnlineManager::extractBotMoves(const std::string& data) {
-  GameManager& gm = GameManager::Instance(world());
-  gm.botDiceValues.clear();
-  gm.botDelays.clear();
-  std::optional<BotMoves> moves = parseBotMoves(data);
-  if (!moves) {
-    log().write("Unreadable computer moves in this room");
-    return;
-  }
-  gm.botDiceValues = std::move(moves->dice);
-  gm.botDelays = std::move(moves->delays);
-  // A fingerprint of the shared moves, so the logs of two devices can be compared.
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : data) hash = (hash ^ c) * 16777619u;
-  log().write("Computer moves " + std::to_string(hash));
 }
 
 }  // namespace quorvana

@@ -3,6 +3,7 @@
 // the master client's hand-over and the start of the match.
 #include <algorithm>
 
+#include "online/ComputerDelays.h"
 #include "online/GuestIdentity.h"
 #include "online/OnlineScreens.h"
 #include "online/OnlineManager.h"
@@ -147,7 +148,6 @@ RoomOptions OnlineManager::publicRoomOptions() {
   options.isOpen = true;
   options.isVisible = true;
   options.customProperties["m"] = matchmakingKey(static_cast<int>(gm.mode), static_cast<int>(gm.type), gm.payoutCoins);
-  options.customProperties["bt"] = generateBotMoves();
   options.customProperties["fp"] = std::int32_t{random().between(0, std::max(0, gm.requiredPlayers - 1))};
   options.customProperties["v"] = std::string(toString(gm.mode));
   options.lobbyKeys = {"m", "v"};
@@ -188,7 +188,7 @@ void OnlineManager::onCreateRoomFailed(const RoomFailure& failure) {
       Invoke("CreatePrivateRoom", kCreateRetrySeconds, [this] { CreatePrivateRoom(); });
     return;
   }
-  // A public room is looked for again (joined or created, with its computer moves).
+  // A public room is looked for again (joined or created).
   retryRandomGameLater();
 }
 
@@ -244,12 +244,9 @@ void OnlineManager::onJoinedRoom(const RoomState& room) {
   gm.opponentsIDs.assign(3, {});
   gm.opponentsNames.assign(3, {});
   gm.opponentsAvatars.assign(3, {});
-  if (auto bt = room.customProperties.find("bt"); bt != room.customProperties.end()) {
-    if (const auto* text = std::get_if<std::string>(&bt->second))
-      extractBotMoves(*text);
-    else
-      log().write("Unreadable computer moves in this room");
-  }
+  // The server rolls the computer seats' dice; their thinking pauses are this device's own.
+  gm.botDiceValues.clear();
+  gm.botDelays = drawComputerDelays(random(), gm.playerTime);
   gm.firstPlayerInGame = 0;
   if (auto fp = room.customProperties.find("fp"); fp != room.customProperties.end()) {
     const auto* first = std::get_if<std::int32_t>(&fp->second);

@@ -21,7 +21,10 @@ fairdice::MatchRecord diceRecord(const MatchReplay& replay) {
 }
 
 void settlePlaces(MatchReplay& replay, std::int64_t firstPrize, std::int64_t secondPrize) {
-  for (auto& seat : replay.seats) seat = ReplaySeat{seat.name, seat.computer, 0, 0};
+  for (auto& seat : replay.seats) {
+    seat.place = 0;
+    seat.prize = 0;
+  }
   int paid = 0;
   for (std::size_t rank = 0; rank < replay.order.size(); ++rank) {
     const int s = replay.order[rank];

@@ -30,6 +30,7 @@ struct Step {
 struct ReplaySeat {
   std::string name;       // the account id; a computer seat's "_BOT" name
   bool computer = false;
+  int corner = 0;         // the board corner the seat played from (the rules depend on it)
   int place = 0;          // 1 first, ...; 0 no place (left)
   std::int64_t prize = 0;
   friend bool operator==(const ReplaySeat&, const ReplaySeat&) = default;

@@ -103,7 +103,7 @@ std::string body(const MatchReplay& r) {
   w.byte(static_cast<std::uint8_t>(r.seats.size()));
   for (const ReplaySeat& seat : r.seats) {
     w.text(seat.name);
-    w.byte(seat.computer ? 1 : 0);
+    w.byte(static_cast<std::uint8_t>((seat.computer ? 1 : 0) | seat.corner << 1));
     w.byte(static_cast<std::uint8_t>(seat.place));
     w.varint(static_cast<std::uint64_t>(seat.prize));
   }
@@ -141,7 +141,9 @@ std::optional<MatchReplay> readBody(std::string_view in, std::string& why) {
   for (std::uint8_t s = 0; s < seats && !r.failed(); ++s) {
     ReplaySeat seat;
     seat.name = r.text(128);
-    seat.computer = r.byte() == 1;
+    const std::uint8_t flags = r.byte();
+    seat.computer = (flags & 1) != 0;
+    seat.corner = flags >> 1;
     seat.place = r.byte();
     seat.prize = static_cast<std::int64_t>(r.varint());
     m.seats.push_back(std::move(seat));

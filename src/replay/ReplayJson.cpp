@@ -1,7 +1,7 @@
 // The JSON form of a match record (ReplayCodec.h):
 //   {"format": "quorvana-replay", "version": 1, "variant": "Classic", "first": 0, "stake": 500,
 //    "private": false, "startedAt": UNIX_MS,
-//    "seats": [{"name": ..., "computer": false, "place": 1, "prize": 1000}, ...],
+//    "seats": [{"name": ..., "computer": false, "corner": 0, "place": 1, "prize": 1000}, ...],
 //    "room": ..., "matchId": ..., "commitment": HEX, "seed": HEX, "clientSeeds": [HEX, ...],
 //    "draws": [...as `quorvana verify` reads them...],
 //    "steps": [["roll", SEAT, VALUE, MS], ["move", SEAT, PAWN, MS], ["pass", SEAT, REASON, MS], ...],
@@ -36,11 +36,13 @@ bool readSeat(const json& item, std::size_t index, ReplaySeat& seat, std::string
     return why = where + ".name must be a text", false;
   seat.name = item["name"].get<std::string>();
   seat.computer = item.value("computer", false);
-  std::int64_t place = 0, prize = 0;
-  if (!readInteger(item, "place", 0, rules::kSeats, place, why) || !readInteger(item, "prize", 0, INT64_MAX, prize, why)) {
+  std::int64_t place = 0, prize = 0, corner = 0;
+  if (!readInteger(item, "corner", 0, rules::kSeats - 1, corner, why) || !readInteger(item, "place", 0, rules::kSeats, place, why) ||
+      !readInteger(item, "prize", 0, INT64_MAX, prize, why)) {
     why = where + "." + why;
     return false;
   }
+  seat.corner = static_cast<int>(corner);
   seat.place = static_cast<int>(place);
   seat.prize = prize;
   return true;
@@ -68,7 +70,7 @@ bool readStep(const json& item, std::size_t index, Step& step, std::string& why)
 std::string writeReplayJson(const MatchReplay& r) {
   json seats = json::array();
   for (const auto& seat : r.seats)
-    seats.push_back({{"name", seat.name}, {"computer", seat.computer}, {"place", seat.place}, {"prize", seat.prize}});
+    seats.push_back({{"name", seat.name}, {"computer", seat.computer}, {"corner", seat.corner}, {"place", seat.place}, {"prize", seat.prize}});
   json steps = json::array();
   for (const auto& step : r.steps)
     steps.push_back(json::array({kStepNames[static_cast<int>(step.kind)], step.seat, step.value, step.atMs}));

@@ -34,7 +34,18 @@ std::optional<ReplayTimeline> ReplayTimeline::build(const MatchReplay& replay, s
   setup.variant = replay.variant;
   setup.seats = static_cast<int>(replay.seats.size());
   setup.first = replay.first;
-  for (std::size_t s = 0; s < replay.seats.size(); ++s) setup.computer[s] = replay.seats[s].computer;
+  std::array<bool, rules::kSeats> used{};
+  for (std::size_t s = 0; s < replay.seats.size(); ++s) {
+    setup.computer[s] = replay.seats[s].computer;
+    setup.corners[s] = replay.seats[s].corner;
+    used[static_cast<std::size_t>(replay.seats[s].corner)] = true;
+  }
+  // The seats the match does not have hold the corners left, in order, as the game's do.
+  std::size_t next = 0;
+  for (std::size_t s = replay.seats.size(); s < rules::kSeats; ++s) {
+    while (used[next]) ++next;
+    setup.corners[s] = static_cast<int>(next++);
+  }
   rules::MatchMachine machine(setup);
   ReplayTimeline timeline;
   for (int s = 0; s < rules::kSeats; ++s) timeline.corners_[static_cast<std::size_t>(s)] = machine.state().seats[static_cast<std::size_t>(s)].corner;

@@ -31,6 +31,11 @@ bool checkReplay(const MatchReplay& replay, std::string& why) {
   const int seats = static_cast<int>(replay.seats.size());
   if (seats < 2 || seats > rules::kSeats) return why = "a match has 2 to 4 seats", false;
   if (replay.first < 0 || replay.first >= seats) return why = "the first seat is not a seat of the match", false;
+  for (std::size_t a = 0; a < replay.seats.size(); ++a) {
+    if (replay.seats[a].corner < 0 || replay.seats[a].corner >= rules::kSeats) return why = "a seat's corner is not a board corner", false;
+    for (std::size_t b = 0; b < a; ++b)
+      if (replay.seats[a].corner == replay.seats[b].corner) return why = "two seats play from one corner", false;
+  }
   if (!replay.clientSeeds.empty() && static_cast<int>(replay.clientSeeds.size()) != seats)
     return why = "there must be one client seed per seat", false;
   for (int seat : replay.order)

@@ -20,9 +20,17 @@ std::string_view refusalText(Refusal refusal) {
   return "unknown refusal";
 }
 
+std::array<int, kSeats> gameCorners(int seats) {
+  if (seats == 2) return {0, 2, 1, 3};
+  return {0, 1, 2, 3};
+}
+
 MatchMachine::MatchMachine(const MatchSetup& setup) {
   state_ = BoardState::start(setup.variant, std::clamp(setup.seats, 2, kSeats));
-  for (int s = 0; s < kSeats; ++s) state_.seats[static_cast<std::size_t>(s)].bot = setup.computer[static_cast<std::size_t>(s)];
+  for (int s = 0; s < kSeats; ++s) {
+    state_.seats[static_cast<std::size_t>(s)].bot = setup.computer[static_cast<std::size_t>(s)];
+    state_.seats[static_cast<std::size_t>(s)].corner = std::clamp(setup.corners[static_cast<std::size_t>(s)], 0, kSeats - 1);
+  }
   beginTurn(std::clamp(setup.first, 0, state_.seatCount - 1));
 }
 

@@ -69,10 +69,16 @@ struct TurnChange {
 
 struct MatchSetup {
   Variant variant = Variant::Classic;
-  int seats = kSeats;                    // 2-4, on board corners 0, 1, ...
+  int seats = kSeats;                    // 2-4
   std::array<bool, kSeats> computer{};   // which seats computer players play
   int first = 0;                         // the seat on turn first
+  std::array<int, kSeats> corners{0, 1, 2, 3};  // the board corner of each seat
 };
+
+// The corners the game's devices show a match's seats at (counted from any one seat, which is
+// all captures depend on): two seats face each other across the board, three or four sit one
+// corner after another. A referee holds its matches on these, or its captures differ.
+std::array<int, kSeats> gameCorners(int seats);
 
 class MatchMachine {
  public:

@@ -184,7 +184,7 @@ TEST(Matchmaking, AFailedCreationOfAPublicRoomLooksForAPublicRoomAgain) {
   ASSERT_TRUE(table.waitInRoom(0, 3.0));
   const auto& properties = table.device(0).rooms->currentRoom().customProperties;
   EXPECT_EQ(std::get<std::string>(properties.at("m")), "ClassicTwoPlayer100");
-  EXPECT_TRUE(properties.count("bt")) << "a public room with its computer moves, never a private one";
+  EXPECT_FALSE(properties.count("bt")) << "no dice in a room: the server rolls";
   EXPECT_FALSE(properties.count("pc"));
 }
 

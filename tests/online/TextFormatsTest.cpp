@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "online/BotMoves.h"
+#include "online/ComputerDelays.h"
 #include "online/EmailPattern.h"
 #include "online/GuestIdentity.h"
 #include "online/OnlineManager.h"
@@ -54,33 +54,17 @@ TEST(EmailPattern, AcceptsAndRefusesAsTheFormDoes) {
   for (const Case& c : cases) EXPECT_EQ(isValidEmailAddress(c.text), c.valid) << c.text;
 }
 
-TEST(BotMoves, AGeneratedTextReadsBackAsHundredValuesEachWithinItsRange) {
+TEST(ComputerDelays, AHundredPausesWithinTheRangeOfTheTurnTime) {
   Random random(7);
-  const std::string text = generateBotMovesText(random, 20.0f);
-  EXPECT_EQ(std::count(text.begin(), text.end(), ';'), 1);
-  EXPECT_EQ(std::count(text.begin(), text.end(), ','), 198);
-  const auto moves = parseBotMoves(text);
-  ASSERT_TRUE(moves);
-  ASSERT_EQ(moves->dice.size(), 100u);
-  ASSERT_EQ(moves->delays.size(), 100u);
-  std::set<int> faces(moves->dice.begin(), moves->dice.end());
-  EXPECT_EQ(faces, (std::set<int>{1, 2, 3, 4, 5, 6}));
-  for (float delay : moves->delays) {
+  const std::vector<float> delays = drawComputerDelays(random, 20.0f);
+  ASSERT_EQ(delays.size(), 100u);
+  for (float delay : delays) {
     EXPECT_GE(delay, 2.0f);
     EXPECT_LE(delay, 2.5f);
   }
-  EXPECT_EQ(formatDelay(2.318274f), "2.318274");
-  EXPECT_EQ(formatDelay(2.5f), "2.5");
-}
-
-TEST(BotMoves, ATextOfAnotherFormGivesNoMoves) {
-  for (const char* text : {"", "1,2,3", "1,2;", ";2.0", "1,7;2.0", "1,,2;2.0", "0;2.0", "1;nan", "1;-1", "1;2.0;3", "1;1e9"}) {
-    EXPECT_FALSE(parseBotMoves(text)) << text;
-  }
-  const auto moves = parseBotMoves("1,2,3;2.5,2.25,2");
-  ASSERT_TRUE(moves);
-  EXPECT_EQ(moves->dice, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(moves->delays, (std::vector<float>{2.5f, 2.25f, 2.0f}));
+  EXPECT_GT(*std::max_element(delays.begin(), delays.end()), *std::min_element(delays.begin(), delays.end()));
+  // A short turn never pauses a computer below a second and a half.
+  for (float delay : drawComputerDelays(random, 4.0f)) EXPECT_FLOAT_EQ(delay, 1.5f);
 }
 
 TEST(GuestIdentity, IdentifiersAreFreshGuidTextsAndNamesUseDigitsUpToEight) {

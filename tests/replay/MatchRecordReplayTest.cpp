@@ -9,7 +9,7 @@
 #include "replay/ReplayCodec.h"
 #include "replay/ReplayTimeline.h"
 #include "rules/StateHash.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::replay {
 namespace {
@@ -35,7 +35,7 @@ Recorded playAndRecord(int humans, int bots, const std::string& variant, std::ui
   EXPECT_EQ(records, 1) << "one record a match";
   EXPECT_FALSE(table.referee().running());
   return {recorded.value_or(MatchReplay{}), rules::stateHash(table.referee().state()),
-          server::referee::stateText(table.referee().state())};
+          rules::stateText(table.referee().state())};
 }
 
 TEST(MatchRecordReplayTest, FortyRecordedMatchesOfEveryVariantReplayToTheBoardTheyEndedOn) {
@@ -70,7 +70,7 @@ TEST(MatchRecordReplayTest, FortyRecordedMatchesOfEveryVariantReplayToTheBoardTh
       const auto timeline = ReplayTimeline::build(*fromCompact, why);
       ASSERT_TRUE(timeline) << what << ": " << why;
       EXPECT_EQ(rules::stateHash(timeline->finalState()), played.endHash) << what;
-      EXPECT_EQ(server::referee::stateText(timeline->finalState()), played.endText) << what;
+      EXPECT_EQ(rules::stateText(timeline->finalState()), played.endText) << what;
       EXPECT_EQ(timeline->frames(), record.steps.size() + 1) << what;
       EXPECT_TRUE(fairdice::verify(diceRecord(record)).verified()) << what;
       largest = std::max(largest, compact.size());

@@ -307,6 +307,8 @@ void Bot::onMatchScene() {
   }
   // The prize and statistics writes of this match are answered before the coins are read.
   if (!PlayerDataSync::of(world).idle() && world.time() - finishSeen_ < 60.0) return;
+  // A refereed match's dice are checked once the server revealed its seed, as the match ends.
+  if (match->refereeLink().refereed() && !match->refereeLink().verdictLine() && world.time() - finishSeen_ < 60.0) return;
   reportedFor_ = instance;
   report(*match);
   if (++gamesDone_ >= options_.games) {
@@ -334,6 +336,7 @@ void Bot::report(GameGUIController& match) {
   for (const auto& seat : match.playersFinished) order.push_back(seat->id);
   line["players"] = players;
   line["order"] = order;
+  if (match.refereeLink().refereed()) line["dice"] = match.refereeLink().verdictLine().value_or("");
   line["coinsBefore"] = coinsBefore_;
   line["coinsAfter"] = GameManager::Instance(*world_).myPlayerData.GetCoins();
   line["seconds"] = std::round((world_->time() - matchStarted_) * 10.0) / 10.0;

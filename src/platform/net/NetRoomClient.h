@@ -46,6 +46,8 @@ class NetRoomClient final : public RoomClientBase {
   bool joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) override;
   bool setRoomOpen(bool open) override;
   bool setRoomVisible(bool visible) override;
+  // quorvana-server referees every match of its rooms.
+  bool serverRollsDice() const override { return true; }
 
  private:
   struct Incoming;  // the readers of the server's messages, in the .cpp

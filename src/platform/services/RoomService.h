@@ -45,6 +45,11 @@ class RoomService {
   virtual void setKeepAliveInBackground(float seconds) = 0;
   virtual float keepAliveInBackground() const = 0;
 
+  // The server's rooms referee their matches: it draws every roll, which a device asks for
+  // (docs/protocol.md, "Refereed matches"). False for the in-process rooms of offline play,
+  // whose devices draw their own dice.
+  virtual bool serverRollsDice() const { return false; }
+
   // Leaves the current room; the others get a player-left notice. False when in none.
   virtual bool leaveRoom() = 0;
 

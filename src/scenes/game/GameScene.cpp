@@ -141,7 +141,11 @@ void buildFinishWindow(World& world, GameObject& root, GameGUIController& gui, G
   title.bold = true;
   title.gameObject().size = {580, 70};
   results.title = &title;
-  // Room under the title for a line about the match (y 310).
+  // Under the title, a line about the match: a refereed match's dice check.
+  Text& dice = label(world, &window, "DiceLine", "", {0, 315}, 24);
+  dice.gameObject().size = {580, 40};
+  dice.gameObject().SetActive(false);
+  results.diceLine = &dice;
   for (int row = 0; row < kResultRows; ++row) {
     GameObject& line = node(world, &window, "Row " + std::to_string(row), {0, 220.0f - 125.0f * static_cast<float>(row)}, {580, 112});
     GameObject& background = node(world, &line, "Background", {}, {580, 112});

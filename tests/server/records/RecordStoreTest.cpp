@@ -23,7 +23,7 @@ replay::MatchReplay recordOf(const std::string& a, const std::string& b, const s
   r.matchId = std::to_string(number);
   r.commitment = std::string(64, 'a');
   r.seed = std::string(64, 'b');
-  r.seats = {{a, false, 1, 1500}, {"_BOT1", true, 2, 0}, {b, false, 0, 0}};
+  r.seats = {{a, false, 0, 1, 1500}, {"_BOT1", true, 1, 2, 0}, {b, false, 2, 0, 0}};
   r.clientSeeds = {std::string(32, '1'), std::string(32, '2'), std::string(32, '3')};
   std::uint32_t at = 0;
   for (int value : rolls) r.steps.push_back({replay::StepKind::Roll, 0, static_cast<std::uint8_t>(value), at += 1200});

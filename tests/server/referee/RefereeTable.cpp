@@ -5,7 +5,7 @@
 
 #include "fairdice/DiceStream.h"
 #include "server/referee/RefereeCodes.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::server::referee::test {
 namespace {
@@ -131,6 +131,7 @@ void RefereeTable::start(const std::vector<int>& badSeed) {
                   : variant_ == "Arrow" ? rules::Variant::Arrow
                                         : rules::Variant::Classic;
   setup.seats = static_cast<int>(sorted.size());
+  setup.corners = rules::gameCorners(setup.seats);  // as the game's devices show them
   for (std::size_t s = 0; s < sorted.size(); ++s) setup.computer[s] = sorted[s].rfind("_BOT", 0) == 0;
   for (int i = 0; i < devices(); ++i) {
     Device& d = device(i);
@@ -234,7 +235,7 @@ void RefereeTable::onEvent(Device& d, int code, const rooms::EventContent& conte
       return;
     case kStateSync: {
       rules::BoardState adopted = d.match.state();
-      if (adoptStateText(textOf(content), adopted)) {
+      if (rules::adoptStateText(textOf(content), adopted)) {
         d.match = rules::MatchMachine(adopted);
         ++d.resyncs;
       }
@@ -294,7 +295,7 @@ void RefereeTable::afterMove(Device& d, int seat) {
 }
 
 void RefereeTable::endMyTurn(Device& d) {
-  toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::to_string(d.seat) + ";" + hashText(positionHash(d.board())));
+  toServer(static_cast<int>(d.peer) - 1, kNextPlayerTurn, std::to_string(d.seat) + ";" + rules::hashText(rules::positionHash(d.board())));
   passTurn(d, d.seat);
 }
 

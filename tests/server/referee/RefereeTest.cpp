@@ -10,7 +10,7 @@
 #include "fairdice/DiceStream.h"
 #include "fairdice/HexBytes.h"
 #include "server/referee/RefereeCodes.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::server::referee::test {
 namespace {
@@ -24,7 +24,7 @@ void expectAgreement(RefereeTable& table, const char* what) {
     if (!table.room().isMember(d.peer)) continue;
     EXPECT_TRUE(d.over) << what << " device " << i;
     EXPECT_EQ(d.match.finishedOrder(), order) << what << " device " << i;
-    EXPECT_EQ(stateText(d.board()), stateText(table.referee().state())) << what << " device " << i;
+    EXPECT_EQ(rules::stateText(d.board()), rules::stateText(table.referee().state())) << what << " device " << i;
   }
 }
 

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "rules/BoardRules.h"
-#include "server/referee/StateText.h"
+#include "rules/PositionText.h"
 
-namespace quorvana::server::referee {
+namespace quorvana::rules {
 namespace {
 
-TEST(StateTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
-  rules::BoardState state = rules::BoardState::start(rules::Variant::Master, 3);
+TEST(PositionTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
+  BoardState state = BoardState::start(Variant::Master, 3);
   state.place({0, 1}, 12);
   state.place({1, 0}, 40);
   state.place({1, 3}, 40);
@@ -16,7 +16,7 @@ TEST(StateTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
   state.place({2, 2}, rules::kHome);
   state.seats[2].finishedPawns = 1;
   state.seats[0].canEnterHome = true;
-  rules::BoardState copy = rules::BoardState::start(rules::Variant::Master, 3);
+  BoardState copy = BoardState::start(Variant::Master, 3);
   ASSERT_TRUE(adoptStateText(stateText(state), copy));
   EXPECT_EQ(stateText(copy), stateText(state));
   EXPECT_EQ(positionHash(copy), positionHash(state));
@@ -24,8 +24,8 @@ TEST(StateTextTest, APositionReadsBackWithItsJointsLocksAndFinishedPawns) {
   EXPECT_EQ(copy.cell(copy.cellAt(0, 12)), (std::vector<rules::PawnId>{{0, 1}}));
 }
 
-TEST(StateTextTest, TheHashIsFnv1aOfOneBytePerFieldOnEveryMachine) {
-  rules::BoardState state = rules::BoardState::start(rules::Variant::Classic, 2);
+TEST(PositionTextTest, TheHashIsFnv1aOfOneBytePerFieldOnEveryMachine) {
+  BoardState state = BoardState::start(Variant::Classic, 2);
   for (auto& seat : state.seats) seat.canEnterHome = true;  // the fields of the worked example
   EXPECT_EQ(stateText(state), "1;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0");
   EXPECT_EQ(hashText(positionHash(state)), "88c95bd513e9cd25");
@@ -33,8 +33,8 @@ TEST(StateTextTest, TheHashIsFnv1aOfOneBytePerFieldOnEveryMachine) {
   for (const char* bad : {"", "123", "0123456789abcdeg", "0123456789abcdef0"}) EXPECT_FALSE(readHash(bad)) << bad;
 }
 
-TEST(StateTextTest, AMalformedTextChangesNothing) {
-  rules::BoardState state = rules::BoardState::start(rules::Variant::Classic, 2);
+TEST(PositionTextTest, AMalformedTextChangesNothing) {
+  BoardState state = BoardState::start(Variant::Classic, 2);
   const std::string before = stateText(state);
   for (const char* bad : {"", "2;1,1,0", "1;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0",
                           "1;1,1,0,99,-1,0,-1,-1,0,-1,-1,0,-1,-1,0;1,1,0,-1,-1,0,-1,-1,0,-1,-1,0,-1,-1,0",
@@ -46,4 +46,4 @@ TEST(StateTextTest, AMalformedTextChangesNothing) {
 }
 
 }  // namespace
-}  // namespace quorvana::server::referee
+}  // namespace quorvana::rules

@@ -17,16 +17,16 @@
 
 #include "rules/BoardState.h"
 
-namespace quorvana::server::referee {
+namespace quorvana::rules {
 
-std::string stateText(const rules::BoardState& state);
-std::uint64_t positionHash(const rules::BoardState& state);
+std::string stateText(const BoardState& state);
+std::uint64_t positionHash(const BoardState& state);
 // 16 lower-case hex digits.
 std::string hashText(std::uint64_t hash);
 std::optional<std::uint64_t> readHash(std::string_view text);
 
 // Applies a state text onto `state` (its seats, corners and variant stay); false, with
 // `state` unchanged, when the text is malformed or names another number of seats.
-bool adoptStateText(std::string_view text, rules::BoardState& state);
+bool adoptStateText(std::string_view text, BoardState& state);
 
-}  // namespace quorvana::server::referee
+}  // namespace quorvana::rules
