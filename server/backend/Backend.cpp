@@ -11,7 +11,7 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
       playerData_(*parts_),
       purchases_(*parts_),
       rewards_(*parts_),
-      records_(parts_->matchRecords.get()) {
+      records_(parts_->matchRecords.get(), *parts_->store) {
   const auto open = [](auto* endpoints, auto method) {
     return Route{false, [endpoints, method](const BackendCall& call) { return (endpoints->*method)(call); }};
   };

@@ -1,5 +1,8 @@
 #include "server/records/RecordEndpoints.h"
 
+#include <functional>
+#include <map>
+
 #include "replay/ReplayCodec.h"
 #include "server/backend/BackendLog.h"
 
@@ -9,11 +12,11 @@ namespace {
 using nlohmann::json;
 using Outcome = OpenedRecord::Outcome;
 
-json seatJson(const StoredSeat& seat) {
-  return {{"name", seat.name}, {"computer", seat.computer}, {"place", seat.place}, {"prize", seat.prize}};
+json seatJson(const StoredSeat& seat, const std::string& displayName) {
+  return {{"name", seat.name}, {"displayName", displayName}, {"computer", seat.computer}, {"place", seat.place}, {"prize", seat.prize}};
 }
 
-json matchJson(const StoredMatch& match, const std::string& account) {
+json matchJson(const StoredMatch& match, const std::string& account, const std::function<std::string(const StoredSeat&)>& nameOf) {
   json players = json::array();
   json entry = {{"id", match.id}, {"endedAt", match.endedAt}, {"variant", match.variant}, {"stake", match.stake},
                 {"place", 0}, {"prize", 0}};
@@ -22,7 +25,7 @@ json matchJson(const StoredMatch& match, const std::string& account) {
       entry["place"] = seat.place;
       entry["prize"] = seat.prize;
     }
-    players.push_back(seatJson(seat));
+    players.push_back(seatJson(seat, nameOf(seat)));
   }
   entry["players"] = std::move(players);
   return entry;
@@ -52,7 +55,17 @@ MatchRecords& RecordEndpoints::records() const {
 
 json RecordEndpoints::list(const BackendCall& call) {
   json matches = json::array();
-  for (const auto& match : records().recent(call.accountId)) matches.push_back(matchJson(match, call.accountId));
+  std::map<std::string, std::string> names;  // each account looked up once a call
+  const auto nameOf = [&](const StoredSeat& seat) -> std::string {
+    if (seat.computer) return seat.name;
+    auto [it, added] = names.try_emplace(seat.account);
+    if (added) {
+      const auto account = accounts_.account(seat.account);
+      it->second = account ? account->displayName : seat.account;
+    }
+    return it->second;
+  };
+  for (const auto& match : records().recent(call.accountId)) matches.push_back(matchJson(match, call.accountId, nameOf));
   const FaceCounts faces = records().faces(call.accountId);
   return {{"matches", std::move(matches)}, {"faces", faces}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The backend's endpoints of match records (docs/protocol.md, "Match records"), each with a session:
 //   /backend/matches/list   {}         -> {matches: [...the last 50, newest first], faces: [6 counts]}
+//                                         (each player with his account id and display name)
 //   /backend/matches/record {id}       -> {id, record}   (a match the caller played in)
 //   /backend/matches/share  {id}       -> {code}         (the same code on every call)
 //   /backend/matches/shared {code}     -> {id, record}   (for any account that has the code)
@@ -14,7 +15,8 @@ namespace quorvana::server::records {
 
 class RecordEndpoints {
  public:
-  explicit RecordEndpoints(MatchRecords* records) : records_(records) {}
+  // `accounts` names the players in a list (their display names).
+  RecordEndpoints(MatchRecords* records, Store& accounts) : records_(records), accounts_(accounts) {}
 
   nlohmann::json list(const BackendCall& call);
   nlohmann::json record(const BackendCall& call);
@@ -24,6 +26,7 @@ class RecordEndpoints {
  private:
   MatchRecords& records() const;
   MatchRecords* records_;
+  Store& accounts_;
 };
 
 }  // namespace quorvana::server::records

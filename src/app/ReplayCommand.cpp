@@ -142,6 +142,7 @@ int runReplay(const ReplayArgs& a) {
     }
   }
   World& world = device ? device->world() : *bare;
+  registerReplayScene(world);
   openReplay(world, std::move(*record), {});
   world.frame(0.0);  // builds the viewer
   if (ReplayViewer* viewer = ReplayViewer::find(world)) {

@@ -48,7 +48,8 @@ std::optional<MatchHistory> readMatchHistory(const std::string& body) {
       HistoryEntry entry{m.at("id").get<std::int64_t>(), m.at("endedAt").get<std::int64_t>(), m.at("variant").get<std::string>(),
                          m.at("stake").get<std::int64_t>(), m.at("place").get<int>(), m.at("prize").get<std::int64_t>(), {}};
       for (const auto& p : m.at("players"))
-        entry.players.push_back({p.at("name").get<std::string>(), p.at("computer").get<bool>(), p.at("place").get<int>()});
+        entry.players.push_back({p.at("name").get<std::string>(), p.value("displayName", std::string()), p.at("computer").get<bool>(),
+                                 p.at("place").get<int>()});
       history.matches.push_back(std::move(entry));
     }
     if (reply.contains("faces") && reply["faces"].is_array() && reply["faces"].size() == 6)

@@ -17,7 +17,8 @@ namespace quorvana {
 class World;
 
 struct HistoryPlayer {
-  std::string name;
+  std::string name;  // the account id (a computer seat's name)
+  std::string displayName;
   bool computer = false;
   int place = 0;
 };

@@ -41,6 +41,11 @@ Vec2 pawnPlace(int corner, int pawn, int position) {
 
 }  // namespace
 
+void openReplay(World& world, replay::MatchReplay record, std::string backScene) {
+  world.single<PendingReplay>() = PendingReplay{std::move(record), std::move(backScene)};
+  world.loadScene(kReplaySceneName);
+}
+
 ReplayViewer* ReplayViewer::find(World& world) { return world.single<CurrentReplayViewer>().viewer.get(); }
 
 void ReplayViewer::Awake() { world().single<CurrentReplayViewer>().viewer = this; }

@@ -15,7 +15,18 @@
 
 namespace quorvana {
 
+inline constexpr const char* kReplaySceneName = "Replay";
 inline constexpr int kReplaySpeeds[] = {1, 2, 4, 8, 16};
+
+// The record the "Replay" scene shows when it is next built, and where its BACK goes.
+struct PendingReplay {
+  std::optional<replay::MatchReplay> record;
+  std::string backScene;  // empty: no BACK (a viewer opened from the command line)
+};
+
+// Loads the replay of `record` at the end of this frame; the world must have the scene's
+// builder (scenes/replay/ReplayScene.h).
+void openReplay(World& world, replay::MatchReplay record, std::string backScene);
 inline constexpr int kReplayScrubSteps = 24;
 
 class ReplayViewer : public Cloneable<ReplayViewer> {

@@ -55,6 +55,7 @@ TEST(ReplayViewerTest, PlayedThroughAtSixteenTimesItEndsOnTheBoardTheMatchEndedO
        std::vector<std::tuple<int, int, const char*, std::uint32_t>>{{2, 2, "Classic", 5}, {3, 0, "Arrow", 6}, {2, 0, "Master", 8}}) {
     const replay::MatchReplay record = recorded(humans, bots, variant, seed);
     World world;
+    registerReplayScene(world);
     openReplay(world, record, {});
     world.frame(0.0);
     ReplayViewer* viewer = ReplayViewer::find(world);
@@ -76,6 +77,7 @@ TEST(ReplayViewerTest, PlayedThroughAtSixteenTimesItEndsOnTheBoardTheMatchEndedO
 TEST(ReplayViewerTest, StepsAndScrubsGoWhereTheySay) {
   const replay::MatchReplay record = recorded(2, 0, "Quick", 3);
   World world;
+  registerReplayScene(world);
   openReplay(world, record, "MenuScene");
   world.frame(0.0);
   ReplayViewer& viewer = *ReplayViewer::find(world);
@@ -104,6 +106,7 @@ TEST(ReplayViewerTest, ARecordTheRulesRefuseShowsItsFaultAndAChangedRollFailsThe
     break;
   }
   World world;
+  registerReplayScene(world);
   openReplay(world, record, {});
   world.frame(0.0);
   EXPECT_EQ(textOf(world, "DiceVerdict").rfind("Dice could not be verified: roll ", 0), 0u) << textOf(world, "DiceVerdict");

@@ -17,6 +17,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "scenes/login/SocialLoginScreens.h"
+#include "scenes/replay/MatchHistoryWindow.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
@@ -216,6 +217,11 @@ void buildProfile(World& world, GameObject& root, const MenuSceneObjects& object
     if (EditProfileController* e = ref.get()) e->Save();
   });
   closeButton(world, window, layer.handle(), {140, -370});
+  // The player's refereed matches, each with its replay.
+  World* home = &world;
+  look::button(world, window, "MatchHistoryButton", "MATCH HISTORY", {0, -265}, {340, 76}, look::kPrimary, [home] {
+    show(home->findEvenInactive(kMatchHistoryWindow) ? home->findEvenInactive(kMatchHistoryWindow)->handle() : ObjectHandle{}, true);
+  });
 }
 
 }  // namespace
@@ -228,6 +234,7 @@ void buildSocialMenuScreens(World& world, GameObject& screenRoot, GameObject& me
   buildCodeDialog(world, root);
   buildSettings(world, root);
   buildProfile(world, root, objects);
+  buildMatchHistoryWindow(world, root);
   buildInvitationDialog(world, root);
   buildSocialLinkButton(world, menuCanvas);
   buildSocialLoginDialog(world);

@@ -12,11 +12,6 @@
 namespace quorvana {
 namespace {
 
-struct PendingReplay {
-  std::optional<replay::MatchReplay> record;
-  std::string backScene;
-};
-
 constexpr float kBoardWidth = 680.0f;
 
 GameObject& pawnOf(World& world, GameObject& board, int corner, int index) {
@@ -116,11 +111,5 @@ void buildReplay(World& world) {
 }  // namespace
 
 void registerReplayScene(World& world) { world.addScene(kReplaySceneName, [](World& w) { buildReplay(w); }); }
-
-void openReplay(World& world, replay::MatchReplay record, std::string backScene) {
-  if (!world.canLoadScene(kReplaySceneName)) registerReplayScene(world);
-  world.single<PendingReplay>() = PendingReplay{std::move(record), std::move(backScene)};
-  world.loadScene(kReplaySceneName);
-}
 
 }  // namespace quorvana

@@ -4,19 +4,14 @@
 // play/pause, step forward, speed, back). The record to show is handed over by openReplay.
 #include <string>
 
-#include "replay/MatchReplay.h"
+#include "replay/ReplayViewer.h"
 
 namespace quorvana {
 
 class World;
 
-inline constexpr const char* kReplaySceneName = "Replay";
-
-// Gives `world` its builder of "Replay".
+// Gives `world` its builder of "Replay" (kReplaySceneName), which shows the record openReplay
+// (replay/ReplayViewer.h) handed over.
 void registerReplayScene(World& world);
-
-// Loads the replay of `record` (at the end of this frame); its BACK loads `backScene`, or is
-// hidden when that is empty (a viewer opened from the command line).
-void openReplay(World& world, replay::MatchReplay record, std::string backScene);
 
 }  // namespace quorvana
