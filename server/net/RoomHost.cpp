@@ -133,6 +133,14 @@ std::shared_ptr<RoomHost> RoomHosts::find(const std::string& version, const std:
   return it == rooms_.end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<RoomHost>> RoomHosts::all(const std::string& version) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<RoomHost>> hosts;
+  for (const auto& [key, host] : rooms_)
+    if (key.first == version) hosts.push_back(host);
+  return hosts;
+}
+
 std::shared_ptr<RoomHost> RoomHosts::promiseSeat(EventLoop& loop, const std::string& version,
                                                  const Properties& expected, int maxPlayers,
                                                  const RoomOptions& options, bool& created,

@@ -27,6 +27,10 @@ class MatchRecordDesk;   // MatchRecording.h
 struct RoomRefereeDeleter {
   void operator()(RoomReferee* referee) const;
 };
+struct MatchWatch;  // MatchWatching.cpp
+struct MatchWatchDeleter {
+  void operator()(MatchWatch* watch) const;
+};
 
 struct RoomHost {
   RoomHost(EventLoop& home, std::string name, const rooms::RoomOptions& options, const rooms::RoomLimits& limits,
@@ -43,6 +47,7 @@ struct RoomHost {
   std::unique_ptr<RoomReferee, RoomRefereeDeleter> referee;  // made at the first game event
   MatchBookingDesk* books = nullptr;  // refereed matches book stakes and prizes here
   MatchRecordDesk* records = nullptr;  // refereed matches' records are kept here
+  std::unique_ptr<MatchWatch, MatchWatchDeleter> watch;  // the spectators of its match, once one came
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -85,6 +90,8 @@ class RoomHosts {
   std::shared_ptr<RoomHost> create(EventLoop& loop, const std::string& version, const std::string& name,
                                    const rooms::RoomOptions& options);
   std::shared_ptr<RoomHost> find(const std::string& version, const std::string& name);
+  // Every room of an app version (a spectator's search for a player's match).
+  std::vector<std::shared_ptr<RoomHost>> all(const std::string& version);
 
   // Promises a seat (Lobby::promiseSeat) and finds its room, building it as create does when the
   // lobby claimed a new one. The lock is held around both, so a room the lobby lists as

@@ -81,6 +81,8 @@ void bookSteps(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
 
 void RoomRefereeDeleter::operator()(RoomReferee* referee) const { delete referee; }
 
+const referee::MatchReferee* refereeOf(const RoomHost& host) { return host.referee ? &host.referee->match : nullptr; }
+
 bool refereesCode(int code) {
   switch (code) {
     case referee::kDiceRoll:

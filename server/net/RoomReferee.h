@@ -9,6 +9,10 @@
 #include "server/net/Metrics.h"
 #include "server/net/RoomHost.h"
 
+namespace quorvana::server::referee {
+class MatchReferee;
+}
+
 namespace quorvana::server::net {
 
 // Codes the referee reads: such an event never takes the relay's fast path in a refereed room.
@@ -23,6 +27,8 @@ void refereeLeave(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, roo
 // The room was emptied and removed with its match's books open: while the server stops the
 // stakes go back, else the match is booked as it stands.
 void refereeRoomGone(RoomHost& host, Metrics& metrics);
+// The room's referee (null before its first game event), for the spectators. Loop only.
+const referee::MatchReferee* refereeOf(const RoomHost& host);
 // After `out` was delivered: closes devices past the refusal limit and sets the turn clock.
 void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics);
 

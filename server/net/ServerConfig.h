@@ -55,6 +55,8 @@ struct ServerConfig {
   // clients ask the server to roll); off, the relay alone, for tests of the relay and the
   // benchmark's unrefereed side, whose model devices roll.
   bool refereeMatches = false;
+  // How far behind a refereed match its spectators are (MatchWatching.h).
+  std::chrono::milliseconds watchDelay{10000};
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503

@@ -423,8 +423,8 @@ void MatchReferee::endMatch(Room& room, Outbox& out) {
   note("referee_match_ended", {{"match", record_.matchId}, {"order", order}, {"draws", std::to_string(draws_.size())},
                                {"seed", record_.seed}});
   if (!recorder_) return;
-  replay::MatchReplay finished = std::move(replay_);
-  replay_ = replay::MatchReplay{};
+  // A copy: spectators are still shown the last steps (progress()).
+  replay::MatchReplay finished = replay_;
   finished.room = record_.room;
   finished.matchId = record_.matchId;
   finished.commitment = record_.commitment;

@@ -96,6 +96,10 @@ class MatchReferee {
   std::size_t drawCount() const { return draws_.size(); }
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
   void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
+  // The running (or last) match's set-up and steps so far, without its dice's seeds: what a
+  // spectator is shown. The steps' times count from startedAt().
+  const replay::MatchReplay& progress() const { return replay_; }
+  Clock::time_point startedAt() const { return startedAt_; }
   // Bytes this referee holds beyond its own object (for the memory figure of a match).
   std::size_t heldBytes() const;
 

@@ -12,6 +12,9 @@
 #include "server/store/Store.h"
 #include "server/store/TempDir.h"
 #include "support/StoreImplementations.h"
+#include "replay/ReplayCodec.h"
+#include "replay/ReplayTimeline.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::testing {
 namespace {
@@ -29,7 +32,8 @@ json eventWithCode(TestClient& client, int code, std::chrono::milliseconds wait 
 
 // A node of the game's server: the room service with its referee and a backend of its own.
 struct Node {
-  Node(const std::filesystem::path& dir, const std::string& dbUrl, const std::string& name) {
+  Node(const std::filesystem::path& dir, const std::string& dbUrl, const std::string& name,
+       std::chrono::milliseconds watchDelay = std::chrono::seconds(10)) {
     server::BackendSettings settings;
     settings.dataDir = dir;
     settings.dbUrl = dbUrl;
@@ -41,6 +45,7 @@ struct Node {
     if (!backend) throw std::runtime_error(error);
     auto config = TestServer::shortTimeouts();
     config.refereeMatches = true;
+    config.watchDelay = watchDelay;
     server = std::make_unique<TestServer>(config, backend.get());
   }
   ~Node() { server.reset(); }
@@ -244,6 +249,105 @@ TEST_P(MatchBooking, AFinishedMatchIsRecordedAndOpensForItsPlayersAndThroughItsS
   const json guessed = post("/backend/matches/shared", {{"code", "ABCDEFGHJKLM"}}, stranger.session);
   EXPECT_EQ(guessed["error"], "share_code_unknown");
   EXPECT_EQ(guessed["message"], "No replay has this share code");
+}
+
+// A spectator of a friend's match: a private match only when its host allows it; the players
+// are told how many watch; the spectator sees every step a delay after it happened (shortened
+// here from 10 s) and ends on the board the match ended on, the one its record replays to.
+TEST_P(MatchBooking, ASpectatorSeesTheMatchADelayBehindAndEndsOnTheSameBoard) {
+  constexpr auto kDelay = 400ms;
+  Node node(dir_.path(), url_, "main", kDelay);
+  Device host = device(node, "host-device"), joiner = device(node, "joiner-device");
+  Device shut = device(node, "shut-device"), shutJoiner = device(node, "shut-joiner-device");
+  Device watcher = device(node, "watcher-device");
+  // A private match whose host does not allow watching is refused.
+  startPrivateMatch(shut, shutJoiner, "97531864", 0);
+  ASSERT_FALSE(eventWithCode(*shutJoiner.client, 171).is_null());
+  watcher.client->send(json{{"type", "watchPlayer"}, {"account", shut.account.id}});
+  EXPECT_EQ(watcher.client->waitFor("error")["code"], "NotWatchable");
+  watcher.client->send(json{{"type", "watchPlayer"}, {"account", "nobody-plays-here"}});
+  EXPECT_EQ(watcher.client->waitFor("error")["code"], "NotPlaying");
+
+  host.client->send(json{{"type", "createRoom"}, {"name", "86420975"},
+                         {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", 0}, {"sw", 1}}}}}});
+  ASSERT_FALSE(host.client->waitFor("joined").is_null());
+  joiner.client->send(json{{"type", "joinRoom"}, {"name", "86420975"}});
+  ASSERT_FALSE(joiner.client->waitFor("joined").is_null());
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
+  ASSERT_FALSE(eventWithCode(*joiner.client, 171).is_null());
+
+  watcher.client->send(json{{"type", "watchPlayer"}, {"account", joiner.account.id}});
+  const json watching = watcher.client->waitFor("watching");
+  ASSERT_FALSE(watching.is_null());
+  EXPECT_EQ(watching["delayMs"], kDelay.count());
+  EXPECT_EQ(watching["match"]["seats"].size(), 2u);
+  json counted;
+  ASSERT_TRUE(eventually([&] {
+    counted = host.client->waitFor("propertiesChanged", 1s);
+    return !counted.is_null() && counted["properties"].contains("wc");
+  }));
+  EXPECT_EQ(counted["properties"]["wc"], 1) << "the players are told one watches";
+  watcher.client->send(raise(60, 0));
+  EXPECT_EQ(watcher.client->waitFor("error")["code"], "NotInRoom") << "a spectator cannot act";
+
+  // Six turns: the player on turn rolls and hands over; then the second leaves.
+  Device* seats[] = {host.account.id < joiner.account.id ? &host : &joiner, host.account.id < joiner.account.id ? &joiner : &host};
+  const auto firstRoll = std::chrono::steady_clock::now();
+  for (int turn = 0; turn < 6; ++turn) {
+    Device& on = *seats[turn % 2];
+    on.client->send(raise(60, turn % 2));
+    ASSERT_FALSE(eventWithCode(*on.client, 50).is_null());
+    on.client->send(raise(172, turn % 2));
+  }
+  seats[1]->client->send(raise(175, "Well played"));
+  seats[1]->client->send(json{{"type", "leaveRoom"}});
+
+  json steps = json::array();
+  bool ended = false, chatted = false;
+  std::optional<std::chrono::steady_clock::duration> firstSeen;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    const auto message = watcher.client->next(3s);
+    if (!message) break;
+    const std::string type = (*message)["type"];
+    if (type == "watchSteps") {
+      if (!firstSeen) firstSeen = std::chrono::steady_clock::now() - firstRoll;
+      for (const auto& step : (*message)["steps"]) steps.push_back(step);
+    }
+    chatted = chatted || (type == "watchChat" && (*message)["content"] == "Well played");
+    ended = type == "watchEnded";
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(chatted) << "the chat reaches the spectator too";
+  ASSERT_TRUE(firstSeen);
+  EXPECT_GE(*firstSeen, kDelay) << "nothing reaches the spectator before the delay";
+
+  // The spectator's board at the end is the one the stored record ends on.
+  const auto post = [&](const std::string& path, const json& body, const std::string& session) {
+    return json::parse(httpPost(node.server->port(), path, body.dump(), session));
+  };
+  json listed;
+  ASSERT_TRUE(eventually([&] {
+    listed = post("/backend/matches/list", json::object(), host.account.session);
+    return listed["matches"].size() == 1;
+  }));
+  const json record = post("/backend/matches/record", {{"id", listed["matches"][0]["id"]}}, host.account.session)["record"];
+  EXPECT_EQ(steps, record["steps"]);
+  replay::MatchReplay seen;
+  std::string why;
+  auto stored = replay::readReplayJson(record.dump(), why);
+  ASSERT_TRUE(stored) << why;
+  seen = *stored;
+  seen.steps.clear();
+  for (const auto& step : steps) {
+    const std::string kind = step[0];
+    seen.steps.push_back({kind == "roll" ? replay::StepKind::Roll : kind == "move" ? replay::StepKind::Move
+                          : kind == "bonus" ? replay::StepKind::Bonus : replay::StepKind::Pass,
+                          step[1].get<std::uint8_t>(), step[2].get<std::uint8_t>(), step[3].get<std::uint32_t>()});
+  }
+  const auto watched = replay::ReplayTimeline::build(seen, why), replayed = replay::ReplayTimeline::build(*stored, why);
+  ASSERT_TRUE(watched && replayed) << why;
+  EXPECT_EQ(rules::stateText(watched->finalState()), rules::stateText(replayed->finalState()));
+  EXPECT_GE(watched->frames(), 8u) << "the rolls, hand-overs and the leave";
 }
 
 }  // namespace
