@@ -64,6 +64,11 @@ Device device(Node& node, const std::string& customId) {
   return d;
 }
 
+// A backend call of `session` on the node; its reply.
+json backendPost(Node& node, const std::string& path, const json& body, const std::string& session) {
+  return json::parse(httpPost(node.server->port(), path, body.dump(), session));
+}
+
 // The host makes a private room at `stake` (as the code dialog does), the joiner comes in by
 // its code and the host starts the match.
 void startPrivateMatch(Device& host, Device& joiner, const std::string& code, int stake) {
@@ -215,7 +220,7 @@ TEST_P(MatchBooking, AFinishedMatchIsRecordedAndOpensForItsPlayersAndThroughItsS
   ASSERT_FALSE(eventWithCode(*first.client, 66).is_null());
 
   const auto post = [&](const std::string& path, const json& body, const std::string& session) {
-    return json::parse(httpPost(node.server->port(), path, body.dump(), session));
+    return backendPost(node, path, body, session);
   };
   json listed;
   ASSERT_TRUE(eventually([&] {
@@ -323,7 +328,7 @@ TEST_P(MatchBooking, ASpectatorSeesTheMatchADelayBehindAndEndsOnTheSameBoard) {
 
   // The spectator's board at the end is the one the stored record ends on.
   const auto post = [&](const std::string& path, const json& body, const std::string& session) {
-    return json::parse(httpPost(node.server->port(), path, body.dump(), session));
+    return backendPost(node, path, body, session);
   };
   json listed;
   ASSERT_TRUE(eventually([&] {
