@@ -1,7 +1,8 @@
 // Writes the match screen's small menu for the docs, in a real window: a two-player match with
 // the MENU button tapped, the friend request to the opponent and LEAVE offered; or, with
-// `dice`, a four-player match a while in with its DICE panel open.
-// `match_shots [dice] OUTPUT.png`, under a virtual display.
+// `dice`, a four-player match a while in with its DICE panel open, or with `watching`, a match
+// the server says two spectators watch.
+// `match_shots [dice|watching] OUTPUT.png`, under a virtual display.
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/sdl/SdlDriver.h"
+#include "platform/services/local/LocalRoomClient.h"
 #include "platform/ui/Button.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool dice = argc > 2 && std::string(argv[1]) == "dice";
+  const bool watching = argc > 2 && std::string(argv[1]) == "watching";
   const char* output = argv[argc - 1];
   LocalMatchOptions options;
   options.step = 1.0 / 60.0;
@@ -35,11 +38,17 @@ int main(int argc, char** argv) {
       return match.time() > 150.0;
     }, 200);
     tapped = "DiceCountsButton";
+  } else if (watching) {
+    server::rooms::PropertiesChanged counted;
+    counted.properties["wc"] = std::int32_t{2};
+    device.room->enqueue(counted);
+    match.run(0.5);
+    tapped = nullptr;
   } else {
     match.placePawns(0, {3, 12, -1, -1});
     match.placePawns(1, {20, 33, -1, -1});
   }
-  {
+  if (tapped) {
     WorldScope scope(*device.world);
     GameObject* button = device.world->findEvenInactive(tapped);
     if (!button || !button->GetComponent<Button>()->click()) {

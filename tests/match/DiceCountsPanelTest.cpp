@@ -1,11 +1,13 @@
 // Dice in the open: the match's DICE panel counts every face each player's dice showed, the
-// same on every device, with the Arrow bonus apart (it is no dice face).
+// same on every device, with the Arrow bonus apart (it is no dice face); and the players see
+// how many spectators the server counts.
 #include "MatchTestSupport.h"
 
 #include "board/BoardListener.h"
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "match/DiceCountsPanel.h"
+#include "platform/services/local/LocalRoomClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
@@ -71,6 +73,33 @@ TEST(DiceCountsPanelTest, ThePanelCountsEveryFaceOfEveryPlayerAlikeOnEveryDevice
 TEST(DiceCountsPanelTest, ARowSaysTheCountsAndTheSixesToExpect) {
   EXPECT_EQ(DiceCountsPanel::rowText("Ann", {3, 1, 4, 1, 5, 9}), "Ann  1:3 2:1 3:4 4:1 5:5 6:9  sixes 9, expected 3.8");
   EXPECT_EQ(DiceCountsPanel::rowText("Bob", {}), "Bob  1:0 2:0 3:0 4:0 5:0 6:0  sixes 0, expected 0.0");
+}
+
+}  // namespace
+}  // namespace quorvana::test
+
+namespace quorvana::test {
+namespace {
+
+TEST(WatchersLabelTest, ThePlayersSeeHowManyWatchAsTheServerCountsThem) {
+  PlayedMatch played({{false}, {false}}, quickBots(MyGameMode::Classic, 5));
+  played.start();
+  ASSERT_TRUE(played.startTurns());
+  LocalMatch::Device& device = played.match.device(0);
+  GameObject* pill = device.world->findEvenInactive("WatchersCount");
+  ASSERT_TRUE(pill);
+  EXPECT_FALSE(pill->activeSelf()) << "hidden while nobody watches";
+  const auto counted = [&](std::int32_t watchers) {
+    server::rooms::PropertiesChanged notice;
+    notice.properties["wc"] = watchers;
+    device.room->enqueue(notice);
+    played.run(0.5);
+  };
+  counted(2);
+  EXPECT_TRUE(pill->activeSelf());
+  EXPECT_EQ(pill->findChild("Label")->GetComponent<Text>()->text, "2 watching");
+  counted(0);
+  EXPECT_FALSE(pill->activeSelf());
 }
 
 }  // namespace

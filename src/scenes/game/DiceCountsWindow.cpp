@@ -1,6 +1,7 @@
 #include "scenes/game/DiceCountsWindow.h"
 
 #include "match/DiceCountsPanel.h"
+#include "match/WatchersLabel.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "scenes/shared/SceneLook.h"
@@ -25,6 +26,12 @@ void buildDiceCountsWindow(World& world, GameObject& root) {
     if (DiceCountsPanel* p = DiceCountsPanel::find(*home)) p->Toggle();
   });
   look::label(world, &button, "Label", "DICE", {}, {140, 60}, 28, look::kInk);
+
+  GameObject& watchers = look::place(world.createObject("WatchersCount", &holder), {250, 600}, {190, 48});
+  look::paint(watchers, "button", {0.16f, 0.18f, 0.26f, 0.85f}).raycastTarget = false;
+  look::label(world, &watchers, "Label", "", {}, {190, 48}, 24, look::kWhite, true);
+  watchers.SetActive(false);
+  holder.AddComponent<WatchersLabel>().label = watchers.handle();
 }
 
 }  // namespace quorvana
