@@ -42,7 +42,12 @@ Vec2 pawnPlace(int corner, int pawn, int position) {
 }  // namespace
 
 void openReplay(World& world, replay::MatchReplay record, std::string backScene) {
-  world.single<PendingReplay>() = PendingReplay{std::move(record), std::move(backScene)};
+  world.single<PendingReplay>() = PendingReplay{std::move(record), {}, std::move(backScene)};
+  world.loadScene(kReplaySceneName);
+}
+
+void openWatch(World& world, std::string account, std::string backScene) {
+  world.single<PendingReplay>() = PendingReplay{std::nullopt, std::move(account), std::move(backScene)};
   world.loadScene(kReplaySceneName);
 }
 
@@ -91,7 +96,11 @@ bool ReplayViewer::show(replay::MatchReplay record) {
 }
 
 void ReplayViewer::Update() {
-  if (!playing_ || !timeline_) return;
+  if (chatUntil_ > 0 && world().time() >= chatUntil_) {
+    chatUntil_ = 0;
+    if (GameObject* c = chat.get()) c->SetActive(false);
+  }
+  if (live_ || !playing_ || !timeline_) return;
   clockMs_ += world().deltaTime() * 1000.0 * speed();
   const std::uint32_t length = record_->lengthMs();
   if (clockMs_ >= length) {
@@ -111,6 +120,14 @@ void ReplayViewer::goTo(std::size_t frame) {
 
 void ReplayViewer::TogglePlay() {
   if (!timeline_) return;
+  if (live_) {
+    // Live, PLAY goes back to following the match; PAUSE holds the view where it is.
+    following_ = !following_;
+    playing_ = following_;
+    if (following_) goTo(timeline_->frames() - 1);
+    else draw();
+    return;
+  }
   if (!playing_ && shown_ + 1 >= timeline_->frames()) goTo(0);  // from the end, play again from the start
   playing_ = !playing_;
   draw();
@@ -118,12 +135,14 @@ void ReplayViewer::TogglePlay() {
 
 void ReplayViewer::StepBack() {
   playing_ = false;
+  following_ = false;
   if (shown_ > 0) goTo(shown_ - 1);
   else draw();
 }
 
 void ReplayViewer::StepForward() {
   playing_ = false;
+  following_ = false;
   goTo(shown_ + 1);
 }
 
@@ -139,8 +158,60 @@ void ReplayViewer::ScrubTo(double fraction) {
   draw();
 }
 
+void ReplayViewer::startLive(replay::MatchReplay setup, const std::string& heading) {
+  setup.steps.clear();
+  show(std::move(setup));
+  live_ = true;
+  following_ = true;
+  playing_ = true;
+  verdictText_ = "Live, the dice are checked at the end";
+  setText(verdict, verdictText_);
+  setText(title, heading);
+  draw();
+}
+
+void ReplayViewer::appendLive(const std::vector<replay::Step>& steps) {
+  if (!live_ || !record_) return;
+  record_->steps.insert(record_->steps.end(), steps.begin(), steps.end());
+  std::string why;
+  timeline_ = replay::ReplayTimeline::build(*record_, why);
+  if (!timeline_) return showFault("This match cannot be shown: " + why);
+  if (following_) shown_ = timeline_->frames() - 1;
+  clockMs_ = timeline_->frame(shown_).atMs;
+  draw();
+}
+
+void ReplayViewer::setTitleText(const std::string& text) { setText(title, text); }
+
+void ReplayViewer::showChat(const std::string& line) {
+  GameObject* c = chat.get();
+  if (!c) return;
+  c->SetActive(true);
+  setText(chat, line);
+  chatUntil_ = world().time() + 4.0;
+}
+
+void ReplayViewer::endLive() {
+  if (!live_) return;
+  live_ = false;
+  playing_ = false;
+  verdictText_ = "The match ended";
+  setText(verdict, verdictText_);
+  if (timeline_) goTo(timeline_->frames() - 1);
+}
+
+void ReplayViewer::showFault(const std::string& text) {
+  timeline_.reset();
+  playing_ = false;
+  if (GameObject* f = fault.get()) f->SetActive(true);
+  setText(fault, text);
+  for (auto& corner : pawns)
+    for (auto& pawn : corner)
+      if (GameObject* p = pawn.get()) p->SetActive(false);
+}
+
 void ReplayViewer::draw() {
-  setText(playLabel, playing_ ? "PAUSE" : "PLAY");
+  setText(playLabel, (live_ ? following_ : playing_) ? "PAUSE" : "PLAY");
   setText(speedLabel, std::to_string(speed()) + "x");
   if (!timeline_ || !record_) return;
   const replay::ReplayFrame& frame = timeline_->frame(shown_);
@@ -179,7 +250,7 @@ void ReplayViewer::draw() {
   } else {
     status = "The match begins";
   }
-  if (shown_ + 1 == timeline_->frames()) status = "The match ended";
+  if (!live_ && shown_ + 1 == timeline_->frames()) status = "The match ended";
   setText(diceText, status + " - " + std::to_string(shown_) + "/" + std::to_string(timeline_->frames() - 1));
   const std::uint32_t length = record_->lengthMs();
   setText(clockText, replayClockText(static_cast<std::uint32_t>(clockMs_)) + " / " + replayClockText(length));

@@ -21,12 +21,15 @@ inline constexpr int kReplaySpeeds[] = {1, 2, 4, 8, 16};
 // The record the "Replay" scene shows when it is next built, and where its BACK goes.
 struct PendingReplay {
   std::optional<replay::MatchReplay> record;
-  std::string backScene;  // empty: no BACK (a viewer opened from the command line)
+  std::string watchAccount;  // else: watch this player's running match (MatchWatcher.h)
+  std::string backScene;     // empty: no BACK (a viewer opened from the command line)
 };
 
 // Loads the replay of `record` at the end of this frame; the world must have the scene's
 // builder (scenes/replay/ReplayScene.h).
 void openReplay(World& world, replay::MatchReplay record, std::string backScene);
+// Loads the viewer watching the match `account` plays in, live but a delay behind.
+void openWatch(World& world, std::string account, std::string backScene);
 inline constexpr int kReplayScrubSteps = 24;
 
 class ReplayViewer : public Cloneable<ReplayViewer> {
@@ -36,7 +39,7 @@ class ReplayViewer : public Cloneable<ReplayViewer> {
   // Set up by the scene.
   std::array<std::array<ObjectHandle, rules::kPawns>, rules::kSeats> pawns;  // by board corner
   std::array<ObjectHandle, rules::kSeats> seatLabels;  // by seat
-  ObjectHandle title, dice, diceText, verdict, clockText, scrubFill, playLabel, speedLabel, fault;
+  ObjectHandle title, dice, diceText, verdict, clockText, scrubFill, playLabel, speedLabel, fault, chat;
 
   void Awake() override;
   void Update() override;
@@ -49,6 +52,17 @@ class ReplayViewer : public Cloneable<ReplayViewer> {
   void NextSpeed();
   // Jumps to `fraction` (0..1) of the match's length.
   void ScrubTo(double fraction);
+
+  // Watching a running match: its set-up (no steps yet), then its steps as they come (the
+  // view follows the newest unless the spectator stepped back), a chat line, its end.
+  void startLive(replay::MatchReplay setup, const std::string& heading);
+  void appendLive(const std::vector<replay::Step>& steps);
+  void showChat(const std::string& line);
+  void endLive();
+  // A fault to show instead of the board (a refused watch, a record the rules refuse).
+  void showFault(const std::string& text);
+  bool live() const { return live_; }
+  void setTitleText(const std::string& text);
 
   bool playing() const { return playing_; }
   int speed() const { return kReplaySpeeds[speedIndex_]; }
@@ -68,6 +82,9 @@ class ReplayViewer : public Cloneable<ReplayViewer> {
   std::size_t shown_ = 0;
   bool playing_ = false;
   int speedIndex_ = 0;
+  bool live_ = false;       // watching a running match
+  bool following_ = true;   // live: the newest step is shown as it comes
+  double chatUntil_ = 0;    // world time the chat line goes
 };
 
 // Minutes and seconds ("1:05") of a time in milliseconds.

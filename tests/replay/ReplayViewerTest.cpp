@@ -4,10 +4,14 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "RefereeTable.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Text.h"
+#include "replay/MatchWatcher.h"
+#include "replay/ReplayCodec.h"
 #include "replay/ReplayViewer.h"
 #include "rules/StateHash.h"
 #include "scenes/board/BoardGeometry.h"
@@ -111,6 +115,54 @@ TEST(ReplayViewerTest, ARecordTheRulesRefuseShowsItsFaultAndAChangedRollFailsThe
   world.frame(0.0);
   EXPECT_EQ(textOf(world, "DiceVerdict").rfind("Dice could not be verified: roll ", 0), 0u) << textOf(world, "DiceVerdict");
   EXPECT_EQ(textOf(world, "ReplayFault").rfind("This replay cannot be played: step ", 0), 0u) << textOf(world, "ReplayFault");
+}
+
+// The spectator's viewer fed as the room service feeds it: the set-up, the steps in batches,
+// a chat line, the end. It follows the match to the board it ended on; a refusal is said.
+TEST(ReplayViewerTest, ASpectatorFollowsTheMatchStepByStepToTheBoardItEndedOn) {
+  const replay::MatchReplay record = recorded(2, 1, "Master", 12);
+  World world;
+  registerReplayScene(world);
+  openWatch(world, "A0F0F0F0F0F0F0F0", "MenuScene");
+  world.frame(0.0);
+  world.frame(0.05);
+  MatchWatcher* watcher = world.findComponent<MatchWatcher>();
+  ASSERT_TRUE(watcher);
+  EXPECT_EQ(textOf(world, "ReplayFault"), "Watching needs the server: it cannot be reached") << "no room service here";
+
+  nlohmann::json seats = nlohmann::json::array();
+  for (const auto& seat : record.seats) seats.push_back({{"name", seat.name}, {"computer", seat.computer}, {"corner", seat.corner}});
+  watcher->onWatch("watching", nlohmann::json{{"type", "watching"}, {"delayMs", 10000},
+                                              {"match", {{"variant", "Master"}, {"first", record.first}, {"seats", seats}}}}.dump());
+  ReplayViewer& viewer = *ReplayViewer::find(world);
+  EXPECT_TRUE(viewer.live());
+  EXPECT_EQ(textOf(world, "ReplayTitle"), "Watching live, 10 s behind");
+  const nlohmann::json all = nlohmann::json::parse(replay::writeReplayJson(record))["steps"];
+  for (std::size_t at = 0; at < all.size(); at += 37) {
+    nlohmann::json batch = nlohmann::json::array();
+    for (std::size_t i = at; i < std::min(all.size(), at + 37); ++i) batch.push_back(all[i]);
+    watcher->onWatch("watchSteps", nlohmann::json{{"type", "watchSteps"}, {"steps", batch}}.dump());
+    if (at == 74) {
+      EXPECT_LT(viewer.frame() + 1, viewer.frames()) << "a spectator who stepped back stays where he is";
+      viewer.TogglePlay();  // back to following the match
+    }
+    EXPECT_EQ(viewer.frame() + 1, viewer.frames()) << "the newest step is shown as it comes";
+    if (at == 37) {
+      viewer.StepBack();
+      EXPECT_EQ(viewer.frame() + 2, viewer.frames());
+    }
+  }
+  watcher->onWatch("watchChat", R"({"type":"watchChat","name":"A0F0F0F0F0F0F0F0","code":175,"content":"Nice move"})");
+  EXPECT_EQ(textOf(world, "ReplayChat"), "A0F0F0F0F0F0: Nice move");
+  watcher->onWatch("watchEnded", R"({"type":"watchEnded","order":[0,1]})");
+  EXPECT_FALSE(viewer.live());
+  EXPECT_EQ(viewer.verdictText(), "The match ended");
+  expectPawnsOnFinalBoard(viewer, record);
+  std::string why;
+  EXPECT_EQ(rules::stateHash(viewer.timeline()->finalState()), rules::stateHash(replay::ReplayTimeline::build(record, why)->finalState()));
+
+  watcher->onWatch("watchRefused", R"({"type":"error","op":"watchPlayer","code":"NotWatchable","reason":"that private match's host does not allow watching"})");
+  EXPECT_EQ(textOf(world, "ReplayFault"), "that private match's host does not allow watching");
 }
 
 }  // namespace

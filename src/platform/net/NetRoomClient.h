@@ -46,6 +46,8 @@ class NetRoomClient final : public RoomClientBase {
   bool joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) override;
   bool setRoomOpen(bool open) override;
   bool setRoomVisible(bool visible) override;
+  bool watchPlayer(const std::string& account) override;
+  void stopWatching() override;
   // quorvana-server referees every match of its rooms.
   bool serverRollsDice() const override { return true; }
 

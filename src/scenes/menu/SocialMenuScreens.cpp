@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "replay/ReplayViewer.h"
 #include "scenes/login/SocialLoginScreens.h"
 #include "scenes/replay/MatchHistoryWindow.h"
 #include "scenes/shared/SceneLook.h"
@@ -49,15 +50,24 @@ GameObject& friendEntry(World& world, GameObject& list) {
   GameObject& frame = look::place(sceneNode(world, &entry, "Avatar"), {-250, 0}, {76, 76});
   GameObject& avatar = look::place(sceneNode(world, &frame, "FriendAvatar", false), {0, 0}, {76, 76});
   avatar.AddComponent<Image>().sprite.name = "avatar-default";
-  GameObject& name = look::label(world, &entry, "FriendName", {}, {-80, 14}, {240, 44}, 26, look::kInk, true);
+  GameObject& name = look::label(world, &entry, "FriendName", {}, {-100, 14}, {200, 44}, 26, look::kInk, true);
   name.GetComponent<Text>()->align = TextAlign::Left;
   GameObject& dot = look::place(sceneNode(world, &entry, "StatusIndicator"), {-190, -24}, {18, 18});
   auto& script = entry.AddComponent<FriendEntryScript>();
   script.statusIndicator = Ref<Image>(&look::paint(dot, "coin-dot", FacebookFriendsMenu::kOffline));
   GameObject& status = look::label(world, &entry, "StatusText", "Offline", {-110, -24}, {120, 30}, 20, look::kMuted);
   script.statusIndicatorText = Ref<Text>(status.GetComponent<Text>());
-  GameObject& invite = look::button(world, &entry, "InviteFriendButton", "", {140, 0}, {150, 64}, look::kGo, {});
-  look::caption(world, invite, "INVITE", 22);
+  // A friend's running match, watched a delay behind.
+  World* home = &world;
+  const ObjectHandle self = entry.handle();
+  GameObject& watch = look::button(world, &entry, "WatchFriendButton", "", {55, 0}, {110, 64}, look::kPrimary, [home, self] {
+    GameObject* e = self.get();
+    auto* friendOf = e ? e->GetComponent<FriendEntryScript>() : nullptr;
+    if (friendOf && !friendOf->accountId.empty()) openWatch(*home, friendOf->accountId, "MenuScene");
+  });
+  look::caption(world, watch, "WATCH", 20);
+  GameObject& invite = look::button(world, &entry, "InviteFriendButton", "", {175, 0}, {116, 64}, look::kGo, {});
+  look::caption(world, invite, "INVITE", 20);
   GameObject& remove = look::button(world, &entry, "DeleteFriend", "", {255, 0}, {64, 64}, look::kWarn, {});
   look::caption(world, remove, "X", 26);
   return entry;
@@ -67,6 +77,7 @@ GameObject& friendEntry(World& world, GameObject& list) {
 GameObject& socialFriendEntry(World& world, GameObject& list) {
   GameObject& entry = friendEntry(world, list);
   if (GameObject* remove = entry.findChild("DeleteFriend")) world.destroy(*remove);
+  if (GameObject* watch = entry.findChild("WatchFriendButton")) world.destroy(*watch);
   for (const char* name : {"StatusIndicator", "StatusText"})
     if (GameObject* part = entry.findChild(name)) part->SetActive(false);
   if (auto* script = entry.GetComponent<FriendEntryScript>()) script->accountId.clear();

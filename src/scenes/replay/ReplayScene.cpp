@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "replay/MatchWatcher.h"
 #include "replay/ReplayViewer.h"
 #include "scenes/board/BoardArt.h"
 #include "scenes/board/BoardGeometry.h"
@@ -100,12 +101,24 @@ void buildReplay(World& world) {
                                    look::kMuted);
   viewer.speedLabel = look::label(world, &speed, "Label", "1x", {}, {160, 80}, 30, look::kWhite, true).handle();
 
+  // A spectator sees the players' chat as a line over the board for a few seconds.
+  GameObject& chat = look::label(world, &canvas, "ReplayChat", "", {0, 440}, {640, 54}, 26, look::kWhite, true);
+  look::paint(chat, "button", {0.16f, 0.18f, 0.26f, 0.9f}).raycastTarget = false;
+  chat.SetActive(false);
+  viewer.chat = chat.handle();
+
   GameObject& fault = look::label(world, &canvas, "ReplayFault", "", {0, 150}, {640, 120}, 30, look::kWarn, true);
   look::paint(fault, "panel", look::kPanel);
   fault.SetActive(false);
   viewer.fault = fault.handle();
 
   if (pending.record) viewer.show(std::move(*pending.record));
+  if (!pending.watchAccount.empty()) {
+    auto& watcher = canvas.AddComponent<MatchWatcher>();
+    watcher.account = pending.watchAccount;
+    watcher.viewer = &viewer;
+    viewer.setTitleText("Asking to watch...");
+  }
 }
 
 }  // namespace
