@@ -466,6 +466,10 @@ void RoomsSession::setProperties(const json& message) {
   RoomUpdate update;
   std::string why;
   if (!readUpdate(message, update, why)) return badMessage("setProperties", why);
+  // Whether a match may be watched is the host's, at the room's creation; how many watch is
+  // the server's to say.
+  if (update.properties.count(kWatchingAllowedKey) || update.properties.count(kWatchersKey))
+    return refuse("setProperties", RoomError::BadProperties);
   runOn(room_, [service = service_, host = room_, peer = peer_, update = std::move(update), connection = connection()]() {
     Outbox out;
     RoomError error = host->room.update(peer, update, out);

@@ -40,6 +40,11 @@ void DiceCountsPanel::Toggle() {
   refresh();
 }
 
+std::int64_t DiceCountsPanel::idleUpdates(double, std::int64_t limit) const {
+  const GameObject* w = window.get();
+  return w && w->activeSelf() ? 0 : limit;
+}
+
 void DiceCountsPanel::Update() {
   GameObject* w = window.get();
   if (w && w->activeSelf()) refresh();

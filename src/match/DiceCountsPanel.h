@@ -20,6 +20,8 @@ class DiceCountsPanel : public Cloneable<DiceCountsPanel> {
 
   void Awake() override;
   void Update() override;
+  // Closed, the panel has nothing to do: the event clock may pass its frames.
+  std::int64_t idleUpdates(double step, std::int64_t limit) const override;
   // DICE: opens or closes the panel.
   void Toggle();
 

@@ -1,26 +1,36 @@
 #include "match/WatchersLabel.h"
 
-#include <string>
-
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
-#include "platform/services/RoomConnection.h"
+#include "platform/services/RoomService.h"
 #include "platform/ui/Text.h"
 
 namespace quorvana {
 
 std::string WatchersLabel::textFor(int watchers) { return watchers > 0 ? std::to_string(watchers) + " watching" : std::string(); }
 
-void WatchersLabel::Update() {
+void WatchersLabel::Start() {
+  auto rooms = services(world()).rooms;
+  auto* connection = dynamic_cast<RoomConnection*>(rooms.get());
+  if (!connection) return;
+  rooms_ = rooms;
+  connection->addListener(this);
+  show(connection->roomProperties());
+}
+
+void WatchersLabel::OnDestroy() {
+  if (auto rooms = rooms_.lock())
+    if (auto* connection = dynamic_cast<RoomConnection*>(rooms.get())) connection->removeListener(this);
+  rooms_.reset();
+}
+
+void WatchersLabel::onRoomPropertiesChanged(const RoomState& room) { show(room.customProperties); }
+
+void WatchersLabel::show(const RoomProperties& properties) {
   int watchers = 0;
-  if (auto* room = dynamic_cast<RoomConnection*>(services(world()).rooms.get())) {
-    const auto& properties = room->roomProperties();
-    if (auto it = properties.find("wc"); it != properties.end())
-      if (const auto* count = std::get_if<std::int32_t>(&it->second)) watchers = *count;
-  }
-  if (watchers == shown_) return;
-  shown_ = watchers;
+  if (auto it = properties.find("wc"); it != properties.end())
+    if (const auto* count = std::get_if<std::int32_t>(&it->second)) watchers = *count;
   GameObject* object = label.get();
   if (!object) return;
   object->SetActive(watchers > 0);

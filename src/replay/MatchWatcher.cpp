@@ -28,22 +28,24 @@ std::optional<replay::Step> stepOf(const json& item) {
 }  // namespace
 
 void MatchWatcher::Start() {
-  connection_ = dynamic_cast<RoomConnection*>(services(world()).rooms.get());
-  if (!connection_) {
-    if (ReplayViewer* v = viewer.get()) v->showFault("Watching needs the server: it cannot be reached");
-    return;
+  auto rooms = services(world()).rooms;
+  auto* connection = dynamic_cast<RoomConnection*>(rooms.get());
+  if (connection) {
+    rooms_ = rooms;
+    connection->addListener(this);
   }
-  connection_->addListener(this);
-  if (!connection_->watchPlayer(account)) {
+  if (!connection || !connection->watchPlayer(account)) {
     if (ReplayViewer* v = viewer.get()) v->showFault("Watching needs the server: it cannot be reached");
   }
 }
 
 void MatchWatcher::OnDestroy() {
-  if (!connection_) return;
-  connection_->stopWatching();
-  connection_->removeListener(this);
-  connection_ = nullptr;
+  if (auto rooms = rooms_.lock())
+    if (auto* connection = dynamic_cast<RoomConnection*>(rooms.get())) {
+      connection->stopWatching();
+      connection->removeListener(this);
+    }
+  rooms_.reset();
 }
 
 void MatchWatcher::onWatch(const std::string& type, const std::string& text) {

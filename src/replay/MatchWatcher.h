@@ -4,6 +4,7 @@
 // set-up, the steps (already a delay old, so the view is that far behind the table), the chat
 // as a line over the board, the end, or the refusal said in words. The spectator only looks:
 // nothing here raises an event.
+#include <memory>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -13,6 +14,7 @@
 namespace quorvana {
 
 class ReplayViewer;
+class RoomService;
 
 class MatchWatcher : public Cloneable<MatchWatcher>, public RoomConnectionListener {
  public:
@@ -24,7 +26,8 @@ class MatchWatcher : public Cloneable<MatchWatcher>, public RoomConnectionListen
   void onWatch(const std::string& type, const std::string& message) override;
 
  private:
-  RoomConnection* connection_ = nullptr;
+  // The room service may go before the world does (a device's services are let go first).
+  std::weak_ptr<RoomService> rooms_;
 };
 
 }  // namespace quorvana

@@ -50,7 +50,7 @@ GameObject& friendEntry(World& world, GameObject& list) {
   GameObject& frame = look::place(sceneNode(world, &entry, "Avatar"), {-250, 0}, {76, 76});
   GameObject& avatar = look::place(sceneNode(world, &frame, "FriendAvatar", false), {0, 0}, {76, 76});
   avatar.AddComponent<Image>().sprite.name = "avatar-default";
-  GameObject& name = look::label(world, &entry, "FriendName", {}, {-100, 14}, {200, 44}, 26, look::kInk, true);
+  GameObject& name = look::label(world, &entry, "FriendName", {}, {-95, 14}, {210, 44}, 22, look::kInk, true);
   name.GetComponent<Text>()->align = TextAlign::Left;
   GameObject& dot = look::place(sceneNode(world, &entry, "StatusIndicator"), {-190, -24}, {18, 18});
   auto& script = entry.AddComponent<FriendEntryScript>();
@@ -183,14 +183,15 @@ void buildSettings(World& world, GameObject& root) {
   GameObject& layer = look::overlay(world, &root, "SettingsWindow", {620, 880}, window);
   GameObject& holder = sceneNode(world, window, "SettingsWindowController");
   auto& settings = holder.AddComponent<SettingsWindowController>();
-  look::label(world, window, "Title", "Settings", {0, 350}, {560, 70}, 40, look::kInk, true);
-  settings.Sounds = settingsSwitch(world, window, "Sounds", "Sound", 210).handle();
-  settings.Vibrations = settingsSwitch(world, window, "Vibrations", "Vibration", 110).handle();
-  settings.Notifications = settingsSwitch(world, window, "Notifications", "Notifications", 10).handle();
-  settings.FriendsRequests = settingsSwitch(world, window, "FriendsRequests", "Friend requests", -90).handle();
-  settings.PrivateRoomRequests = settingsSwitch(world, window, "PrivateRoomRequests", "Room invitations", -190).handle();
+  look::label(world, window, "Title", "Settings", {0, 365}, {560, 70}, 40, look::kInk, true);
+  settings.Sounds = settingsSwitch(world, window, "Sounds", "Sound", 265).handle();
+  settings.Vibrations = settingsSwitch(world, window, "Vibrations", "Vibration", 180).handle();
+  settings.Notifications = settingsSwitch(world, window, "Notifications", "Notifications", 95).handle();
+  settings.FriendsRequests = settingsSwitch(world, window, "FriendsRequests", "Friend requests", 10).handle();
+  settings.PrivateRoomRequests = settingsSwitch(world, window, "PrivateRoomRequests", "Room invitations", -75).handle();
+  settings.WatchingPrivate = settingsSwitch(world, window, "WatchingPrivate", "Friends watch my rooms", -160).handle();
   World* home = &world;
-  look::button(world, window, "ScreenshotButton", "SCREENSHOT", {0, -270}, {300, 64}, look::kPrimary, [home] {
+  look::button(world, window, "ScreenshotButton", "SCREENSHOT", {0, -260}, {300, 64}, look::kPrimary, [home] {
     if (InitMenuScript* m = findMenu(*home)) m->TakeScreenshot();
   });
   closeButton(world, window, layer.handle(), {0, -370});

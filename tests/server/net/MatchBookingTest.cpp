@@ -281,6 +281,11 @@ TEST_P(MatchBooking, ASpectatorSeesTheMatchADelayBehindAndEndsOnTheSameBoard) {
   host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
   ASSERT_FALSE(eventWithCode(*joiner.client, 171).is_null());
 
+  // Nobody turns watching on or off later, nor names a count of his own.
+  for (const char* key : {"sw", "wc"}) {
+    joiner.client->send(json{{"type", "setProperties"}, {"properties", {{key, 1}}}});
+    EXPECT_EQ(joiner.client->waitFor("error")["code"], "BadProperties") << key;
+  }
   watcher.client->send(json{{"type", "watchPlayer"}, {"account", joiner.account.id}});
   const json watching = watcher.client->waitFor("watching");
   ASSERT_FALSE(watching.is_null());
