@@ -211,8 +211,8 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
           ->envname(envName("allow-not-durable"));
   options["referee"] = cli.add_flag("--referee,!--no-referee", net.refereeMatches,
                                     "referee every match (on by default): committed dice drawn by the server, illegal "
-                                    "moves refused; --no-referee only for measuring the relay without it, since the "
-                                    "game's clients ask the server to roll")
+                                    "moves refused; --no-referee only for measuring or testing the relay alone, since "
+                                    "the game's clients ask the server to roll")
                            ->envname(envName("referee"));
   add("log-level", settings.logLevel, "debug, info, warn or error")
       ->check(CLI::IsMember({"debug", "info", "warn", "error"}));

@@ -112,6 +112,7 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   host->refereed = refereed_;
   host->books = refereed_ ? books_ : nullptr;
   host->records = refereed_ ? records_ : nullptr;
+  host->drawHook = drawHook_;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
   logLine(LogLevel::Info, "room_created",

@@ -48,6 +48,7 @@ struct RoomHost {
   MatchBookingDesk* books = nullptr;  // refereed matches book stakes and prizes here
   MatchRecordDesk* records = nullptr;  // refereed matches' records are kept here
   std::unique_ptr<MatchWatch, MatchWatchDeleter> watch;  // the spectators of its match, once one came
+  std::function<int(std::uint64_t, int, int)> drawHook;  // a test's dishonest referee (ServerConfig)
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
 
@@ -84,6 +85,8 @@ class RoomHosts {
   void bookMatches(MatchBookingDesk* books) { books_ = books; }
   // Refereed rooms built from now on keep their matches' records there.
   void recordMatches(MatchRecordDesk* records) { records_ = records; }
+  // A test's dishonest referee for rooms built from now on (ServerConfig::refereeDrawHook).
+  void alterDraws(std::function<int(std::uint64_t, int, int)> hook) { drawHook_ = std::move(hook); }
 
   // Claims the name (generated when empty) and builds the room on `loop` (or a loop with fewer
   // rooms, see spreadOver); null when taken.
@@ -128,6 +131,7 @@ class RoomHosts {
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
   MatchRecordDesk* records_ = nullptr;  // set once, before the first session
+  std::function<int(std::uint64_t, int, int)> drawHook_;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
 };
 

@@ -35,13 +35,16 @@ struct RoomReferee {
 
 namespace {
 
-// The finishing order of the held match as account ids: computer seats and leavers have none.
-std::vector<std::string> humanOrder(const referee::MatchReferee& match) {
+// The finishing order of the held match as account ids, first place first. A computer seat
+// keeps its place with an empty id (no account is paid for it): a human who came second
+// behind a computer is second, not first. Leavers have no place.
+std::vector<std::string> placesOrder(const referee::MatchReferee& match) {
   std::vector<std::string> order;
   const auto names = match.seatNames();
-  for (int seat : match.finishingOrder())
-    if (!referee::MatchReferee::computerSeat(names[static_cast<std::size_t>(seat)]))
-      order.push_back(names[static_cast<std::size_t>(seat)]);
+  for (int seat : match.finishingOrder()) {
+    const std::string& name = names[static_cast<std::size_t>(seat)];
+    order.push_back(referee::MatchReferee::computerSeat(name) ? std::string() : name);
+  }
   return order;
 }
 
@@ -55,7 +58,7 @@ void bookSteps(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
     referee->bookedOpen = false;
     // The leaves of a stopping server end no match: nobody won it.
     if (match.matchNumber() == referee->bookedNumber && !host->books->stopping())
-      host->books->finished(host, host->room.name(), referee->booked, humanOrder(match), metrics);
+      host->books->finished(host, host->room.name(), referee->booked, placesOrder(match), metrics);
     else
       host->books->abandoned(referee->booked);
   }
@@ -115,6 +118,7 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, 
   if (!host->referee) {
     host->referee.reset(new RoomReferee(host->loop));
     if (host->records) recordMatchesOf(host->room, host->referee->match, *host->records);
+    if (host->drawHook) host->referee->match.setDrawHook(host->drawHook);
   }
   return host->referee->match.onEvent(host->room, peer, code, content, out, referee::Clock::now()) ==
          referee::MatchReferee::Fate::Handled;
@@ -135,7 +139,7 @@ void refereeRoomGone(RoomHost& host, Metrics& metrics) {
   }
   // Every player left: those who had finished keep their places, the leavers lose their
   // stakes (leaving while losing must not undo a match).
-  host.books->finished({}, host.room.name(), referee->booked, humanOrder(referee->match), metrics);
+  host.books->finished({}, host.room.name(), referee->booked, placesOrder(referee->match), metrics);
 }
 
 void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {

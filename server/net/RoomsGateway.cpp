@@ -82,6 +82,7 @@ RoomsGateway::RoomsGateway(EventLoops& loops, const ServerConfig& config, Metric
       lobbyTimer_(std::make_shared<LobbyTimer>(loops[0], service_)) {
   service_->hosts.spreadOver(loops);
   service_->hosts.refereeMatches(config.refereeMatches);
+  service_->hosts.alterDraws(config.refereeDrawHook);
   if (MatchBooks* books = tokens.backend ? tokens.backend->matchBooks() : nullptr; books && config.refereeMatches) {
     service_->books = std::make_unique<MatchBookingDesk>(*books);
     service_->hosts.bookMatches(service_->books.get());

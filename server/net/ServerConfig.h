@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quorvana::server::net {
@@ -57,6 +59,9 @@ struct ServerConfig {
   bool refereeMatches = false;
   // How far behind a refereed match its spectators are (MatchWatching.h).
   std::chrono::milliseconds watchDelay{10000};
+  // A test's dishonest server: changes a drawn value (draw n, faces, value) before it is sent.
+  // Empty in every server that plays for real; no setting or flag reaches it.
+  std::function<int(std::uint64_t n, int faces, int value)> refereeDrawHook;
 
   int workerThreads = 4;            // backend requests run here, never on I/O threads
   std::size_t workerQueueMax = 1024;  // queued backend requests before 503

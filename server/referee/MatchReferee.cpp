@@ -154,7 +154,8 @@ MatchReferee::Fate MatchReferee::onEvent(Room& room, PeerId sender, int code, co
       else pawnMove(room, sender, content, out, now);
       return Fate::Handled;
     case kNextPlayerTurn:
-      if (!running()) refuse(room, sender, code, Refusal::NotStarted, out);
+      // After the end too: a finished seat's late hand-over is no fault of its device.
+      if (!machine_) refuse(room, sender, code, Refusal::NotStarted, out);
       else turnEnd(room, sender, content, out, now);
       return Fate::Handled;
     default: return Fate::Relay;
@@ -211,7 +212,7 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   machine_.emplace(setup);
   refusals_.clear();
   stream_.reset();
-  finishedTurnEndDue_ = -1;
+  finishedTurnEndsDue_ = 0;
   ++matches_;
   seed_ = settings_.seedSource ? settings_.seedSource() : fairdice::drawSeed();
   record_ = fairdice::MatchRecord{};
@@ -344,12 +345,13 @@ void MatchReferee::pawnMove(Room& room, PeerId sender, const EventContent& conte
 }
 
 void MatchReferee::afterMove(Room& room, int seat, Outbox& out, Clock::time_point now) {
+  // The move finished the seat: the machine passed its turn at once (or the match is over),
+  // and its device's hand-over, still to come, may come late (after other seats finished, or
+  // after the end).
+  const bool finished = machine_->over() || machine_->turn() != seat;
+  if (finished && !seats_[static_cast<std::size_t>(seat)].bot) finishedTurnEndsDue_ |= 1u << seat;
   if (machine_->over()) return endMatch(room, out);
-  if (machine_->turn() != seat) {
-    // The move finished the seat: the machine passed its turn at once.
-    if (!seats_[static_cast<std::size_t>(seat)].bot) finishedTurnEndDue_ = seat;
-    return awaitStep(now);
-  }
+  if (finished) return awaitStep(now);
   switch (machine_->awaiting()) {
     case rules::Awaiting::BonusRoll: return draw(room, kArrowBonus, fairdice::kBonusFaces, out, now);
     case rules::Awaiting::TurnEnd:
@@ -373,11 +375,12 @@ void MatchReferee::turnEnd(Room& room, PeerId sender, const EventContent& conten
   if (!seat) return refuse(room, sender, kNextPlayerTurn, Refusal::Malformed, out);
   const int own = seatOf(sender);
   if (own < 0 || *seat != own) return refuse(room, sender, kNextPlayerTurn, own < 0 ? Refusal::NotYourTurn : Refusal::ForgedSender, out);
-  if (own == finishedTurnEndDue_) {
+  if (finishedTurnEndsDue_ & (1u << own)) {
     // The hand-over a finished seat's device sends: its turn has passed already.
-    finishedTurnEndDue_ = -1;
+    finishedTurnEndsDue_ &= ~(1u << own);
     return relayFrom(room, sender, kNextPlayerTurn, std::int32_t{own}, out);
   }
+  if (machine_->over()) return refuse(room, sender, kNextPlayerTurn, Refusal::NotStarted, out);
   if (own != machine_->turn()) return refuse(room, sender, kNextPlayerTurn, Refusal::NotYourTurn, out);
   if (hash && *hash != positionHash(machine_->state())) {
     // The device drifted: it adopts the referee's position (nobody is shown an error).

@@ -151,9 +151,10 @@ class MatchReferee {
   std::string room_;
   std::vector<Seat> seats_;
   std::optional<rules::MatchMachine> machine_;
-  // A seat whose last move finished it: the machine passed its turn at once, and its device's
-  // turn end, still to come, is relayed rather than refused.
-  int finishedTurnEndDue_ = -1;
+  // Seats (a bit each) whose last move finished them: the machine passed their turns at once,
+  // and their devices' turn ends, still to come (perhaps after others finished, or after the
+  // end), are relayed rather than refused.
+  unsigned finishedTurnEndsDue_ = 0;
   fairdice::Seed seed_{};
   std::optional<fairdice::DiceStream> stream_;
   fairdice::MatchRecord record_;  // without its draws: those are packed in draws_

@@ -80,14 +80,14 @@ void GameGUIController::Start() {
   GameManager& gm = GameManager::Instance(world());
   if (gm.mode == MyGameMode::Arrow)
     for (const auto& arrow : boardArrows) setActive(arrow, true);
+  colourSeats();
+  referee_.begin(world());
   // A refereed match's ready event carries this device's client seed: the server's dice are
   // drawn from it and its own seed together.
-  referee_.begin(world());
   if (referee_.refereed())
     raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), referee_.clientSeed());
   else
     raiseMatchEvent(world(), code(NetEventCode::ReadyToPlay), std::int32_t{0});
-  colourSeats();
   takeStake();
   currentPlayerIndex = 0;
   if (auto* shared = StaticGameVariablesController::find(world())) emojiSprites = shared->emoji;
@@ -149,8 +149,10 @@ void GameGUIController::colourSeats() {
 void GameGUIController::takeStake() {
   GameManager& gm = GameManager::Instance(world());
   MyPlayerData& mine = gm.myPlayerData;
-  mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() - gm.payoutCoins)},
-                       {MyPlayerData::GamesPlayedKey, std::to_string(mine.GetPlayedGamesCount() + 1)}});
+  // A refereed match's stake and game count are the server's books (StakeBooked tells them).
+  if (!referee_.refereed())
+    mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() - gm.payoutCoins)},
+                         {MyPlayerData::GamesPlayedKey, std::to_string(mine.GetPlayedGamesCount() + 1)}});
   // The wallet is told here, where the stake is taken, once per match whatever way it began.
   int mode = gm.gamemode;
   if (mode != 2 && mode != 4 && mode != 5)

@@ -254,6 +254,8 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void onRefereeEvent(int eventcode, const std::string* text, int senderid);
   // The turn's end this device sends for its own player: with the state hash when refereed.
   EventContent turnEndContent();
+  // A member left: the new master asks for the roll of a computer seat waiting for one.
+  void takeOverComputerRoll();
   // Shows the dice verdict on the results window once both are there.
   void showDiceVerdict();
   RefereeLink referee_;

@@ -55,6 +55,9 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
       if (currentPlayerIndex == myIndex) SendFinishTurn();
     }
     MyPlayerData& mine = gm.myPlayerData;
+    // A refereed match's prize and win are the server's books (PrizeBooked tells them): the
+    // device credits nothing of its own, which could only come before or after them.
+    const bool booked = referee_.refereed();
     if (place == 1) {
       if (AudioSource* sound = WinSound.get()) sound->Play();
       UserData changes{{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + firstPlacePrize)},
@@ -71,12 +74,13 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
           break;
         case MyGameType::Private: break;  // a private match counts no win
       }
-      mine.UpdateUserData(changes);
+      if (!booked) mine.UpdateUserData(changes);
       creditedPrize_ = firstPlacePrize;
     } else if (place == 2) {
       creditedPrize_ = secondPlacePrize;
-      mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + secondPlacePrize)},
-                           {MyPlayerData::TotalEarningsKey, std::to_string(mine.GetTotalEarnings() + secondPlacePrize)}});
+      if (!booked)
+        mine.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(mine.GetCoins() + secondPlacePrize)},
+                             {MyPlayerData::TotalEarningsKey, std::to_string(mine.GetTotalEarnings() + secondPlacePrize)}});
     }
   } else if (player.isBot && index == currentPlayerIndex) {
     // A computer seat that finished ends its own turn, on every device alike. A human who

@@ -327,8 +327,21 @@ void GameGUIController::apply(int playerIndex, const SeatEvent& event) {
       waiting_[static_cast<std::size_t>(playerIndex)].clear();
       std::erase_if(arrivals_, [playerIndex](const auto& entry) { return entry.first == playerIndex; });
       CheckPlayersIfShouldFinishGame();
+      takeOverComputerRoll();
       return;
   }
+}
+
+void GameGUIController::takeOverComputerRoll() {
+  // The master who left may have been about to ask for a computer seat's roll: the device that
+  // is master now asks, when that seat waits for one here (a roll already on its way is
+  // refused to this device alone, which is harmless).
+  if (!referee_.refereed() || FinishWindowActive || !AllPlayersReady || playerObjects.empty()) return;
+  const PlayerObject& current = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+  const LudoGameController* ludo = board();
+  if (!current.isBot || !ludo || ludo->computerMoveDue()) return;
+  if (ludo->boardState().awaiting != rules::Awaiting::Roll) return;
+  requestRoll();  // asks only when this device is the master
 }
 
 // ---------------------------------------------------------------- chat and friends

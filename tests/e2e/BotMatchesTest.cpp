@@ -97,6 +97,7 @@ TEST_F(BotMatches, BotsOfOneStakeMeetAndBotsOfAnotherStakeNever) {
   EXPECT_EQ(players(a), players(b));
   EXPECT_EQ(computers(a), 0);
   EXPECT_EQ(a["order"], b["order"]) << "both devices saw the same finishing order";
+  for (const auto* match : {&a, &b, &c}) EXPECT_EQ((*match)["dice"], "Dice verified");
   EXPECT_NE(c["room"], a["room"]);
   EXPECT_EQ(computers(c), 1);
   const auto ab = players(a);
@@ -142,9 +143,9 @@ TEST_F(BotMatches, TwoBotsOfAFourPlayerRoomHoldTheSameComputers) {
   EXPECT_EQ(a["room"], b["room"]);
   EXPECT_EQ(players(a), players(b)) << "the same seats, computer ids included, in the same order";
   EXPECT_EQ(computers(a), 2);
-  const auto movesA = valuesAfter(first.log(), "Computer moves "), movesB = valuesAfter(second.log(), "Computer moves ");
-  ASSERT_EQ(movesA.size(), 1u);
-  EXPECT_EQ(movesA, movesB) << "the same dice values and delays";
+  // The server rolled for everyone, the computers included, and both checked every roll.
+  EXPECT_EQ(a["dice"], "Dice verified");
+  EXPECT_EQ(b["dice"], "Dice verified");
   EXPECT_EQ(a["order"], b["order"]);
 }
 
@@ -154,10 +155,15 @@ TEST_F(BotMatches, AGuestKeepsHisAccountAndItsCoinsOnHisProfile) {
   const std::string first = account(once);
   ASSERT_FALSE(first.empty());
   ASSERT_EQ(once.matches().size(), 1u);
-  // The coins are the server's: a match it did not referee books no stake and no prize, so a
-  // later login reads what the server holds, not what the device showed after the match.
-  const int coins = once.matches()[0]["coinsBefore"];
-  EXPECT_EQ(once.matches()[0]["coinsBefore"], 5000);
+  // The coins are the server's: it took the stake and paid the prize by its own finishing
+  // order, in which the computer keeps its place (second behind it is no win), and a later
+  // login reads what the server holds.
+  auto played = once.matches()[0];  // a copy: the list is read from the file each time
+  EXPECT_EQ(played["coinsBefore"], 5000);
+  const int stake = played["stake"];
+  const bool won = played["order"][0] == account(once);
+  EXPECT_EQ(played["coinsAfter"], 5000 + (won ? stake : -stake)) << played.dump();
+  const int coins = played["coinsAfter"];
   BotRun& again = bot("phone", {"--variant", "Quick"});
   finished(again);
   EXPECT_EQ(account(again), first);

@@ -147,6 +147,7 @@ class Flow {
   World* world_ = nullptr;
   std::string stage_ = "login";
   double nextAction_ = 0;
+  double resultsAt_ = 0;  // when the results window was first looked at
   double stageSince_ = 0;
   bool failed_ = false;
   bool done_ = false;
@@ -422,6 +423,7 @@ bool Flow::steer(WindowProbe& probe) {
     if (match->FinishWindowActive) {
       stage_ = "results";
       nextAction_ = probe.seconds() + 1.0;
+      resultsAt_ = nextAction_;
       return true;
     }
     playMatch(probe, *match);
@@ -438,7 +440,16 @@ bool Flow::steer(WindowProbe& probe) {
     }
     check(!adClosed_, "results: no interstitial after the session's first match");
     GameGUIController* match = findMatchController(world);
+    // The server's matches are refereed: the dice line comes with the seed it reveals at the end.
+    const bool refereed = match && match->refereeLink().refereed();
+    if (refereed && !match->refereeLink().verdictLine() && probe.seconds() < resultsAt_ + 10.0) return true;
     const std::string path = snap(probe, "results");
+    if (refereed) {
+      GameObject* line = world.find("DiceLine");
+      const std::string dice = line && line->activeInHierarchy() ? line->GetComponent<Text>()->text : std::string("(none)");
+      check(dice == "Dice verified", "results: the dice were checked against the server's seed (\"" + dice + "\")");
+    }
+    check(scenario_ == "offline" || scenario_ == "passplay" || refereed, "results: an online match is refereed");
     check(match && shown("GameFinishWindow"), "results: the window is shown");
     if (match) checkResultsWindow(*match);
     bool prizeShown = false;

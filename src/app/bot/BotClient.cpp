@@ -14,6 +14,7 @@
 #include "app/bot/BotPlayer.h"
 #include "app/bot/BotSocial.h"
 #include "app/device/GameDevice.h"
+#include "board/LudoGameController.h"
 #include "match/GameGUIController.h"
 #include "menus/ConnectionLostController.h"
 #include "menus/StartScriptController.h"
@@ -75,6 +76,7 @@ class Bot {
   void onMenuScene();
   void onMatchScene();
   void report(GameGUIController& match);
+  void drift(GameGUIController& match);
   double step() const;
   // Tells on standard error when the server cannot be reached, and gives up after the bound.
   void watchReachability(std::chrono::steady_clock::time_point now);
@@ -95,6 +97,7 @@ class Bot {
   ObjectHandle loginActedFor_, registeredFor_, menuActedFor_, matchSeenFor_, finishSeenFor_, reportedFor_;
   double finishSeen_ = 0.0;
   int lastTurn_ = -1;
+  int ownTurns_ = 0;
   double phaseStarted_ = 0.0;
   double matchStarted_ = 0.0;
   int coinsBefore_ = 0;
@@ -295,6 +298,7 @@ void Bot::onMatchScene() {
   if (!match->FinishWindowActive) {
     if (match->currentPlayerIndex != lastTurn_) {
       lastTurn_ = match->currentPlayerIndex;
+      if (lastTurn_ == match->myIndex && ++ownTurns_ == options_.driftAtTurn) drift(*match);
       phaseStarted_ = world.time();  // a match that moves on is no hang, however long it runs
     }
     hands_.play(world, *match);
@@ -318,6 +322,22 @@ void Bot::onMatchScene() {
   // The interstitial over the results is closed first, as a player closes it.
   if (GameObject* closeAd = world.find("CloseAdButton")) tap(world, closeAd);
   if (GameObject* window = match->GameFinishWindow.get()) tap(world, window->findDescendant("LeaveButton"));
+}
+
+// The device's copy of the board goes wrong, as a fault or a lost message would make it: a
+// pawn of its own in the yard stands on its start cell (else its first pawn goes back to the
+// yard). The server's referee resyncs it at its turn's end.
+void Bot::drift(GameGUIController& match) {
+  LudoGameController* board = match.board();
+  if (!board) return;
+  const rules::SeatState& seat = board->boardState().seats[static_cast<std::size_t>(match.myIndex)];
+  int pawn = 0;
+  while (pawn < rules::kPawns && seat.pawns[static_cast<std::size_t>(pawn)].position != rules::kYard) ++pawn;
+  if (pawn < rules::kPawns)
+    board->placePawn(match.myIndex, pawn, 0);
+  else
+    board->placePawn(match.myIndex, 0, rules::kYard);
+  world_->log().write("Drifted: pawn " + std::to_string(pawn % rules::kPawns) + " moved on this device only");
 }
 
 void Bot::report(GameGUIController& match) {

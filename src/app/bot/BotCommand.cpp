@@ -42,6 +42,8 @@ int runBotCommand(int argc, char** argv) {
   app.add_flag("--befriend", options.befriend, "Ask the human opponents of a match for friendship");
   app.add_flag("--befriend-menu", options.befriendMenu, "Ask the room's other player for friendship through the match's menu");
   app.add_flag("--accept-friends", options.acceptFriends, "Accept friend requests in a match");
+  app.add_option("--drift-at-turn", options.driftAtTurn,
+                 "A test of a refereed match's resync: at its own N-th turn the device's copy of the board goes wrong");
   app.add_option("--stay", options.staySeconds, "Play no match: stay this many seconds in the menu with the friends menu open");
   app.add_option("--name", options.name, "Set this name in the profile editor first");
   app.add_option("--avatar", options.avatar, "Choose this avatar (0, 1, ...) in the profile editor first");

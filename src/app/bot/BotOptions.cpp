@@ -42,6 +42,7 @@ std::optional<std::string> checkOptions(BotOptions& options, const std::string& 
   if (options.privatePlayers < 2 || options.privatePlayers > 4) return "--private-players must be from 2 to 4";
   if (!(options.staySeconds >= 0 && options.staySeconds <= 3600)) return "--stay must be from 0 to 3600 seconds";
   if (options.avatar < -1 || options.avatar > 99) return "--avatar must be from 0 to 99";
+  if (options.driftAtTurn < 0 || options.driftAtTurn > 1000) return "--drift-at-turn must be from 0 to 1000";
   for (const auto& name : options.switchOff)
     if (name != "Sounds" && name != "Vibrations" && name != "Notifications" && name != "FriendsRequests" && name != "PrivateRoomRequests")
       return "--switch-off takes Sounds, Vibrations, Notifications, FriendsRequests or PrivateRoomRequests, not \"" + name + "\"";

@@ -36,6 +36,7 @@ struct BotOptions {
   std::string socialUser;       // logs in with this social test user instead of as a guest
   std::string linkSocial;       // in the menu, links the account to this social test user
   bool switchUser = false;      // plays no match: switches user in the menu and ends on the login screen
+  int driftAtTurn = 0;          // > 0: a test of the resync: at its own n-th turn its board's copy goes wrong
 };
 
 // Checks what the parser took in; the first fault as a sentence, or nullopt.

@@ -59,6 +59,7 @@ bool EmbeddedServer::start(const std::filesystem::path& dataFolder, std::string&
   config.ioThreads = 1;
   config.workerThreads = 2;
   config.refereeMatches = true;  // the game asks the server to roll
+  config.refereeDrawHook = alterDraw;
   impl_->server = std::make_unique<server::net::Server>(config, impl_->backend.get(), impl_->tokens.get());
   if (!impl_->server->start(error)) return false;
   // The reference wallet keeps its tables in the same database file, on a port of its own.

@@ -66,8 +66,9 @@ class LiveServer {
   LiveServer() : folder_(std::filesystem::temp_directory_path() / ("quorvana-live-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(folder_ / "data");
     // The store stand-in signs receipts and video rewards: the coin packs and ads of the tests.
+    // The relay alone: these tests raise the game's codes as plain events, with no match.
     process_ = std::make_unique<ServerProcess>(QUORVANA_SERVER_BINARY, folder_ / "data",
-                                               std::vector<std::string>{"--store-standin"});
+                                               std::vector<std::string>{"--store-standin", "--no-referee"});
     port_ = process_->waitForPort();
   }
   ~LiveServer() {

@@ -21,10 +21,10 @@ struct DataFolder {
     std::ofstream(path / "server.conf") << config;
   }
   ~DataFolder() { std::filesystem::remove_all(path); }
-  ParseOutcome parse(Settings& settings, std::string& message) const {
+  ParseOutcome parse(Settings& settings, std::string& message, const char* flag = nullptr) const {
     const std::string data = "--data=" + path.string();
-    const char* argv[] = {"quorvana-server", data.c_str()};
-    return parseSettings(2, argv, settings, message);
+    const char* argv[] = {"quorvana-server", data.c_str(), flag};
+    return parseSettings(flag ? 3 : 2, argv, settings, message);
   }
 };
 
@@ -52,6 +52,23 @@ TEST(SettingsFile, ALineThatIsNoSettingIsRefusedWithItsNumber) {
   std::string message;
   EXPECT_EQ(data.parse(settings, message), ParseOutcome::Error);
   EXPECT_NE(message.find("server.conf:2: expected name = value"), std::string::npos) << message;
+}
+
+TEST(SettingsFile, TheServerRefereesUnlessToldNotToInTheFileOrOnTheLine) {
+  struct Case {
+    const char* file;
+    const char* flag;
+    bool refereed;
+  };
+  const Case cases[] = {{"", nullptr, true}, {"", "--no-referee", false}, {"referee = false\n", nullptr, false},
+                        {"referee = false\n", "--referee", true}};
+  for (const Case& c : cases) {
+    const DataFolder data(c.file);
+    Settings settings;
+    std::string message;
+    ASSERT_EQ(data.parse(settings, message, c.flag), ParseOutcome::Run) << message;
+    EXPECT_EQ(settings.net.refereeMatches, c.refereed) << c.file << " " << (c.flag ? c.flag : "");
+  }
 }
 
 }  // namespace

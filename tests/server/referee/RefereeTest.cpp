@@ -75,6 +75,19 @@ TEST(RefereeTest, WholeMatchesOverADelayingNetworkEndAlikeEverywhereWithVerified
   }
 }
 
+// Seats that finish before their devices' hand-overs arrive (a slow link), even after the
+// match ended: each late hand-over is an honest device's, relayed or let go, never refused.
+// This network once ended a Quick match on a hand-over refused as "not started".
+TEST(RefereeTest, LateHandOversOfFinishedSeatsAreNoFault) {
+  RefereeTable table(4, 0, "Quick", 294006);
+  table.start();
+  table.runUntil([&] { return table.referee().drawCount() >= 30; });
+  table.hold(1, 4000);
+  table.run();
+  expectAgreement(table, "Quick 4+0 net 294006");
+  for (int i = 0; i < table.devices(); ++i) EXPECT_TRUE(table.device(i).refusals.empty()) << "device " << i << " refused " << table.device(i).refusals.front();
+}
+
 TEST(RefereeTest, AServerThatAltersOneRollIsReportedWithThatRoll) {
   RefereeTable table(2, 2, "Classic", 7);
   table.referee().setDrawHook([](std::uint64_t n, int faces, int value) { return n == 9 ? value % faces + 1 : value; });

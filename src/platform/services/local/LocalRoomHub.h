@@ -5,6 +5,10 @@
 // RoomService; what the room logic sends to a device lands in that client's inbox and is handed
 // to its world at the world's next frame (see LocalRoomClient for holding and delaying it).
 //
+// Its rooms are not refereed: they serve offline play (a table against computers, pass-and-
+// play) and tests of the devices' own rules, where nothing is at stake, so their devices draw
+// their own dice (RoomService::serverRollsDice is false) and trust each other's events.
+//
 // Single-threaded: every call, and every world it serves, runs on one thread.
 #include <map>
 #include <memory>
