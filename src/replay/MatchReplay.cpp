@@ -25,15 +25,12 @@ void settlePlaces(MatchReplay& replay, std::int64_t firstPrize, std::int64_t sec
     seat.place = 0;
     seat.prize = 0;
   }
-  int paid = 0;
   for (std::size_t rank = 0; rank < replay.order.size(); ++rank) {
     const int s = replay.order[rank];
     if (s < 0 || s >= static_cast<int>(replay.seats.size())) continue;
     ReplaySeat& seat = replay.seats[static_cast<std::size_t>(s)];
     seat.place = static_cast<int>(rank) + 1;
-    if (seat.computer) continue;
-    seat.prize = paid == 0 ? firstPrize : paid == 1 ? secondPrize : 0;
-    ++paid;
+    if (!seat.computer) seat.prize = rank == 0 ? firstPrize : rank == 1 ? secondPrize : 0;
   }
 }
 

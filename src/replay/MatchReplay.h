@@ -57,8 +57,9 @@ struct MatchReplay {
 // The dice of the record as `quorvana verify` checks them: every roll and bonus, numbered.
 fairdice::MatchRecord diceRecord(const MatchReplay& replay);
 
-// Places and prizes from the finishing order: a seat's place is its rank in `order`, and the
-// prizes of the two paid places go to the first humans there (computers are never paid).
+// Places and prizes from the finishing order, as the books pay them: a seat's place is its
+// rank in `order`; the first place is paid `firstPrize`, the second `secondPrize`, and a
+// computer keeps its place but is never paid.
 void settlePlaces(MatchReplay& replay, std::int64_t firstPrize, std::int64_t secondPrize);
 
 const char* variantName(rules::Variant variant);

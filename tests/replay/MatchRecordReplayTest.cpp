@@ -130,5 +130,29 @@ TEST(MatchRecordReplayTest, ADamagedRecordIsRefusedWithOneLineNamingTheFault) {
   }
 }
 
+TEST(MatchRecordReplayTest, PlacesAndPrizesFollowTheFinishingOrderAsTheBooksPayThem) {
+  struct Case {
+    std::vector<int> order;
+    std::vector<int> places;
+    std::vector<std::int64_t> prizes;
+  };
+  // Seats: 0 and 2 humans, 1 a computer, 3 a human who left.
+  const Case cases[] = {
+      {{0, 1, 2}, {1, 2, 3, 0}, {1500, 0, 0, 0}},  // a computer second is not paid
+      {{1, 2, 0}, {3, 1, 2, 0}, {0, 0, 500, 0}},   // second behind a computer: the second prize
+      {{2, 0}, {2, 0, 1, 0}, {500, 0, 1500, 0}},
+  };
+  for (const Case& c : cases) {
+    MatchReplay record;
+    record.seats = {{"ann", false, 0, 9, 9}, {"_BOT1", true, 1, 9, 9}, {"bob", false, 2, 9, 9}, {"cid", false, 3, 9, 9}};
+    record.order = c.order;
+    settlePlaces(record, 1500, 500);
+    for (std::size_t s = 0; s < 4; ++s) {
+      EXPECT_EQ(record.seats[s].place, c.places[s]) << "seat " << s;
+      EXPECT_EQ(record.seats[s].prize, c.prizes[s]) << "seat " << s;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvana::replay
