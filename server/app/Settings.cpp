@@ -133,7 +133,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   net.refereeMatches = true;  // --no-referee turns it off
   long long requestMs = net.requestTimeout.count(), handshakeMs = net.handshakeTimeout.count(),
             authMs = net.authTimeout.count(), idleMs = net.idleTimeout.count(), closeMs = net.closeTimeout.count(),
-            lobbyMs = net.lobbyInterval.count(), shutdownMs = net.shutdownTimeout.count();
+            lobbyMs = net.lobbyInterval.count(), shutdownMs = net.shutdownTimeout.count(), watchMs = net.watchDelay.count();
   long long turnRingMs = net.turnRing.count(), seatHoldMs = net.seatHold.count(), autoStepMs = net.autoStep.count();
   std::string dataDir = settings.dataDir.string(), tokenKeyFile;
 
@@ -184,6 +184,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
       ->check(CLI::Range(20, 3600000));
   add("close-timeout-ms", closeMs, "a close that cannot get out is cut off after this")->check(CLI::Range(10, 3600000));
   add("lobby-interval-ms", lobbyMs, "room list updates are sent this often")->check(CLI::Range(10, 60000));
+  add("watch-delay-ms", watchMs, "how far behind a match its spectators see it")->check(CLI::Range(0, 600000));
   add("shutdown-timeout-ms", shutdownMs, "longest clean shutdown on SIGINT/SIGTERM")->check(CLI::Range(0, 3600000));
   add("lobby", settings.lobbyUrl, "lobby and room directory: memory: (this process) or redis://[[USER]:PASSWORD@]HOST[:PORT][/DB] shared by several nodes (no TLS)");
   add("public-url", settings.publicUrl, "with a shared lobby: this node's address for clients, ws://HOST:PORT or wss://HOST:PORT (default from --listen)");
@@ -268,6 +269,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   net.idleTimeout = std::chrono::milliseconds(idleMs);
   net.closeTimeout = std::chrono::milliseconds(closeMs);
   net.lobbyInterval = std::chrono::milliseconds(lobbyMs);
+  net.watchDelay = std::chrono::milliseconds(watchMs);
   net.shutdownTimeout = std::chrono::milliseconds(shutdownMs);
   net.turnRing = std::chrono::milliseconds(turnRingMs);
   net.seatHold = std::chrono::milliseconds(seatHoldMs);

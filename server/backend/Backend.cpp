@@ -10,7 +10,8 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
       accounts_(*parts_),
       playerData_(*parts_),
       purchases_(*parts_),
-      rewards_(*parts_) {
+      rewards_(*parts_),
+      records_(parts_->matchRecords.get(), *parts_->store) {
   const auto open = [](auto* endpoints, auto method) {
     return Route{false, [endpoints, method](const BackendCall& call) { return (endpoints->*method)(call); }};
   };
@@ -48,6 +49,10 @@ Backend::Backend(std::unique_ptr<BackendParts> parts)
       {"/backend/rewards/share", session(&rewards_, &RewardEndpoints::shareReward)},
       {"/backend/rewards/link", session(&rewards_, &RewardEndpoints::linkBonus)},
       {"/backend/ads/standin/reward", session(&rewards_, &RewardEndpoints::standInVideoReward)},
+      {"/backend/matches/list", session(&records_, &records::RecordEndpoints::list)},
+      {"/backend/matches/record", session(&records_, &records::RecordEndpoints::record)},
+      {"/backend/matches/share", session(&records_, &records::RecordEndpoints::share)},
+      {"/backend/matches/shared", session(&records_, &records::RecordEndpoints::shared)},
   };
 }
 

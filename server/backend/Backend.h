@@ -12,6 +12,7 @@
 #include "server/backend/PlayerDataEndpoints.h"
 #include "server/backend/RewardEndpoints.h"
 #include "server/purchases/PurchaseEndpoints.h"
+#include "server/records/RecordEndpoints.h"
 
 namespace quorvana::server {
 
@@ -23,6 +24,7 @@ class Backend final : public BackendApi {
   std::optional<std::int64_t> tokenGeneration(const std::string& accountId) override;
   bool hashesPassword(const std::string& path) const override;
   MatchBooks* matchBooks() override { return parts_->matchBooks.get(); }
+  records::MatchRecords* matchRecords() override { return parts_->matchRecords.get(); }
 
  private:
   struct Route {
@@ -37,6 +39,7 @@ class Backend final : public BackendApi {
   PlayerDataEndpoints playerData_;
   PurchaseEndpoints purchases_;
   RewardEndpoints rewards_;
+  records::RecordEndpoints records_;
   std::map<std::string, Route, std::less<>> routes_;
 };
 

@@ -16,6 +16,9 @@
 namespace quorvana::server {
 
 class MatchBooks;
+namespace records {
+class MatchRecords;
+}
 
 // The backend and the social stand-in behind one entry point. handle() may block (password
 // hashing, database), is thread-safe, and must be called off the I/O threads.
@@ -33,6 +36,9 @@ class BackendApi {
   // The books of refereed matches (stakes, prizes, returns), for the server's referee; null for
   // a backend that keeps no accounts. Thread-safe, blocking: call it off the I/O threads.
   virtual MatchBooks* matchBooks() { return nullptr; }
+  // Where the referee's finished matches are kept and served from; null for a backend that
+  // keeps none. Thread-safe, blocking: call it off the I/O threads.
+  virtual records::MatchRecords* matchRecords() { return nullptr; }
   // The server went quiet after connections left: what is cached of their accounts may go
   // (and its memory back). Thread-safe.
   virtual void releaseIdleMemory() {}

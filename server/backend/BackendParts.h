@@ -17,6 +17,7 @@
 #include "server/common/SocialNetwork.h"
 #include "server/backend/TokenGenerations.h"
 #include "server/backend/TurnsPerKey.h"
+#include "server/records/MatchRecords.h"
 #include "server/store/Store.h"
 
 namespace quorvana::server {
@@ -69,6 +70,8 @@ struct BackendParts {
   std::unique_ptr<ServiceTokens> adRewards;
   std::int64_t videoReward = 100;  // coins for one rewarded video
   std::unique_ptr<MatchBooks> matchBooks;
+  // The records of refereed matches (replays, history, face counts); null: none are kept.
+  std::unique_ptr<records::MatchRecords> matchRecords;
 };
 
 // One call as an endpoint sees it: the request, its parsed body and, for calls that need a

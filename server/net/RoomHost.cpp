@@ -115,6 +115,7 @@ std::shared_ptr<RoomHost> RoomHosts::build(EventLoop& creators, const std::strin
   host->turnRing = turnRing_;
   host->seatHold = seatHold_;
   host->autoStep = autoStep_;
+  host->records = refereed_ ? records_ : nullptr;
   host->drawHook = drawHook_;
   rooms_[RoomKey{version, name}] = host;
   metrics_.setRooms(static_cast<std::int64_t>(rooms_.size()));
@@ -135,6 +136,14 @@ std::shared_ptr<RoomHost> RoomHosts::find(const std::string& version, const std:
   std::lock_guard lock(mutex_);
   auto it = rooms_.find(RoomKey{version, name});
   return it == rooms_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<RoomHost>> RoomHosts::all(const std::string& version) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<RoomHost>> hosts;
+  for (const auto& [key, host] : rooms_)
+    if (key.first == version) hosts.push_back(host);
+  return hosts;
 }
 
 std::shared_ptr<RoomHost> RoomHosts::promiseSeat(EventLoop& loop, const std::string& version,

@@ -23,9 +23,14 @@ namespace quorvana::server::net {
 
 struct RoomReferee;  // RoomReferee.h
 class MatchBookingDesk;  // MatchBooking.h
-class RoomHosts;
+class RoomHosts;       // below
+class MatchRecordDesk;   // MatchRecording.h
 struct RoomRefereeDeleter {
   void operator()(RoomReferee* referee) const;
+};
+struct MatchWatch;  // MatchWatching.cpp
+struct MatchWatchDeleter {
+  void operator()(MatchWatch* watch) const;
 };
 
 struct RoomHost {
@@ -46,6 +51,8 @@ struct RoomHost {
   std::chrono::milliseconds turnRing{20000};  // a refereed turn step's ring
   std::chrono::milliseconds seatHold{60000};  // a dropped player's seat is held this long
   std::chrono::milliseconds autoStep{1500};   // the pace of a turn the server plays
+  MatchRecordDesk* records = nullptr;  // refereed matches' records are kept here
+  std::unique_ptr<MatchWatch, MatchWatchDeleter> watch;  // the spectators of its match, once one came
   std::function<int(std::uint64_t, int, int)> drawHook;  // a test's dishonest referee (ServerConfig)
 
   std::shared_ptr<Connection> member(rooms::PeerId peer) const;
@@ -94,6 +101,10 @@ class RoomHosts {
   void listHeldSeats(const std::string& version, const std::string& room, const std::vector<std::string>& accounts);
   // The room that holds a seat for `account`; empty when none.
   std::string heldSeatOf(const std::string& version, const std::string& account);
+
+
+  // Refereed rooms built from now on keep their matches' records there.
+  void recordMatches(MatchRecordDesk* records) { records_ = records; }
   // A test's dishonest referee for rooms built from now on (ServerConfig::refereeDrawHook).
   void alterDraws(std::function<int(std::uint64_t, int, int)> hook) { drawHook_ = std::move(hook); }
 
@@ -102,6 +113,8 @@ class RoomHosts {
   std::shared_ptr<RoomHost> create(EventLoop& loop, const std::string& version, const std::string& name,
                                    const rooms::RoomOptions& options);
   std::shared_ptr<RoomHost> find(const std::string& version, const std::string& name);
+  // Every room of an app version (a spectator's search for a player's match).
+  std::vector<std::shared_ptr<RoomHost>> all(const std::string& version);
 
   // Promises a seat (Lobby::promiseSeat) and finds its room, building it as create does when the
   // lobby claimed a new one. The lock is held around both, so a room the lobby lists as
@@ -137,6 +150,7 @@ class RoomHosts {
   std::vector<EventLoop*> loops_;     // set once, before the first session
   bool refereed_ = false;             // set once, before the first session
   MatchBookingDesk* books_ = nullptr;  // set once, before the first session
+  MatchRecordDesk* records_ = nullptr;  // set once, before the first session
   std::function<int(std::uint64_t, int, int)> drawHook_;  // set once, before the first session
   std::map<const EventLoop*, std::size_t> roomsOn_;  // under the lock
   std::chrono::milliseconds turnRing_{20000}, seatHold_{60000}, autoStep_{1500};  // set once, before the first session

@@ -4,6 +4,7 @@
 
 #include "server/net/Log.h"
 #include "server/net/MatchBooking.h"
+#include "server/net/MatchRecording.h"
 #include "server/net/RoomRematch.h"
 #include "server/referee/MatchReferee.h"
 #include "server/referee/RefereeCodes.h"
@@ -95,6 +96,8 @@ std::vector<std::string> placesOrder(const referee::MatchReferee& match) {
   return order;
 }
 
+const referee::MatchReferee* refereeOf(const RoomHost& host) { return host.referee ? &host.referee->match : nullptr; }
+
 bool refereesCode(int code) {
   switch (code) {
     case referee::kDiceRoll:
@@ -139,6 +142,7 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, 
   }
   if (!host->referee) {
     host->referee.reset(new RoomReferee(*host));
+    if (host->records) recordMatchesOf(host->room, host->referee->match, *host->records);
     if (host->drawHook) host->referee->match.setDrawHook(host->drawHook);
   }
   if (code == kRematch) {

@@ -44,6 +44,8 @@ void refereeRejoined(const std::shared_ptr<RoomHost>& host, rooms::PeerId peer, 
 // The room was emptied and removed with its match's books open: while the server stops the
 // stakes go back, else the match is booked as it stands.
 void refereeRoomGone(RoomHost& host, Metrics& metrics);
+// The room's referee (null before its first game event), for the spectators. Loop only.
+const referee::MatchReferee* refereeOf(const RoomHost& host);
 // After `out` was delivered: closes devices past the refusal limit, lists the held seats, sets
 // the turn clock and removes an empty room whose match ended.
 void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics);

@@ -88,10 +88,15 @@ RoomsGateway::RoomsGateway(EventLoops& loops, const ServerConfig& config, Metric
     service_->books = std::make_unique<MatchBookingDesk>(*books);
     service_->hosts.bookMatches(service_->books.get());
   }
+  if (records::MatchRecords* kept = tokens.backend ? tokens.backend->matchRecords() : nullptr; kept && config.refereeMatches) {
+    service_->records = std::make_unique<MatchRecordDesk>(*kept);
+    service_->hosts.recordMatches(service_->records.get());
+  }
 }
 
 bool RoomsGateway::afterLoopsStopped(std::chrono::steady_clock::time_point deadline) {
   const bool booked = !service_->books || service_->books->drain(deadline);
+  if (service_->records) service_->records->drain(deadline);
   service_->hosts.releaseAll();
   return booked;
 }

@@ -12,6 +12,7 @@
 #include "server/net/Connection.h"
 #include "server/net/FailedJoinThrottle.h"
 #include "server/net/MatchBooking.h"
+#include "server/net/MatchRecording.h"
 #include "server/net/Metrics.h"
 #include "server/net/RoomHost.h"
 #include "server/net/ServerConfig.h"
@@ -36,6 +37,8 @@ struct RoomsService {
   RoomHosts hosts;
   // Refereed matches book their stakes and prizes here (when the server has books).
   std::unique_ptr<MatchBookingDesk> books;
+  // Refereed matches' records are kept here (when the backend keeps records).
+  std::unique_ptr<MatchRecordDesk> records;
 
   rooms::Lobby& lobby() { return hosts.lobby(); }
 

@@ -1,12 +1,14 @@
 #include "server/net/RoomsSession.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
 
 #include "server/net/JsonText.h"
 #include "server/net/Log.h"
+#include "server/net/MatchWatching.h"
 #include "server/net/RoomReferee.h"
 #include "server/net/RoomsWire.h"
 
@@ -42,6 +44,7 @@ void RoomsSession::onMessage(std::string_view text, Connection& connection) {
 
 void RoomsSession::onClosed() {
   closed_ = true;
+  stopWatchingMatch();
   leaveAll(/*dropped=*/true);
 }
 
@@ -100,6 +103,7 @@ bool RoomsSession::plainEvent(std::string_view line, Connection& connection) {
     refereePlainEvent(static_cast<int>(event.code), event.content);
     return true;
   }
+  if (room_->watch && isChatCode(static_cast<int>(event.code))) watchersChat(*room_, peer_, static_cast<int>(event.code), event.content);
   room_->relay(peer_, static_cast<int>(event.code), event.content, service_->metrics);
   service_->metrics.relayLatency().observe(room_->loop.sampledNow() - arrived_);
   return true;
@@ -169,6 +173,10 @@ void RoomsSession::handle(std::string_view line, Connection& connection) {
     findMatch();
   } else if (op == "rejoinMatch") {
     rejoinMatch(message);
+  } else if (op == "watchPlayer") {
+    watchPlayer(message);
+  } else if (op == "stopWatching") {
+    stopWatchingMatch();
   } else if (op == "auth") {
     badMessage(op, "already authenticated");
   } else {
@@ -229,6 +237,7 @@ void RoomsSession::flushEvents() {
       // Membership is checked by the room: a peer still joining or already gone is refused.
       if (host->room.raiseEvent(peer, event.code, event.content, out) != RoomError::None) continue;
       host->noteEvent(event.code);
+      if (host->watch && isChatCode(event.code)) watchersChat(*host, peer, event.code, event.content);
     }
     host->deliver(out, service->metrics);
     afterReferee(host, service->metrics);
@@ -513,6 +522,60 @@ void RoomsSession::setProperties(const json& message) {
     host->deliver(out, service->metrics);
     service->hosts.afterChange(*host);
   });
+}
+
+void RoomsSession::watchPlayer(const json& message) {
+  static constexpr std::string_view op = "watchPlayer";
+  auto it = message.find("account");
+  if (it == message.end() || !it->is_string() || it->get_ref<const std::string&>().empty() ||
+      it->get_ref<const std::string&>().size() > service_->limits.maxNameBytes)
+    return badMessage(op, "watchPlayer needs the text account");
+  if (room_ || pending_) return refuse(op, RoomError::AlreadyInRoom);
+  stopWatchingMatch();
+  auto connection = this->connection();
+  if (!connection) return;
+  const auto refused = [](const std::shared_ptr<Connection>& c, const char* code, const char* reason) {
+    c->send(makeFrame(json{{"type", "error"}, {"op", op}, {"code", code}, {"reason", reason}}.dump()));
+  };
+  // Each room is asked on its own loop (only there may its members be read); one answers.
+  auto hosts = service_->hosts.all(identity_.appVersion);
+  if (hosts.empty()) return refused(connection, "NotPlaying", "that player is in no match of this server");
+  struct Search {
+    std::atomic<std::size_t> left;
+    std::atomic<bool> found{false};
+    explicit Search(std::size_t n) : left(n) {}
+  };
+  auto search = std::make_shared<Search>(hosts.size());
+  const std::string account = it->get<std::string>();
+  std::weak_ptr<RoomsSession> weakSelf = shared_from_this();
+  std::weak_ptr<Connection> weak = connection;
+  for (auto& host : hosts) {
+    runOn(host, [host, search, account, weak, weakSelf, refused, service = service_] {
+      auto watcher = weak.lock();
+      bool member = false;
+      for (rooms::PeerId peer : host->room.allPeers()) member = member || host->room.nameOf(peer) == account;
+      if (watcher && member && !host->gone && !search->found.exchange(true)) {
+        switch (watchMatch(host, watcher, service->config.watchDelay, service->metrics)) {
+          case WatchRefusal::None:
+            watcher->post([weakSelf, host] {
+              if (auto self = weakSelf.lock()) self->watched_ = host;
+            });
+            break;
+          case WatchRefusal::NoMatch: refused(watcher, "NotPlaying", "that player's match has not started or is over"); break;
+          case WatchRefusal::Private: refused(watcher, "NotWatchable", "that private match's host does not allow watching"); break;
+        }
+      }
+      if (--search->left == 0 && !search->found && watcher)
+        refused(watcher, "NotPlaying", "that player is in no match of this server");
+    });
+  }
+}
+
+void RoomsSession::stopWatchingMatch() {
+  auto host = watched_.lock();
+  watched_.reset();
+  if (!host) return;
+  runOn(host, [host, key = connection_.lock().get(), service = service_] { stopWatching(host, key, service->metrics); });
 }
 
 }  // namespace quorvana::server::net

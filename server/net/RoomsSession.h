@@ -79,6 +79,9 @@ class RoomsSession : public std::enable_shared_from_this<RoomsSession> {
   // Takes a held seat back: the room's referee says whether this account may.
   void rejoinMatch(const nlohmann::json& message);
   void setProperties(const nlohmann::json& message);
+  // A spectator: the match a player plays in, a delay behind (MatchWatching.h).
+  void watchPlayer(const nlohmann::json& message);
+  void stopWatchingMatch();
 
   std::shared_ptr<RoomsService> service_;
   std::weak_ptr<Connection> connection_;
@@ -91,6 +94,7 @@ class RoomsSession : public std::enable_shared_from_this<RoomsSession> {
   bool pending_ = false;  // a create or join is on its way to a room's loop
   bool closed_ = false;
   std::shared_ptr<RoomHost> room_;
+  std::weak_ptr<RoomHost> watched_;  // the room whose match this connection watches
   std::vector<QueuedEvent> events_;
   std::chrono::steady_clock::time_point arrived_;  // of the message being handled
   SenderBudget budget_;

@@ -62,6 +62,8 @@ struct ServerConfig {
   std::chrono::milliseconds turnRing{20000};
   std::chrono::milliseconds seatHold{60000};
   std::chrono::milliseconds autoStep{1500};  // the pace of the steps the server plays for a seat
+  // How far behind a refereed match its spectators are (MatchWatching.h).
+  std::chrono::milliseconds watchDelay{10000};
   // A test's dishonest server: changes a drawn value (draw n, faces, value) before it is sent.
   // Empty in every server that plays for real; no setting or flag reaches it.
   std::function<int(std::uint64_t n, int faces, int value)> refereeDrawHook;

@@ -240,6 +240,13 @@ void MatchReferee::start(Room& room, PeerId sender, const std::string& seatList,
   record_.matchId = std::to_string(matches_);
   const fairdice::Digest digest = fairdice::commitment(seed_, record_.room, record_.matchId);
   record_.commitment = fairdice::toHex(digest.data(), digest.size());
+  replay_ = replay::MatchReplay{};
+  replay_.variant = setup.variant;
+  replay_.first = setup.first;
+  replay_.startedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  for (std::size_t s = 0; s < seats_.size(); ++s) replay_.seats.push_back({seats_[s].name, seats_[s].bot, setup.corners[s], 0, 0});
+  startedAt_ = now;
   room.setServiceProperties({{kCommitmentKey, record_.commitment}, {kMatchIdKey, record_.matchId}}, out);
   note("referee_match_started", {{"match", record_.matchId}, {"seats", joined(names, ',')},
                                  {"commitment", record_.commitment}, {"by", std::to_string(room.actorOf(sender))}});
@@ -336,6 +343,7 @@ void MatchReferee::draw(Room& room, int code, int faces, Outbox& out, Clock::tim
     note("referee_roll_not_taken", {{"seat", std::to_string(seat)}, {"value", std::to_string(value)}});
     return;
   }
+  logStep(faces == fairdice::kBonusFaces ? replay::StepKind::Bonus : replay::StepKind::Roll, seat, value, now);
   afterRoll(room, out, now);
 }
 
@@ -343,7 +351,8 @@ void MatchReferee::afterRoll(Room& room, Outbox& out, Clock::time_point now) {
   const int seat = machine_->turn();
   if (!seats_[static_cast<std::size_t>(seat)].bot) return awaitStep(room, out, now);
   // Every device makes the computer's choice alike; the referee makes it too.
-  if (machine_->awaiting() == rules::Awaiting::Move && machine_->move(seat, machine_->computerMove()).ok()) {
+  if (const int pawn = machine_->computerMove(); machine_->awaiting() == rules::Awaiting::Move && machine_->move(seat, pawn).ok()) {
+    logStep(replay::StepKind::Move, seat, pawn, now);
     return afterMove(room, seat, out, now);
   }
   pass(room, seat, rules::PassReason::TurnOver, out, now, /*announce=*/false);
@@ -361,6 +370,7 @@ void MatchReferee::pawnMove(Room& room, PeerId sender, const EventContent& conte
   if (machine_->awaiting() != rules::Awaiting::Move) return refuse(room, sender, kPawnMove, Refusal::MoveNotAwaited, out);
   if (value != machine_->state().roll) return refuse(room, sender, kPawnMove, Refusal::WrongValue, out);
   if (!machine_->move(seat, pawn).ok()) return refuse(room, sender, kPawnMove, Refusal::PawnMayNotMove, out);
+  logStep(replay::StepKind::Move, seat, pawn, now);
   relayFrom(room, sender, kPawnMove, content, out);
   afterMove(room, seat, out, now);
 }
@@ -421,11 +431,15 @@ void MatchReferee::turnEnd(Room& room, PeerId sender, const EventContent& conten
 
 void MatchReferee::pass(Room& room, int seat, rules::PassReason reason, Outbox& out, Clock::time_point now, bool announce) {
   auto answer = machine_->pass(seat, reason);
-  if (!answer.ok() && reason == rules::PassReason::TurnOver) answer = machine_->pass(seat, rules::PassReason::RingRanOut);
+  if (!answer.ok() && reason == rules::PassReason::TurnOver) {
+    reason = rules::PassReason::RingRanOut;
+    answer = machine_->pass(seat, reason);
+  }
   if (!answer.ok()) {
     note("referee_pass_refused", {{"seat", std::to_string(seat)}, {"why", std::string(answer.why())}});
     return;
   }
+  logStep(replay::StepKind::Pass, seat, static_cast<int>(reason), now);
   if (announce) {
     note("referee_turn_passed", {{"seat", std::to_string(seat)}, {"why", "the server played it"}});
     sendAll(room, kNextPlayerTurn, std::int32_t{seat}, out);
@@ -442,6 +456,23 @@ void MatchReferee::endMatch(Room& room, Outbox& out) {
   for (int seat : machine_->finishedOrder()) order += (order.empty() ? "" : ",") + seats_[static_cast<std::size_t>(seat)].name;
   note("referee_match_ended", {{"match", record_.matchId}, {"order", order}, {"draws", std::to_string(draws_.size())},
                                {"seed", record_.seed}});
+  if (!recorder_) return;
+  // A copy: spectators are still shown the last steps (progress()).
+  replay::MatchReplay finished = replay_;
+  finished.room = record_.room;
+  finished.matchId = record_.matchId;
+  finished.commitment = record_.commitment;
+  finished.seed = record_.seed;
+  finished.clientSeeds = record_.clientSeeds;
+  finished.order = machine_->finishedOrder();
+  replay::settlePlaces(finished, 0, 0);
+  recorder_(std::move(finished));
+}
+
+void MatchReferee::logStep(replay::StepKind kind, int seat, int value, Clock::time_point now) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - startedAt_).count();
+  const auto at = static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, UINT32_MAX) / replay::kStepTimeUnitMs * replay::kStepTimeUnitMs);
+  replay_.steps.push_back(replay::Step{kind, static_cast<std::uint8_t>(seat), static_cast<std::uint8_t>(value), at});
 }
 
 void MatchReferee::onLeft(Room& room, PeerId peer, Outbox& out, Clock::time_point now) {
@@ -481,6 +512,7 @@ fairdice::MatchRecord MatchReferee::record() const {
 
 std::size_t MatchReferee::heldBytes() const {
   std::size_t bytes = seats_.capacity() * sizeof(Seat) + draws_.capacity() +
+                      replay_.steps.capacity() * sizeof(replay::Step) + replay_.seats.capacity() * sizeof(replay::ReplaySeat) +
                       record_.clientSeeds.capacity() * (sizeof(std::string) + fairdice::kClientSeedDigits + 1) +
                       refusals_.size() * 48 + chat_.capacity() * sizeof(ChatLine) +
                       closedForRefusals_.capacity() * sizeof(PeerId);

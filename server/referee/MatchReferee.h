@@ -19,6 +19,8 @@
 #include "rules/MatchMachine.h"
 #include "fairdice/DiceStream.h"
 #include "fairdice/MatchRecord.h"
+#include "replay/MatchReplay.h"
+#include "replay/ReplayCodec.h"
 #include "server/rooms/Room.h"
 
 namespace quorvana::server::referee {
@@ -60,6 +62,9 @@ class MatchReferee {
   using Log = std::function<void(const std::string& event, const std::vector<std::pair<std::string, std::string>>& fields)>;
   // Test seam for a dishonest server: may change a drawn value before it is sent.
   using DrawHook = std::function<int(std::uint64_t n, int faces, int value)>;
+  // Where a finished match goes: its whole record (set-up, dice, every step with its time,
+  // finishing order and places; stake and prizes are the host's to fill), once per match.
+  using Recorder = std::function<void(replay::MatchReplay record)>;
 
   explicit MatchReferee(RefereeSettings settings = {}, Log log = {});
 
@@ -116,6 +121,11 @@ class MatchReferee {
   fairdice::MatchRecord record() const;
   std::size_t drawCount() const { return draws_.size(); }
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
+  void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
+  // The running (or last) match's set-up and steps so far, without its dice's seeds: what a
+  // spectator is shown. The steps' times count from startedAt().
+  const replay::MatchReplay& progress() const { return replay_; }
+  Clock::time_point startedAt() const { return startedAt_; }
   // Bytes this referee holds beyond its own object (for the memory figure of a match).
   std::size_t heldBytes() const;
 
@@ -181,10 +191,13 @@ class MatchReferee {
   // A checked event of `sender`, to the others as the room would relay it.
   void relayFrom(rooms::Room& room, rooms::PeerId sender, int code, rooms::EventContent content, rooms::Outbox& out);
   void note(const std::string& event, std::vector<std::pair<std::string, std::string>> fields) const;
+  // A step the machine took, for the match's record.
+  void logStep(replay::StepKind kind, int seat, int value, Clock::time_point now);
 
   RefereeSettings settings_;
   Log log_;
   DrawHook drawHook_;
+  Recorder recorder_;
   int matches_ = 0;
   std::string room_;
   std::vector<Seat> seats_;
@@ -199,6 +212,9 @@ class MatchReferee {
   // One byte a draw (a match has a few hundred): value in bits 0-2, an Arrow bonus in bit 3,
   // the seat in bits 4-5; draw n is entry n - 1.
   std::vector<std::uint8_t> draws_;
+  // The running match's record without its dice (record_ and draws_ hold those).
+  replay::MatchReplay replay_;
+  Clock::time_point startedAt_{};
   std::optional<Clock::time_point> deadline_;
   std::map<rooms::PeerId, int> refusals_;
   std::vector<rooms::PeerId> toClose_;

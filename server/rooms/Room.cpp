@@ -31,8 +31,10 @@ bool validProperties(const Properties& properties, const RoomLimits& limits) {
 
 bool fixedPropertyKey(std::string_view key) {
   // m and pc carry the stake the room was advertised with, which the books charge; v and fp
-  // the rules and first player every member joined for; dc and mi the referee's.
-  return key == "m" || key == "pc" || key == "v" || key == "fp" || key == "dc" || key == "mi";
+  // the rules and first player every member joined for; dc and mi the referee's; sw whether
+  // friends may watch (the host's, at the room's creation) and wc how many watch (the server's).
+  return key == "m" || key == "pc" || key == "v" || key == "fp" || key == "dc" || key == "mi" || key == "sw" ||
+         key == "wc";
 }
 
 std::string_view errorCode(RoomError error) {

@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "server/backend/Backend.h"
@@ -75,6 +76,14 @@ std::unique_ptr<BackendApi> openBackend(const BackendSettings& settings, std::st
   if (!adSecret.empty()) parts->adRewards = std::make_unique<ServiceTokens>(adSecret);
   parts->videoReward = settings.videoReward;
   parts->matchBooks = std::make_unique<MatchBooks>(*parts->store, settings.nodeName);
+  // The records' tables live beside the store's, in the same database.
+  auto recordStore = records::RecordStore::open(settings.dbUrl.empty() ? "sqlite:" : settings.dbUrl, settings.dataDir, error,
+                                                std::max(1, settings.dbPoolSize / 4));
+  if (!recordStore) {
+    error = "match records: " + error;
+    return nullptr;
+  }
+  parts->matchRecords = std::make_unique<records::MatchRecords>(std::move(recordStore));
   // Matches this node booked and never finished (it died mid-match): their stakes go back now.
   try {
     if (const int returned = parts->matchBooks->recoverUnfinished(); returned > 0) {

@@ -12,6 +12,8 @@ namespace quorvana {
 void addSimCommand(CLI::App& app, int& exitCode);
 // `quorvana verify FILE`: the check of a match record's dice (docs/protocol.md).
 void addVerifyCommand(CLI::App& app, int& exitCode);
+// `quorvana replay SOURCE`: the replay viewer (docs/window.md).
+void addReplayCommand(CLI::App& app, int& exitCode);
 // `quorvana --headless`: a match of four computer players, printing its moves as lines.
 void addWatchOptions(CLI::App& app);
 int runWatch();

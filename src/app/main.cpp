@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   quorvana::addSimCommand(app, exitCode);
   quorvana::addVerifyCommand(app, exitCode);
+  quorvana::addReplayCommand(app, exitCode);
   // Listed for --help only: main hands `bot` over before parsing.
   app.add_subcommand("bot", "A headless client that logs in, matchmakes and plays (see quorvana bot --help)");
   quorvana::addWatchOptions(app);

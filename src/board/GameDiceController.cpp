@@ -86,6 +86,7 @@ void GameDiceController::RollDiceStart(int value) {
     return;
   }
   if (AudioSource* sound = rollSound.get()) sound->Play();
+  if (!bonusRoll_) ++faceCounts[static_cast<std::size_t>(value - 1)];
   steps = value;
   if (LudoGameController* ludo = board()) {
     rollTurn_ = ludo->currentTurn();
@@ -96,6 +97,12 @@ void GameDiceController::RollDiceStart(int value) {
     anim->SetActive(true);
     if (auto* animator = anim->GetComponent<Animator>()) animator->Play(kRollState);
   }
+}
+
+void GameDiceController::RollBonusStart(int bonus) {
+  bonusRoll_ = true;
+  RollDiceStart(bonus);
+  bonusRoll_ = false;
 }
 
 void GameDiceController::SetDiceValue() {

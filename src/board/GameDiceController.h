@@ -5,6 +5,7 @@
 // list); another device's roll is replayed from its DiceRoll event. Every roll plays the same animation; at its end the face shows and move selection
 // starts. The dice also carries its seat's turn cues: the shade while it may not be tapped,
 // the pointer while the local player may roll, vibration and a sound at the local turn.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,9 @@ class GameDiceController : public Cloneable<GameDiceController> {
   ObjectHandle notInteractable;
   int steps = 0;
   Ref<AudioSource> rollSound;  // the dice object's sound player
+  // How often this dice showed each face (entry v - 1: v) in the match, bonus rolls apart:
+  // what the match's dice panel shows.
+  std::array<int, 6> faceCounts{};
 
   void Awake() override;
   void Start() override;
@@ -48,6 +52,8 @@ class GameDiceController : public Cloneable<GameDiceController> {
   void RollDiceBot(int value);
   // Starts the roll animation that ends on `steps` (1-6; anything else is dropped).
   void RollDiceStart(int steps);
+  // The same for an Arrow bonus (1-5), which is no dice face of the seat's.
+  void RollBonusStart(int bonus);
   // End of the animation: shows the face and starts move selection on the device that plays
   // the seat.
   void SetDiceValue();
@@ -63,6 +69,7 @@ class GameDiceController : public Cloneable<GameDiceController> {
   LudoGameController* board();
   void setTappable(bool tappable);
   std::uint64_t rollTurn_ = 0;  // the turn in which the running roll started
+  bool bonusRoll_ = false;      // the running RollDiceStart plays an Arrow bonus
 };
 
 }  // namespace quorvana

@@ -103,7 +103,7 @@ void LudoGameController::playBonusWhenBothCame() {
   serverBonus_ = 0;
   landingArrived_ = false;
   if (PlayerObject* seat = currentSeat())
-    if (GameDiceController* seatDice = diceOf(*seat)) seatDice->RollDiceStart(bonus);
+    if (GameDiceController* seatDice = diceOf(*seat)) seatDice->RollBonusStart(bonus);
 }
 
 void LudoGameController::TurnStarted() {

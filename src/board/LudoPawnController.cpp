@@ -434,7 +434,7 @@ void LudoPawnController::playTurnStep(LudoGameController& board, const rules::Mo
       const int bonus = botTurn ? board.nextBotArrowBonus() : random().between(1, 5);
       if (board.listener) board.listener->arrowBonusDrawn(playerIndex, bonus, !botTurn);
       if (PlayerObject* seat = board.currentSeat())
-        if (GameDiceController* dice = board.diceOf(*seat)) dice->RollDiceStart(bonus);
+        if (GameDiceController* dice = board.diceOf(*seat)) dice->RollBonusStart(bonus);
     }
   }
   StartCoroutine(CheckTurnDelay(outcome.turnEndsIn));

@@ -51,6 +51,15 @@ void SettingsWindowController::Start() {
       if (stored.GetInt(s.key, 0) == 1) toggle->setIsOn(false);
     }
   World* home = &world();
+  if (Toggle* toggle = toggleOf(WatchingPrivate)) {
+    toggle->onValueChanged.clear();
+    toggle->setIsOn(stored.GetInt(StaticStrings::AllowWatchingKey, 0) == 1);
+    toggle->onValueChanged.push_back([home](bool on) {
+      Prefs& local = prefs(*home);
+      local.SetInt(StaticStrings::AllowWatchingKey, on ? 1 : 0);
+      local.Save();
+    });
+  }
   for (const Switch& s : switches)
     if (Toggle* toggle = toggleOf(s.handle)) {
       const std::string key = s.key;

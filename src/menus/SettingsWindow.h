@@ -9,6 +9,7 @@ class SettingsWindowController : public Component {
  public:
   // Objects carrying a Toggle.
   ObjectHandle Sounds, Vibrations, Notifications, FriendsRequests, PrivateRoomRequests;
+  ObjectHandle WatchingPrivate;  // friends may watch the private matches this device hosts (off unless chosen)
 
   void Start() override;
 };

@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/DeviceServices.h"
+#include "platform/services/Prefs.h"
 #include "state/Enums.h"
 #include "state/GameManager.h"
 #include "state/NetEventCode.h"
@@ -172,6 +173,8 @@ void OnlineManager::CreatePrivateRoom() {
   // The joiners play the host's rules: they read the variant from the lobby's list.
   options.customProperties["v"] = std::string(toString(gm.mode));
   options.lobbyKeys = {"pc", "v"};
+  // Friends may watch the match when the host chose so in the settings.
+  if (prefs(world()).GetInt(StaticStrings::AllowWatchingKey, 0) == 1) options.customProperties["sw"] = std::int32_t{1};
   RoomConnection* room = connection();
   if (!room || !room->createRoom(code, options)) log().write("Create room not possible now");
 }

@@ -72,6 +72,9 @@ struct StaticStrings {
   static constexpr const char* NotificationsKey = "EnableNotifications";
   static constexpr const char* FriendsRequestesKey = "EnableFriendsRequestes";
   static constexpr const char* PrivateRoomKey = "EnablePrivateRoomRequestes";
+  // 1: friends may watch the private matches this device hosts (rooms made with "sw" = 1); 0
+  // or absent: they may not. Not an "Enable" key: it holds what its name says.
+  static constexpr const char* AllowWatchingKey = "AllowWatching";
   static constexpr const char* PrefsPlayerRemovedAds = "UserRemovedAds";
 
   // ---- chat

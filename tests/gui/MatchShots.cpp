@@ -1,8 +1,10 @@
 // Writes the match screen's small menu for the docs, in a real window: a two-player match with
 // the MENU button tapped, the friend request to the opponent and LEAVE offered; with `results`,
 // the results window of a finished two-player match with the server's figures and REMATCH
-// offered, the opponent having asked already.
-// `match_shots OUTPUT.png [results]`, under a virtual display.
+// offered, the opponent having asked already; with `dice`, a four-player match a while in with
+// its DICE panel open; with `watching`, a match the server says two spectators watch.
+// `match_shots [results|dice|watching] OUTPUT.png` (the word may also follow the file), under a
+// virtual display.
 #include <cstdio>
 #include <string>
 
@@ -12,24 +14,33 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/sdl/SdlDriver.h"
+#include "platform/services/local/LocalRoomClient.h"
 #include "platform/ui/Button.h"
 #include "state/NetEventCode.h"
 #include "state/PlayerObject.h"
 
 int main(int argc, char** argv) {
   using namespace quorvana;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: match_shots OUTPUT.png\n");
+  std::string mode;
+  const char* output = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "results" || arg == "dice" || arg == "watching") mode = arg;
+    else output = argv[i];
+  }
+  if (!output) {
+    std::fprintf(stderr, "usage: match_shots [results|dice|watching] OUTPUT.png\n");
     return 2;
   }
-  const bool results = argc > 2 && std::string(argv[2]) == "results";
+  const bool results = mode == "results", dice = mode == "dice", watching = mode == "watching";
   LocalMatchOptions options;
   options.step = 1.0 / 60.0;
   if (results) options.mode = MyGameMode::Quick;
-  LocalMatch match({{false}, {false}}, options);
+  LocalMatch match(dice ? std::vector<MatchSeat>{{false}, {true}, {true}, {true}} : std::vector<MatchSeat>{{false}, {false}}, options);
   match.start();
   LocalMatch::Device& device = match.device(0);
   match.runUntil([&] { return match.controller(device) && match.controller(device)->setupDone(); }, 10);
+  const char* tapped = "MatchMenuButton";
   if (results) {
     // Both race a pawn home; each device taps its dice and its first highlighted pawn.
     match.placePawns(0, {50, -1, -1, -1});
@@ -62,12 +73,30 @@ int main(int argc, char** argv) {
     window->offerRematch(true);
     for (const auto& player : gui->playerObjects)
       if (player->id != LocalMatch::accountId(0, false)) window->rematchAnswer(player->name, true);
+    tapped = nullptr;
+  } else if (dice) {
+    // The human rolls and moves as he is asked, until the match is well on.
+    match.runUntil([&] {
+      if (LocalMatch::diceAwaitsTap(device)) LocalMatch::tapDice(device);
+      else if (auto lit = LocalMatch::highlightedPawns(device); !lit.empty()) LocalMatch::tapPawn(device, lit.front());
+      return match.time() > 150.0;
+    }, 200);
+    tapped = "DiceCountsButton";
+  } else if (watching) {
+    server::rooms::PropertiesChanged counted;
+    counted.properties["wc"] = std::int32_t{2};
+    device.room->enqueue(counted);
+    match.run(0.5);
+    tapped = nullptr;
+  } else {
+    match.placePawns(0, {3, 12, -1, -1});
+    match.placePawns(1, {20, 33, -1, -1});
   }
-  if (!results) {
+  if (tapped) {
     WorldScope scope(*device.world);
-    GameObject* menu = device.world->findEvenInactive("MatchMenuButton");
-    if (!menu || !menu->GetComponent<Button>()->click()) {
-      std::fprintf(stderr, "no menu button\n");
+    GameObject* button = device.world->findEvenInactive(tapped);
+    if (!button || !button->GetComponent<Button>()->click()) {
+      std::fprintf(stderr, "no %s\n", tapped);
       return 1;
     }
   }
@@ -75,7 +104,7 @@ int main(int argc, char** argv) {
   window.width = 405;
   window.height = 720;
   window.sound = false;
-  window.screenshot = argv[1];
+  window.screenshot = output;
   window.screenshotAfter = 1.0;
   window.quitAfter = 1.2;
   window.advance = [&](double) { match.step(); };

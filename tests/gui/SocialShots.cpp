@@ -1,7 +1,7 @@
 // Writes the friends screens' pictures for the docs: the menu world of a player with friends,
 // the login screen, the menu itself or one screen opened (the friends menu with presence, an invitation, the private room code
 // dialog, the profile editor, the settings), in a real window.
-// `social_shots login|menu|friends|invitation|code|profile|settings OUTPUT.png`, under a virtual display.
+// `social_shots login|menu|friends|invitation|code|profile|history|settings OUTPUT.png`, under a virtual display.
 #include <cstdio>
 #include <string>
 
@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "replay/MatchHistoryScreen.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
 #include "state/GameManager.h"
@@ -27,7 +28,7 @@
 int main(int argc, char** argv) {
   using namespace quorvana;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: social_shots login|menu|friends|invitation|code|profile|settings OUTPUT.png\n");
+    std::fprintf(stderr, "usage: social_shots login|menu|friends|invitation|code|profile|history|settings OUTPUT.png\n");
     return 2;
   }
   const std::string what = argv[1];
@@ -78,6 +79,22 @@ int main(int argc, char** argv) {
     world.findEvenInactive("CodeInputField")->GetComponent<Text>()->text = "4821397";
   } else if (what == "profile") {
     press("PlayerAvatar");
+  } else if (what == "history") {
+    press("PlayerAvatar");
+    press("MatchHistoryButton");
+    MatchHistory history;
+    const std::int64_t now = 1767600000;
+    const char* variants[] = {"Classic", "Master", "Quick", "Arrow"};
+    for (int i = 0; i < 9; ++i) {
+      HistoryEntry entry{100 - i, now - 3700 * i, variants[i % 4], i % 3 == 0 ? 500 : 100, 1 + i % 4, i % 4 == 0 ? (i % 3 == 0 ? 1500 : 300) : 0, {}};
+      entry.players = {{"robin", "Robin", false, 1 + i % 4}, {friends[i % 4][0], friends[i % 4][1], false, 1 + (i + 1) % 4},
+                       {"_BOT1", "_BOT1", true, 0}};
+      if (i % 2) entry.players.push_back({friends[(i + 1) % 4][0], friends[(i + 1) % 4][1], false, 2});
+      history.matches.push_back(entry);
+    }
+    history.faces = {412, 398, 405, 391, 420, 409};
+    for (int i = 0; i < 3; ++i) world.frame(0.05);
+    if (MatchHistoryScreen* screen = MatchHistoryScreen::find(world)) screen->showHistory(history, {});
   } else if (what == "settings") {
     press("SettingsButton");
     for (int i = 0; i < 3; ++i) world.frame(0.05);

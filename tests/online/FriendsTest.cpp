@@ -16,6 +16,7 @@
 #include "platform/services/DeviceServices.h"
 #include "platform/services/FileNotifications.h"
 #include "platform/services/Prefs.h"
+#include "platform/services/RoomConnection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/Text.h"
@@ -290,6 +291,26 @@ TEST(Settings, SwitchesStoreTheirKeysInvertedAndTakeEffect) {
   table.run(0.2);
   EXPECT_FALSE(world.findEvenInactive("Sounds")->GetComponent<Toggle>()->isOn);
   EXPECT_TRUE(world.findEvenInactive("Vibrations")->GetComponent<Toggle>()->isOn);
+}
+
+// Friends may watch the private matches a player hosts only when he switched it on: off by
+// default; on, his next private room is made with "sw" = 1, which the server reads.
+TEST(Settings, FriendsWatchMyRoomsIsOffUnlessChosenAndMarksThePrivateRoomsHosted) {
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "switched on" : "as it starts");
+    RoomTable table(1);
+    World& world = *table.device(0).world;
+    world.findEvenInactive("SettingsWindow")->SetActive(true);
+    table.run(0.2);
+    Toggle* toggle = world.findEvenInactive("WatchingPrivate")->GetComponent<Toggle>();
+    EXPECT_FALSE(toggle->isOn) << "off unless chosen";
+    if (allow) toggle->setIsOn(true);
+    EXPECT_EQ(prefs(world).GetInt("AllowWatching", 0), allow ? 1 : 0);
+    ASSERT_EQ(hostPrivateRoom(table, 200).size(), 8u);
+    const auto* room = dynamic_cast<RoomConnection*>(services(world).rooms.get());
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->roomProperties().count("sw"), allow ? 1u : 0u);
+  }
 }
 
 }  // namespace

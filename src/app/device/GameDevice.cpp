@@ -20,6 +20,7 @@
 #include "platform/services/StoreStandIns.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/replay/ReplayScene.h"
 #include "scenes/store/StoreScreens.h"
 #include "state/GameManager.h"
 #include "wallet/WalletEndpoints.h"
@@ -57,6 +58,7 @@ void addDeviceScenes(World& world, const GameSceneOptions& match) {
     const GameSceneObjects objects = buildGameScene(w, match);
     addMatchAds(w, objects.finishWindow);
   });
+  registerReplayScene(world);
 }
 
 GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {

@@ -290,6 +290,11 @@ void NetBackend::removeFriend(const std::string& accountId, std::function<void(B
        [done = std::move(done)](BackendResult result, const Reply&) { done(result); });
 }
 
+void NetBackend::matchRecords(const std::string& path, const std::string& body, std::function<void(BackendResult, std::string)> done) {
+  if (!path.starts_with("/backend/matches/")) return done(BackendResult{false, "not a match records call", "bad_call"}, {});
+  call(path, body, [done = std::move(done)](BackendResult result, const Reply& reply) { done(result, reply.body.dump()); });
+}
+
 void NetBackend::getServiceToken(const std::string& service, std::function<void(BackendResult, std::string)> done) {
   call("/backend/token", json{{"service", service}}.dump(), [done = std::move(done)](BackendResult result, const Reply& reply) {
     std::string token = result.ok ? text(reply.body, "token") : std::string();

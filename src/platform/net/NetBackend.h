@@ -42,6 +42,7 @@ class NetBackend : public BackendService {
   void addFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;
   void removeFriend(const std::string& accountId, std::function<void(BackendResult)> done) override;
   void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done) override;
+  void matchRecords(const std::string& path, const std::string& body, std::function<void(BackendResult, std::string)> done) override;
   std::string loggedInAccount() const override { return account_; }
 
  private:

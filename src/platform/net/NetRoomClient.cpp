@@ -233,6 +233,8 @@ struct NetRoomClient::Incoming {
     c.RoomClientBase::event(code, content, sender);
   }
 
+  static void watch(NetRoomClient& c, const json& message) { c.watched(message.value("type", std::string()), message.dump()); }
+
   static void error(NetRoomClient& c, const json& message) {
     RoomFailure failure;
     std::string op;
@@ -244,7 +246,9 @@ struct NetRoomClient::Incoming {
     // After a redirect the join by name answers for the request the game made.
     if (request && c.redirects_ > 0) request = c.pendingRequest();
     c.redirects_ = 0;
-    if (op == "auth") {
+    if (op == "watchPlayer") {
+      c.watched("watchRefused", message.dump());
+    } else if (op == "auth") {
       c.authFailed_ = true;  // the server closes the connection next
     } else if (request) {
       c.refused(*request, failure, [&c](bool fromLobby) {
@@ -353,6 +357,8 @@ void NetRoomClient::handleLine(const std::string& line) {
       {"masterChanged", &Incoming::masterChanged}, {"propertiesChanged", &Incoming::propertiesChanged},
       {"event", &Incoming::event}, {"error", &Incoming::error}, {"redirect", &Incoming::redirect},
       {"heldMatch", &Incoming::heldMatch},
+      {"watching", &Incoming::watch}, {"watchSteps", &Incoming::watch}, {"watchChat", &Incoming::watch},
+      {"watchEnded", &Incoming::watch},
   };
   for (const auto& [name, handler] : kHandlers) {
     if (type == name) return handler(*this, message);
@@ -438,6 +444,16 @@ bool NetRoomClient::setRoomVisible(bool visible) {
   if (!inRoom()) return false;
   socket_->send(wire::dump({{"type", "setProperties"}, {"isVisible", visible}}));
   return true;
+}
+
+bool NetRoomClient::watchPlayer(const std::string& account) {
+  if (!canUseLobby()) return false;
+  socket_->send(wire::dump({{"type", "watchPlayer"}, {"account", account}}));
+  return true;
+}
+
+void NetRoomClient::stopWatching() {
+  if (socket_) socket_->send(R"({"type":"stopWatching"})");
 }
 
 bool NetRoomClient::raiseEvent(int code, const EventContent& content) {

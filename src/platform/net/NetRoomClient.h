@@ -48,6 +48,8 @@ class NetRoomClient final : public RoomClientBase {
   bool setRoomVisible(bool visible) override;
   bool findHeldMatch() override;
   bool rejoinMatch(const std::string& name) override;
+  bool watchPlayer(const std::string& account) override;
+  void stopWatching() override;
   // quorvana-server referees every match of its rooms.
   bool serverRollsDice() const override { return true; }
 

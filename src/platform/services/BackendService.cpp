@@ -15,6 +15,9 @@ void BackendService::getOwnDataVersions(const std::vector<std::string>&, std::fu
 void BackendService::updateUserDataIf(const UserData&, const ExpectedVersions&, std::function<void(BackendResult)> done) {
   done(unsupported());
 }
+void BackendService::matchRecords(const std::string&, const std::string&, std::function<void(BackendResult, std::string)> done) {
+  done(unsupported(), {});
+}
 void BackendService::loginWithDeviceToken(const std::string&, LoginDone done) { done(unsupported(), {}); }
 void BackendService::logout(std::function<void(BackendResult)> done) {
   if (done) done(BackendResult{true, {}, {}, false});

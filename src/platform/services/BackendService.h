@@ -132,6 +132,9 @@ class BackendService {
   virtual void getServiceToken(const std::string& service, std::function<void(BackendResult, std::string token)> done);
   // The logged-in account, empty before a login.
   virtual std::string loggedInAccount() const { return {}; }
+  // A call of the match records (docs/protocol.md, "Match records"): `path` is one of
+  // /backend/matches/..., `body` and the reply are JSON text.
+  virtual void matchRecords(const std::string& path, const std::string& body, std::function<void(BackendResult, std::string reply)> done);
 };
 
 }  // namespace quorvana

@@ -26,6 +26,7 @@ class RecordingBackend : public BackendService {
   // A wheel spin answered by `spinner` (the server's draw in a test, which answers when it
   // likes); without one, refused at the next frame.
   void spinWheel(bool free, std::function<void(BackendResult, WheelSpin)> done) override;
+  std::string loggedInAccount() const override { return account_; }
 
   std::vector<Request> requests;
   std::map<std::string, UserData> accounts;  // account id -> stored data

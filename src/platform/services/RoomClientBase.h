@@ -48,6 +48,10 @@ class RoomClientBase : public RoomService, public RoomConnection {
   // ---- before a request goes out; each false when the state does not allow it
   bool beginConnect(const RoomConnectSettings& settings);  // Disconnected -> Connecting
   bool canUseLobby() const { return state_ == RoomConnectionState::AtMaster; }
+  // Hands a spectator's message to the listeners.
+  void watched(const std::string& type, const std::string& message) {
+    listeners_.notify([&](RoomConnectionListener& l) { l.onWatch(type, message); });
+  }
   bool beginRoomRequest(RoomRequest request);              // AtMaster or InLobby -> Joining
   bool beginLeave();                                       // InRoom -> Leaving
   // Events and room changes may go out only while in a room.

@@ -123,6 +123,10 @@ class RoomConnectionListener {
   virtual void onDisconnected(const RoomDisconnect& /*cause*/) {}
   // The answer to findHeldMatch: the room whose match holds a seat for this account, or empty.
   virtual void onHeldMatch(const std::string& /*room*/) {}
+  // Spectating (docs/protocol.md, "Spectators"): a message of the watch watchPlayer asked
+  // for, by its type ("watching", "watchSteps", "watchChat", "watchEnded", or "watchRefused"
+  // with the server's refusal), and its JSON text, which the spectator's screen reads.
+  virtual void onWatch(const std::string& /*type*/, const std::string& /*message*/) {}
 };
 
 class RoomConnection {
@@ -179,6 +183,11 @@ class RoomConnection {
   // Every member sees onRoomPropertiesChanged. False when not in a room.
   virtual bool setRoomOpen(bool open) = 0;
   virtual bool setRoomVisible(bool visible) = 0;
+
+  // Watches the match `account` plays in, a delay behind (answers: onWatch). False when the
+  // service offers no spectating or is not at the master connection.
+  virtual bool watchPlayer(const std::string& /*account*/) { return false; }
+  virtual void stopWatching() {}
 
   // The current room as last learned (empty when in none) and parts of it.
   virtual const RoomState& currentRoom() const = 0;

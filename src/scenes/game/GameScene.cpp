@@ -16,6 +16,7 @@
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/game/DiceCountsWindow.h"
 #include "scenes/game/FriendRequestWindows.h"
 #include "scenes/game/KeyboardPlay.h"
 #include "scenes/game/SmallMenuWindow.h"
@@ -422,6 +423,7 @@ GameSceneObjects buildGameScene(World& world, const GameSceneOptions& options) {
   label(world, &leave, "Label", "LEAVE");
   button(leave, onController(world, [](GameGUIController& g) { g.LeaveGame(false); }));
   out.leaveButton = leave.handle();
+  buildDiceCountsWindow(world, root);
   // The bubbles are drawn over everything of the board (the pot, the tip, the buttons).
   for (auto& bubble : gui.PlayersChatBubbles)
     if (GameObject* b = bubble.get()) b->SetAsLastSibling();

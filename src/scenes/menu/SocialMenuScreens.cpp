@@ -16,7 +16,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "replay/ReplayViewer.h"
 #include "scenes/login/SocialLoginScreens.h"
+#include "scenes/replay/MatchHistoryWindow.h"
 #include "scenes/shared/SceneLook.h"
 #include "scenes/shared/SceneNodes.h"
 #include "state/GameManager.h"
@@ -48,15 +50,24 @@ GameObject& friendEntry(World& world, GameObject& list) {
   GameObject& frame = look::place(sceneNode(world, &entry, "Avatar"), {-250, 0}, {76, 76});
   GameObject& avatar = look::place(sceneNode(world, &frame, "FriendAvatar", false), {0, 0}, {76, 76});
   avatar.AddComponent<Image>().sprite.name = "avatar-default";
-  GameObject& name = look::label(world, &entry, "FriendName", {}, {-80, 14}, {240, 44}, 26, look::kInk, true);
+  GameObject& name = look::label(world, &entry, "FriendName", {}, {-95, 14}, {210, 44}, 22, look::kInk, true);
   name.GetComponent<Text>()->align = TextAlign::Left;
   GameObject& dot = look::place(sceneNode(world, &entry, "StatusIndicator"), {-190, -24}, {18, 18});
   auto& script = entry.AddComponent<FriendEntryScript>();
   script.statusIndicator = Ref<Image>(&look::paint(dot, "coin-dot", FacebookFriendsMenu::kOffline));
   GameObject& status = look::label(world, &entry, "StatusText", "Offline", {-110, -24}, {120, 30}, 20, look::kMuted);
   script.statusIndicatorText = Ref<Text>(status.GetComponent<Text>());
-  GameObject& invite = look::button(world, &entry, "InviteFriendButton", "", {140, 0}, {150, 64}, look::kGo, {});
-  look::caption(world, invite, "INVITE", 22);
+  // A friend's running match, watched a delay behind.
+  World* home = &world;
+  const ObjectHandle self = entry.handle();
+  GameObject& watch = look::button(world, &entry, "WatchFriendButton", "", {55, 0}, {110, 64}, look::kPrimary, [home, self] {
+    GameObject* e = self.get();
+    auto* friendOf = e ? e->GetComponent<FriendEntryScript>() : nullptr;
+    if (friendOf && !friendOf->accountId.empty()) openWatch(*home, friendOf->accountId, "MenuScene");
+  });
+  look::caption(world, watch, "WATCH", 20);
+  GameObject& invite = look::button(world, &entry, "InviteFriendButton", "", {175, 0}, {116, 64}, look::kGo, {});
+  look::caption(world, invite, "INVITE", 20);
   GameObject& remove = look::button(world, &entry, "DeleteFriend", "", {255, 0}, {64, 64}, look::kWarn, {});
   look::caption(world, remove, "X", 26);
   return entry;
@@ -66,6 +77,7 @@ GameObject& friendEntry(World& world, GameObject& list) {
 GameObject& socialFriendEntry(World& world, GameObject& list) {
   GameObject& entry = friendEntry(world, list);
   if (GameObject* remove = entry.findChild("DeleteFriend")) world.destroy(*remove);
+  if (GameObject* watch = entry.findChild("WatchFriendButton")) world.destroy(*watch);
   for (const char* name : {"StatusIndicator", "StatusText"})
     if (GameObject* part = entry.findChild(name)) part->SetActive(false);
   if (auto* script = entry.GetComponent<FriendEntryScript>()) script->accountId.clear();
@@ -171,14 +183,15 @@ void buildSettings(World& world, GameObject& root) {
   GameObject& layer = look::overlay(world, &root, "SettingsWindow", {620, 880}, window);
   GameObject& holder = sceneNode(world, window, "SettingsWindowController");
   auto& settings = holder.AddComponent<SettingsWindowController>();
-  look::label(world, window, "Title", "Settings", {0, 350}, {560, 70}, 40, look::kInk, true);
-  settings.Sounds = settingsSwitch(world, window, "Sounds", "Sound", 210).handle();
-  settings.Vibrations = settingsSwitch(world, window, "Vibrations", "Vibration", 110).handle();
-  settings.Notifications = settingsSwitch(world, window, "Notifications", "Notifications", 10).handle();
-  settings.FriendsRequests = settingsSwitch(world, window, "FriendsRequests", "Friend requests", -90).handle();
-  settings.PrivateRoomRequests = settingsSwitch(world, window, "PrivateRoomRequests", "Room invitations", -190).handle();
+  look::label(world, window, "Title", "Settings", {0, 365}, {560, 70}, 40, look::kInk, true);
+  settings.Sounds = settingsSwitch(world, window, "Sounds", "Sound", 265).handle();
+  settings.Vibrations = settingsSwitch(world, window, "Vibrations", "Vibration", 180).handle();
+  settings.Notifications = settingsSwitch(world, window, "Notifications", "Notifications", 95).handle();
+  settings.FriendsRequests = settingsSwitch(world, window, "FriendsRequests", "Friend requests", 10).handle();
+  settings.PrivateRoomRequests = settingsSwitch(world, window, "PrivateRoomRequests", "Room invitations", -75).handle();
+  settings.WatchingPrivate = settingsSwitch(world, window, "WatchingPrivate", "Friends watch my rooms", -160).handle();
   World* home = &world;
-  look::button(world, window, "ScreenshotButton", "SCREENSHOT", {0, -270}, {300, 64}, look::kPrimary, [home] {
+  look::button(world, window, "ScreenshotButton", "SCREENSHOT", {0, -260}, {300, 64}, look::kPrimary, [home] {
     if (InitMenuScript* m = findMenu(*home)) m->TakeScreenshot();
   });
   closeButton(world, window, layer.handle(), {0, -370});
@@ -216,6 +229,11 @@ void buildProfile(World& world, GameObject& root, const MenuSceneObjects& object
     if (EditProfileController* e = ref.get()) e->Save();
   });
   closeButton(world, window, layer.handle(), {140, -370});
+  // The player's refereed matches, each with its replay.
+  World* home = &world;
+  look::button(world, window, "MatchHistoryButton", "MATCH HISTORY", {0, -265}, {340, 76}, look::kPrimary, [home] {
+    show(home->findEvenInactive(kMatchHistoryWindow) ? home->findEvenInactive(kMatchHistoryWindow)->handle() : ObjectHandle{}, true);
+  });
 }
 
 }  // namespace
@@ -228,6 +246,7 @@ void buildSocialMenuScreens(World& world, GameObject& screenRoot, GameObject& me
   buildCodeDialog(world, root);
   buildSettings(world, root);
   buildProfile(world, root, objects);
+  buildMatchHistoryWindow(world, root);
   buildInvitationDialog(world, root);
   buildSocialLinkButton(world, menuCanvas);
   buildSocialLoginDialog(world);

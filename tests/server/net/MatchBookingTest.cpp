@@ -13,6 +13,9 @@
 #include "server/store/Store.h"
 #include "server/store/TempDir.h"
 #include "support/StoreImplementations.h"
+#include "replay/ReplayCodec.h"
+#include "replay/ReplayTimeline.h"
+#include "rules/PositionText.h"
 
 namespace quorvana::testing {
 namespace {
@@ -30,7 +33,8 @@ json eventWithCode(TestClient& client, int code, std::chrono::milliseconds wait 
 
 // A node of the game's server: the room service with its referee and a backend of its own.
 struct Node {
-  Node(const std::filesystem::path& dir, const std::string& dbUrl, const std::string& name) {
+  Node(const std::filesystem::path& dir, const std::string& dbUrl, const std::string& name,
+       std::chrono::milliseconds watchDelay = std::chrono::seconds(10)) {
     server::BackendSettings settings;
     settings.dataDir = dir;
     settings.dbUrl = dbUrl;
@@ -42,6 +46,7 @@ struct Node {
     if (!backend) throw std::runtime_error(error);
     auto config = TestServer::shortTimeouts();
     config.refereeMatches = true;
+    config.watchDelay = watchDelay;
     server = std::make_unique<TestServer>(config, backend.get());
   }
   ~Node() { server.reset(); }
@@ -58,6 +63,11 @@ Device device(Node& node, const std::string& customId) {
   Device d{newTestAccount(node.server->port(), customId), std::make_unique<TestClient>(node.server->port(), "/rooms")};
   if (!d.client->authenticate(d.account.id, d.account.roomsToken)) throw std::runtime_error("no rooms login");
   return d;
+}
+
+// A backend call of `session` on the node; its reply.
+json backendPost(Node& node, const std::string& path, const json& body, const std::string& session) {
+  return json::parse(httpPost(node.server->port(), path, body.dump(), session));
 }
 
 // The host makes a private room at `stake` (as the code dialog does), the joiner comes in by
@@ -259,6 +269,164 @@ TEST(MatchBookingNodes, TwoNodesOnPostgresqlBookTheirMatchesOnce) {
   for (Device* d : {&joinerA, &joinerB})
     EXPECT_EQ(std::stoll(books->userData(d->account.id, true, {"Coins"}).at(0).value), 4700);
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+}
+
+// The record of a refereed match, served by the backend: its players list it with their place
+// and prize and open it; another account does not, unless given its share code; a guessed
+// code or a match that does not exist gets a clear refusal.
+TEST_P(MatchBooking, AFinishedMatchIsRecordedAndOpensForItsPlayersAndThroughItsShareCode) {
+  Node node(dir_.path(), url_, "main");
+  Device host = device(node, "host-device"), joiner = device(node, "joiner-device");
+  const TestAccount stranger = newTestAccount(node.server->port(), "stranger-device");
+  startPrivateMatch(host, joiner, "13572468", 200);
+  ASSERT_FALSE(eventWithCode(*host.client, 65).is_null());
+  // The first seat in the turn order rolls, then the other leaves: the match is decided.
+  Device& first = host.account.id < joiner.account.id ? host : joiner;
+  Device& second = &first == &host ? joiner : host;
+  first.client->send(raise(60, 0));
+  ASSERT_FALSE(eventWithCode(*second.client, 50).is_null());
+  second.client->send(json{{"type", "leaveRoom"}});
+  ASSERT_FALSE(eventWithCode(*first.client, 66).is_null());
+
+  const auto post = [&](const std::string& path, const json& body, const std::string& session) {
+    return backendPost(node, path, body, session);
+  };
+  json listed;
+  ASSERT_TRUE(eventually([&] {
+    listed = post("/backend/matches/list", json::object(), first.account.session);
+    return listed["matches"].size() == 1;
+  })) << listed.dump();
+  const json& match = listed["matches"][0];
+  EXPECT_EQ(match["stake"], 200);
+  EXPECT_EQ(match["place"], 1);
+  EXPECT_EQ(match["prize"], 400);
+  EXPECT_EQ(match["players"].size(), 2u);
+  const int faces = listed["faces"][0].get<int>() + listed["faces"][1].get<int>() + listed["faces"][2].get<int>() +
+                    listed["faces"][3].get<int>() + listed["faces"][4].get<int>() + listed["faces"][5].get<int>();
+  EXPECT_EQ(faces, 1) << "the one roll counts in the roller's lifetime faces";
+  EXPECT_EQ(post("/backend/matches/list", json::object(), second.account.session)["matches"][0]["place"], 0)
+      << "a leaver has no place";
+
+  const json id = match["id"];
+  const json own = post("/backend/matches/record", {{"id", id}}, second.account.session);
+  ASSERT_TRUE(own.contains("record")) << own.dump();
+  EXPECT_EQ(own["record"]["steps"][0][0], "roll");
+  EXPECT_EQ(own["record"]["steps"].back()[0], "pass");
+  EXPECT_EQ(post("/backend/matches/record", {{"id", id}}, stranger.session)["error"], "match_not_yours");
+  EXPECT_EQ(post("/backend/matches/record", {{"id", id.get<int>() + 99}}, first.account.session)["error"], "match_unknown");
+  EXPECT_EQ(post("/backend/matches/share", {{"id", id}}, stranger.session)["error"], "match_not_yours");
+
+  const std::string code = post("/backend/matches/share", {{"id", id}}, first.account.session)["code"];
+  EXPECT_EQ(code.size(), 12u);
+  const json shared = post("/backend/matches/shared", {{"code", code}}, stranger.session);
+  EXPECT_EQ(shared["record"], own["record"]) << "the code opens the replay for another account";
+  const json guessed = post("/backend/matches/shared", {{"code", "ABCDEFGHJKLM"}}, stranger.session);
+  EXPECT_EQ(guessed["error"], "share_code_unknown");
+  EXPECT_EQ(guessed["message"], "No replay has this share code");
+}
+
+// A spectator of a friend's match: a private match only when its host allows it; the players
+// are told how many watch; the spectator sees every step a delay after it happened (shortened
+// here from 10 s) and ends on the board the match ended on, the one its record replays to.
+TEST_P(MatchBooking, ASpectatorSeesTheMatchADelayBehindAndEndsOnTheSameBoard) {
+  constexpr auto kDelay = 400ms;
+  Node node(dir_.path(), url_, "main", kDelay);
+  Device host = device(node, "host-device"), joiner = device(node, "joiner-device");
+  Device shut = device(node, "shut-device"), shutJoiner = device(node, "shut-joiner-device");
+  Device watcher = device(node, "watcher-device");
+  // A private match whose host does not allow watching is refused.
+  startPrivateMatch(shut, shutJoiner, "97531864", 0);
+  ASSERT_FALSE(eventWithCode(*shutJoiner.client, 171).is_null());
+  watcher.client->send(json{{"type", "watchPlayer"}, {"account", shut.account.id}});
+  EXPECT_EQ(watcher.client->waitFor("error")["code"], "NotWatchable");
+  watcher.client->send(json{{"type", "watchPlayer"}, {"account", "nobody-plays-here"}});
+  EXPECT_EQ(watcher.client->waitFor("error")["code"], "NotPlaying");
+
+  host.client->send(json{{"type", "createRoom"}, {"name", "86420975"},
+                         {"options", {{"maxPlayers", 4}, {"customProperties", {{"pc", 0}, {"sw", 1}}}}}});
+  ASSERT_FALSE(host.client->waitFor("joined").is_null());
+  joiner.client->send(json{{"type", "joinRoom"}, {"name", "86420975"}});
+  ASSERT_FALSE(joiner.client->waitFor("joined").is_null());
+  host.client->send(raise(171, host.account.id + ";" + joiner.account.id));
+  ASSERT_FALSE(eventWithCode(*joiner.client, 171).is_null());
+
+  // Nobody turns watching on or off later, nor names a count of his own.
+  for (const char* key : {"sw", "wc"}) {
+    joiner.client->send(json{{"type", "setProperties"}, {"properties", {{key, 1}}}});
+    EXPECT_EQ(joiner.client->waitFor("error")["code"], "FixedProperty") << key;
+  }
+  watcher.client->send(json{{"type", "watchPlayer"}, {"account", joiner.account.id}});
+  const json watching = watcher.client->waitFor("watching");
+  ASSERT_FALSE(watching.is_null());
+  EXPECT_EQ(watching["delayMs"], kDelay.count());
+  EXPECT_EQ(watching["match"]["seats"].size(), 2u);
+  json counted;
+  ASSERT_TRUE(eventually([&] {
+    counted = host.client->waitFor("propertiesChanged", 1s);
+    return !counted.is_null() && counted["properties"].contains("wc");
+  }));
+  EXPECT_EQ(counted["properties"]["wc"], 1) << "the players are told one watches";
+  watcher.client->send(raise(60, 0));
+  EXPECT_EQ(watcher.client->waitFor("error")["code"], "NotInRoom") << "a spectator cannot act";
+
+  // Six turns: the player on turn rolls and hands over; then the second leaves.
+  Device* seats[] = {host.account.id < joiner.account.id ? &host : &joiner, host.account.id < joiner.account.id ? &joiner : &host};
+  const auto firstRoll = std::chrono::steady_clock::now();
+  for (int turn = 0; turn < 6; ++turn) {
+    Device& on = *seats[turn % 2];
+    on.client->send(raise(60, turn % 2));
+    ASSERT_FALSE(eventWithCode(*on.client, 50).is_null());
+    on.client->send(raise(172, turn % 2));
+  }
+  seats[1]->client->send(raise(175, "Well played"));
+  seats[1]->client->send(json{{"type", "leaveRoom"}});
+
+  json steps = json::array();
+  bool ended = false, chatted = false;
+  std::optional<std::chrono::steady_clock::duration> firstSeen;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    const auto message = watcher.client->next(3s);
+    if (!message) break;
+    const std::string type = (*message)["type"];
+    if (type == "watchSteps") {
+      if (!firstSeen) firstSeen = std::chrono::steady_clock::now() - firstRoll;
+      for (const auto& step : (*message)["steps"]) steps.push_back(step);
+    }
+    chatted = chatted || (type == "watchChat" && (*message)["content"] == "Well played");
+    ended = type == "watchEnded";
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(chatted) << "the chat reaches the spectator too";
+  ASSERT_TRUE(firstSeen);
+  EXPECT_GE(*firstSeen, kDelay) << "nothing reaches the spectator before the delay";
+
+  // The spectator's board at the end is the one the stored record ends on.
+  const auto post = [&](const std::string& path, const json& body, const std::string& session) {
+    return backendPost(node, path, body, session);
+  };
+  json listed;
+  ASSERT_TRUE(eventually([&] {
+    listed = post("/backend/matches/list", json::object(), host.account.session);
+    return listed["matches"].size() == 1;
+  }));
+  const json record = post("/backend/matches/record", {{"id", listed["matches"][0]["id"]}}, host.account.session)["record"];
+  EXPECT_EQ(steps, record["steps"]);
+  replay::MatchReplay seen;
+  std::string why;
+  auto stored = replay::readReplayJson(record.dump(), why);
+  ASSERT_TRUE(stored) << why;
+  seen = *stored;
+  seen.steps.clear();
+  for (const auto& step : steps) {
+    const std::string kind = step[0];
+    seen.steps.push_back({kind == "roll" ? replay::StepKind::Roll : kind == "move" ? replay::StepKind::Move
+                          : kind == "bonus" ? replay::StepKind::Bonus : replay::StepKind::Pass,
+                          step[1].get<std::uint8_t>(), step[2].get<std::uint8_t>(), step[3].get<std::uint32_t>()});
+  }
+  const auto watched = replay::ReplayTimeline::build(seen, why), replayed = replay::ReplayTimeline::build(*stored, why);
+  ASSERT_TRUE(watched && replayed) << why;
+  EXPECT_EQ(rules::stateText(watched->finalState()), rules::stateText(replayed->finalState()));
+  EXPECT_GE(watched->frames(), 8u) << "the rolls, hand-overs and the leave";
 }
 
 }  // namespace
