@@ -40,25 +40,6 @@ std::filesystem::path defaultDataFolder() {
   return std::filesystem::temp_directory_path() / "quorvana";
 }
 
-void addDeviceScenes(World& world, const GameSceneOptions& match) {
-  // Whichever scene a device starts with places the run's ad controller.
-  world.addScene(kLoginSceneName, [](World& w) {
-    buildLoginSplash(w);
-    keepAdvertising(w);
-  });
-  // An offline match brings its own room; the menu gives the device's room service back.
-  world.addScene(kMenuSceneName, [](World& w) {
-    endOfflineMatch(w);
-    buildMenuScene(w);
-    keepAdvertising(w);
-  });
-  world.addScene(kGameSceneName, [match](World& w) {
-    prepareOfflineMatch(w);
-    const GameSceneObjects objects = buildGameScene(w, match);
-    addMatchAds(w, objects.finishWindow);
-  });
-}
-
 GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {
   std::error_code ec;
   if (!config_.profile.empty()) std::filesystem::create_directories(config_.profile, ec);
