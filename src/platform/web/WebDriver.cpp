@@ -12,6 +12,7 @@
 #include "platform/core/Vibration.h"
 #include "platform/core/World.h"
 #include "platform/paint/TreePainter.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Layout.h"
@@ -36,6 +37,10 @@ namespace quorvana {
 namespace {
 
 constexpr double kFrameRate = 60.0;
+// After this many frames in a row without a change on screen, due work runs every
+// kQuietPollMs instead of every animation frame.
+constexpr int kQuietTicks = 6;
+constexpr double kQuietPollMs = 50.0;
 
 struct Page {
   World* world = nullptr;
@@ -53,6 +58,7 @@ struct Page {
   double pending = 0.0;    // game seconds not yet stepped
   double shakeUntil = -1.0;
   bool typing = false;
+  int quietTicks = 0;      // ticks in a row that drew nothing
   double elapsed = 0.0;    // page seconds since the start
 };
 
@@ -134,9 +140,15 @@ void tick(double now) {
   const std::int64_t limit = static_cast<std::int64_t>(30.0 * kFrameRate);  // look at most 30 s ahead
   const std::int64_t idle = changed ? 0 : world.idleFrames(s, limit);
   p.scheduled = true;
-  if (idle <= 1) {
+  p.quietTicks = changed ? 0 : p.quietTicks + 1;
+  if (idle <= 1 && p.quietTicks < kQuietTicks) {
     p.sleepUntil = now;
     quorvana_page_schedule(1, 0);
+  } else if (idle <= 1) {
+    // Work every frame that changes nothing on screen (a component polling in its Update):
+    // checked at a calmer pace; input and network replies still wake the page at once.
+    p.sleepUntil = now + kQuietPollMs;
+    quorvana_page_schedule(0, kQuietPollMs);
   } else {
     const double ms = static_cast<double>(idle) * s / p.options.timeScale * 1000.0 - p.pending * 1000.0 / p.options.timeScale;
     p.sleepUntil = now + std::max(0.0, ms);
@@ -251,6 +263,29 @@ EMSCRIPTEN_KEEPALIVE const char* quorvana_web_text_of(const char* name) {
   const quorvana::GameObject* object = quorvana::shownAt(name);
   const auto* text = object ? object->GetComponent<quorvana::Text>() : nullptr;
   return text ? text->text.c_str() : "";
+}
+
+// Every shown button's size and every shown text's drawn size, in canvas pixels, as JSON lines
+// ({"name":..,"button":[w,h]} or {"name":..,"text":px}): what a phone's finger and eye get.
+EMSCRIPTEN_KEEPALIVE const char* quorvana_web_layout() {
+  static std::string out;
+  out.clear();
+  quorvana::Page& p = quorvana::page();
+  if (!p.world) return "";
+  auto quoted = [](const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) q += (c == '"' || c == '\\') ? '_' : c;
+    return q + "\"";
+  };
+  quorvana::forEachPlaced(*p.world, [&](const quorvana::GameObject& object, const quorvana::UiRect& r, float scale) {
+    if (const auto* button = object.GetComponent<quorvana::Button>(); button && button->isActiveAndEnabled() && button->interactable)
+      out += "{\"name\":" + quoted(object.name()) + ",\"button\":[" + std::to_string(r.w * p.view.scale) + "," +
+             std::to_string(r.h * p.view.scale) + "]}\n";
+    if (const auto* text = object.GetComponent<quorvana::Text>(); text && text->isActiveAndEnabled() && !text->text.empty())
+      out += "{\"name\":" + quoted(object.name()) + ",\"text\":" + std::to_string(static_cast<float>(text->fontSize) * scale * p.view.scale) +
+             "}\n";
+  });
+  return out.c_str();
 }
 
 // The scene shown now ("LoginSplash", "MenuScene", "GameScene").

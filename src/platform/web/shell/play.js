@@ -65,6 +65,15 @@
       return text;
     },
     scene: function () { return UTF8ToString(Module._quorvana_web_scene()); },
+    layout: function () {  // shown buttons and texts with their sizes in page pixels
+      var ratio = canvas.getBoundingClientRect().width / canvas.width;
+      return UTF8ToString(Module._quorvana_web_layout()).split('\n').filter(Boolean).map(function (line) {
+        var o = JSON.parse(line);
+        if (o.button) o.button = o.button.map(function (v) { return v * ratio; });
+        if (o.text) o.text *= ratio;
+        return o;
+      });
+    },
     account: function () { return UTF8ToString(Module._quorvana_web_account()); },
     figures: function () { return Module.quorvanaFigures || null; },
   };
