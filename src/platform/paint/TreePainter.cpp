@@ -242,7 +242,7 @@ PaintRect TreePainter::drawText(const Text& text, const PaintRect& r, float scal
   const PaintRect none{text.align == TextAlign::Left ? r.x + 8.0f * scale : r.x + r.w / 2, r.y + r.h * 0.25f, 0, r.h * 0.5f};
   if ((text.text.empty() && text.placeholder.empty()) || r.w < 1) return none;
   TextStyle style;
-  style.pixelSize = std::max(8, static_cast<int>(std::lround(static_cast<float>(text.fontSize) * scale)));
+  style.pixelSize = std::max(minTextPixels_, static_cast<int>(std::lround(static_cast<float>(text.fontSize) * scale)));
   style.bold = text.bold;
   style.wrapWidth = std::max(8.0f, r.w);
   PaintColor c = toPaint(text.color);

@@ -38,6 +38,9 @@ class TreePainter {
   void setTime(double seconds) { now_ = seconds; }
   // True when the notice appeared or went since the last drawing.
   bool noticeChanged() const { return (now_ < noticeUntil_) != noticeDrawn_; }
+  // No text is drawn smaller than this many output pixels (a phone's screen may scale the
+  // canvas below what an eye reads).
+  void setMinimumTextPixels(int pixels) { minTextPixels_ = pixels; }
 
  private:
   void drawImage(const Image& image, const PaintRect& r, float opacity, float rotation);
@@ -51,6 +54,7 @@ class TreePainter {
   std::string notice_;
   double noticeUntil_ = -1.0, now_ = 0.0;
   bool noticeDrawn_ = false;
+  int minTextPixels_ = 8;
 };
 
 }  // namespace quorvana

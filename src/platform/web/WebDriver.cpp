@@ -41,6 +41,9 @@ constexpr double kFrameRate = 60.0;
 // kQuietPollMs instead of every animation frame.
 constexpr int kQuietTicks = 6;
 constexpr double kQuietPollMs = 50.0;
+// What a finger and an eye need on a phone, in CSS pixels.
+constexpr float kFingerCss = 44.0f;
+constexpr float kMinimumTextCss = 12.0f;
 
 struct Page {
   World* world = nullptr;
@@ -59,6 +62,7 @@ struct Page {
   double shakeUntil = -1.0;
   bool typing = false;
   int quietTicks = 0;      // ticks in a row that drew nothing
+  float pixelRatio = 1.0f;  // canvas pixels per CSS pixel
   double elapsed = 0.0;    // page seconds since the start
 };
 
@@ -175,6 +179,33 @@ Vec2 toCanvas(const Page& p, float x, float y) {
   return {(x - p.view.originX) / p.view.scale, (y - p.view.originY) / p.view.scale};
 }
 
+// Where a finger's tap at canvas point `at` goes: where it is when it hits a button (or an
+// overlay that takes it); else to the nearest button drawn smaller than a finger whose area
+// grown to 44 CSS px holds the point, and that a tap at its own centre reaches (so nothing
+// under an overlay is ever reached).
+Vec2 fingerTarget(const Page& p, Vec2 at) {
+  World& world = *p.world;
+  if (buttonAt(world, at)) return at;
+  const float finger = kFingerCss * p.pixelRatio / p.view.scale;  // in canvas units
+  Vec2 best = at;
+  float bestDistance = 1e30f;
+  forEachPlaced(world, [&](const GameObject& object, const UiRect& r, float) {
+    const auto* button = object.GetComponent<Button>();
+    if (!button || !button->isActiveAndEnabled() || !button->interactable) return;
+    const float growX = std::max(0.0f, (finger - r.w) / 2), growY = std::max(0.0f, (finger - r.h) / 2);
+    const UiRect grown{r.x - growX, r.y - growY, r.w + 2 * growX, r.h + 2 * growY};
+    if (!grown.contains(at)) return;
+    const Vec2 centre = r.center();
+    const float dx = std::max({r.x - at.x, 0.0f, at.x - (r.x + r.w)}), dy = std::max({r.y - at.y, 0.0f, at.y - (r.y + r.h)});
+    const float distance = dx * dx + dy * dy;
+    if (distance < bestDistance && buttonAt(world, centre) == button) {
+      bestDistance = distance;
+      best = centre;
+    }
+  });
+  return best;
+}
+
 }  // namespace
 
 void wakeBrowserFrames() {
@@ -211,20 +242,24 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void quorvana_web_tick(double now) { quorvana::tick(now); }
 
-EMSCRIPTEN_KEEPALIVE void quorvana_web_resize(float width, float height) {
+// The canvas in pixels, and the pixels of one CSS pixel (the device's pixel ratio).
+EMSCRIPTEN_KEEPALIVE void quorvana_web_resize(float width, float height, float pixelRatio) {
   quorvana::Page& p = quorvana::page();
   p.width = width;
   p.height = height;
+  p.pixelRatio = pixelRatio > 0 ? pixelRatio : 1.0f;
   p.view = quorvana::fitCanvas(width, height);
+  p.painter.setMinimumTextPixels(static_cast<int>(std::lround(quorvana::kMinimumTextCss * p.pixelRatio)));
   p.redraw = true;
   quorvana::wakeBrowserFrames();
 }
 
-// A tap (touch, pen or mouse) at canvas pixels.
-EMSCRIPTEN_KEEPALIVE void quorvana_web_tap(float x, float y) {
+// A tap at canvas pixels; `finger`: by touch (or pen), whose targets are at least 44 CSS px.
+EMSCRIPTEN_KEEPALIVE void quorvana_web_tap(float x, float y, int finger) {
   quorvana::Page& p = quorvana::page();
   if (!p.world) return;
-  quorvana::postTap(*p.world, quorvana::toCanvas(p, x, y));
+  const quorvana::Vec2 at = quorvana::toCanvas(p, x, y);
+  quorvana::postTap(*p.world, finger ? quorvana::fingerTarget(p, at) : at);
   quorvana::wakeBrowserFrames();
 }
 
@@ -265,7 +300,7 @@ EMSCRIPTEN_KEEPALIVE const char* quorvana_web_text_of(const char* name) {
   return text ? text->text.c_str() : "";
 }
 
-// Every shown button's size and every shown text's drawn size, in canvas pixels, as JSON lines
+// Every shown button's size and every shown text's drawn size (at least the minimum), in canvas pixels, as JSON lines
 // ({"name":..,"button":[w,h]} or {"name":..,"text":px}): what a phone's finger and eye get.
 EMSCRIPTEN_KEEPALIVE const char* quorvana_web_layout() {
   static std::string out;
@@ -282,7 +317,8 @@ EMSCRIPTEN_KEEPALIVE const char* quorvana_web_layout() {
       out += "{\"name\":" + quoted(object.name()) + ",\"button\":[" + std::to_string(r.w * p.view.scale) + "," +
              std::to_string(r.h * p.view.scale) + "]}\n";
     if (const auto* text = object.GetComponent<quorvana::Text>(); text && text->isActiveAndEnabled() && !text->text.empty())
-      out += "{\"name\":" + quoted(object.name()) + ",\"text\":" + std::to_string(static_cast<float>(text->fontSize) * scale * p.view.scale) +
+      out += "{\"name\":" + quoted(object.name()) + ",\"text\":" +
+             std::to_string(std::max(quorvana::kMinimumTextCss * p.pixelRatio, static_cast<float>(text->fontSize) * scale * p.view.scale)) +
              "}\n";
   });
   return out.c_str();

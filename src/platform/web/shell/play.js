@@ -27,7 +27,7 @@
     var ratio = window.devicePixelRatio || 1, box = canvas.getBoundingClientRect();
     canvas.width = Math.max(1, Math.round(box.width * ratio));
     canvas.height = Math.max(1, Math.round(box.height * ratio));
-    Module._quorvana_web_resize(canvas.width, canvas.height);
+    Module._quorvana_web_resize(canvas.width, canvas.height, canvas.width / Math.max(1, box.width));
   }
 
   // The engine's keys (platform/ui/Keys.h) by the browser's key names.
@@ -92,7 +92,7 @@
       down = null;
       if (moved > 24) return;  // a swipe is no tap
       var box = canvas.getBoundingClientRect(), ratio = canvas.width / box.width;
-      Module._quorvana_web_tap((e.clientX - box.left) * ratio, (e.clientY - box.top) * ratio);
+      Module._quorvana_web_tap((e.clientX - box.left) * ratio, (e.clientY - box.top) * ratio, e.pointerType == 'mouse' ? 0 : 1);
       if (Module.quorvanaWantsTyping && e.pointerType != 'mouse') typing.focus({ preventScroll: true });
     });
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
