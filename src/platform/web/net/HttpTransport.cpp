@@ -33,7 +33,9 @@ int nextId = 1;
 }  // namespace
 
 HttpTransport::HttpTransport(NetLoop& loop, World& world)
-    : loop_(loop), world_(world), live_(std::make_shared<std::atomic<bool>>(true)) {}
+    : loop_(loop), world_(world), live_(std::make_shared<std::atomic<bool>>(true)) {
+  static_cast<void>(loop_);  // the page's fetch needs no loop of ours
+}
 
 HttpTransport::~HttpTransport() { live_->store(false); }
 
