@@ -42,6 +42,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/pa
               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/window.md ${PROJECT_SOURCE_DIR}/docs/bot.md
               ${PROJECT_SOURCE_DIR}/docs/sim.md
         DESTINATION ${_docs}/quorvana COMPONENT game)
+# The game's browser build, which the server serves at /play/ (BIN/../share/quorvana-server/play
+# is its default --web-root): the folder tools/web-build.sh lays out, when it is there.
+set(QUORVANA_WEB_PLAY ${PROJECT_BINARY_DIR}/web/play CACHE PATH
+    "the browser build's folder (tools/web-build.sh BUILD makes BUILD/play) to install with the server")
+install(DIRECTORY ${QUORVANA_WEB_PLAY}/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/quorvana-server/play COMPONENT server
+        OPTIONAL FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/quorvana-server/changelog.gz
               ${PROJECT_SOURCE_DIR}/docs/operations.md ${PROJECT_SOURCE_DIR}/docs/protocol.md
               # An example of /etc/default/quorvana-server, which the unit reads when it exists.

@@ -9,6 +9,7 @@
 # own cluster, which Debian makes on a first install, is dropped again) and redis-tools (the
 # Redis program, without the redis-server service). While apt runs, a policy-rc.d forbids
 # every service start, the way Debian's images build.
+# Last it installs the browser tests' npm packages as tests/web/package-lock.json pins them.
 set -euo pipefail
 
 packages=(
@@ -25,14 +26,31 @@ packages=(
   redis-tools libhiredis-dev
   help2man
   clang libclang-rt-14-dev
+  emscripten chromium
 )
+# The browser build's tests drive Chromium with npm packages (tests/web/package-lock.json).
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 [ "${1:-}" = --ci ] && packages+=(lintian)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The browser tests' npm packages, exactly as the lock file pins them, without any browser
+# download (the tests use the system's Chromium). Again only when the lock file changed.
+npm_packages() {
+  local folder stamp
+  folder="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  stamp="$folder/node_modules/.package-lock.json"
+  [ -f "$stamp" ] && [ "$stamp" -nt "$folder/package-lock.json" ] && return 0
+  (cd "$folder" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    { echo "setup: npm ci in tests/web failed" >&2; exit 1; }
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -63,3 +81,4 @@ fi
 if [ -z "$had_cluster" ] && [ -e /etc/postgresql/15/main ] && command -v pg_dropcluster >/dev/null 2>&1; then
   "${sudo[@]}" pg_dropcluster 15 main >>"$log" 2>&1 || { cat "$log" >&2; echo "setup: pg_dropcluster 15 main failed" >&2; exit 1; }
 fi
+npm_packages

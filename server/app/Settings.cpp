@@ -118,6 +118,15 @@ std::filesystem::path defaultDataDir() {
   return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "quorvana-server";
 }
 
+std::string defaultWebRoot() {
+  // The package puts the browser build beside the program: BIN/../share/quorvana-server/play.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const std::filesystem::path folder = program.parent_path().parent_path() / "share" / "quorvana-server" / "play";
+  return std::filesystem::exists(folder / "index.html", ec) ? folder.string() : std::string{};
+}
+
 ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings, std::string& message) {
   CLI::App cli{"quorvana-server: backend, rooms, chat and presence of Quorvana on one port.\n"
                "Every setting can also be given as an environment variable QUORVANA_<NAME> (e.g.\n"
@@ -129,6 +138,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
                "its ledger; prints the first difference and exits 1 when one is found.",
                "quorvana-server"};
   settings.dataDir = defaultDataDir();
+  settings.net.webRoot = defaultWebRoot();
   auto& net = settings.net;
   net.refereeMatches = true;  // --no-referee turns it off
   long long requestMs = net.requestTimeout.count(), handshakeMs = net.handshakeTimeout.count(),
@@ -155,6 +165,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
   add("code-misses-per-minute", settings.net.codeMissesPerAddressPerMinute,
       "failed joins by name (room codes not found) one network address may make a minute before it pauses")
       ->check(CLI::Range(1, 100000000));
+  add("web-root", net.webRoot, "folder of the game's browser build, served at /play/ (default: the installed one, if any)");
   add("tls-cert", net.tlsCertFile, "PEM certificate chain: with --tls-key, every connection of the port is TLS");
   add("tls-key", net.tlsKeyFile, "PEM private key of --tls-cert");
   add("threads", net.ioThreads, "I/O threads; 0 = one per core")->check(CLI::Range(0, 1024));

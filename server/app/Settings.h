@@ -50,5 +50,7 @@ ParseOutcome parseSettings(int argc, const char* const* argv, Settings& settings
 
 // The default data folder: $XDG_DATA_HOME/quorvana-server, else ~/.local/share/quorvana-server.
 std::filesystem::path defaultDataDir();
+// The installed browser build (BIN/../share/quorvana-server/play) when there is one, else empty.
+std::string defaultWebRoot();
 
 }  // namespace quorvana::server::app

@@ -188,6 +188,15 @@ void HttpSession<Stream>::route(Request request) {
     replyText(200, "{\"status\":\"ok\"}\n", keepAlive, "application/json");
   } else if (path == "/metrics") {
     replyText(200, context_.metrics.render(), keepAlive, "text/plain; version=0.0.4");
+  } else if (path == "/play" && context_.web) {
+    // The page's relative names (its files, its service worker's scope) need the slash.
+    Response response{http::status::permanent_redirect, request.version()};
+    response.set(http::field::location, "/play/");
+    response.set(http::field::content_type, "text/plain");
+    response.keep_alive(keepAlive);
+    reply(std::move(response));
+  } else if (startsWith(path, "/play/") && context_.web) {
+    serveWebFile(request, path.substr(6), keepAlive);
   } else if (startsWith(path, "/backend/") || startsWith(path, "/social/") || startsWith(path, "/api/")) {
     // /api/ is the wallet's: served where the wallet service is this server's backend.
     callBackend(std::move(request));
@@ -246,6 +255,39 @@ void HttpSession<Stream>::callBackend(Request request) {
     response.keep_alive(keepAlive);
     reply(std::move(response));
   }
+}
+
+template <class Stream>
+void HttpSession<Stream>::serveWebFile(const Request& request, std::string_view name, bool keepAlive) {
+  if (request.method() != http::verb::get) {
+    replyJson(405, "method_not_allowed", "the game's files are read with GET", keepAlive);
+    return;
+  }
+  const WebFile* file = context_.web->find(name);
+  if (!file) {
+    replyJson(404, "not_found", "no such file of the game", keepAlive);
+    return;
+  }
+  Response response{http::status::ok, request.version()};
+  response.set(http::field::cache_control, file->cacheControl);
+  response.set(http::field::etag, file->etag);
+  response.set(http::field::vary, "Accept-Encoding");
+  response.set("X-Content-Type-Options", "nosniff");
+  if (auto match = request.find(http::field::if_none_match); match != request.end() && view(match->value()) == file->etag) {
+    response.result(http::status::not_modified);
+    response.keep_alive(keepAlive);
+    reply(std::move(response));
+    return;
+  }
+  response.set(http::field::content_type, file->contentType);
+  bool gzip = false;
+  if (auto accepts = request.find(http::field::accept_encoding); accepts != request.end() && !file->gzipBody.empty())
+    gzip = view(accepts->value()).find("gzip") != std::string_view::npos;
+  if (gzip) response.set(http::field::content_encoding, "gzip");
+  const std::string& body = gzip ? file->gzipBody : file->body;
+  response.body() = body;
+  response.keep_alive(keepAlive);
+  reply(std::move(response));
 }
 
 template <class Stream>

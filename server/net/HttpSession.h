@@ -1,7 +1,7 @@
 #pragma once
 // One HTTP connection, over plain TCP or TLS (Stream): a TLS one first finishes its handshake
 // within the handshake timeout. Reads requests within the size and time limits, answers
-// /healthz and /metrics itself, hands /backend/... and /social/... to the worker pool, and
+// /healthz and /metrics itself, serves the browser build at /play/ (from memory), hands /backend/... and /social/... to the worker pool, and
 // turns upgrades on /rooms and /chat into WebSocket connections.
 
 #include <chrono>
@@ -36,6 +36,8 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   void onRead(boost::beast::error_code ec);
   void route(Request request);
   void callBackend(Request request);
+  // A GET of the browser build under /play/ (`name`: the part after it).
+  void serveWebFile(const Request& request, std::string_view name, bool keepAlive);
   void reply(Response response);
   void replyText(unsigned status, std::string body, bool keepAlive, std::string contentType = "text/plain");
   // {"error": code, "message": message}, the backend's error form. Both are fixed texts.

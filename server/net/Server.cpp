@@ -66,6 +66,7 @@ struct Server::Impl {
   ChatGateway chat;
   ServerContext context;
   std::unique_ptr<ServerTls> tls;
+  WebFiles web;
   std::shared_ptr<Listener> listener;
   std::optional<asio::signal_set> signals;
   bool running = false;
@@ -101,6 +102,12 @@ bool Server::start(std::string& error) {
     if (!tls->load(error)) return false;
     impl_->tls = std::move(tls);
     impl_->context.tls = impl_->tls.get();
+  }
+  if (!impl_->config.webRoot.empty()) {
+    if (!impl_->web.load(impl_->config.webRoot, error)) return false;
+    impl_->context.web = &impl_->web;
+    logLine(LogLevel::Info, "web_build", {{"folder", impl_->config.webRoot}, {"files", std::to_string(impl_->web.size())},
+                                          {"bytes", std::to_string(impl_->web.bytes())}});
   }
   impl_->listener = std::make_shared<Listener>(impl_->loops, impl_->context);
   if (!impl_->listener->open(asio::ip::tcp::endpoint(address, impl_->config.port), error)) return false;

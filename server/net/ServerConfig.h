@@ -18,6 +18,8 @@ struct ServerConfig {
   // the port is TLS (the handshake within handshakeTimeout); neither: plain TCP.
   std::string tlsCertFile;
   std::string tlsKeyFile;
+  // The folder of the browser build served at /play/ (WebFiles); empty: no /play.
+  std::string webRoot;
 
   std::size_t maxConnections = 20000;
   std::size_t wsMessageMax = 16 * 1024;   // bigger incoming WebSocket messages close with 1009

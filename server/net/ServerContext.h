@@ -9,6 +9,7 @@
 #include "server/net/Metrics.h"
 #include "server/net/ServerConfig.h"
 #include "server/net/ServerTls.h"
+#include "server/net/WebFiles.h"
 #include "server/net/WorkerPool.h"
 
 
@@ -28,6 +29,7 @@ struct ServerContext {
   WsEndpoint* rooms;
   WsEndpoint* chat;
   const ServerTls* tls = nullptr;  // set: every connection is TLS, with its current settings
+  const WebFiles* web = nullptr;   // set: the browser build is served at /play/
 };
 
 }  // namespace quorvana::server::net

@@ -53,11 +53,4 @@ bool ownsStorePack(World& world, const std::string& packKey, int index) {
   return ownsPack(packKey == MyPlayerData::ChatsKey ? mine.GetChats() : mine.GetEmoji(), index);
 }
 
-std::string coinText(long long amount) {
-  const bool negative = amount < 0;
-  std::string digits = std::to_string(negative ? -amount : amount);
-  for (auto at = static_cast<long long>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), " ");
-  return negative ? "-" + digits : digits;
-}
-
 }  // namespace quorvana

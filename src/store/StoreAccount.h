@@ -4,6 +4,8 @@
 // whose answer (the balance and the owned list it booked) the record then follows.
 #include <string>
 
+#include "state/CoinText.h"  // the coin amounts the shops show
+
 namespace quorvana {
 
 class World;
@@ -17,7 +19,5 @@ void addOwnedPack(World& world, const std::string& packKey, int index);
 // Buys pack `index` of the shop `packKey` from the server, shown locally at `price` meanwhile.
 void buyStorePack(World& world, const std::string& packKey, int index, int price);
 bool ownsStorePack(World& world, const std::string& packKey, int index);
-// A coin amount with its thousands groups separated by one blank: 250000 -> "250 000".
-std::string coinText(long long amount);
 
 }  // namespace quorvana

@@ -82,6 +82,7 @@ tls=$(block docs/operations.md 'openssl req -x509')
 for doc in README.md docs/*.md; do
   for path in $(grep -o 'build/[a-z]*/[A-Za-z0-9_/.-]*' "$doc" | sort -u); do
     case "$path" in build/package/*) continue ;; esac  # what cpack makes
+    case "$path" in build/web/*|build/*/web|build/*/web/*) continue ;; esac  # what tools/web-build.sh makes
     relative=${path#build/*/}
     [ "$relative" = CPackConfig.cmake ] && continue
     # build/release is tools/play.sh's folder: it holds the two programs and no tests.

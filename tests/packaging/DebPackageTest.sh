@@ -34,6 +34,13 @@ holds "$server_deb" ./usr/bin/quorvana-server ./usr/lib/systemd/system/quorvana-
   ./usr/lib/sysusers.d/quorvana-server.conf ./usr/share/man/man1/quorvana-server.1.gz \
   ./usr/share/doc/quorvana-server/copyright ./usr/share/doc/quorvana-server/changelog.gz \
   ./usr/share/doc/quorvana-server/operations.md ./usr/share/doc/quorvana-server/quorvana-server.default
+# The browser build, when this tree has one (tests/web builds it first), served at /play/.
+if [ -f "$build/web/play/index.html" ]; then
+  holds "$server_deb" ./usr/share/quorvana-server/play/index.html ./usr/share/quorvana-server/play/sw.js \
+    ./usr/share/quorvana-server/play/manifest.webmanifest
+  grep -Eq ' ./usr/share/quorvana-server/play/quorvana\.[0-9a-f]{12}\.wasm$' <<<"$(dpkg-deb --contents "$server_deb")" ||
+    fail "the browser build's wasm is not in the server's package"
+fi
 dpkg-deb --contents "$game" | grep -q quorvana-server && fail "the game's package holds the server"
 dpkg-deb --field "$game" Depends | grep -q fonts-dejavu-core || fail "the font package is not a dependency of the game"
 depends=$(dpkg-deb --field "$server_deb" Depends)
@@ -124,6 +131,9 @@ for _ in $(seq 1 200); do
 done
 [ -n "$port" ] || fail "no listening line"
 curl -fsS --max-time 5 "http://127.0.0.1:$port/healthz" | grep -q '"ok"' || fail "healthz did not answer"
+if [ -f "$build/web/play/index.html" ]; then  # the installed browser build is its default /play/
+  curl -fsS --max-time 5 "http://127.0.0.1:$port/play/" | grep -q '<title>Quorvana</title>' || fail "/play/ did not answer the page"
+fi
 kill -HUP "$server_pid"
 for _ in $(seq 1 50); do grep -q "signal=SIGHUP action=ignored" "$log" && break; sleep 0.1; done
 grep -q "signal=SIGHUP action=ignored" "$log" || fail "SIGHUP without TLS was not logged"

@@ -20,7 +20,6 @@
 #include "platform/services/StoreStandIns.h"
 #include "scenes/login/LoginSplash.h"
 #include "scenes/menu/MenuScene.h"
-#include "scenes/replay/ReplayScene.h"
 #include "scenes/store/StoreScreens.h"
 #include "state/GameManager.h"
 #include "wallet/WalletEndpoints.h"
@@ -39,26 +38,6 @@ std::filesystem::path defaultDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "quorvana";
   if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/quorvana";
   return std::filesystem::temp_directory_path() / "quorvana";
-}
-
-void addDeviceScenes(World& world, const GameSceneOptions& match) {
-  // Whichever scene a device starts with places the run's ad controller.
-  world.addScene(kLoginSceneName, [](World& w) {
-    buildLoginSplash(w);
-    keepAdvertising(w);
-  });
-  // An offline match brings its own room; the menu gives the device's room service back.
-  world.addScene(kMenuSceneName, [](World& w) {
-    endOfflineMatch(w);
-    buildMenuScene(w);
-    keepAdvertising(w);
-  });
-  world.addScene(kGameSceneName, [match](World& w) {
-    prepareOfflineMatch(w);
-    const GameSceneObjects objects = buildGameScene(w, match);
-    addMatchAds(w, objects.finishWindow);
-  });
-  registerReplayScene(world);
 }
 
 GameDevice::GameDevice(DeviceConfig config) : config_(std::move(config)) {

@@ -58,11 +58,6 @@ std::string urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
 
 }  // namespace
 
-std::string NetAddress::authority() const {
-  const bool literal = host.find(':') != std::string::npos;
-  return (literal ? "[" + host + "]" : host) + ":" + port;
-}
-
 bool parseAddress(const std::string& url, NetAddress& out) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
   if (!parsed || url.find("://") == std::string::npos) return false;
@@ -82,12 +77,6 @@ bool parseAddress(const std::string& url, NetAddress& out) {
   if (a.host.empty() || a.port.find_first_not_of("0123456789") != std::string::npos) return false;
   out = a;
   return true;
-}
-
-std::string webSocketUrl(const std::string& serverUrl, const std::string& path) {
-  NetAddress a;
-  if (!parseAddress(serverUrl, a)) return {};
-  return (a.scheme == "https" ? "wss://" : "ws://") + a.authority() + path;
 }
 
 }  // namespace quorvana

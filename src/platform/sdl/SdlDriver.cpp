@@ -14,6 +14,7 @@
 #include "platform/core/DeviceShell.h"
 #include "platform/core/Vibration.h"
 #include "platform/core/World.h"
+#include "platform/paint/TreePainter.h"
 #include "platform/sdl/SdlPainter.h"
 #include "platform/sdl/TonePlayer.h"
 #include "platform/ui/Keys.h"
@@ -87,9 +88,7 @@ class Window final : public WindowProbe {
     int logicalW = 0, logicalH = 0;
     SDL_GetWindowSize(window_, &logicalW, &logicalH);
     pixelsPerPoint_ = logicalW > 0 ? static_cast<float>(width_) / static_cast<float>(logicalW) : 1.0f;
-    view_.scale = std::min(static_cast<float>(width_) / kReferenceWidth, static_cast<float>(height_) / kReferenceHeight);
-    view_.originX = (static_cast<float>(width_) - kReferenceWidth * view_.scale) / 2;
-    view_.originY = (static_cast<float>(height_) - kReferenceHeight * view_.scale) / 2;
+    view_ = fitCanvas(static_cast<float>(width_), static_cast<float>(height_));
   }
   const CanvasView& view() const { return view_; }
   // A mouse position (window points) on the canvas.
@@ -186,8 +185,12 @@ int runWindow(World& world, const WindowOptions& options) {
   }
   {
     Window probe(window, renderer);
-    SdlPainter painter(renderer);
-    probe.repaint = [&] { painter.draw(world, probe.view()); };
+    SdlPainter canvas(renderer);
+    TreePainter painter;
+    probe.repaint = [&] {
+      painter.draw(world, probe.view(), canvas);
+      canvas.endFrame();
+    };
     TonePlayer tones(options.sound, world);
     if (tones.open()) world.single<AudioJournal>().output = [&tones](const AudioClip& clip, bool loop) { tones.play(clip, loop); };
     // A vibration is a short shake of the picture; a share goes to the clipboard with a notice.
@@ -251,7 +254,8 @@ int runWindow(World& world, const WindowOptions& options) {
         CanvasView view = probe.view();
         if (shaking) view.originX += static_cast<float>(std::sin(probe.elapsed * 70.0) * 6.0 * (shakeUntil - probe.elapsed) / 0.35);
         const Uint64 drawStart = SDL_GetPerformanceCounter();
-        painter.draw(world, view);
+        painter.draw(world, view, canvas);
+        canvas.endFrame();
         probe.drawMs = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - drawStart) / frequency;
         shown = look;
         redraw = false;

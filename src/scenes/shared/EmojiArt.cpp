@@ -206,9 +206,9 @@ Picture weather(int k, const std::string& name) {
       for (auto [cx, cy, r] : {std::tuple{-0.4f, 0.15f, 0.38f}, std::tuple{0.05f, -0.1f, 0.5f}, std::tuple{0.45f, 0.2f, 0.35f}})
         c.fill(night ? Rgb{0.6f, 0.62f, 0.7f} : Rgb{0.9f, 0.93f, 0.98f}, disc(cx, cy, r));
       break;
-    case 2:  // rain
+    case 2:  // rain (the drops' centres captured as named copies: not every compiler captures bindings)
       for (auto [cx, cy] : {std::pair{-0.4f, -0.2f}, std::pair{0.2f, -0.45f}, std::pair{0.35f, 0.35f}, std::pair{-0.2f, 0.5f}})
-        c.fill({0.25f, 0.5f, 1.0f}, [=](float x, float y) {
+        c.fill({0.25f, 0.5f, 1.0f}, [cx = cx, cy = cy](float x, float y) {
           const float u = x - cx, v = y - cy;
           return u * u + v * v < 0.04f || (v < 0 && v > -0.4f && std::fabs(u) < (0.4f + v) * 0.5f);
         });

@@ -1,0 +1,61 @@
+// A phone plays a whole online two-player match against a `quorvana bot` on the same server:
+// the login over fetch, the room over the browser's WebSocket; both devices end with the same
+// finishing order. Then the page is reloaded: the guest's login (the profile in IndexedDB, the
+// device token in the encrypted vault) brings it back as the same account.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer, openBrowser, openGame, until, tap, shoot, startBot } from './support.mjs';
+
+const speed = 4;
+
+test('a phone and a bot play an online match to the same finishing order, and a reload logs the phone in again', { timeout: 300000 }, async () => {
+  const server = await startServer();
+  const browser = await openBrowser();
+  let game, bot;
+  try {
+    game = await openGame(browser, `${server.url}/play/?speed=${speed}`);
+    const { page } = game;
+    await tap(page, 'GuestButton', 40);
+    await until(page, () => quorvanaProbe.scene() == 'MenuScene' && quorvanaProbe.find('TwoPlayerButton'), null,
+                { seconds: 40, what: 'the menu' });
+    const me = await page.evaluate(() => quorvanaProbe.account());
+    assert.ok(me, 'the page is logged in');
+    await tap(page, 'TwoPlayerButton');
+    await tap(page, 'ToggleQuick');
+    await shoot(page, 'web-configuration');
+    await tap(page, 'StartGameButton');
+    // The bot looks for the same table as the page made (Quick, two players, the lowest stake).
+    bot = startBot(server.url, ['--type', 'two', '--variant', 'Quick', '--time-scale', String(speed), '--games', '1']);
+    await until(page, () => quorvanaProbe.scene() == 'GameScene', null, { seconds: 60, what: 'the match' });
+    let shot = false;
+    const end = Date.now() + 200000;
+    while (!(await page.evaluate(() => quorvanaProbe.find('GameFinishWindow/Window')))) {
+      assert.ok(Date.now() < end, 'the match ended in time');
+      await page.keyboard.press('Space');
+      for (const key of ['1', '2', '3', '4']) await page.keyboard.press(key);
+      if (!shot) { await shoot(page, 'web-online-match'); shot = true; }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    const title = await until(page, () => quorvanaProbe.text('GameFinishWindow/Title'), null, { what: 'the results title' });
+    await shoot(page, 'web-online-results');
+    const result = await bot.done;
+    assert.equal(result.code, 0, 'the bot finished its match:\n' + result.err);
+    const line = result.lines.find((l) => l.order);
+    assert.ok(line && line.players.includes(me), `the bot played against the page (${JSON.stringify(line)})`);
+    assert.equal(line.order[0] == me, title == 'You won', `the page says "${title}", the bot's order is ${line.order}`);
+
+    // A reload logs the same guest in again by itself.
+    await page.reload();
+    await until(page, () => window.quorvanaProbe && quorvanaProbe.scene() == 'MenuScene' && quorvanaProbe.account(), null,
+                { seconds: 40, what: 'the automatic login after the reload' });
+    assert.equal(await page.evaluate(() => quorvanaProbe.account()), me, 'the same account after the reload');
+  } catch (e) {
+    if (game) console.error(game.lines.slice(-60).join('\n'));
+    console.error(server.log().split('\n').filter((l) => !l.includes('level=debug')).slice(-40).join('\n'));
+    throw e;
+  } finally {
+    if (bot) bot.stop();
+    await browser.close();
+    await server.stop();
+  }
+});
