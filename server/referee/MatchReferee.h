@@ -174,6 +174,8 @@ class MatchReferee {
   // The next step is awaited: the turn clock is set (the ring, or the server's pace when it
   // plays the seat on turn); a turn that changed hands ends and begins here.
   void awaitStep(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
+  // How long the server waits before each step it plays itself.
+  Clock::duration serverPace(const rooms::Room& room) const;
   // The turn of the seat on turn began: the server plays it when the computer plays that seat.
   void turnBegan(rooms::Room& room, rooms::Outbox& out, Clock::time_point now);
   // One step the server plays for the seat on turn: a roll, the computer's move or the turn end.

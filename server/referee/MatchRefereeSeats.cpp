@@ -153,7 +153,13 @@ void MatchReferee::awaitStep(Room& room, Outbox& out, Clock::time_point now) {
     serverPlays_ = autoTurn_ = false;
     turnBegan(room, out, now);
   }
-  deadline_ = now + (serverPlays_ ? settings_.autoStep : settings_.ring + settings_.grace);
+  deadline_ = now + (serverPlays_ ? serverPace(room) : settings_.ring + settings_.grace);
+}
+
+Clock::duration MatchReferee::serverPace(const Room& room) const {
+  // Its steps are paced for the devices that mirror them; with no member left to see them
+  // the match is played out at once, so an abandoned room does not stay for minutes.
+  return room.empty() ? Clock::duration::zero() : Clock::duration(settings_.autoStep);
 }
 
 void MatchReferee::turnBegan(Room& room, Outbox&, Clock::time_point) {
@@ -175,7 +181,7 @@ void MatchReferee::onClock(Room& room, Outbox& out, Clock::time_point now) {
     sendSeatState(room, static_cast<int>(s), out, now);
     if (static_cast<int>(s) == machine_->turn() && !serverPlays_) {
       serverPlays_ = true;
-      deadline_ = now + settings_.autoStep;
+      deadline_ = now + serverPace(room);
     }
   }
   if (!deadline_ || now < *deadline_) return;

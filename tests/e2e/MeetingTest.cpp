@@ -45,6 +45,14 @@ Seated seatedFrom(const std::string& log) {
 
 class Meeting : public ServerTest {
  protected:
+  // A bot ended here is a dropped player: its seat is held a second (not a minute), then the
+  // server plays the abandoned match out and closes its room.
+  void SetUp() override {
+    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log", std::vector<std::string>{"--seat-hold-ms", "1000"});
+    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
+  }
+
   // Starts one bot per entry of `stakes` at once, waits until each has loaded its match and
   // ends them; what each saw, by bot.
   std::vector<Seated> round(int number, const char* type, const std::vector<int>& stakes) {
@@ -184,7 +192,7 @@ TEST_F(Meeting, TwoStakesSearchingTogetherNeverShareARoom) {
     for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
     return found;
   };
-  for (int i = 0; i < 250 && count("event=room_closed") < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 750 && count("event=room_closed ") < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(count("event=login "), static_cast<std::size_t>(kBots));
   EXPECT_EQ(count("method=custom"), static_cast<std::size_t>(kBots));
   EXPECT_EQ(count("event=room_created "), 10u);

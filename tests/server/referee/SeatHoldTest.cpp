@@ -96,6 +96,23 @@ TEST(SeatHoldTest, ADroppedPlayerIsHeldPlayedForAndTakesHisSeatBackWhereverTheMa
   }
 }
 
+// Nobody is left to watch a match whose every player dropped: once the holds ran out the server
+// plays it out at once (not at the pace devices mirror), so the room does not stay for minutes.
+TEST(SeatHoldTest, AMatchEveryPlayerDroppedFromIsPlayedOutOnceTheHoldsRunOut) {
+  for (const char* variant : {"Quick", "Classic"}) {
+    RefereeTable table(2, 1, variant, 12);
+    table.start();
+    table.runUntil([&] { return table.referee().drawCount() >= 10; });
+    table.drop(0);
+    table.drop(1);
+    const double dropped = table.now();
+    table.run();
+    EXPECT_FALSE(table.referee().running()) << variant;
+    EXPECT_EQ(table.referee().finishingOrder().size(), 3u) << variant;
+    EXPECT_LT(table.now() - dropped, 60000 + 2000) << variant << ": played at the devices' pace with nobody there";
+  }
+}
+
 TEST(SeatHoldTest, ARejoinForAnotherSeatAfterALeaveOrAfterTheEndIsRefusedAndChangesNothing) {
   RefereeTable table(3, 0, "Classic", 8);
   table.start();
