@@ -520,8 +520,8 @@ void Player::keyboardSteps() {
                       probe_->key(SDLK_SPACE);
                       return false;
                     },
-                    // A pawn leaves the yard on a six only, and three computers play between
-                    // his rolls at their own pace: a minute and a half without a six is no fault.
+                    // A pawn leaves the yard on a six only, and the computer plays between his
+                    // rolls at its own pace: a minute and a half without a six is no fault.
                     240});
   steps_.push_back({"an arrow key picks one", [this] {
                       probe_->key(SDLK_RIGHT);
