@@ -176,15 +176,21 @@ void RoomHosts::releaseAll() {
 
 void RoomHosts::listHeldSeats(const std::string& version, const std::string& room,
                               const std::vector<std::string>& accounts) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(heldSeats_, [&](const auto& entry) { return entry.first.first == version && entry.second == room; });
-  for (const auto& account : accounts) heldSeats_[RoomKey{version, account}] = room;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(heldSeats_, [&](const auto& entry) { return entry.first.first == version && entry.second == room; });
+    for (const auto& account : accounts) heldSeats_[RoomKey{version, account}] = room;
+  }
+  lobby_.listHeldSeats(version, room, accounts);  // for the other servers sharing the lobby
 }
 
 std::string RoomHosts::heldSeatOf(const std::string& version, const std::string& account) {
-  std::lock_guard lock(mutex_);
-  auto it = heldSeats_.find(RoomKey{version, account});
-  return it == heldSeats_.end() ? std::string() : it->second;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = heldSeats_.find(RoomKey{version, account});
+    if (it != heldSeats_.end()) return it->second;
+  }
+  return lobby_.heldSeatOf(version, account);
 }
 
 void RoomHosts::afterChange(RoomHost& host, bool seated) {

@@ -99,7 +99,8 @@ class RoomHosts {
   // The accounts whose seats the match of `room` holds for them (a dropped connection), so
   // that a device of theirs finds its way back; replaces what the room listed before.
   void listHeldSeats(const std::string& version, const std::string& room, const std::vector<std::string>& accounts);
-  // The room that holds a seat for `account`; empty when none.
+  // The room that holds a seat for `account`, on this server or another one sharing the
+  // lobby; empty when none.
   std::string heldSeatOf(const std::string& version, const std::string& account);
 
 

@@ -480,7 +480,11 @@ void RoomsSession::rejoinMatch(const json& message) {
   const std::string& name = it->get_ref<const std::string&>();
   if (!validName(name, service_->limits)) return refuse(op, RoomError::BadName);
   auto host = service_->hosts.find(identity_.appVersion, name);
-  if (!host) return refuse(op, RoomError::NotFound);
+  if (!host) {
+    // The match is on another server sharing the lobby: the device takes its seat back there.
+    if (auto url = service_->lobby().nodeOf(identity_.appVersion, name); !url.empty()) return redirect(op, name, url, false);
+    return refuse(op, RoomError::NotFound);
+  }
   auto connection = this->connection();
   if (!connection) return;
   beginJoin();

@@ -72,6 +72,24 @@ class Lobby {
     return {};
   }
 
+  // The accounts whose seats the match of this server's room `name` holds (a dropped
+  // connection), so that a device of theirs connected to another server sharing this lobby is
+  // told of its match; replaces what the room listed before (none: no seat held any more).
+  // Calls for one room come in order. Nothing to share when one server runs alone.
+  virtual void listHeldSeats(const std::string& appVersion, const std::string& name,
+                             const std::vector<std::string>& accounts) {
+    (void)appVersion;
+    (void)name;
+    (void)accounts;
+  }
+  // The room of another server sharing this lobby whose match holds a seat for `account`;
+  // empty when none (or when that room is this server's: it answers from its own list).
+  virtual std::string heldSeatOf(const std::string& appVersion, const std::string& account) const {
+    (void)appVersion;
+    (void)account;
+    return {};
+  }
+
   // The visible rooms of `appVersion`, oldest first.
   virtual std::vector<RoomListing> list(const std::string& appVersion) const = 0;
 

@@ -169,6 +169,32 @@ if not node then return {} end
 return {node, url}
 )lua");
 
+// Seats held for accounts: held:V:ACCOUNT (room, node), each kept `ttl` ms. The room's
+// entries of ARGV[7 .. 6+old] go unless another room holds the account by now; those after
+// are (re)written.
+const Script kListHeld = script(R"lua(
+local room, node, ttl, old = ARGV[3], ARGV[4], ARGV[5], tonumber(ARGV[6])
+local function heldKey(account) return P .. 'held:' .. V .. ':' .. account end
+for i = 7, 6 + old do
+  local h = redis.call('HMGET', heldKey(ARGV[i]), 'room', 'node')
+  if h[1] == room and h[2] == node then redis.call('DEL', heldKey(ARGV[i])) end
+end
+for i = 7 + old, #ARGV do
+  redis.call('HSET', heldKey(ARGV[i]), 'room', room, 'node', node)
+  redis.call('PEXPIRE', heldKey(ARGV[i]), ttl)
+end
+return 1
+)lua");
+
+// -> {room, node} of the seat held for ARGV[3], when that room still lives on that node
+const Script kHeldOf = script(R"lua(
+local h = redis.call('HMGET', P .. 'held:' .. V .. ':' .. ARGV[3], 'room', 'node')
+if not h[1] then return {} end
+local node = alive(h[1])
+if node ~= h[2] then return {} end
+return {h[1], node}
+)lua");
+
 // -> the list's revision, then the visible published listings, oldest first (the revision
 // read after the rooms of dead nodes were dropped, so it belongs to exactly this list)
 const Script kList = script(R"lua(
@@ -334,6 +360,29 @@ std::string RedisLobby::nodeOf(const std::string& appVersion, const std::string&
   auto reply = run(kNodeOf, appVersion, {name});
   if (!reply || reply->elements.size() != 2 || reply->elements[0].textOr() == node_.id()) return {};
   return reply->elements[1].textOr();
+}
+
+void RedisLobby::listHeldSeats(const std::string& appVersion, const std::string& name,
+                               const std::vector<std::string>& accounts) {
+  std::lock_guard lock(mutex_);
+  auto& listed = held_[{appVersion, name}];
+  std::vector<std::string> args{name, node_.id(), std::to_string(kHeldSeatKept.count()), std::to_string(listed.size())};
+  args.insert(args.end(), listed.begin(), listed.end());
+  args.insert(args.end(), accounts.begin(), accounts.end());
+  // A failed write is logged by run; the room's own node still answers for its seats.
+  run(kListHeld, appVersion, std::move(args));
+  if (accounts.empty()) {
+    held_.erase({appVersion, name});
+  } else {
+    listed = accounts;
+  }
+}
+
+std::string RedisLobby::heldSeatOf(const std::string& appVersion, const std::string& account) const {
+  std::lock_guard lock(mutex_);
+  auto reply = run(kHeldOf, appVersion, {account});
+  if (!reply || reply->elements.size() != 2 || reply->elements[1].textOr() == node_.id()) return {};
+  return reply->elements[0].textOr();
 }
 
 std::optional<RedisLobby::ListRead> RedisLobby::readList(const std::string& appVersion) const {

@@ -35,6 +35,9 @@ class RedisLobby final : public Lobby {
   void publishSeated(const std::string& appVersion, const RoomListing& listing) override;
   void withdrawSeat(const std::string& appVersion, const std::string& name) override;
   std::string nodeOf(const std::string& appVersion, const std::string& name) const override;
+  void listHeldSeats(const std::string& appVersion, const std::string& name,
+                     const std::vector<std::string>& accounts) override;
+  std::string heldSeatOf(const std::string& appVersion, const std::string& account) const override;
   std::vector<RoomListing> list(const std::string& appVersion) const override;
   // What changed for the versions whose list was asked for: the whole list of each is read
   // again when another node changed it, and at least twice a lease (rooms of a dead node).
@@ -45,6 +48,10 @@ class RedisLobby final : public Lobby {
   // A promised seat not taken within this time counts as free again (a client sent to
   // another node that never arrived).
   static constexpr std::chrono::milliseconds kSeatHold{10000};
+  // How long a held seat's entry outlives its last listing at most. The seat may be taken back
+  // as long as the match runs, past the hold too, so the entry lasts longer than any match;
+  // one a stopped node never removed is ignored meanwhile (its room is no longer that node's).
+  static constexpr std::chrono::milliseconds kHeldSeatKept{6 * 3600 * 1000};
 
  private:
   // Runs `script` with the prefix and `appVersion` first; nullopt (logged) when Redis failed.
@@ -77,6 +84,8 @@ class RedisLobby final : public Lobby {
     std::map<std::string, RoomListing> rooms;
   };
   mutable std::map<std::string, Seen> seen_;  // by app version: the list as last reported
+  // The accounts each room of this node listed as held, by app version and room name.
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> held_;
 };
 
 }  // namespace quorvana::server::rooms

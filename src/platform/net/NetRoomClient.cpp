@@ -119,9 +119,10 @@ struct NetRoomClient::Incoming {
   }
 
   static void redirect(NetRoomClient& c, const json& message) {
-    std::string url, name;
+    std::string url, name, op;
     bool seat = false;
     wire::readBool(message, "seat", seat);
+    wire::readText(message, "op", op);
     const auto pending = c.pendingRequest();
     if (!pending) return c.log("Rooms: unexpected redirect, dropped");
     if (!wire::readText(message, "url", url) || !wire::readText(message, "name", name) || name.empty() ||
@@ -134,7 +135,7 @@ struct NetRoomClient::Incoming {
       c.refused(*pending, RoomFailure{"NotFound", "the servers sent this client on too often"});
       return;
     }
-    c.follow(url, name, seat);
+    c.follow(url, name, seat, op == "rejoinMatch");
   }
 
   static bool readListings(const json& array, std::vector<LobbyRoom>& out) {
@@ -297,11 +298,13 @@ void NetRoomClient::openSocket(const std::string& url, const std::string& first)
   socket_->connect(url);
 }
 
-void NetRoomClient::follow(const std::string& url, const std::string& room, bool seat) {
+void NetRoomClient::follow(const std::string& url, const std::string& room, bool seat, bool rejoin) {
   log("Rooms: room " + room + " is on " + url + ", going there");
   following_ = true;
-  // The old socket goes (no callback of it arrives after this); the room's server answers the join.
-  openSocket(url, wire::dump({{"type", "joinRoom"}, {"name", room}, {"seat", seat}}));
+  // The old socket goes (no callback of it arrives after this); the room's server answers the
+  // join, or takes the held seat back.
+  openSocket(url, rejoin ? wire::dump({{"type", "rejoinMatch"}, {"name", room}})
+                         : wire::dump({{"type", "joinRoom"}, {"name", room}, {"seat", seat}}));
 }
 
 void NetRoomClient::disconnect() {

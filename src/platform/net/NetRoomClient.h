@@ -66,8 +66,9 @@ class NetRoomClient final : public RoomClientBase {
   bool request(RoomRequest request, std::string message);
   // Opens a fresh socket to `url` with the connection's authentication, then sends `first`.
   void openSocket(const std::string& url, const std::string& first = {});
-  // Goes to the server a redirect named and asks for the room there.
-  void follow(const std::string& url, const std::string& room, bool seat);
+  // Goes to the server a redirect named and asks for the room there (`rejoin`: takes the
+  // seat its match holds back there).
+  void follow(const std::string& url, const std::string& room, bool seat, bool rejoin);
   void log(const std::string& line) const;
 
   NetLoop& loop_;

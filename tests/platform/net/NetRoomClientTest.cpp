@@ -175,13 +175,16 @@ TEST(NetRoomClient, RequestsOutOfTurnAreRefusedAndDisconnectIsAnsweredAtTheNextF
   EXPECT_EQ(device.trace.starting("disconnected").size(), 1u);
 }
 
+// The answer of a server that holds room r9 to the join of this device.
+const std::string kJoinedR9 =
+    R"({"type":"joined","created":false,"room":{"name":"r9","myActor":2,"master":1,"maxPlayers":2,"isOpen":true,"isVisible":true,"customProperties":{},"lobbyKeys":["m"],"players":[{"actor":1,"name":"a"},{"actor":2,"name":"3F9A0C1D2E4B5A67"}]}})";
+
 // Several servers of one lobby: a redirect takes the client to the room's server, where it
 // authenticates with the same token and asks for the room by name; the game's request is
 // answered there. A redirect that does not parse ends the connection; one after another
 // without end is a refusal.
 TEST(NetRoomClient, ARedirectIsFollowedToTheRoomsServer) {
-  const std::string joined =
-      R"({"type":"joined","created":false,"room":{"name":"r9","myActor":2,"master":1,"maxPlayers":2,"isOpen":true,"isVisible":true,"customProperties":{},"lobbyKeys":["m"],"players":[{"actor":1,"name":"a"},{"actor":2,"name":"3F9A0C1D2E4B5A67"}]}})";
+  const std::string& joined = kJoinedR9;
   ScriptedPeer holder({"<auth", kAuthenticated, "<joinRoom", joined});
   ScriptedPeer entry({"<auth", kAuthenticated, "<joinRandomOrCreate",
                       R"({"type":"redirect","op":"joinRandomOrCreate","name":"r9","url":")" + holder.url("/rooms") +
@@ -214,6 +217,24 @@ TEST(NetRoomClient, ARedirectIsFollowedToTheRoomsServer) {
     ASSERT_TRUE(other.runUntil([&] { return other.disconnected(); }));
     EXPECT_EQ(other.trace.count("disconnected ConnectionLost"), 1u);
   }
+}
+
+// A seat held on another server: the rejoin's redirect is followed with the rejoin there.
+TEST(NetRoomClient, ARejoinSentOnTakesTheHeldSeatBackOnTheRoomsServer) {
+  ScriptedPeer holder({"<auth", kAuthenticated, "<rejoinMatch", kJoinedR9});
+  ScriptedPeer entry({"<auth", kAuthenticated, "<rejoinMatch",
+                      R"({"type":"redirect","op":"rejoinMatch","name":"r9","url":")" + holder.url("/rooms") +
+                          R"(","seat":false})"});
+  Device device(entry.url("/rooms"));
+  ASSERT_TRUE(device.client.connect(kSettings));
+  ASSERT_TRUE(device.runUntil([&] { return device.trace.has("master"); }));
+  ASSERT_TRUE(device.client.rejoinMatch("r9"));
+  ASSERT_TRUE(device.runUntil([&] { return device.client.inRoom(); }));
+  EXPECT_EQ(device.client.roomName(), "r9");
+  const auto sent = holder.received();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].find(R"("type":"rejoinMatch")"), std::string::npos) << sent[1];
+  EXPECT_NE(sent[1].find(R"("name":"r9")"), std::string::npos);
 }
 
 // The room servers of one lobby are tried in turn: after one that cannot be reached, the next

@@ -107,6 +107,16 @@ json TestClient::waitFor(const std::string& type, std::chrono::milliseconds time
   }
 }
 
+json TestClient::waitForEvent(int code, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return nullptr;
+    const json event = waitFor("event", left);
+    if (event.is_null() || event["code"] == code) return event;
+  }
+}
+
 bool TestClient::authenticate(const std::string& user, const std::string& token, const std::string& version) {
   send(json{{"type", "auth"}, {"username", user}, {"Token", token}, {"appVersion", version}});
   auto answer = next();

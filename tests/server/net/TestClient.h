@@ -34,6 +34,8 @@ class TestClient {
   std::optional<json> next(std::chrono::milliseconds timeout = 5s);
   // The next message of `type`, skipping others; a null json when none came in time.
   json waitFor(const std::string& type, std::chrono::milliseconds timeout = 5s);
+  // The next event of `code`, skipping other messages; a null json when none came in time.
+  json waitForEvent(int code, std::chrono::milliseconds timeout = 5s);
   // Sends auth and waits for the answer; true when authenticated.
   bool authenticate(const std::string& user, const std::string& token, const std::string& version = "1.4");
 

@@ -15,13 +15,7 @@ json raise(int code, json content) { return {{"type", "raiseEvent"}, {"code", co
 
 // The next event of `code` that reaches `client` (skipping others), or null.
 json eventOf(TestClient& client, int code, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const json event = client.waitFor("event", std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   deadline - std::chrono::steady_clock::now()));
-    if (event.is_null() || event["code"] == code) return event;
-  }
-  return nullptr;
+  return client.waitForEvent(code, timeout);
 }
 
 // alice and bob in a refereed two-seat room, their match started and both ready; the room's name.

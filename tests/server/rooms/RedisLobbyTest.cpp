@@ -162,6 +162,36 @@ TEST_F(RedisLobbyTest, RoomsOfANodeWhoseLeaseRanOutLeaveTheLobby) {
   EXPECT_TRUE(a_->claim(kVersion, "theirs")) << "the dead node's names are free";
 }
 
+// A seat held on one node is found on the others while its room lives there, as each listing
+// of the room says, and lapses with time.
+TEST_F(RedisLobbyTest, ASeatHeldOnOneNodeIsFoundOnTheOthersWhileItsRoomLivesThere) {
+  ASSERT_TRUE(a_->claim(kVersion, "held-room"));
+  a_->publish(kVersion, listing("held-room", 1, 2));
+  a_->listHeldSeats(kVersion, "held-room", {"bob", "cyd"});
+  EXPECT_EQ(b_->heldSeatOf(kVersion, "bob"), "held-room");
+  EXPECT_EQ(b_->heldSeatOf(kVersion, "cyd"), "held-room");
+  EXPECT_EQ(b_->heldSeatOf(kVersion, "dan"), "");
+  EXPECT_EQ(b_->heldSeatOf("2.0", "bob"), "") << "versions never share seats";
+  EXPECT_EQ(a_->heldSeatOf(kVersion, "bob"), "") << "the room's own node answers from its own list";
+  redis::RedisConnection admin(redis_.address());
+  auto ttl = admin.command({"PTTL", std::string(redis::kKeyPrefix) + "held:3:1.4:bob"});
+  ASSERT_TRUE(ttl);
+  EXPECT_GT(ttl->integer, 0);
+  EXPECT_LE(ttl->integer, RedisLobby::kHeldSeatKept.count());
+
+  a_->listHeldSeats(kVersion, "held-room", {"cyd"});  // bob took his seat back
+  EXPECT_EQ(b_->heldSeatOf(kVersion, "bob"), "");
+  EXPECT_EQ(b_->heldSeatOf(kVersion, "cyd"), "held-room");
+  a_->listHeldSeats(kVersion, "held-room", {});  // the match ended
+  EXPECT_EQ(b_->heldSeatOf(kVersion, "cyd"), "");
+
+  // The room's node dies with a seat held: the seat is no longer offered anywhere.
+  a_->listHeldSeats(kVersion, "held-room", {"cyd"});
+  a_.reset();
+  nodeA_.reset();
+  EXPECT_EQ(b_->heldSeatOf(kVersion, "cyd"), "");
+}
+
 // A node that is killed stops renewing: its lease, which every renewal gave a time to live
 // again, runs out and its rooms leave the lobby within one lease, with no help from the node.
 TEST(RedisLease, RenewalsKeepATimeToLiveSoAKilledNodesRoomsLeaveTheLobbyWithinOneLease) {

@@ -267,6 +267,66 @@ TEST_F(RefereedNodes, AMatchIsRefereedOnTheNodeThatHoldsItsRoom) {
   }
 }
 
+// A player whose device comes back through another node is told of his held match there and
+// sent to the match's node, where he takes his seat back; a stranger is refused as on one node,
+// and the lobby forgets the seat once it is taken back.
+TEST_F(RefereedNodes, ADroppedPlayerBackOnAnotherNodeIsSentToHisHeldSeat) {
+  auto raise = [](int code, json content) { return json{{"type", "raiseEvent"}, {"code", code}, {"content", std::move(content)}}; };
+  auto alice = client(0, "alice");
+  alice->send(json{{"type", "createRoom"},
+                   {"options", {{"maxPlayers", 2}, {"customProperties", {{"m", "ClassicTwoPlayer500"}, {"fp", 0}}}}}});
+  const std::string room = alice->waitFor("joined")["room"]["name"];
+  auto bob = client(0, "bob");
+  bob->send(json{{"type", "joinRoom"}, {"name", room}});
+  ASSERT_FALSE(bob->waitFor("joined").is_null());
+  alice->send(json{{"type", "setProperties"}, {"isOpen", false}});
+  alice->send(raise(174, "alice;bob"));
+  ASSERT_FALSE(bob->waitForEvent(174).is_null());
+  alice->send(raise(179, "00112233445566778899aabbccddeeff"));
+  bob->send(raise(179, "0123456789abcdef0123456789abcdef"));
+  ASSERT_FALSE(alice->waitForEvent(179).is_null());
+
+  bob.reset();  // his connection is lost: no leave
+  ASSERT_EQ(alice->waitForEvent(68)["content"].get<std::string>().rfind("1;away;", 0), 0u);
+
+  auto findMatch = [](TestClient& c) {
+    c.send(json{{"type", "findMatch"}});
+    return c.waitFor("heldMatch");
+  };
+  // Asks node 1 to rejoin the room and follows its redirect with the rejoin on the named node.
+  auto rejoinThroughNodeOne = [&](std::unique_ptr<TestClient>& c, const std::string& user) {
+    c->send(json{{"type", "rejoinMatch"}, {"name", room}});
+    const json redirect = c->waitFor("redirect");
+    if (redirect.is_null()) return json{{"type", "no redirect"}};
+    EXPECT_EQ(redirect["op"], "rejoinMatch");
+    EXPECT_EQ(nodeAt(redirect.value("url", "")), 0u);
+    c = client(nodeAt(redirect.value("url", "")), user);
+    c->send(json{{"type", "rejoinMatch"}, {"name", redirect["name"]}});
+    for (int i = 0; i < 20; ++i) {
+      auto answer = c->next();
+      if (!answer) break;
+      if ((*answer)["type"] == "joined" || (*answer)["type"] == "error") return *answer;
+    }
+    return json{{"type", "no answer"}};
+  };
+
+  auto carol = client(1, "carol");
+  EXPECT_TRUE(findMatch(*carol)["name"].is_null());
+  const json refused = rejoinThroughNodeOne(carol, "carol");
+  EXPECT_EQ(refused.value("code", ""), "NotYourSeat") << refused;
+
+  auto back = client(1, "bob");
+  EXPECT_EQ(findMatch(*back)["name"], room);
+  const json joined = rejoinThroughNodeOne(back, "bob");
+  ASSERT_EQ(joined.value("type", ""), "joined") << joined;
+  const json resume = back->waitForEvent(71);
+  ASSERT_FALSE(resume.is_null());
+  EXPECT_EQ(json::parse(resume["content"].get<std::string>())["seat"], 1);
+  EXPECT_EQ(alice->waitForEvent(68)["content"], "1;here;0");
+  auto other = client(2, "bob");
+  EXPECT_TRUE(findMatch(*other)["name"].is_null()) << "the seat is his again: no match held for him";
+}
+
 TEST_F(RedisNodes, AFriendOnAnotherNodeHearsOfStatusChanges) {
   for (auto& node : nodes_) ASSERT_TRUE(eventually([&] { return node->presence.listening(); }));
   auto chat = [&](std::size_t index, const std::string& user) {
