@@ -91,8 +91,15 @@ TEST_P(MatchBooksTest, ALeaverLosesHisStakeAndComputerPlayersAreNeitherChargedNo
   const std::string ann = player("ANN", 5000), bob = player("BOB", 5000);
   MatchBooks books(*store_, "node-a");
   const MatchStart match{"m2", {{ann}, {""}, {bob}, {""}}, 100, false};
+  std::vector<std::int64_t> reportedPrizes;
+  books.setMatchReport([&](const std::string&, std::int64_t, const std::vector<std::int64_t>& prizes) {
+    reportedPrizes = prizes;
+    return std::vector<std::string>{"code-of-first", "code-of-second"};
+  });
   ASSERT_EQ(books.matchStarted(match).size(), 2u);
-  books.matchFinished(match, {ann});  // bob left; the computer players finished after ann
+  for (const auto& result : books.matchFinished(match, {ann}))  // bob left; the computer players finished after ann
+    EXPECT_EQ(result.claimCode, result.accountId == ann ? "code-of-first" : "") << "a leaver has no place to claim";
+  EXPECT_EQ(reportedPrizes, (std::vector<std::int64_t>{300, 0}));
   EXPECT_EQ(coins(*store_, ann), 5000 - 100 + 300);
   EXPECT_EQ(coins(*store_, bob), 4900);
   EXPECT_EQ(value(ann, "FourPlayerWins"), "1");
@@ -114,10 +121,23 @@ TEST_P(MatchBooksTest, AMatchOfHumansPaysOutItsStakesAndNoMore) {
       order.push_back(seats.back().accountId);
     }
     MatchBooks books(*store_, "node-a");
+    std::vector<std::int64_t> reportedPrizes;
+    books.setMatchReport([&](const std::string&, std::int64_t, const std::vector<std::int64_t>& prizes) {
+      reportedPrizes = prizes;
+      return std::vector<std::string>{"code-of-first", "code-of-second"};
+    });
     const MatchStart match{"seats" + std::to_string(c.seats), seats, 100, false};
     books.matchStarted(match);
     std::int64_t paid = 0;
-    for (const auto& result : books.matchFinished(match, order)) paid += result.prize;
+    for (const auto& result : books.matchFinished(match, order)) {
+      paid += result.prize;
+      // Each prize its own claim, second place's too; a place without a prize has none.
+      const std::string expected = result.accountId == order[0]                    ? "code-of-first"
+                                   : result.accountId == order[1] && c.second > 0 ? "code-of-second"
+                                                                                  : "";
+      EXPECT_EQ(result.claimCode, expected) << c.seats << " seats";
+    }
+    EXPECT_EQ(reportedPrizes, (std::vector<std::int64_t>{c.first, c.second})) << c.seats << " seats";
     EXPECT_EQ(coins(*store_, order[0]), 900 + c.first) << c.seats << " seats";
     EXPECT_EQ(coins(*store_, order[1]), 900 + c.second) << c.seats << " seats";
     EXPECT_LE(paid, 100 * c.seats) << c.seats << " seats";
