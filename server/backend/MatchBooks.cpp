@@ -49,13 +49,24 @@ std::vector<PrizeResult> MatchBooks::matchFinished(const MatchStart& match,
   for (const auto& row : store_.ledgerOf(reference))
     if (row.reason == "stake" && row.key == "Coins") staked.push_back(row.accountId);
   const auto [first, second] = prizes(match.seats.size(), match.stake);
-  if (report_ && !staked.empty()) report_(reference, match.stake * static_cast<std::int64_t>(staked.size()));
-  std::vector<PrizeResult> results;
+  // Each staked account's place in the order (a leaver is not in it: no place, no prize).
+  std::vector<std::size_t> places;
+  std::vector<std::int64_t> prizeOfPlace{0, 0};
   for (const auto& accountId : staked) {
     std::size_t place = 0;
     while (place < finishingOrder.size() && finishingOrder[place] != accountId) ++place;
-    const bool finished = place < finishingOrder.size();  // a leaver is not in the order: no prize
-    const std::int64_t prize = !finished ? 0 : place == 0 ? first : place == 1 ? second : 0;
+    places.push_back(place);
+    if (place < finishingOrder.size() && place < prizeOfPlace.size()) prizeOfPlace[place] = place == 0 ? first : second;
+  }
+  std::vector<std::string> codes;
+  if (report_ && !staked.empty())
+    codes = report_(reference, match.stake * static_cast<std::int64_t>(staked.size()), prizeOfPlace);
+  std::vector<PrizeResult> results;
+  for (std::size_t k = 0; k < staked.size(); ++k) {
+    const std::string& accountId = staked[k];
+    const std::size_t place = places[k];
+    const bool finished = place < finishingOrder.size();
+    const std::int64_t prize = finished && place < prizeOfPlace.size() ? prizeOfPlace[place] : 0;
     Booking pay{accountId, "prize", reference, settleKey(reference)};
     pay.amount = prize;
     if (prize > 0) pay.counters.emplace_back("TotalEarnings", prize);
@@ -63,7 +74,8 @@ std::vector<PrizeResult> MatchBooks::matchFinished(const MatchStart& match,
       pay.counters.emplace_back(match.seats.size() <= 2 ? "TwoPlayerWins" : "FourPlayerWins", 1);
     }
     const auto booked = store_.book(pay);
-    results.push_back({accountId, prize, booked.outcome == IntegerChange::Changed, booked.value});
+    results.push_back({accountId, prize, booked.outcome == IntegerChange::Changed, booked.value,
+                       place < codes.size() && prize > 0 ? codes[place] : std::string()});
   }
   return results;
 }

@@ -42,7 +42,14 @@ struct PrizeResult {
   std::int64_t prize = 0;
   bool applied = false;  // false: booked before
   std::int64_t coins = 0;
+  std::string claimCode;  // what the wallet pays this prize against ("" for none)
 };
+
+// Reports a finished match to a wallet: its reference, its pot (the stakes it took) and the
+// prizes by place (first place first, 0 for none), answering a claim code per place ("" for
+// none) that only that place's player is told.
+using MatchReport = std::function<std::vector<std::string>(const std::string& reference, std::int64_t pot,
+                                                           const std::vector<std::int64_t>& prizes)>;
 
 class MatchBooks {
  public:
@@ -68,18 +75,16 @@ class MatchBooks {
   int recoverUnfinished();
 
   std::string matchReference(const std::string& matchId) const { return nodeId_ + "/" + matchId; }
-  // Where a finished match is reported with its pot (the stakes it took), so the wallet pays a
-  // prize only for a match the server booked. Set once at start, before any match.
-  void setMatchReport(std::function<void(const std::string& reference, std::int64_t pot)> report) {
-    report_ = std::move(report);
-  }
+  // Where a finished match is reported with its pot and prizes, so the wallet pays each prize
+  // once and only to the player who won it. Set once at start, before any match.
+  void setMatchReport(MatchReport report) { report_ = std::move(report); }
   // The prizes of places 1 and 2 for a match of `seats` at stake `stake`.
   static std::pair<std::int64_t, std::int64_t> prizes(std::size_t seats, std::int64_t stake);
 
  private:
   Store& store_;
   std::string nodeId_;
-  std::function<void(const std::string&, std::int64_t)> report_;
+  MatchReport report_;
 };
 
 }  // namespace quorvana::server

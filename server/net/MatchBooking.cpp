@@ -129,15 +129,17 @@ void MatchBookingDesk::finished(const std::weak_ptr<RoomHost>& weak, const std::
     std::string paid;
     for (const auto& result : results)
       if (result.prize > 0) paid += (paid.empty() ? "" : ",") + result.accountId + ":" + std::to_string(result.prize);
-    logLine(LogLevel::Info, "match_prizes_paid", {{"room", room}, {"match", match.matchId}, {"paid", paid}});
+    // The match's reference in the books and the prize's claim code are what a wallet's win
+    // report names; each player is told only his own code (it is never logged).
+    const std::string reference = books_.matchReference(match.matchId);
+    logLine(LogLevel::Info, "match_prizes_paid",
+            {{"room", room}, {"match", match.matchId}, {"reference", reference}, {"paid", paid}});
     auto host = weak.lock();
     if (!host) return;
-    // The match's reference in the books is what a wallet's win report names.
-    const std::string reference = books_.matchReference(match.matchId);
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& result : results)
-      texts.emplace_back(result.accountId,
-                         std::to_string(result.prize) + ";" + std::to_string(result.coins) + ";" + reference);
+      texts.emplace_back(result.accountId, std::to_string(result.prize) + ";" + std::to_string(result.coins) + ";" +
+                                               reference + ";" + result.claimCode);
     tellEach(host, kPrizeBooked, std::move(texts), metrics);
   });
 }

@@ -7,8 +7,9 @@
 // the figures to show, as events from the server (sender 0):
 //   65 StakeBooked  to each staked human: "stake;coins;first;second" (his balance after, the
 //                   prizes of places 1 and 2)
-//   66 PrizeBooked  to each staked human still in the room: "prize;coins;match" (the match's
-//                   reference in the books, which the wallet's win report names)
+//   66 PrizeBooked  to each staked human still in the room: "prize;coins;match;code" (the
+//                   match's reference in the books and the claim code the wallet pays his prize
+//                   against, "" without a prize or a wallet; the wallet's win report names both)
 //   67 StakeRefused to every member: "account;reason" — the match goes on without stakes
 // A device that sends one of these codes is refused: only the server books.
 

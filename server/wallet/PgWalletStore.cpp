@@ -68,6 +68,20 @@ CREATE TABLE wallet_matches (
 );
 )sql";
 
+// Each prize of a match a claim of its own, known by the digest of its code.
+const char* const kSchemaV3 = R"sql(
+CREATE TABLE wallet_claims (
+  code_digest   TEXT PRIMARY KEY,
+  match_id      TEXT NOT NULL REFERENCES wallet_matches(match_id),
+  place         INTEGER NOT NULL CHECK (place >= 1),
+  amount        BIGINT NOT NULL CHECK (amount > 0),
+  paid_to       BIGINT REFERENCES wallet_players(id),
+  paid_at       BIGINT,
+  registered_at BIGINT NOT NULL,
+  UNIQUE (match_id, place)
+);
+)sql";
+
 std::int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -111,7 +125,7 @@ std::unique_ptr<WalletStore> PgWalletStore::open(const std::string& dbUrl, int p
   if (!store->pool_) return nullptr;
   try {
     pg::Pool::Lease connection(*store->pool_);
-    if (!pg::migrate(*connection, "wallet", {kSchemaV1, kSchemaV2}, error)) return nullptr;
+    if (!pg::migrate(*connection, "wallet", {kSchemaV1, kSchemaV2, kSchemaV3}, error)) return nullptr;
   } catch (const StoreError& e) {
     error = e.what();
     return nullptr;
@@ -180,6 +194,46 @@ std::optional<std::int64_t> PgWalletStore::matchPot(const std::string& matchId) 
   const auto found = connection->query("SELECT pot FROM wallet_matches WHERE match_id = $1", {matchId});
   if (found.empty()) return std::nullopt;
   return found.integer(0, 0);
+}
+
+bool PgWalletStore::registerClaim(const std::string& matchId, int place, std::int64_t amount,
+                                  const std::string& codeDigest) {
+  pg::Pool::Lease connection(*pool_);
+  return connection
+             ->query("INSERT INTO wallet_claims (code_digest, match_id, place, amount, registered_at) "
+                     "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
+                     {codeDigest, matchId, place, amount, now()})
+             .affected() == 1;
+}
+
+ClaimPayment PgWalletStore::payClaim(const std::string& codeDigest, const std::string& matchId, std::int64_t playerId,
+                                     const std::string& detail) {
+  return pg::retrying([&] {
+    pg::Pool::Lease connection(*pool_);
+    Transaction transaction(*connection, Isolation::ReadCommitted);
+    ClaimPayment payment;
+    // The claim's row lock makes a concurrent presentation of the code wait and then find it paid.
+    const auto found = connection->query(
+        "SELECT amount, COALESCE(paid_to, 0) FROM wallet_claims WHERE code_digest = $1 AND match_id = $2 FOR UPDATE",
+        {codeDigest, matchId});
+    if (found.empty()) return payment;  // UnknownClaim
+    payment.amount = found.integer(0, 0);
+    if (const std::int64_t paidTo = found.integer(0, 1); paidTo != 0) {
+      payment.kind = paidTo == playerId ? ClaimPayment::Kind::Paid : ClaimPayment::Kind::PaidToAnother;
+      return payment;
+    }
+    const Booking booked = book(*connection, playerId, payment.amount, "prize", detail, payment.balance);
+    if (booked != Booking::Done) {
+      payment.kind = booked == Booking::UnknownPlayer ? ClaimPayment::Kind::UnknownPlayer : ClaimPayment::Kind::OverLimit;
+      return payment;
+    }
+    connection->query("UPDATE wallet_claims SET paid_to = $1, paid_at = $2 WHERE code_digest = $3",
+                      {playerId, now(), codeDigest});
+    transaction.commit();
+    payment.kind = ClaimPayment::Kind::Paid;
+    payment.paidNow = true;
+    return payment;
+  });
 }
 
 std::optional<WalletPlayer> PgWalletStore::playerByEmail(const std::string& email) {

@@ -35,6 +35,9 @@ class PgWalletStore final : public WalletStore {
   void dropCall(const std::string& scope, const std::string& requestId) override;
   bool reportMatch(const std::string& matchId, std::int64_t pot) override;
   std::optional<std::int64_t> matchPot(const std::string& matchId) override;
+  bool registerClaim(const std::string& matchId, int place, std::int64_t amount, const std::string& codeDigest) override;
+  ClaimPayment payClaim(const std::string& codeDigest, const std::string& matchId, std::int64_t playerId,
+                        const std::string& detail) override;
 
  private:
   PgWalletStore() = default;

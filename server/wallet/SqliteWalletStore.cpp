@@ -62,6 +62,16 @@ CREATE TABLE IF NOT EXISTS wallet_matches (
   pot INTEGER NOT NULL CHECK (pot >= 0),
   reported_at INTEGER NOT NULL
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS wallet_claims (
+  code_digest TEXT PRIMARY KEY,
+  match_id TEXT NOT NULL REFERENCES wallet_matches(match_id),
+  place INTEGER NOT NULL CHECK (place >= 1),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  paid_to INTEGER REFERENCES wallet_players(id),
+  paid_at INTEGER,
+  registered_at INTEGER NOT NULL,
+  UNIQUE (match_id, place)
+) WITHOUT ROWID;
 )sql";
 
 std::int64_t now() {
@@ -113,6 +123,7 @@ class Query {
     return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
   }
   std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  sqlite3_stmt* statement() const { return stmt_; }
 
  private:
   sqlite3* db_;
@@ -305,6 +316,44 @@ std::optional<std::int64_t> SqliteWalletStore::matchPot(const std::string& match
   found.bind(1, matchId);
   if (!found.row()) return std::nullopt;
   return found.integer(0);
+}
+
+bool SqliteWalletStore::registerClaim(const std::string& matchId, int place, std::int64_t amount,
+                                      const std::string& codeDigest) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = db_->handle();
+  Query insert(db,
+               "INSERT OR IGNORE INTO wallet_claims (code_digest, match_id, place, amount, registered_at) "
+               "VALUES (?1, ?2, ?3, ?4, ?5)");
+  insert.bind(1, codeDigest).bind(2, matchId).bind(3, std::int64_t{place}).bind(4, amount).bind(5, now()).run();
+  return sqlite3_changes(db) == 1;
+}
+
+ClaimPayment SqliteWalletStore::payClaim(const std::string& codeDigest, const std::string& matchId,
+                                         std::int64_t playerId, const std::string& detail) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = db_->handle();
+  Transaction transaction(db);
+  ClaimPayment payment;
+  Query found(db, "SELECT amount, paid_to FROM wallet_claims WHERE code_digest = ?1 AND match_id = ?2");
+  found.bind(1, codeDigest).bind(2, matchId);
+  if (!found.row()) return payment;  // UnknownClaim
+  payment.amount = found.integer(0);
+  if (sqlite3_column_type(found.statement(), 1) != SQLITE_NULL) {
+    payment.kind = found.integer(1) == playerId ? ClaimPayment::Kind::Paid : ClaimPayment::Kind::PaidToAnother;
+    return payment;
+  }
+  const Booking booked = book(db, playerId, payment.amount, "prize", detail, payment.balance);
+  if (booked != Booking::Done) {
+    payment.kind = booked == Booking::UnknownPlayer ? ClaimPayment::Kind::UnknownPlayer : ClaimPayment::Kind::OverLimit;
+    return payment;
+  }
+  Query mark(db, "UPDATE wallet_claims SET paid_to = ?1, paid_at = ?2 WHERE code_digest = ?3");
+  mark.bind(1, playerId).bind(2, now()).bind(3, codeDigest).run();
+  transaction.commit();
+  payment.kind = ClaimPayment::Kind::Paid;
+  payment.paidNow = true;
+  return payment;
 }
 
 std::optional<WalletPlayer> SqliteWalletStore::playerByEmail(const std::string& email) {

@@ -76,6 +76,18 @@ bool isMatchReference(std::string_view text) {
   return true;
 }
 
+std::string newClaimCode() {
+  unsigned char bytes[16];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[2 * sizeof bytes + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+bool isClaimCode(std::string_view text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 std::int64_t randomPlayerId() {
   std::uint64_t bits = 0;
   do {

@@ -30,6 +30,9 @@ bool isFieldText(std::string_view text);
 bool isRequestId(std::string_view text);
 // A match as the game's server reports it: NODE/ID, 1 to 128 of the request id's characters and '/'.
 bool isMatchReference(std::string_view text);
+// A prize's claim code: 128 random bits as 32 lowercase hex digits, so nobody guesses one.
+std::string newClaimCode();
+bool isClaimCode(std::string_view text);
 // A new player id: 63 random bits, never 0, so one id tells nothing about another.
 std::int64_t randomPlayerId();
 

@@ -85,13 +85,12 @@ void logBooking(std::string_view event, std::int64_t player, std::int64_t amount
 constexpr const char* kSessionAudience = "wallet";
 constexpr std::chrono::seconds kSessionLifetime{30 * 24 * 3600};
 
-// The digest of what a money call asks (its path and every field but the session, and for a
-// prize keyed by its match the request id), so a key reused for another content is told from
-// a repeat.
-std::string contentDigest(const std::string& path, const Form& form, bool keyedByMatch) {
+// The digest of what a money call asks (its path and every field but the session), so a
+// request id reused for another content is told from a repeat.
+std::string contentDigest(const std::string& path, const Form& form) {
   std::string content = path;
   for (const auto& [name, value] : form) {
-    if (name == "session" || (keyedByMatch && name == "requestid")) continue;
+    if (name == "session") continue;
     content += '\n' + name + '=' + value;
   }
   return hexDigest(content);
@@ -246,51 +245,62 @@ struct WalletService::Endpoints {
     return text(200, "Leave recorded");
   }
 
-  // A prize is paid only for a match the game's server reported, at most its pot, and once per
-  // match (handle() keys the call by the match, so a repeat answers the first answer).
+  // A prize is paid only against the claim code the game's server registered for it with the
+  // match's report (only the winner's device gets it), its registered amount, once, to the
+  // session that presents it first; a repeat by that player answers the first answer.
   HttpResponse WiningLevel(const Call& form) {
     const auto id = sessionPlayer(form, "id");
     if (!id) return *id.refusal;
     const std::string prizeText = field(form, "prize");
     const auto prize = prizeText.empty() ? std::optional<std::int64_t>(0) : parseAmount(prizeText, true);
     if (!prize) return text(400, kBadAmount);
-    const std::string mode = field(form, "mode"), match = field(form, "match");
+    const std::string mode = field(form, "mode"), match = field(form, "match"), code = field(form, "code");
     if (!isFieldText(mode)) return text(400, kInvalidInput);
-    const auto pot = isMatchReference(match) ? store.matchPot(match) : std::nullopt;
-    if (!pot) return text(404, "Unknown match: the game's server reported no such match");
-    if (*prize > *pot) return text(400, "The prize is more than the match's pot");
-    const auto result = store.credit(*id, *prize, "prize", "match " + match + " mode " + mode);
-    if (auto refusal = refusalOf(result.outcome)) return *refusal;
-    logBooking("wallet_prize", *id, *prize, result.balance);
-    return text(200, "Prize credited");
+    if (!isMatchReference(match) || !store.matchPot(match))
+      return text(404, "Unknown match: the game's server reported no such match");
+    if (code.empty()) return text(400, "A prize claim needs the code the game's server sent with the prize");
+    constexpr const char* kUnknownClaim = "Unknown prize claim: the game's server registered no such code for this match";
+    if (!isClaimCode(code)) return text(404, kUnknownClaim);
+    const auto paid = store.payClaim(claimDigest(code), match, *id, "match " + match + " mode " + mode);
+    switch (paid.kind) {
+      case ClaimPayment::Kind::Paid:
+        if (paid.paidNow) logBooking("wallet_prize", *id, paid.amount, paid.balance);
+        return text(200, "Prize credited");
+      case ClaimPayment::Kind::UnknownClaim:
+        return text(404, kUnknownClaim);
+      case ClaimPayment::Kind::PaidToAnother:
+        return text(409, "This prize was paid to another player");
+      case ClaimPayment::Kind::UnknownPlayer:
+        return text(404, kUserNotFound);
+      case ClaimPayment::Kind::OverLimit:
+        return text(409, kOverLimit);
+    }
+    return text(500, "internal error");
   }
 
   // A money call handled once per request id: a repeat with the same content answers the first
-  // answer, another content under the same id is refused. A prize is keyed by its match instead,
-  // so a match pays once whoever reports it.
+  // answer, another content under the same id is refused.
   HttpResponse once(const std::string& path, const Call& form, HttpResponse (Endpoints::*handler)(const Call&)) {
     const auto subject = sessions.verify(kSessionAudience, field(form, "session"));
-    const bool prize = path == "/api/WiningLevel";
-    const std::string key = field(form, prize ? "match" : "requestid");
+    const std::string key = field(form, "requestid");
     bool foreignId = false;
     for (const char* idField : {"playerid", "id", "userid"}) {
       const std::string named = field(form, idField);
       if (!named.empty() && subject && named != *subject) foreignId = true;
     }
-    if (!subject || foreignId || (prize && !isMatchReference(key))) return (this->*handler)(form);  // it refuses
-    if (!prize && !isRequestId(key)) {
+    if (!subject || foreignId) return (this->*handler)(form);  // it refuses
+    if (!isRequestId(key)) {
       return text(400, "A money call needs a request id (requestid: 1 to 64 letters, digits, '_', '-' or '.')");
     }
-    const std::string scope = prize ? "match" : "player:" + *subject;
-    const std::string digest = contentDigest(path, form.form, prize);
+    const std::string scope = "player:" + *subject;
+    const std::string digest = contentDigest(path, form.form);
     for (int attempt = 0; attempt < 100; ++attempt) {
       const CallClaim claim = store.claimCall(scope, key, digest);
       switch (claim.kind) {
         case CallClaim::Kind::Repeat:
           return text(claim.status, claim.body);
         case CallClaim::Kind::Conflict:
-          return text(409, prize ? "This match's prize was claimed with another report"
-                                 : "This request id was used for another request");
+          return text(409, "This request id was used for another request");
         case CallClaim::Kind::Pending:
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
           continue;
@@ -304,9 +314,8 @@ struct WalletService::Endpoints {
         store.dropCall(scope, key);
         throw;
       }
-      // A refused prize (no such match, above its pot) leaves the match to its real report;
-      // the answer of a failed storage is never kept.
-      if (response.status >= 500 || (prize && response.status >= 400)) store.dropCall(scope, key);
+      // The answer of a failed storage is never kept.
+      if (response.status >= 500) store.dropCall(scope, key);
       else store.finishCall(scope, key, response.status, response.body);
       return response;
     }

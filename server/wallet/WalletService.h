@@ -2,8 +2,8 @@
 // The reference wallet service: the twelve form-POST endpoints under /api/ that the game's wallet
 // client calls, on a port of their own. Every call but the login and the registration names the
 // player by the session the login answered (a signed token; the id alone opens nothing), every
-// money call carries a request id and is handled once per id, and a prize is paid only for a
-// match the game's server reported, at most its pot and once (see docs/protocol.md).
+// money call carries a request id and is handled once per id, and a prize is paid only against
+// the claim code the game's server registered for it, its amount, once (see docs/protocol.md).
 //
 // Replies the client reads are lists written as a JSON array without blanks
 // (["Login Success","42","ann","0123456789","ann@example.com",""]); the others are one line of

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "server/backend/MatchBooks.h"
+
 namespace quorvana::server::wallet {
 
 // Balances stay readable as 32-bit numbers by every client.
@@ -80,6 +82,20 @@ struct CallClaim {
   enum class Kind { New, Repeat, Conflict, Pending } kind = Kind::New;
   int status = 0;
   std::string body;
+};
+
+// What presenting a prize's claim code did.
+struct ClaimPayment {
+  enum class Kind {
+    Paid,           // paid now, or earlier to the same player (a repeat)
+    UnknownClaim,   // no such code for this match
+    PaidToAnother,  // the claim was paid to another player
+    UnknownPlayer,
+    OverLimit,
+  } kind = Kind::UnknownClaim;
+  std::int64_t amount = 0;   // the claim's registered prize
+  std::int64_t balance = 0;  // the player's balance after (when paid now)
+  bool paidNow = false;
 };
 
 struct LedgerLine {
@@ -144,13 +160,26 @@ class WalletStore {
   // prize is paid only for a reported match and never above its pot. False: reported before.
   virtual bool reportMatch(const std::string& matchId, std::int64_t pot) = 0;
   virtual std::optional<std::int64_t> matchPot(const std::string& matchId) = 0;
+  // Registers the prize of `place` (1 = first) of a reported match as a claim of its own,
+  // known by the digest of its code (the code itself is never stored). False: that place (or
+  // that code) was registered before, and nothing changes.
+  virtual bool registerClaim(const std::string& matchId, int place, std::int64_t amount, const std::string& codeDigest) = 0;
+  // Pays the claim `codeDigest` of match `matchId` to `playerId`, once, with its ledger line in
+  // the same transaction; a repeat by the player it was paid to answers Paid again.
+  virtual ClaimPayment payClaim(const std::string& codeDigest, const std::string& matchId, std::int64_t playerId,
+                                const std::string& detail) = 0;
 
  protected:
   WalletStore() = default;
 };
 
-// The report of a finished match to `store` (its pot), for the match books of the game's
-// server; a storage failure is logged, and the prize of that match is then refused.
-std::function<void(const std::string& matchId, std::int64_t pot)> matchReportTo(WalletStore& store);
+// The report of a finished match to `store`, for the match books of the game's server: its
+// pot, and each prize (first place first, each > 0, together at most the pot) registered as a
+// claim whose fresh random code it answers, in the same order ("" for a prize it could not
+// register). Only the winner's device learns its code, so only its session can claim it. A
+// storage failure is logged, and the prizes of that match are then refused.
+MatchReport matchReportTo(WalletStore& store);
+// The digest a claim code is kept and looked up by.
+std::string claimDigest(const std::string& code);
 
 }  // namespace quorvana::server::wallet

@@ -168,7 +168,7 @@ class GameGUIController : public Cloneable<GameGUIController>, public MatchHooks
   void checkIfPlayerIsFriend(const std::string& id, Ref<Button> addFriend);
   // The end of the match for the wallet, once: the prize the server booked for the local player
   // in the match the books know as `match` (the wallet pays only a match the server reported).
-  void WinGameapiCall(int prize, const std::string& match);
+  void WinGameapiCall(int prize, const std::string& match, const std::string& code);
 
   // ---- pass-and-play (several people at this device)
   // True when this device plays `playerIndex` for a person: its own player, or in

@@ -163,9 +163,9 @@ void GameGUIController::PlayAgain() {
   gm.playAgainOffline = offline;
 }
 
-void GameGUIController::WinGameapiCall(int prize, const std::string& match) {
+void GameGUIController::WinGameapiCall(int prize, const std::string& match, const std::string& code) {
   const GameManager& gm = GameManager::Instance(world());
-  walletReports_.matchEnded(world(), Ref<Component>(this), gm.payoutCoins, gm.gamemode, prize, match);
+  walletReports_.matchEnded(world(), Ref<Component>(this), gm.payoutCoins, gm.gamemode, prize, match, code);
 }
 
 // ---------------------------------------------------------------- buttons around the end

@@ -153,8 +153,8 @@ void GameGUIController::onBooked(int eventcode, const std::string& text) {
     if (Text* t = secondPrizeText.get()) t->text = "0";
     return;
   }
-  // "stake;coins;first;second" or "prize;coins;match": whole numbers, and the match's
-  // reference in the books.
+  // "stake;coins;first;second" or "prize;coins;match;code": whole numbers, the match's
+  // reference in the books and the claim code the wallet pays the prize against.
   const auto fields = splitEventText(text);
   const auto number = [&fields](std::size_t k) -> std::optional<long long> {
     if (k >= fields.size()) return std::nullopt;
@@ -179,9 +179,10 @@ void GameGUIController::onBooked(int eventcode, const std::string& text) {
   GameObject* window = GameFinishWindow.get();
   if (auto* results = window ? window->GetComponent<GameFinishWindowController>() : nullptr; results && FinishWindowActive)
     results->showBookedPrize(*bookedPrize_);
-  // Only a prize is claimed from the wallet: a report of none would take the match's one claim.
+  // Only a prize is claimed from the wallet, with the code the server registered for it.
   const std::string match = fields.size() > 2 ? fields[2] : std::string();
-  if (*bookedPrize_ > 0 && !match.empty()) WinGameapiCall(*bookedPrize_, match);
+  const std::string code = fields.size() > 3 ? fields[3] : std::string();
+  if (*bookedPrize_ > 0 && !match.empty() && !code.empty()) WinGameapiCall(*bookedPrize_, match, code);
 }
 
 void GameGUIController::onRefereeEvent(int eventcode, const std::string* text, int senderid) {

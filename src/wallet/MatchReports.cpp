@@ -11,10 +11,10 @@ void MatchReports::stakeTaken(World& world, Ref<Component> owner, int gamemode, 
 }
 
 void MatchReports::matchEnded(World& world, Ref<Component> owner, int stake, int gamemode, int prize,
-                              const std::string& match) {
+                              const std::string& match, const std::string& code) {
   if (ended_ || left_) return;
   ended_ = true;
-  reportWin(world, owner, stake, gamemode, prize, match);
+  reportWin(world, owner, stake, gamemode, prize, match, code);
 }
 
 void MatchReports::left(World& world, Ref<Component> owner, int gamemode) {

@@ -36,7 +36,8 @@ void reportLeave(World& world, Ref<Component> owner, int gamemode) {
                  WalletLog::Standard, nullptr);
 }
 
-void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize, const std::string& match) {
+void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize, const std::string& match,
+               const std::string& code) {
   const std::string id = walletPlayerId(world);
   world.log().write("iddddddddddddddddddd" + id);
   postWalletForm(world, owner, wallet::wingameapi,
@@ -44,7 +45,8 @@ void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int 
                   {"amount", std::to_string(stake)},
                   {"mode", std::to_string(gamemode)},
                   {"prize", std::to_string(prize)},
-                  {"match", match}},
+                  {"match", match},
+                  {"code", code}},
                  WalletLog::Standard, nullptr);
 }
 

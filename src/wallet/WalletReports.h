@@ -19,9 +19,10 @@ void reportStake(World& world, Ref<Component> owner, int gamemode, int stake);
 // /api/leavelevel with "id" and "mode".
 void reportLeave(World& world, Ref<Component> owner, int gamemode);
 // /api/WiningLevel with "id", "amount" = the stake, "mode", "prize" = the coins the game's server
-// booked for the player and "match" = the match as the server's books name it (and reported it
-// to the wallet).
-void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize, const std::string& match);
+// booked for the player, "match" = the match as the server's books name it (and reported it
+// to the wallet) and "code" = the claim code the server sent with the prize.
+void reportWin(World& world, Ref<Component> owner, int stake, int gamemode, int prize, const std::string& match,
+               const std::string& code);
 // /api/ShopHistory with "userid", "item" = the shown name and "amount" = the shown price text.
 void reportShopPurchase(World& world, Ref<Component> owner, const std::string& item, const std::string& priceText);
 

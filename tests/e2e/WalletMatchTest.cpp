@@ -1,8 +1,9 @@
 // End to end with money: a private match between two `quorvana bot` processes that log in
 // through the wallet's form, against the reference wallet of a real quorvana-server. The stake
 // is reported to the wallet once by each (match setup only), the game's server books stake and
-// prize, and the winner's report names the match the server reported to the wallet, so each
-// wallet balance moves by exactly one stake, and the winner's by the pot once.
+// prize, and the winner's report names the match the server reported to the wallet with the
+// prize's claim code only the winner was told, so each wallet balance moves by exactly one
+// stake, and the winner's by the pot once; the loser cannot claim it.
 #include <gtest/gtest.h>
 #include "e2e/BotLog.h"
 #include "e2e/E2eProcesses.h"
@@ -152,6 +153,20 @@ TEST_F(WalletMatch, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWinne
   };
   EXPECT_EQ(count("event=wallet_stake"), 2u) << "the stake reported once per player";
   EXPECT_EQ(count("event=wallet_prize"), 1u) << "the prize claimed once";
+  // The loser holds the match's reference and a session of his own, but not the code the
+  // server sent only to the winner: his claim of the prize is refused and moves nothing.
+  const auto references = valuesAfter(log, "reference=");
+  ASSERT_FALSE(references.empty());
+  const std::string match = references.back().substr(0, references.back().find(' '));
+  const std::string loser = hostWon ? "joiner@example.org" : "host@example.org";
+  for (const auto& [code, status] : std::vector<std::pair<std::string, int>>{{"", 400}, {std::string(32, 'a'), 404}}) {
+    const auto claim = outside_.post(wallet_ + "/api/WiningLevel",
+                                     {{"id", ""}, {"amount", "500"}, {"mode", "5"}, {"prize", "1000"},
+                                      {"match", match}, {"code", code}, {"requestid", "steal" + std::to_string(status)},
+                                      {"session", outside_.session(wallet_, loser)}});
+    EXPECT_EQ(claim.status, status) << claim.body;
+  }
+  EXPECT_EQ(outside_.balance(wallet_, loser), 4500) << "the loser's claim moved nothing";
 }
 
 }  // namespace

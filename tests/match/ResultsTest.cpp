@@ -93,12 +93,13 @@ TEST(Results, AWinnerClaimsTheBookedPrizeOnceAndNoLeave) {
   winner.LeaveGame(false);  // the match screen's leave button opens his results
   EXPECT_TRUE(winner.FinishWindowActive);
   EXPECT_EQ(device.http->requestsTo("/api/WiningLevel").size(), 0u) << "nothing booked yet";
-  winner.OnEvent(kPrizeBookedEventCode, std::string("300;5200;main/9da5-1"), kServerActor);
-  winner.OnEvent(kPrizeBookedEventCode, std::string("300;5200;main/9da5-1"), kServerActor);
+  winner.OnEvent(kPrizeBookedEventCode, std::string("300;5200;main/9da5-1;c0de"), kServerActor);
+  winner.OnEvent(kPrizeBookedEventCode, std::string("300;5200;main/9da5-1;c0de"), kServerActor);
   const auto reports = device.http->requestsTo("/api/WiningLevel");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(withoutRequestId(reports[0].fields),
-            (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "4"}, {"prize", "300"}, {"match", "main/9da5-1"}}));
+            (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "4"}, {"prize", "300"}, {"match", "main/9da5-1"},
+                        {"code", "c0de"}}));
   winner.LeaveGame(true);  // then the results window's leave button
   played->run(0.5);
   EXPECT_EQ(device.http->requestsTo("/api/leavelevel").size(), 0u) << "a leave would take his prize back";
@@ -154,13 +155,13 @@ TEST(Results, TheScreensShowTheFiguresTheServerBooked) {
   EXPECT_EQ(mine.GetCoins(), 4850) << "finishing first credits nothing on the device";
   LocalMatch::Device& device = played.match.device(0);
   EXPECT_EQ(device.http->requestsTo("/api/WiningLevel").size(), 0u);
-  gui.OnEvent(kPrizeBookedEventCode, std::string("170;5020;main/x-1"), kServerActor);
+  gui.OnEvent(kPrizeBookedEventCode, std::string("170;5020;main/x-1;c0de"), kServerActor);
   EXPECT_EQ(results->prizeText[0].get()->text, "170");
   EXPECT_EQ(mine.GetCoins(), 5020);
   const auto claims = device.http->requestsTo("/api/WiningLevel");
   ASSERT_EQ(claims.size(), 1u);
   EXPECT_EQ(withoutRequestId(claims[0].fields),
-            (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "2"}, {"prize", "170"}, {"match", "main/x-1"}}));
+            (FormFields{{"id", "0"}, {"amount", "100"}, {"mode", "2"}, {"prize", "170"}, {"match", "main/x-1"}, {"code", "c0de"}}));
 }
 
 // The server books the stake as the match starts, often before the match scene exists to hear
@@ -176,8 +177,8 @@ TEST(Results, AStakeBookedBeforeTheMatchSceneIsShownAtItsSetup) {
   EXPECT_EQ(played.gui(1).firstPrizeText.get()->text, "0") << "nothing told, nothing shown";
 }
 
-// A player without a prize claims nothing from the wallet: a report of none would take the
-// match's one claim before the winner's.
+// A player without a prize, or a prize without its claim code (no wallet beside the server),
+// claims nothing from the wallet.
 TEST(Results, APlaceWithoutAPrizeClaimsNothingFromTheWallet) {
   LocalMatchOptions options = quickBots(MyGameMode::Classic, 33);
   PlayedMatch played({{false}, {false}}, options);
@@ -185,8 +186,9 @@ TEST(Results, APlaceWithoutAPrizeClaimsNothingFromTheWallet) {
   played.start();
   ASSERT_TRUE(played.startTurns());
   GameGUIController& gui = played.gui(0);
-  gui.OnEvent(kPrizeBookedEventCode, std::string("0;4900;main/x-2"), kServerActor);
+  gui.OnEvent(kPrizeBookedEventCode, std::string("0;4900;main/x-2;"), kServerActor);
   EXPECT_EQ(GameManager::Instance(*played.match.device(0).world).myPlayerData.GetCoins(), 4900);
+  gui.OnEvent(kPrizeBookedEventCode, std::string("200;5100;main/x-2;"), kServerActor);
   EXPECT_EQ(played.match.device(0).http->requestsTo("/api/WiningLevel").size(), 0u);
 }
 

@@ -243,7 +243,7 @@ TEST_F(WalletClient, TheReportsNameTheirEndpointsAndFields) {
   reportStake(world, screen, 5, 200);
   reportStake(world, screen, 0, 300);  // no type chosen: nothing
   reportLeave(world, screen, 4);
-  reportWin(world, screen, 100, 4, 350, "main/4f2a-7");
+  reportWin(world, screen, 100, 4, 350, "main/4f2a-7", "9f86d081884c7d659a2feaa0c55ad015");
   settle(4);
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -253,7 +253,8 @@ TEST_F(WalletClient, TheReportsNameTheirEndpointsAndFields) {
   EXPECT_EQ(byPath["/api/FourPlayer"], (Fields{{"id", "9"}, {"amount", "100"}, {"gamemode", "4"}}));
   EXPECT_EQ(byPath["/api/TeamPlayer"], (Fields{{"id", "9"}, {"amount", "200"}, {"gamemode", "5"}}));
   EXPECT_EQ(byPath["/api/leavelevel"], (Fields{{"id", "9"}, {"mode", "4"}}));
-  EXPECT_EQ(byPath["/api/WiningLevel"], (Fields{{"id", "9"}, {"amount", "100"}, {"mode", "4"}, {"prize", "350"}, {"match", "main/4f2a-7"}}));
+  EXPECT_EQ(byPath["/api/WiningLevel"], (Fields{{"id", "9"}, {"amount", "100"}, {"mode", "4"}, {"prize", "350"}, {"match", "main/4f2a-7"},
+                                                 {"code", "9f86d081884c7d659a2feaa0c55ad015"}}));
 }
 
 TEST_F(WalletClient, AMatchReportsItsStakeAndItsEndOnceAndNoLeaveAfterItsEnd) {
@@ -261,7 +262,7 @@ TEST_F(WalletClient, AMatchReportsItsStakeAndItsEndOnceAndNoLeaveAfterItsEnd) {
   FormServer server;
   useServer(server);
   auto stake = [&](MatchReports& r) { r.stakeTaken(world, screen, 2, 100); };
-  auto end = [&](MatchReports& r) { r.matchEnded(world, screen, 100, 2, 200, "main/4f2a-8"); };
+  auto end = [&](MatchReports& r) { r.matchEnded(world, screen, 100, 2, 200, "main/4f2a-8", "c0de"); };
   auto leave = [&](MatchReports& r) { r.left(world, screen, 2); };
   struct Case {
     const char* name;

@@ -53,7 +53,12 @@ TEST_P(MatchBooksTest, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWi
   const std::string host = player("HOST", 5000), joiner = player("JOINER", 5000);
   MatchBooks books(*store_, "node-a");
   std::vector<std::pair<std::string, std::int64_t>> reported;  // what the wallet is told
-  books.setMatchReport([&](const std::string& reference, std::int64_t pot) { reported.emplace_back(reference, pot); });
+  std::vector<std::int64_t> reportedPrizes;
+  books.setMatchReport([&](const std::string& reference, std::int64_t pot, const std::vector<std::int64_t>& prizes) {
+    reported.emplace_back(reference, pot);
+    reportedPrizes = prizes;
+    return std::vector<std::string>{"code-of-first", "code-of-second"};
+  });
   const MatchStart match{"m1", {{host}, {joiner}}, 500, true};
   for (int repeat = 0; repeat < 3; ++repeat) {
     for (const auto& result : books.matchStarted(match)) {
@@ -64,7 +69,10 @@ TEST_P(MatchBooksTest, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWi
   for (int repeat = 0; repeat < 3; ++repeat) {
     const auto paid = books.matchFinished(match, {joiner, host});
     ASSERT_EQ(paid.size(), 2u);
-    for (const auto& result : paid) EXPECT_EQ(result.applied, repeat == 0) << result.accountId;
+    for (const auto& result : paid) {
+      EXPECT_EQ(result.applied, repeat == 0) << result.accountId;
+      EXPECT_EQ(result.claimCode, result.accountId == joiner ? "code-of-first" : "") << "only a prize has a claim";
+    }
   }
   EXPECT_EQ(coins(*store_, host), 4500);
   EXPECT_EQ(coins(*store_, joiner), 5500);
@@ -74,6 +82,7 @@ TEST_P(MatchBooksTest, APrivateMatchChargesHostAndJoinerOneStakeEachAndPaysTheWi
   EXPECT_EQ(value(joiner, "TwoPlayerWins"), "") << "a private match counts no win";
   ASSERT_FALSE(reported.empty());
   EXPECT_EQ(reported[0], (std::pair<std::string, std::int64_t>{"node-a/m1", 1000})) << "the pot of the two stakes";
+  EXPECT_EQ(reportedPrizes, (std::vector<std::int64_t>{1000, 0})) << "the prizes by place";
   EXPECT_EQ(books.recoverUnfinished(), 0) << "a finished match is settled";
   EXPECT_TRUE(store_->auditBooks("Coins", 10).empty());
 }
@@ -82,8 +91,15 @@ TEST_P(MatchBooksTest, ALeaverLosesHisStakeAndComputerPlayersAreNeitherChargedNo
   const std::string ann = player("ANN", 5000), bob = player("BOB", 5000);
   MatchBooks books(*store_, "node-a");
   const MatchStart match{"m2", {{ann}, {""}, {bob}, {""}}, 100, false};
+  std::vector<std::int64_t> reportedPrizes;
+  books.setMatchReport([&](const std::string&, std::int64_t, const std::vector<std::int64_t>& prizes) {
+    reportedPrizes = prizes;
+    return std::vector<std::string>{"code-of-first", "code-of-second"};
+  });
   ASSERT_EQ(books.matchStarted(match).size(), 2u);
-  books.matchFinished(match, {ann});  // bob left; the computer players finished after ann
+  for (const auto& result : books.matchFinished(match, {ann}))  // bob left; the computer players finished after ann
+    EXPECT_EQ(result.claimCode, result.accountId == ann ? "code-of-first" : "") << "a leaver has no place to claim";
+  EXPECT_EQ(reportedPrizes, (std::vector<std::int64_t>{300, 0}));
   EXPECT_EQ(coins(*store_, ann), 5000 - 100 + 300);
   EXPECT_EQ(coins(*store_, bob), 4900);
   EXPECT_EQ(value(ann, "FourPlayerWins"), "1");
@@ -105,10 +121,23 @@ TEST_P(MatchBooksTest, AMatchOfHumansPaysOutItsStakesAndNoMore) {
       order.push_back(seats.back().accountId);
     }
     MatchBooks books(*store_, "node-a");
+    std::vector<std::int64_t> reportedPrizes;
+    books.setMatchReport([&](const std::string&, std::int64_t, const std::vector<std::int64_t>& prizes) {
+      reportedPrizes = prizes;
+      return std::vector<std::string>{"code-of-first", "code-of-second"};
+    });
     const MatchStart match{"seats" + std::to_string(c.seats), seats, 100, false};
     books.matchStarted(match);
     std::int64_t paid = 0;
-    for (const auto& result : books.matchFinished(match, order)) paid += result.prize;
+    for (const auto& result : books.matchFinished(match, order)) {
+      paid += result.prize;
+      // Each prize its own claim, second place's too; a place without a prize has none.
+      const std::string expected = result.accountId == order[0]                    ? "code-of-first"
+                                   : result.accountId == order[1] && c.second > 0 ? "code-of-second"
+                                                                                  : "";
+      EXPECT_EQ(result.claimCode, expected) << c.seats << " seats";
+    }
+    EXPECT_EQ(reportedPrizes, (std::vector<std::int64_t>{c.first, c.second})) << c.seats << " seats";
     EXPECT_EQ(coins(*store_, order[0]), 900 + c.first) << c.seats << " seats";
     EXPECT_EQ(coins(*store_, order[1]), 900 + c.second) << c.seats << " seats";
     EXPECT_LE(paid, 100 * c.seats) << c.seats << " seats";

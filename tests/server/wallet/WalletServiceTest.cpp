@@ -16,6 +16,7 @@
 #include "server/store/TempDir.h"
 #include "support/StoreImplementations.h"
 #include "server/wallet/WalletCommand.h"
+#include "server/wallet/WalletRules.h"
 #include "server/wallet/WalletService.h"
 #include "server/wallet/WalletStore.h"
 
@@ -227,33 +228,66 @@ TEST_P(Wallet, ACallWithoutTheSessionOfItsPlayerIsRefused) {
   EXPECT_EQ(service->handle(get).status, 404);
 }
 
-TEST_P(Wallet, StakesPrizesAndShopPurchasesMoveTheBalanceAndNeverBelowZero) {
+TEST_P(Wallet, StakesAndShopPurchasesMoveTheBalanceAndNeverBelowZero) {
   const std::string id = registerPlayer("ann@example.com", "Ann", "0123456789");
   give(id, 1000);
   EXPECT_EQ(post("/api/TwoPlayer", {{"id", id}, {"amount", "400"}, {"gamemode", "2"}}).status, 200);
   EXPECT_EQ(post("/api/FourPlayer", {{"id", id}, {"amount", "700"}, {"gamemode", "4"}}).status, 409);
   EXPECT_EQ(post("/api/FourPlayer", {{"id", id}, {"amount", "700"}, {"gamemode", "4"}}).body, "Insufficient balance");
   EXPECT_EQ(balance(id), R"(["balance","600"])");
-  // A prize is paid only for a match the game's server reported, at most its pot, once. The
-  // server names a match as its books do, NODE/ID.
-  ASSERT_TRUE(service->store().reportMatch("main/4f2a-1", 800));
-  EXPECT_FALSE(service->store().reportMatch("main/4f2a-1", 900)) << "reported once";
-  const auto win = [&](const char* match, const char* prize) {
-    return post("/api/WiningLevel", {{"id", id}, {"amount", "400"}, {"mode", "2"}, {"prize", prize}, {"match", match}});
-  };
-  EXPECT_EQ(win("main/4f2a-2", "800").status, 404) << "a match nobody reported";
-  EXPECT_EQ(win("main//4f2a-1", "800").status, 404) << "not a match reference";
-  EXPECT_EQ(win("main/4f2a-1", "801").status, 400) << "above the pot";
-  EXPECT_EQ(win("main/4f2a-1", "-5").status, 400);
-  EXPECT_EQ(win("main/4f2a-1", "800").status, 200);
-  EXPECT_EQ(win("main/4f2a-1", "800").body, "Prize credited") << "a repeat answers the first answer";
-  EXPECT_EQ(win("main/4f2a-1", "700").status, 409) << "another claim of the same match";
-  EXPECT_EQ(balance(id), R"(["balance","1400"])");
+  give(id, 800);
   EXPECT_EQ(post("/api/ShopHistory", {{"userid", id}, {"item", "Greetings"}, {"amount", "1 000"}}).status, 200);
   EXPECT_EQ(post("/api/ShopHistory", {{"userid", id}, {"item", "Big"}, {"amount", "250 000"}}).status, 409);
   EXPECT_EQ(post("/api/ShopHistory", {{"userid", id}, {"item", "Odd"}, {"amount", "1  000"}}).status, 400);
   EXPECT_EQ(post("/api/leavelevel", {{"id", id}, {"mode", "2"}}).status, 200);
   EXPECT_EQ(balance(id), R"(["balance","400"])");
+  expectLedgerExplainsBalances();
+}
+
+// The game's server registers each prize of a match as a claim with a code only its winner is
+// told; the wallet pays a code's amount once, to the first session presenting it. Whoever holds
+// just the match's reference gets nothing, and second place claims its own prize.
+TEST_P(Wallet, APrizeIsPaidOnlyAgainstItsOwnClaimCodeOnce) {
+  const std::string first = registerPlayer("ann@example.com", "Ann", "0123456789");
+  const std::string loser = registerPlayer("bob@example.com", "Bob", "0987654321");
+  const std::string second = registerPlayer("cid@example.com", "Cid", "0111111111");
+  const auto report = matchReportTo(service->store());
+  const auto codes = report("main/4f2a-1", 2000, {1500, 500});  // four seats at 500
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_TRUE(isClaimCode(codes[0]) && isClaimCode(codes[1]) && codes[0] != codes[1]);
+  EXPECT_EQ(report("main/4f2a-1", 2000, {1500, 500}), (std::vector<std::string>{"", ""})) << "registered once";
+  EXPECT_EQ(report("main/4f2a-3", 1000, {1001, 0}), (std::vector<std::string>{"", ""})) << "above the pot";
+  const auto other = report("main/4f2a-2", 1000, {1000, 0});
+  ASSERT_TRUE(isClaimCode(other[0]));
+  EXPECT_EQ(other[1], "") << "no prize, no claim";
+  struct Claim {
+    const char* name;
+    std::string player, match, code, prize;
+    int status;
+    const char* body;
+  };
+  const std::vector<Claim> claims{
+      {"the loser, without a code", loser, "main/4f2a-1", "", "1500", 400, "A prize claim needs the code"},
+      {"the loser, a made-up code", loser, "main/4f2a-1", std::string(32, '7'), "1500", 404, "Unknown prize claim"},
+      {"the loser, no code at all", loser, "main/4f2a-1", "x';--", "1500", 404, "Unknown prize claim"},
+      {"the loser, the code of another match", loser, "main/4f2a-1", other[0], "1500", 404, "Unknown prize claim"},
+      {"an unreported match", first, "main/4f2a-9", codes[0], "1500", 404, "Unknown match"},
+      {"the winner, his code", first, "main/4f2a-1", codes[0], "1500", 200, "Prize credited"},
+      {"the winner again", first, "main/4f2a-1", codes[0], "1500", 200, "Prize credited"},
+      {"the loser, the winner's code after it was paid", loser, "main/4f2a-1", codes[0], "1500", 409, "another player"},
+      {"second place, its own code", second, "main/4f2a-1", codes[1], "500", 200, "Prize credited"},
+      {"second place again", second, "main/4f2a-1", codes[1], "500", 200, "Prize credited"},
+      {"the winner, second place's paid code", first, "main/4f2a-1", codes[1], "500", 409, "another player"},
+  };
+  for (const auto& claim : claims) {
+    const auto reply = post("/api/WiningLevel", {{"id", claim.player}, {"amount", "500"}, {"mode", "4"},
+                                                 {"prize", claim.prize}, {"match", claim.match}, {"code", claim.code}});
+    EXPECT_EQ(reply.status, claim.status) << claim.name << ": " << reply.body;
+    EXPECT_NE(reply.body.find(claim.body), std::string::npos) << claim.name << ": " << reply.body;
+  }
+  EXPECT_EQ(balance(first), R"(["balance","1500"])");
+  EXPECT_EQ(balance(loser), R"(["balance","0"])");
+  EXPECT_EQ(balance(second), R"(["balance","500"])");
   expectLedgerExplainsBalances();
 }
 
@@ -326,29 +360,54 @@ TEST_P(Wallet, ATransferNeedsAKnownReceiverAnotherPlayerAndAWholeAmountAboveZero
 }
 
 // A money call repeated with its request id applies once and answers the first answer, also
-// when 200 repeats arrive at once; the same id with another content is refused.
+// when 200 repeats arrive at once; so does one prize claim, also when each repeat comes with a
+// request id of its own. The same id with another content is refused.
 TEST_P(Wallet, TwoHundredConcurrentRepeatsOfOneRequestIdApplyOnce) {
   const std::string id = registerPlayer("ann@example.com", "Ann", "0123456789");
   give(id, 5000);
-  const Fields stake{{"id", id}, {"amount", "400"}, {"gamemode", "2"}, {"requestid", "stake-room7"}};
-  std::vector<std::thread> threads;
-  std::atomic<int> ok{0};
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 25; ++i) {
-        const auto reply = post("/api/TwoPlayer", stake);
-        if (reply.status == 200 && reply.body == "Stake received") ++ok;
-      }
-    });
+  const std::string code = matchReportTo(service->store())("main/4f2a-1", 1000, {1000, 0})[0];
+  struct Repeat {
+    const char* name;
+    std::string path;
+    Fields fields;
+    bool ownRequestIds;  // every repeat a new request of its own
+    std::string answer;
+    const char* balanceAfter;
+  };
+  const std::vector<Repeat> repeats{
+      {"a stake", "/api/TwoPlayer", {{"id", id}, {"amount", "400"}, {"gamemode", "2"}, {"requestid", "stake-room7"}}, false,
+       "Stake received", R"(["balance","4600"])"},
+      {"a prize claim", "/api/WiningLevel",
+       {{"id", id}, {"amount", "500"}, {"mode", "5"}, {"prize", "1000"}, {"match", "main/4f2a-1"}, {"code", code},
+        {"requestid", "win-1"}},
+       false, "Prize credited", R"(["balance","5600"])"},
+      {"a prize claim, each repeat a request of its own", "/api/WiningLevel",
+       {{"id", id}, {"amount", "500"}, {"mode", "5"}, {"prize", "1000"}, {"match", "main/4f2a-1"}, {"code", code}}, true,
+       "Prize credited", R"(["balance","5600"])"},
+  };
+  for (const auto& repeat : repeats) {
+    SCOPED_TRACE(repeat.name);
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 25; ++i) {
+          Fields fields = repeat.fields;
+          if (repeat.ownRequestIds) fields.emplace_back("requestid", "claim-" + std::to_string(t) + "-" + std::to_string(i));
+          const auto reply = post(repeat.path, fields);
+          if (reply.status == 200 && reply.body == repeat.answer) ++ok;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(ok.load(), 200) << "every repeat answers the first answer";
+    EXPECT_EQ(balance(id), repeat.balanceAfter);
   }
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(ok.load(), 200) << "every repeat answers the first answer";
-  EXPECT_EQ(balance(id), R"(["balance","4600"])");
   const auto reused = post("/api/TwoPlayer", {{"id", id}, {"amount", "500"}, {"gamemode", "2"}, {"requestid", "stake-room7"}});
   EXPECT_EQ(reused.status, 409);
   EXPECT_EQ(send("/api/TwoPlayer", {{"id", id}, {"amount", "1"}, {"gamemode", "2"}, {"session", sessions[id]}}).status, 400)
       << "a money call needs a request id";
-  EXPECT_EQ(balance(id), R"(["balance","4600"])");
+  EXPECT_EQ(balance(id), R"(["balance","5600"])");
   expectLedgerExplainsBalances();
 }
 
