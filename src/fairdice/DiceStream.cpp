@@ -85,9 +85,10 @@ int DiceStream::at(std::uint64_t n, int faces) const {
   char index[24];
   const auto indexEnd = std::to_chars(index, index + sizeof index, n).ptr;
   const std::string_view number(index, static_cast<std::size_t>(indexEnd - index));
+  std::string extended;
   for (std::uint64_t extension = 0;; ++extension) {
-    const Digest digest = keyedDigest(*key_, extension == 0 ? std::string(number)
-                                                            : std::string(number) + ":" + std::to_string(extension));
+    if (extension > 0) extended = std::string(number) + ":" + std::to_string(extension);
+    const Digest digest = keyedDigest(*key_, extension == 0 ? number : std::string_view(extended));
     for (std::uint8_t byte : digest) {
       if (byte < limit) return byte % faces + 1;
     }

@@ -1,5 +1,6 @@
 #include "fairdice/Sha256.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvana::fairdice {
