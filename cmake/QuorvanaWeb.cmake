@@ -2,7 +2,8 @@
 # client's own code, the same as the desktop's, with the browser driver and the browser's
 # services (src/platform/web) in place of SDL, libcurl, Boost.Asio and libsodium. Nothing is
 # downloaded: no emscripten ports are used. The physics dice screen (Bullet) and the embedded
-# server are not part of it.
+# server are not part of it. The dice are checked with the portable SHA-256 (no OpenSSL), and
+# match records come from the server as JSON (its compact, deflated form needs zlib: not here).
 #
 # The folders of the client are taken whole, so a file added to one of them is built here too.
 
@@ -17,8 +18,8 @@ set(_web_json ${CMAKE_BINARY_DIR}/json-include)
 file(COPY ${QUORVANA_JSON_INCLUDE}/nlohmann DESTINATION ${_web_json})
 
 set(_web_folders
-  rules state board match online menus wallet store
-  scenes/board scenes/game scenes/login scenes/menu scenes/shared scenes/store
+  rules state board match online menus wallet store fairdice replay
+  scenes/board scenes/game scenes/login scenes/menu scenes/shared scenes/store scenes/replay
   platform/core platform/ui platform/paint platform/tones platform/services platform/services/local
   platform/web platform/web/net app/web)
 set(_web_sources)
@@ -28,6 +29,10 @@ foreach(folder IN LISTS _web_folders)
 endforeach()
 # libsodium's store: the browser keeps secrets in its own vault (platform/web).
 list(FILTER _web_sources EXCLUDE REGEX "/SodiumCredentialStore\\.cpp$")
+# libcrypto's hash for the dice: the portable one (DiceHashPortable.cpp) instead.
+list(FILTER _web_sources EXCLUDE REGEX "/fairdice/DiceHashOpenSsl\\.cpp$")
+# The compact form of match records (zlib) is the server's; the game reads their JSON form.
+list(FILTER _web_sources EXCLUDE REGEX "/replay/ReplayCodec\\.cpp$")
 list(APPEND _web_sources
   ${PROJECT_SOURCE_DIR}/src/app/device/DeviceScenes.cpp
   ${PROJECT_SOURCE_DIR}/src/app/device/OfflineTable.cpp

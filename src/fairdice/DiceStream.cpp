@@ -7,14 +7,11 @@
 #include <charconv>
 #include <stdexcept>
 
-#include <openssl/evp.h>
-
+#include "fairdice/DiceHash.h"
 #include "fairdice/HexBytes.h"
 
 namespace quorvana::fairdice {
 namespace {
-
-constexpr std::size_t kBlock = 64;  // SHA-256's block
 
 void systemRandom(std::uint8_t* bytes, std::size_t count) {
   while (count > 0) {
@@ -28,15 +25,9 @@ void systemRandom(std::uint8_t* bytes, std::size_t count) {
   }
 }
 
-void check(int ok) {
-  if (ok != 1) throw std::runtime_error("SHA-256 failed");
-}
-
-void feed(EVP_MD_CTX* context, std::string_view text) { check(EVP_DigestUpdate(context, text.data(), text.size())); }
-
 }  // namespace
 
-void DiceStream::ContextFree::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+void DiceStream::KeyFree::operator()(DiceKey* key) const { freeDiceKey(key); }
 
 Seed drawSeed() {
   Seed seed;
@@ -62,40 +53,27 @@ bool validMatchId(std::string_view text) {
 }
 
 Digest commitment(const Seed& seed, std::string_view roomName, std::string_view matchId) {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context) throw std::runtime_error("SHA-256 failed");
-  check(EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr));
-  check(EVP_DigestUpdate(context.get(), seed.data(), seed.size()));
-  feed(context.get(), roomName);
-  feed(context.get(), ":");
-  feed(context.get(), matchId);
-  Digest digest;
-  check(EVP_DigestFinal_ex(context.get(), digest.data(), nullptr));
-  return digest;
+  return sha256Of({std::string_view(reinterpret_cast<const char*>(seed.data()), seed.size()), roomName, ":", matchId});
 }
 
-DiceStream::DiceStream(const Seed& seed, std::string_view matchId, const std::vector<std::string>& clientSeeds)
-    : inner_(EVP_MD_CTX_new()), outer_(EVP_MD_CTX_new()), scratchInner_(EVP_MD_CTX_new()), scratchOuter_(EVP_MD_CTX_new()) {
-  if (!inner_ || !outer_ || !scratchInner_ || !scratchOuter_) throw std::runtime_error("SHA-256 failed");
-  // The 32-byte key is shorter than a block: it is padded with zeros, not hashed.
-  std::array<std::uint8_t, kBlock> innerPad{}, outerPad{};
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    const std::uint8_t key = i < seed.size() ? seed[i] : 0;
-    innerPad[i] = key ^ 0x36;
-    outerPad[i] = key ^ 0x5c;
-  }
-  check(EVP_DigestInit_ex(inner_.get(), EVP_sha256(), nullptr));
-  check(EVP_DigestUpdate(inner_.get(), innerPad.data(), innerPad.size()));
-  check(EVP_DigestInit_ex(outer_.get(), EVP_sha256(), nullptr));
-  check(EVP_DigestUpdate(outer_.get(), outerPad.data(), outerPad.size()));
-  feed(inner_.get(), matchId);
-  feed(inner_.get(), ":");
+namespace {
+
+// The message's fixed head: the match id, the client seeds joined by ",", between ":".
+std::string messageHead(std::string_view matchId, const std::vector<std::string>& clientSeeds) {
+  std::string head(matchId);
+  head += ':';
   for (std::size_t i = 0; i < clientSeeds.size(); ++i) {
-    if (i > 0) feed(inner_.get(), ",");
-    feed(inner_.get(), clientSeeds[i]);
+    if (i > 0) head += ',';
+    head += clientSeeds[i];
   }
-  feed(inner_.get(), ":");
+  head += ':';
+  return head;
 }
+
+}  // namespace
+
+DiceStream::DiceStream(const Seed& seed, std::string_view matchId, const std::vector<std::string>& clientSeeds)
+    : key_(newDiceKey(seed, messageHead(matchId, clientSeeds))) {}
 
 DiceStream::~DiceStream() = default;
 DiceStream::DiceStream(DiceStream&&) noexcept = default;
@@ -106,20 +84,11 @@ int DiceStream::at(std::uint64_t n, int faces) const {
   const unsigned limit = 256u - 256u % static_cast<unsigned>(faces);
   char index[24];
   const auto indexEnd = std::to_chars(index, index + sizeof index, n).ptr;
+  const std::string_view number(index, static_cast<std::size_t>(indexEnd - index));
+  std::string extended;
   for (std::uint64_t extension = 0;; ++extension) {
-    EVP_MD_CTX* in = scratchInner_.get();
-    EVP_MD_CTX* out = scratchOuter_.get();
-    check(EVP_MD_CTX_copy_ex(in, inner_.get()));
-    feed(in, std::string_view(index, static_cast<std::size_t>(indexEnd - index)));
-    if (extension > 0) {
-      feed(in, ":");
-      feed(in, std::to_string(extension));
-    }
-    Digest digest;
-    check(EVP_DigestFinal_ex(in, digest.data(), nullptr));
-    check(EVP_MD_CTX_copy_ex(out, outer_.get()));
-    check(EVP_DigestUpdate(out, digest.data(), digest.size()));
-    check(EVP_DigestFinal_ex(out, digest.data(), nullptr));
+    if (extension > 0) extended = std::string(number) + ":" + std::to_string(extension);
+    const Digest digest = keyedDigest(*key_, extension == 0 ? number : std::string_view(extended));
     for (std::uint8_t byte : digest) {
       if (byte < limit) return byte % faces + 1;
     }

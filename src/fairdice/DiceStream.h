@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-struct evp_md_ctx_st;
-
 namespace quorvana::fairdice {
+
+struct DiceKey;  // the keyed HMAC state of the hash in use (DiceHash.h)
 
 inline constexpr std::size_t kSeedBytes = 32;
 inline constexpr std::size_t kClientSeedDigits = 32;  // 128 bits as lower-case hex
@@ -40,7 +40,8 @@ bool validMatchId(std::string_view text);
 Digest commitment(const Seed& seed, std::string_view roomName, std::string_view matchId);
 
 // SHA-256 and HMAC come from OpenSSL's libcrypto, which uses the processor's SHA instructions
-// where there are any (a draw is a few hundred nanoseconds less than with a portable one).
+// where there are any (a draw is a few hundred nanoseconds less than with a portable one); a
+// build without it (the browser's) uses the portable ones of Sha256.h, with the same results.
 class DiceStream {
  public:
   // `clientSeeds` in seat order; they must be valid (the referee replaces bad ones first).
@@ -56,13 +57,11 @@ class DiceStream {
   std::uint64_t drawn() const { return drawn_; }
 
  private:
-  struct ContextFree {
-    void operator()(evp_md_ctx_st* context) const;
+  struct KeyFree {
+    void operator()(DiceKey* key) const;
   };
-  using Context = std::unique_ptr<evp_md_ctx_st, ContextFree>;
-  // HMAC (RFC 2104) as two SHA-256 states: the inner one keyed (key ^ ipad) with the message's
-  // fixed head fed in, the outer one keyed (key ^ opad). A draw copies them into the scratch pair.
-  Context inner_, outer_, scratchInner_, scratchOuter_;
+  // HMAC (RFC 2104) keyed with the seed, the message's fixed head fed in; a draw copies it.
+  std::unique_ptr<DiceKey, KeyFree> key_;
   std::uint64_t drawn_ = 0;
 };
 

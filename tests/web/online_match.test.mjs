@@ -1,6 +1,7 @@
 // A phone plays a whole online two-player match against a `quorvana bot` on the same server:
-// the login over fetch, the room over the browser's WebSocket; both devices end with the same
-// finishing order. Then the page is reloaded: the guest's login (the profile in IndexedDB, the
+// the login over fetch, the room over the browser's WebSocket, the dice the server's (the page
+// asks for each roll and checks them all at the end); both devices end with the same finishing
+// order; the match is then in the page's history and its replay opens. Then the page is reloaded: the guest's login (the profile in IndexedDB, the
 // device token in the encrypted vault) brings it back as the same account.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -37,12 +38,33 @@ test('a phone and a bot play an online match to the same finishing order, and a 
       await new Promise((r) => setTimeout(r, 200));
     }
     const title = await until(page, () => quorvanaProbe.text('GameFinishWindow/Title'), null, { what: 'the results title' });
+    // The server refereed the match: the page checks its dice against the revealed seed
+    // (the portable SHA-256 of this build) and says so on the results window.
+    const dice = await until(page, () => {
+      const line = quorvanaProbe.text('GameFinishWindow/DiceLine');
+      return line && line != 'Dice are checked when the match ends' ? line : null;
+    }, null, { seconds: 30, what: 'the verdict on the dice' });
+    assert.equal(dice, 'Dice verified');
     await shoot(page, 'web-online-results');
     const result = await bot.done;
     assert.equal(result.code, 0, 'the bot finished its match:\n' + result.err);
     const line = result.lines.find((l) => l.order);
     assert.ok(line && line.players.includes(me), `the bot played against the page (${JSON.stringify(line)})`);
     assert.equal(line.order[0] == me, title == 'You won', `the page says "${title}", the bot's order is ${line.order}`);
+    assert.equal(line.dice, 'Dice verified', 'the bot checked the same dice');
+
+    // The match is in the player's history, and its replay opens with the dice checked.
+    await tap(page, 'GameFinishWindow/LeaveButton');
+    await until(page, () => quorvanaProbe.scene() == 'MenuScene', null, { seconds: 30, what: 'the menu after the match' });
+    await tap(page, 'PlayerAvatar');
+    await tap(page, 'MatchHistoryButton');
+    const row = await until(page, () => quorvanaProbe.text('HistoryRow0/Label'), null, { seconds: 30, what: 'the history' });
+    await shoot(page, 'web-history');
+    await tap(page, 'HistoryRow0');
+    await until(page, () => quorvanaProbe.scene() == 'Replay', null, { seconds: 30, what: `the replay of "${row}"` });
+    const verdict = await until(page, () => quorvanaProbe.text('DiceVerdict'), null, { what: 'the replay\'s verdict' });
+    assert.equal(verdict, 'Dice verified');
+    await shoot(page, 'web-replay');
 
     // A reload logs the same guest in again by itself.
     await page.reload();
