@@ -2,7 +2,7 @@
 // match of two devices takes one stake from host and joiner when the referee starts it and
 // pays the winner once from the referee's finishing order (a leaver loses his stake), the stake
 // the room was made with whatever a member changes; a player
-// who cannot pay makes the match a free one, said to both; a device cannot send a booked
+// who cannot pay makes the match a free one, said to both and so recorded; a device cannot send a booked
 // figure; a server that stops mid-match gives the stakes back; two nodes on one PostgreSQL database book their matches once each.
 #include <gtest/gtest.h>
 
@@ -188,6 +188,15 @@ TEST_P(MatchBooking, APlayerWhoCannotPayTheStakeMakesTheMatchAFreeOneForEveryone
   EXPECT_EQ(coins(*books, host.account.id), 5000);
   EXPECT_EQ(coins(*books, joiner.account.id), 5000);
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+  // Its record is of the free match the books made of it, not of the stake the room asked.
+  json listed;
+  ASSERT_TRUE(eventually([&] {
+    listed = backendPost(node, "/backend/matches/list", json::object(), host.account.session);
+    return listed["matches"].size() == 1;
+  })) << listed.dump();
+  EXPECT_EQ(listed["matches"][0]["stake"], 0);
+  EXPECT_EQ(listed["matches"][0]["place"], 1);
+  EXPECT_EQ(listed["matches"][0]["prize"], 0);
 }
 
 // The server stops (SIGTERM) in the middle of a match: the rooms it closes lost their matches
