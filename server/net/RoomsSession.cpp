@@ -123,6 +123,7 @@ void RoomsSession::refereePlainEvent(int code, std::string_view contentJson) {
   if (!refereeEvent(room_, peer_, code, content, out) &&
       room_->room.raiseEvent(peer_, code, content, out) == RoomError::None) {
     room_->noteEvent(code);
+    if (room_->watch && isChatCode(code)) watchersChat(*room_, peer_, code, content);
   }
   room_->deliver(out, service_->metrics);
   afterReferee(room_, service_->metrics);
