@@ -71,6 +71,17 @@ Profile emailProfile(const char* storedPassword, bool inClear = false) {
   return phone;
 }
 
+// nia's phone after the game logged her in by e-mail once: it keeps her device token.
+Profile phoneAfterEmailLogin(const std::shared_ptr<FakeAccounts>& accounts) {
+  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
+  Profile phone = emailProfile("secret1");
+  OnlineDevice device("phone", accounts, phone);
+  HeadlessDriver driver(*device.world, 0.05);
+  device.start();
+  EXPECT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
+  return phone;
+}
+
 // The program starts again on `phone`: nia's account logs in by its device token, no password.
 void expectLoginByDeviceAfterRestart(const std::shared_ptr<FakeAccounts>& accounts, const Profile& phone) {
   OnlineDevice restarted("phone", accounts, phone);
@@ -193,14 +204,7 @@ TEST(Login, APasswordKeptByAnEarlierVersionIsTradedOnceForADeviceTokenAndRemoved
 // token has no login (its guest id would name another account), nor has a social login.
 TEST(Login, AToolActingForTheProfileLogsInAsTheGameWouldOrNotAtAll) {
   auto accounts = std::make_shared<FakeAccounts>();
-  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
-  Profile phone = emailProfile("secret1");
-  {
-    OnlineDevice device("phone", accounts, phone);
-    HeadlessDriver driver(*device.world, 0.05);
-    device.start();
-    ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
-  }
+  Profile phone = phoneAfterEmailLogin(accounts);
   phone.prefs->SetString("unique_identifier", "an-older-guest-of-this-phone");
   OnlineDevice tool("phone", accounts, phone);
   const StoredLogin login = storedLogin(*tool.world);
@@ -226,14 +230,7 @@ TEST(Login, AToolActingForTheProfileLogsInAsTheGameWouldOrNotAtAll) {
 
 TEST(Login, ARevokedDeviceTokenShowsTheLoginScreen) {
   auto accounts = std::make_shared<FakeAccounts>();
-  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
-  Profile phone = emailProfile("secret1");
-  {
-    OnlineDevice device("phone", accounts, phone);
-    HeadlessDriver driver(*device.world, 0.05);
-    device.start();
-    ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
-  }
+  Profile phone = phoneAfterEmailLogin(accounts);
   accounts->deviceTokens.clear();  // a password reset or a logout on another device
   OnlineDevice device("phone", accounts, phone);
   HeadlessDriver driver(*device.world, 0.05);
