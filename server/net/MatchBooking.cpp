@@ -118,14 +118,21 @@ void MatchBookingDesk::started(const std::weak_ptr<RoomHost>& weak, const std::s
 }
 
 void MatchBookingDesk::finished(const std::weak_ptr<RoomHost>& weak, const std::string& room, MatchStart match,
-                                std::vector<std::string> order, Metrics& metrics) {
+                                std::vector<std::string> order, Metrics& metrics, BookedThen then) {
   {
     std::lock_guard lock(openMutex_);
     open_.erase(match.matchId);
   }
-  submit("prizes", match, [this, weak, match, order, room, &metrics] {
-    if (unstaked_.erase(match.matchId) > 0) return;
+  submit("prizes", match, [this, weak, match, order, room, &metrics, then = std::move(then)] {
+    if (unstaked_.erase(match.matchId) > 0) {
+      if (then) then(BookedFigures{});
+      return;
+    }
     const auto results = books_.matchFinished(match, order);
+    if (then) {
+      const auto [first, second] = MatchBooks::prizes(match.seats.size(), match.stake);
+      then(BookedFigures{match.stake, first, second});
+    }
     std::string paid;
     for (const auto& result : results)
       if (result.prize > 0) paid += (paid.empty() ? "" : ",") + result.accountId + ":" + std::to_string(result.prize);
@@ -144,14 +151,15 @@ void MatchBookingDesk::finished(const std::weak_ptr<RoomHost>& weak, const std::
   });
 }
 
-void MatchBookingDesk::abandoned(MatchStart match) {
+void MatchBookingDesk::abandoned(MatchStart match, BookedThen then) {
   {
     std::lock_guard lock(openMutex_);
     open_.erase(match.matchId);
   }
-  submit("refund", match, [this, match] {
+  submit("refund", match, [this, match, then = std::move(then)] {
     unstaked_.erase(match.matchId);
     const int returned = books_.matchAbandoned(books_.matchReference(match.matchId));
+    if (then) then(BookedFigures{});
     logLine(LogLevel::Info, "match_abandoned", {{"match", match.matchId}, {"returned", std::to_string(returned)}});
   });
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -41,6 +42,16 @@ struct RoomStake {
 };
 RoomStake roomStake(const rooms::Room& room);
 
+// What the books made of a match: the stake taken and the prizes of places 1 and 2, all 0
+// for a match that went on free (a stake refused, or the stakes given back).
+struct BookedFigures {
+  std::int64_t stake = 0;
+  std::int64_t first = 0;
+  std::int64_t second = 0;
+};
+// Told the figures once the books decided them, on the booking thread.
+using BookedThen = std::function<void(const BookedFigures&)>;
+
 class MatchBookingDesk {
  public:
   explicit MatchBookingDesk(MatchBooks& books);
@@ -51,9 +62,9 @@ class MatchBookingDesk {
   // The figures go to the room's members (when the room still stands).
   void started(const std::weak_ptr<RoomHost>& host, const std::string& room, MatchStart match, Metrics& metrics);
   void finished(const std::weak_ptr<RoomHost>& host, const std::string& room, MatchStart match,
-                std::vector<std::string> order, Metrics& metrics);
+                std::vector<std::string> order, Metrics& metrics, BookedThen then = {});
   // The server stops with the match unfinished: the stakes go back.
-  void abandoned(MatchStart match);
+  void abandoned(MatchStart match, BookedThen then = {});
 
   // The server stops: from now on a match that ends was lost, not won.
   void stop() { stopping_ = true; }

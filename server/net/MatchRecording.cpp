@@ -1,9 +1,6 @@
 #include "server/net/MatchRecording.h"
 
-#include "server/backend/MatchBooks.h"
 #include "server/net/Log.h"
-#include "server/net/MatchBooking.h"
-#include "server/referee/MatchReferee.h"
 #include "server/store/Store.h"
 
 namespace quorvana::server::net {
@@ -23,15 +20,10 @@ void MatchRecordDesk::keep(replay::MatchReplay record) {
   if (!queued) logLine(LogLevel::Error, "match_record_dropped", {{"match", what}});
 }
 
-void recordMatchesOf(const rooms::Room& room, referee::MatchReferee& referee, MatchRecordDesk& desk) {
-  referee.setRecorder([room = &room, &desk](replay::MatchReplay record) {
-    const RoomStake stake = roomStake(*room);
-    record.stake = stake.stake;
-    record.privateRoom = stake.privateRoom;
-    const auto [first, second] = MatchBooks::prizes(record.seats.size(), stake.stake);
-    replay::settlePlaces(record, first, second);
-    desk.keep(std::move(record));
-  });
+void keepBooked(MatchRecordDesk& desk, replay::MatchReplay record, const BookedFigures& figures) {
+  record.stake = figures.stake;
+  replay::settlePlaces(record, figures.first, figures.second);
+  desk.keep(std::move(record));
 }
 
 }  // namespace quorvana::server::net

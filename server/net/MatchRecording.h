@@ -1,21 +1,16 @@
 #pragma once
 // The records of refereed matches on the network server: when a room's referee ends a match it
-// hands the record over (MatchReferee::setRecorder), the room fills in its stake and prizes,
-// and the record is stored on a thread of its own (a write waits for the database); the
-// room's loop only posts.
+// hands the record over (MatchReferee::setRecorder), the room holds it until the books settled
+// the match and fills in the stake and prizes they decided, and the record is stored on a
+// thread of its own (a write waits for the database); the room's loop only posts.
 #include <chrono>
 
 #include "replay/MatchReplay.h"
+#include "server/net/MatchBooking.h"
 #include "server/net/WorkerPool.h"
 #include "server/records/MatchRecords.h"
-#include "server/rooms/Room.h"
-
-namespace quorvana::server::referee {
-class MatchReferee;
-}
 
 namespace quorvana::server::net {
-
 
 class MatchRecordDesk {
  public:
@@ -31,8 +26,8 @@ class MatchRecordDesk {
   WorkerPool worker_{1, 1 << 14};
 };
 
-// Makes the referee of `room` hand every finished match to `desk`, with the room's stake and
-// the prizes the books pay for it. The referee belongs to the room's host, so both outlive it.
-void recordMatchesOf(const rooms::Room& room, referee::MatchReferee& referee, MatchRecordDesk& desk);
+// Keeps the record of a finished match with the stake and prizes the books decided for it
+// (a match that went on free is recorded free, whatever its room asked).
+void keepBooked(MatchRecordDesk& desk, replay::MatchReplay record, const BookedFigures& figures);
 
 }  // namespace quorvana::server::net

@@ -1,9 +1,9 @@
 #include "server/net/MatchWatching.h"
 
-#include <boost/asio/steady_timer.hpp>
-
 #include <algorithm>
 #include <deque>
+
+#include <boost/asio/steady_timer.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -96,7 +96,9 @@ void tick(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
         connection->send(makeFrame(line.frame));
         w.chatSince = line.at;
       }
-    if (over && w.stepsSent >= steps.size()) {
+    // The last words of a match (a leaver's goodbye) still reach the spectator, a delay late.
+    const bool chatDue = std::any_of(watch.chat.begin(), watch.chat.end(), [&](const auto& line) { return line.at > w.chatSince; });
+    if (over && w.stepsSent >= steps.size() && !chatDue) {
       send(connection, {{"type", "watchEnded"}, {"order", sameMatch ? match->finishingOrder() : std::vector<int>{}}});
       return true;
     }

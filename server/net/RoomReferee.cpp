@@ -44,11 +44,23 @@ struct RoomReferee {
   int bookedNumber = 0;
   bool bookedOpen = false;
   MatchStart booked;
+  std::optional<replay::MatchReplay> ended;  // the record of the match that ended, kept once booked
   std::vector<std::string> listedHeld;  // the held seats the room's set lists
   RematchVotes rematch;  // the answers to a rematch of the last match
 };
 
 namespace {
+
+// What the books decide for the match they close goes into its record, which is then kept;
+// nothing to do when no record waits.
+BookedThen keepRecordThen(RoomHost& host, RoomReferee& referee) {
+  if (!referee.ended || !host.records) return {};
+  BookedThen then = [desk = host.records, record = std::move(*referee.ended)](const BookedFigures& figures) {
+    keepBooked(*desk, record, figures);
+  };
+  referee.ended.reset();
+  return then;
+}
 
 // After every step of the referee: a match that began takes its stakes, one that ended pays
 // its prizes. Each is posted to the booking desk once; the loop never waits for the books.
@@ -59,11 +71,14 @@ void bookSteps(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {
   if (referee->bookedOpen && (!match.running() || match.matchNumber() != referee->bookedNumber)) {
     referee->bookedOpen = false;
     // The leaves of a stopping server end no match: nobody won it.
+    BookedThen then = keepRecordThen(*host, *referee);
     if (match.matchNumber() == referee->bookedNumber && !host->books->stopping())
-      host->books->finished(host, host->room.name(), referee->booked, placesOrder(match), metrics);
+      host->books->finished(host, host->room.name(), referee->booked, placesOrder(match), metrics, std::move(then));
     else
-      host->books->abandoned(referee->booked);
+      host->books->abandoned(referee->booked, std::move(then));
   }
+  // A match that ended without a booking open took no stake.
+  if (BookedThen then = keepRecordThen(*host, *referee)) then(BookedFigures{});
   if (match.running() && match.matchNumber() != referee->bookedNumber) {
     const RoomStake stake = roomStake(host->room);
     MatchStart start;
@@ -142,7 +157,13 @@ bool refereeEvent(const std::shared_ptr<RoomHost>& host, PeerId peer, int code, 
   }
   if (!host->referee) {
     host->referee.reset(new RoomReferee(*host));
-    if (host->records) recordMatchesOf(host->room, host->referee->match, *host->records);
+    if (host->records)
+      host->referee->match.setRecorder([host = host.get()](replay::MatchReplay record) {
+        record.privateRoom = roomStake(host->room).privateRoom;
+        // Kept once the books decided its stake and prizes (bookSteps).
+        if (host->books) return void(host->referee->ended = std::move(record));
+        keepBooked(*host->records, std::move(record), BookedFigures{});
+      });
     if (host->drawHook) host->referee->match.setDrawHook(host->drawHook);
   }
   if (code == kRematch) {
@@ -193,11 +214,12 @@ void refereeRoomGone(RoomHost& host, Metrics& metrics) {
   if (host.books->stopping()) {
     // The server closed the room, not its players: the match is lost and the stakes go back.
     logLine(LogLevel::Warn, "match_lost", {{"room", host.room.name()}, {"match", referee->booked.matchId}});
-    return host.books->abandoned(referee->booked);
+    return host.books->abandoned(referee->booked, keepRecordThen(host, *referee));
   }
   // Every player left: those who had finished keep their places, the leavers lose their
   // stakes (leaving while losing must not undo a match).
-  host.books->finished({}, host.room.name(), referee->booked, placesOrder(referee->match), metrics);
+  host.books->finished({}, host.room.name(), referee->booked, placesOrder(referee->match), metrics,
+                       keepRecordThen(host, *referee));
 }
 
 void afterReferee(const std::shared_ptr<RoomHost>& host, Metrics& metrics) {

@@ -46,6 +46,24 @@ json openedJson(const OpenedRecord& opened, bool byCode) {
   throw ApiError{500, "record_damaged", "The record cannot be read", {}};
 }
 
+// The display names of accounts, each looked up once a call; an account gone keeps its id.
+class DisplayNames {
+ public:
+  explicit DisplayNames(Store& accounts) : accounts_(accounts) {}
+  const std::string& of(const std::string& accountId) {
+    auto [it, added] = names_.try_emplace(accountId);
+    if (added) {
+      const auto account = accounts_.account(accountId);
+      it->second = account ? account->displayName : accountId;
+    }
+    return it->second;
+  }
+
+ private:
+  Store& accounts_;
+  std::map<std::string, std::string> names_;
+};
+
 }  // namespace
 
 MatchRecords& RecordEndpoints::records() const {
@@ -55,23 +73,25 @@ MatchRecords& RecordEndpoints::records() const {
 
 json RecordEndpoints::list(const BackendCall& call) {
   json matches = json::array();
-  std::map<std::string, std::string> names;  // each account looked up once a call
-  const auto nameOf = [&](const StoredSeat& seat) -> std::string {
-    if (seat.computer) return seat.name;
-    auto [it, added] = names.try_emplace(seat.account);
-    if (added) {
-      const auto account = accounts_.account(seat.account);
-      it->second = account ? account->displayName : seat.account;
-    }
-    return it->second;
-  };
+  DisplayNames names(accounts_);
+  const auto nameOf = [&](const StoredSeat& seat) -> std::string { return seat.computer ? seat.name : names.of(seat.account); };
   for (const auto& match : records().recent(call.accountId)) matches.push_back(matchJson(match, call.accountId, nameOf));
   const FaceCounts faces = records().faces(call.accountId);
   return {{"matches", std::move(matches)}, {"faces", faces}};
 }
 
+json RecordEndpoints::opened(const OpenedRecord& opened, bool byCode) {
+  json reply = openedJson(opened, byCode);
+  // The viewer shows the players by their display names (a computer seat by none).
+  DisplayNames names(accounts_);
+  json shown = json::array();
+  for (const auto& seat : opened.record->seats) shown.push_back(seat.computer ? std::string() : names.of(seat.name));
+  reply["names"] = std::move(shown);
+  return reply;
+}
+
 json RecordEndpoints::record(const BackendCall& call) {
-  return openedJson(records().openOwn(call.accountId, call.body.integer("id", 1, INT64_MAX)), false);
+  return opened(records().openOwn(call.accountId, call.body.integer("id", 1, INT64_MAX)), false);
 }
 
 json RecordEndpoints::share(const BackendCall& call) {
@@ -83,7 +103,7 @@ json RecordEndpoints::share(const BackendCall& call) {
 }
 
 json RecordEndpoints::shared(const BackendCall& call) {
-  return openedJson(records().openShared(call.body.string("code", 64)), true);
+  return opened(records().openShared(call.body.string("code", 64)), true);
 }
 
 }  // namespace quorvana::server::records

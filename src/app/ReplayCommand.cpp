@@ -14,6 +14,7 @@
 #include "app/Commands.h"
 #include "app/device/GameDevice.h"
 #include "online/GuestIdentity.h"
+#include "online/StoredLogin.h"
 #include "platform/core/World.h"
 #include "platform/net/NetLoop.h"
 #include "platform/sdl/SdlDriver.h"
@@ -41,8 +42,6 @@ struct ReplayArgs {
   bool play = false;
 };
 
-constexpr const char* kGuestIdKey = "unique_identifier";  // the guest login's id (docs/window.md)
-
 std::optional<replay::MatchReplay> readFile(const std::string& path, std::string& why) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return why = "cannot be read", std::nullopt;
@@ -62,20 +61,25 @@ std::optional<replay::MatchReplay> fetch(GameDevice& device, const ReplayArgs& a
   World& world = device.world();
   Prefs& local = prefs(world);
   const bool byCode = !allDigits(a.source);
-  std::string guest = local.GetString(kGuestIdKey);
-  if (guest.empty() && !byCode) {
-    error = "this profile has never logged in as a guest; open the game once with --profile, or use a share code";
+  StoredLogin login = storedLogin(world);
+  if (login.kind == StoredLogin::Kind::None && !byCode) {
+    error = "this profile keeps no login (a guest's, or an e-mail account's device token); log in once in the game with --profile, or use a share code";
     return std::nullopt;
   }
-  if (guest.empty()) {
-    guest = newGuestIdentifier();
-    local.SetString(kGuestIdKey, guest);
-    local.Save();
+  if (login.kind == StoredLogin::Kind::None) {
+    // A share code opens for anyone: the profile's guest asks (a new one if it has none); the
+    // game's own login type stays as it is.
+    login.kind = StoredLogin::Kind::Guest;
+    if (login.guestId.empty()) {
+      login.guestId = newGuestIdentifier();
+      local.SetString(kGuestIdKey, login.guestId);
+      local.Save();
+    }
   }
   bool finished = false;
   std::optional<replay::MatchReplay> found;
   World* home = &world;
-  services(world).backend->loginWithCustomId(guest, byCode, [&, home](BackendResult result, LoginResult) {
+  const auto loggedIn = [&, home](BackendResult result, LoginResult) {
     if (!result.ok) {
       error = result.transport ? "the server cannot be reached" : "cannot log in: " + result.error;
       finished = true;
@@ -88,7 +92,9 @@ std::optional<replay::MatchReplay> fetch(GameDevice& device, const ReplayArgs& a
     };
     if (byCode) fetchSharedRecord(*home, a.source, got);
     else fetchOwnRecord(*home, std::stoll(a.source), got);
-  });
+  };
+  // As the game logs the profile in; a share code may make a guest account of a new guest.
+  loginWithStored(world, login, byCode, loggedIn);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!finished && std::chrono::steady_clock::now() < deadline) {
     world.frame(0.02);

@@ -11,6 +11,7 @@
 #include "online/EmailPattern.h"
 #include "online/GuestIdentity.h"
 #include "online/OnlineManager.h"
+#include "online/StoredLogin.h"
 #include "online/PlayerDataSync.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -28,11 +29,11 @@
 namespace quorvana {
 namespace {
 
-constexpr const char* kLoggedType = "LoggedType";
-constexpr const char* kUniqueIdentifier = "unique_identifier";
-constexpr const char* kEmailAccount = "email_account";
+constexpr const char* kLoggedType = kLoggedTypeKey;
+constexpr const char* kUniqueIdentifier = kGuestIdKey;
+constexpr const char* kEmailAccount = kEmailAccountKey;
 constexpr const char* kPassword = "password";  // only ever read: an earlier version kept it
-constexpr const char* kDeviceToken = "device_token";
+constexpr const char* kDeviceToken = kDeviceTokenKey;
 constexpr const char* kDeviceId = "device_id";
 
 // Removes every trace of a password an earlier version kept: in clear and sealed.

@@ -33,6 +33,9 @@ struct ReplaySeat {
   int corner = 0;         // the board corner the seat played from (the rules depend on it)
   int place = 0;          // 1 first, ...; 0 no place (left)
   std::int64_t prize = 0;
+  // The name the viewer shows, as the backend tells it with the record (a record file has
+  // none): not part of the record itself.
+  std::string displayName;
   friend bool operator==(const ReplaySeat&, const ReplaySeat&) = default;
 };
 

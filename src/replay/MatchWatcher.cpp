@@ -70,9 +70,14 @@ void MatchWatcher::onWatch(const std::string& type, const std::string& text) {
     return v->appendLive(steps);
   }
   if (type == "watchChat") {
-    const std::string name = message.value("name", std::string()).substr(0, 12);
+    const std::string sender = message.value("name", std::string());
     const json& content = message.contains("content") ? message["content"] : json();
-    return v->showChat(content.is_string() ? name + ": " + content.get<std::string>() : name + " sent an emoji");
+    if (content.is_string()) {
+      const std::string words = content.get<std::string>();
+      return v->showBubble(sender, &words, -1);
+    }
+    const std::int64_t number = content.is_number_integer() ? content.get<std::int64_t>() : -1;
+    return v->showBubble(sender, nullptr, number >= 0 && number <= INT32_MAX ? static_cast<int>(number) : -1);
   }
   if (type == "watchEnded") v->endLive();
 }

@@ -27,12 +27,20 @@ std::string problem(const BackendResult& result) {
   return result.error.empty() ? "The server refused: " + result.code : result.error;
 }
 
+// The seats' display names the backend sent with a record; a name that is not text is left out.
+void showNames(replay::MatchReplay& record, const json& names) {
+  if (!names.is_array()) return;
+  for (std::size_t s = 0; s < record.seats.size() && s < names.size(); ++s)
+    if (names[s].is_string()) record.seats[s].displayName = names[s].get<std::string>();
+}
+
 void record(World& world, const std::string& path, const json& body, RecordDone done) {
   call(world, path, body, [done = std::move(done)](BackendResult result, json reply) {
     if (!result.ok) return done(std::nullopt, problem(result));
     std::string why;
     auto read = reply.contains("record") ? replay::readReplayJson(reply["record"].dump(), why) : std::nullopt;
     if (!read) return done(std::nullopt, "The record is damaged: " + (why.empty() ? std::string("it is missing") : why));
+    showNames(*read, reply.value("names", json::array()));
     done(std::move(read), {});
   });
 }

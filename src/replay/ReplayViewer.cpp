@@ -24,7 +24,11 @@ std::string ordinal(int place) {
   return place >= 1 && place <= 4 ? kPlaces[place] : "";
 }
 
-std::string seatName(const replay::ReplaySeat& seat) { return seat.computer ? std::string("CPU") : seat.name.substr(0, 8); }
+// A player's display name; a record without them (a file) shows the start of the account id.
+std::string seatName(const replay::ReplaySeat& seat) {
+  if (seat.computer) return "CPU";
+  return seat.displayName.empty() ? seat.name.substr(0, 8) : seat.displayName;
+}
 
 void setText(const ObjectHandle& object, const std::string& text) {
   if (GameObject* o = object.get())
@@ -84,7 +88,9 @@ bool ReplayViewer::show(replay::MatchReplay record) {
     if (s >= record_->seats.size()) continue;
     const auto& seat = record_->seats[s];
     const int corner = timeline_ ? timeline_->corners()[s] : static_cast<int>(s);
-    std::string text = seatName(seat);
+    // A computer's seat wears the match screen's "CPU" mark, its place beside it.
+    if (GameObject* mark = computerMarks[s].get()) mark->SetActive(seat.computer);
+    std::string text = seat.computer ? "       " : seatName(seat);
     if (seat.place > 0) text += " " + ordinal(seat.place);
     setText(seatLabels[s], text);
     if (auto* t = label->GetComponent<Text>()) t->color = board::cornerColor(corner);
@@ -100,6 +106,11 @@ void ReplayViewer::Update() {
     chatUntil_ = 0;
     if (GameObject* c = chat.get()) c->SetActive(false);
   }
+  for (std::size_t s = 0; s < bubbles.size(); ++s)
+    if (bubbleUntil_[s] > 0 && world().time() >= bubbleUntil_[s]) {
+      bubbleUntil_[s] = 0;
+      if (GameObject* b = bubbles[s].get()) b->SetActive(false);
+    }
   if (live_ || !playing_ || !timeline_) return;
   clockMs_ += world().deltaTime() * 1000.0 * speed();
   const std::uint32_t length = record_->lengthMs();
@@ -189,6 +200,28 @@ void ReplayViewer::showChat(const std::string& line) {
   c->SetActive(true);
   setText(chat, line);
   chatUntil_ = world().time() + 4.0;
+}
+
+void ReplayViewer::showBubble(const std::string& sender, const std::string* words, int emojiNumber) {
+  std::size_t seat = 0;
+  while (record_ && seat < record_->seats.size() && (record_->seats[seat].computer || record_->seats[seat].name != sender)) ++seat;
+  GameObject* bubble = record_ && seat < record_->seats.size() && seat < bubbles.size() ? bubbles[seat].get() : nullptr;
+  const std::string name = record_ && bubble ? seatName(record_->seats[seat]) : sender.substr(0, 12);
+  if (!bubble || (!words && (emojiNumber < 0 || emojiNumber >= static_cast<int>(emoji.size())))) {
+    return showChat(words ? name + ": " + *words : name + " sent an emoji");
+  }
+  bubble->SetActive(true);
+  GameObject* text = bubble->findChild("BubbleText");
+  GameObject* image = bubble->findChild("BubbleImage");
+  if (text) {
+    text->SetActive(words != nullptr);
+    if (auto* t = text->GetComponent<Text>(); t && words) t->text = *words;
+  }
+  if (image) {
+    image->SetActive(words == nullptr);
+    if (auto* picture = image->GetComponent<Image>(); picture && !words) picture->sprite = emoji[static_cast<std::size_t>(emojiNumber)];
+  }
+  bubbleUntil_[seat] = world().time() + 4.0;
 }
 
 void ReplayViewer::endLive() {

@@ -6,9 +6,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Picture.h"
 #include "replay/MatchReplay.h"
 #include "replay/ReplayTimeline.h"
 #include "rules/BoardState.h"
@@ -39,6 +41,9 @@ class ReplayViewer : public Cloneable<ReplayViewer> {
   // Set up by the scene.
   std::array<std::array<ObjectHandle, rules::kPawns>, rules::kSeats> pawns;  // by board corner
   std::array<ObjectHandle, rules::kSeats> seatLabels;  // by seat
+  std::array<ObjectHandle, rules::kSeats> computerMarks;  // the "CPU" mark of a computer's seat
+  std::array<ObjectHandle, rules::kSeats> bubbles;  // each seat's chat bubble (BubbleText, BubbleImage)
+  std::vector<Picture> emoji;  // the pictures of the chat's emoji, by number
   ObjectHandle title, dice, diceText, verdict, clockText, scrubFill, playLabel, speedLabel, fault, chat;
 
   void Awake() override;
@@ -58,6 +63,9 @@ class ReplayViewer : public Cloneable<ReplayViewer> {
   void startLive(replay::MatchReplay setup, const std::string& heading);
   void appendLive(const std::vector<replay::Step>& steps);
   void showChat(const std::string& line);
+  // A player's chat: `words`, or emoji `emojiNumber` when `words` is null, in a bubble at the
+  // seat of account `sender` (a line when no seat is his or the emoji is unknown).
+  void showBubble(const std::string& sender, const std::string* words, int emojiNumber);
   void endLive();
   // A fault to show instead of the board (a refused watch, a record the rules refuse).
   void showFault(const std::string& text);
@@ -84,7 +92,8 @@ class ReplayViewer : public Cloneable<ReplayViewer> {
   int speedIndex_ = 0;
   bool live_ = false;       // watching a running match
   bool following_ = true;   // live: the newest step is shown as it comes
-  double chatUntil_ = 0;    // world time the chat line goes
+  double chatUntil_ = 0;
+  std::array<double, rules::kSeats> bubbleUntil_{};  // world time each bubble goes    // world time the chat line goes
 };
 
 // Minutes and seconds ("1:05") of a time in milliseconds.

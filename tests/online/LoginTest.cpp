@@ -13,6 +13,7 @@
 #include "menus/SwitchUser.h"
 #include "online/OnlineDevice.h"
 #include "online/OnlineManager.h"
+#include "online/StoredLogin.h"
 #include "online/TextShapes.h"
 #include "platform/core/GameObject.h"
 #include "platform/headless/HeadlessDriver.h"
@@ -67,6 +68,17 @@ Profile emailProfile(const char* storedPassword, bool inClear = false) {
     phone.prefs->SetString("password", storedPassword);
   else
     phone.credentials->set("password", storedPassword);
+  return phone;
+}
+
+// nia's phone after the game logged her in by e-mail once: it keeps her device token.
+Profile phoneAfterEmailLogin(const std::shared_ptr<FakeAccounts>& accounts) {
+  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
+  Profile phone = emailProfile("secret1");
+  OnlineDevice device("phone", accounts, phone);
+  HeadlessDriver driver(*device.world, 0.05);
+  device.start();
+  EXPECT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
   return phone;
 }
 
@@ -187,16 +199,38 @@ TEST(Login, APasswordKeptByAnEarlierVersionIsTradedOnceForADeviceTokenAndRemoved
   }
 }
 
+// A tool acting for the profile's player (the replay command) logs in as the game would: an
+// e-mail account by its sealed device token, a guest by his id; an e-mail account without its
+// token has no login (its guest id would name another account), nor has a social login.
+TEST(Login, AToolActingForTheProfileLogsInAsTheGameWouldOrNotAtAll) {
+  auto accounts = std::make_shared<FakeAccounts>();
+  Profile phone = phoneAfterEmailLogin(accounts);
+  phone.prefs->SetString("unique_identifier", "an-older-guest-of-this-phone");
+  OnlineDevice tool("phone", accounts, phone);
+  const StoredLogin login = storedLogin(*tool.world);
+  ASSERT_EQ(login.kind, StoredLogin::Kind::DeviceToken);
+  std::optional<LoginResult> answer;
+  loginWithStored(*tool.world, login, false, [&](BackendResult result, LoginResult r) {
+    EXPECT_TRUE(result.ok);
+    answer = r;
+  });
+  HeadlessDriver driver(*tool.world, 0.05);
+  ASSERT_TRUE(driver.runUntil([&] { return answer.has_value(); }, 10.0));
+  EXPECT_EQ(answer->accountId, accounts->emails["nia@example.org"].account);
+  EXPECT_EQ(tool.backend->calls.back(), "loginWithDeviceToken");
+
+  phone.credentials->remove("device_token");
+  EXPECT_EQ(storedLogin(*tool.world).kind, StoredLogin::Kind::None);
+  phone.prefs->SetString("LoggedType", "Facebook");
+  EXPECT_EQ(storedLogin(*tool.world).kind, StoredLogin::Kind::None);
+  phone.prefs->SetString("LoggedType", "Guest");
+  EXPECT_EQ(storedLogin(*tool.world).kind, StoredLogin::Kind::Guest);
+  EXPECT_EQ(storedLogin(*tool.world).guestId, "an-older-guest-of-this-phone");
+}
+
 TEST(Login, ARevokedDeviceTokenShowsTheLoginScreen) {
   auto accounts = std::make_shared<FakeAccounts>();
-  accounts->emails["nia@example.org"] = {"secret1", accounts->newAccount()};
-  Profile phone = emailProfile("secret1");
-  {
-    OnlineDevice device("phone", accounts, phone);
-    HeadlessDriver driver(*device.world, 0.05);
-    device.start();
-    ASSERT_TRUE(driver.runUntil([&] { return device.online() && device.online()->recordLoaded(); }, 10.0));
-  }
+  Profile phone = phoneAfterEmailLogin(accounts);
   accounts->deviceTokens.clear();  // a password reset or a logout on another device
   OnlineDevice device("phone", accounts, phone);
   HeadlessDriver driver(*device.world, 0.05);

@@ -78,6 +78,27 @@ TEST(ReplayViewerTest, PlayedThroughAtSixteenTimesItEndsOnTheBoardTheMatchEndedO
   }
 }
 
+TEST(ReplayViewerTest, SeatsShowTheDisplayNamesTheServerToldAndComputersTheirMark) {
+  replay::MatchReplay record = recorded(2, 1, "Classic", 5);
+  record.seats[0].displayName = "Mira";  // the second human has none: a record file's case
+  World world;
+  registerReplayScene(world);
+  openReplay(world, record, {});
+  world.frame(0.0);
+  for (std::size_t s = 0; s < record.seats.size(); ++s) {
+    const auto& seat = record.seats[s];
+    GameObject* label = world.find(("Seat" + std::to_string(s)).c_str());
+    ASSERT_TRUE(label);
+    const std::string text = label->GetComponent<Text>()->text;
+    const std::string shown = seat.computer ? "" : !seat.displayName.empty() ? seat.displayName : seat.name.substr(0, 8);
+    EXPECT_EQ(text.find(seat.computer ? seat.name : std::string("CPU")), std::string::npos) << text;
+    if (!shown.empty()) {
+      EXPECT_EQ(text.rfind(shown, 0), 0u) << text;
+    }
+    EXPECT_EQ(label->findChild("CpuMark")->activeSelf(), seat.computer) << "seat " << s;
+  }
+}
+
 TEST(ReplayViewerTest, StepsAndScrubsGoWhereTheySay) {
   const replay::MatchReplay record = recorded(2, 0, "Quick", 3);
   World world;
@@ -152,8 +173,24 @@ TEST(ReplayViewerTest, ASpectatorFollowsTheMatchStepByStepToTheBoardItEndedOn) {
       EXPECT_EQ(viewer.frame() + 2, viewer.frames());
     }
   }
-  watcher->onWatch("watchChat", R"({"type":"watchChat","name":"A0F0F0F0F0F0F0F0","code":175,"content":"Nice move"})");
-  EXPECT_EQ(textOf(world, "ReplayChat"), "A0F0F0F0F0F0: Nice move");
+  // A player's words and emoji show in a bubble at his seat, a stranger's as a line.
+  std::size_t human = 0;
+  while (record.seats[human].computer) ++human;
+  GameObject* bubble = viewer.bubbles[human].get();
+  ASSERT_TRUE(bubble);
+  const nlohmann::json words = {{"type", "watchChat"}, {"name", record.seats[human].name}, {"code", 175}, {"content", "Nice move"}};
+  watcher->onWatch("watchChat", words.dump());
+  EXPECT_TRUE(bubble->activeSelf());
+  EXPECT_EQ(bubble->findChild("BubbleText")->GetComponent<Text>()->text, "Nice move");
+  EXPECT_FALSE(bubble->findChild("BubbleImage")->activeSelf());
+  const nlohmann::json face = {{"type", "watchChat"}, {"name", record.seats[human].name}, {"code", 176}, {"content", 3}};
+  watcher->onWatch("watchChat", face.dump());
+  EXPECT_TRUE(bubble->findChild("BubbleImage")->activeSelf());
+  EXPECT_FALSE(bubble->findChild("BubbleText")->activeSelf());
+  for (int i = 0; i < 45; ++i) world.frame(0.1);
+  EXPECT_FALSE(bubble->activeSelf()) << "a bubble goes after a few seconds";
+  watcher->onWatch("watchChat", R"({"type":"watchChat","name":"F9E8D7C6B5A4F3E2","code":175,"content":"Nice move"})");
+  EXPECT_EQ(textOf(world, "ReplayChat"), "F9E8D7C6B5A4: Nice move");
   watcher->onWatch("watchEnded", R"({"type":"watchEnded","order":[0,1]})");
   EXPECT_FALSE(viewer.live());
   EXPECT_EQ(viewer.verdictText(), "The match ended");

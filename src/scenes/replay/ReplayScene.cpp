@@ -9,6 +9,8 @@
 #include "scenes/board/BoardArt.h"
 #include "scenes/board/BoardGeometry.h"
 #include "scenes/shared/SceneLook.h"
+#include "scenes/shared/SharedPictures.h"
+#include "state/StaticGameVariablesController.h"
 
 namespace quorvana {
 namespace {
@@ -50,8 +52,10 @@ void buildReplay(World& world) {
   }
   for (int s = 0; s < rules::kSeats; ++s) {
     const float x = -270.0f + 180.0f * static_cast<float>(s);
-    viewer.seatLabels[static_cast<std::size_t>(s)] =
-        look::label(world, &canvas, "Seat" + std::to_string(s), "", {x, 525}, {180, 40}, 19, look::kInk, true).handle();
+    GameObject& label = look::label(world, &canvas, "Seat" + std::to_string(s), "", {x, 525}, {180, 40}, 19, look::kInk, true);
+    viewer.seatLabels[static_cast<std::size_t>(s)] = label.handle();
+    Text* cpu = nullptr;
+    viewer.computerMarks[static_cast<std::size_t>(s)] = look::computerMark(world, &label, {-30, 0}, {64, 30}, cpu).handle();
   }
 
   GameObject& frame = look::place(world.createObject("BoardFrame", &canvas), {0, 150}, {kBoardWidth, kBoardWidth});
@@ -101,7 +105,19 @@ void buildReplay(World& world) {
                                    look::kMuted);
   viewer.speedLabel = look::label(world, &speed, "Label", "1x", {}, {160, 80}, 30, look::kWhite, true).handle();
 
-  // A spectator sees the players' chat as a line over the board for a few seconds.
+  // A spectator sees each player's chat as a bubble under his seat's name for a few seconds,
+  // as the match screen shows it; a line over the board names a sender the match has no seat of.
+  ensureSharedPictures(world);
+  if (auto* shared = StaticGameVariablesController::find(world)) viewer.emoji = shared->emoji;
+  for (int s = 0; s < rules::kSeats; ++s) {
+    GameObject& bubble = look::place(world.createObject("ChatBubble " + std::to_string(s), &canvas),
+                                     {-270.0f + 180.0f * static_cast<float>(s), 462}, {176, 70});
+    look::paint(bubble, "chat-bubble", look::kWhite).raycastTarget = false;
+    look::label(world, &bubble, "BubbleText", "", {0, 4}, {160, 56}, 18, look::kInk, true);
+    look::paint(look::place(world.createObject("BubbleImage", &bubble), {0, 4}, {50, 50}), "emoji-0", look::kWhite).raycastTarget = false;
+    bubble.SetActive(false);
+    viewer.bubbles[static_cast<std::size_t>(s)] = bubble.handle();
+  }
   GameObject& chat = look::label(world, &canvas, "ReplayChat", "", {0, 440}, {640, 54}, 26, look::kWhite, true);
   look::paint(chat, "button", {0.16f, 0.18f, 0.26f, 0.9f}).raycastTarget = false;
   chat.SetActive(false);

@@ -2,10 +2,11 @@
 // match of two devices takes one stake from host and joiner when the referee starts it and
 // pays the winner once from the referee's finishing order (a leaver loses his stake), the stake
 // the room was made with whatever a member changes; a player
-// who cannot pay makes the match a free one, said to both; a device cannot send a booked
+// who cannot pay makes the match a free one, said to both and so recorded; a device cannot send a booked
 // figure; a server that stops mid-match gives the stakes back; two nodes on one PostgreSQL database book their matches once each.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "net/TestClient.h"
@@ -188,6 +189,15 @@ TEST_P(MatchBooking, APlayerWhoCannotPayTheStakeMakesTheMatchAFreeOneForEveryone
   EXPECT_EQ(coins(*books, host.account.id), 5000);
   EXPECT_EQ(coins(*books, joiner.account.id), 5000);
   EXPECT_TRUE(books->auditBooks("Coins", 10).empty());
+  // Its record is of the free match the books made of it, not of the stake the room asked.
+  json listed;
+  ASSERT_TRUE(eventually([&] {
+    listed = backendPost(node, "/backend/matches/list", json::object(), host.account.session);
+    return listed["matches"].size() == 1;
+  })) << listed.dump();
+  EXPECT_EQ(listed["matches"][0]["stake"], 0);
+  EXPECT_EQ(listed["matches"][0]["place"], 1);
+  EXPECT_EQ(listed["matches"][0]["prize"], 0);
 }
 
 // The server stops (SIGTERM) in the middle of a match: the rooms it closes lost their matches
@@ -278,6 +288,7 @@ TEST_P(MatchBooking, AFinishedMatchIsRecordedAndOpensForItsPlayersAndThroughItsS
   Node node(dir_.path(), url_, "main");
   Device host = device(node, "host-device"), joiner = device(node, "joiner-device");
   const TestAccount stranger = newTestAccount(node.server->port(), "stranger-device");
+  backendPost(node, "/backend/displayName", {{"displayName", "Mira"}}, host.account.session);
   startPrivateMatch(host, joiner, "13572468", 200);
   ASSERT_FALSE(eventWithCode(*host.client, 65).is_null());
   // The first seat in the turn order rolls, then the other leaves: the match is decided.
@@ -312,6 +323,12 @@ TEST_P(MatchBooking, AFinishedMatchIsRecordedAndOpensForItsPlayersAndThroughItsS
   ASSERT_TRUE(own.contains("record")) << own.dump();
   EXPECT_EQ(own["record"]["steps"][0][0], "roll");
   EXPECT_EQ(own["record"]["steps"].back()[0], "pass");
+  // The viewer is told the seats' display names, the ones the history lists.
+  std::multiset<std::string> listedNames, recordNames;
+  for (const auto& player : match["players"]) listedNames.insert(player["displayName"].get<std::string>());
+  for (const auto& name : own["names"]) recordNames.insert(name.get<std::string>());
+  EXPECT_EQ(recordNames, listedNames);
+  EXPECT_EQ(recordNames.count("Mira"), 1u) << "the host's display name, not his account id";
   EXPECT_EQ(post("/backend/matches/record", {{"id", id}}, stranger.session)["error"], "match_not_yours");
   EXPECT_EQ(post("/backend/matches/record", {{"id", id.get<int>() + 99}}, first.account.session)["error"], "match_unknown");
   EXPECT_EQ(post("/backend/matches/share", {{"id", id}}, stranger.session)["error"], "match_not_yours");
