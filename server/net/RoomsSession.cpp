@@ -352,9 +352,11 @@ void RoomsSession::joinRandomOrCreate(const json& message) {
 void RoomsSession::joinedOnHost(const std::shared_ptr<RoomHost>& host, Outbox& out,
                                 const std::shared_ptr<Connection>& connection, bool seated) {
   host->members.emplace_back(peer_, connection);
+  // The session takes the room before the joiner hears "joined": what he sends the moment he
+  // reads it finds him in the room, on however busy a machine.
+  connection->post([self = shared_from_this(), host] { self->entered(host); });
   host->deliver(out, service_->metrics);
   service_->hosts.afterChange(*host, seated);
-  connection->post([self = shared_from_this(), host] { self->entered(host); });
 }
 
 // Promises a seat and takes it on the room's loop; a lost seat tries again.
