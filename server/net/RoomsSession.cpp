@@ -128,7 +128,7 @@ void RoomsSession::refereePlainEvent(int code, std::string_view contentJson) {
   }
   room_->deliver(out, service_->metrics);
   afterReferee(room_, service_->metrics);
-  service_->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived_);
+  service_->metrics.relayLatency().observe(room_->loop.sampledNow() - arrived_);
 }
 
 void RoomsSession::handle(std::string_view line, Connection& connection) {
@@ -243,7 +243,7 @@ void RoomsSession::flushEvents() {
     }
     host->deliver(out, service->metrics);
     afterReferee(host, service->metrics);
-    service->metrics.relayLatency().observe(std::chrono::steady_clock::now() - arrived);
+    service->metrics.relayLatency().observe(host->loop.sampledNow() - arrived);
   });
   events_.clear();
 }
