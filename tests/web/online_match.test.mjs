@@ -5,39 +5,23 @@
 // device token in the encrypted vault) brings it back as the same account.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, openBrowser, openGame, until, tap, shoot, startBot } from './support.mjs';
+import { startServer, openBrowser, openGame, until, tap, shoot, playToResults, startMatchAgainstBot } from './support.mjs';
 
 const speed = 4;
 
 test('a phone and a bot play an online match to the same finishing order, and a reload logs the phone in again', { timeout: 300000 }, async () => {
   const server = await startServer();
   const browser = await openBrowser();
-  let game, bot;
+  let game, bot, me;
   try {
     game = await openGame(browser, `${server.url}/play/?speed=${speed}`);
     const { page } = game;
-    await tap(page, 'GuestButton', 40);
-    await until(page, () => quorvanaProbe.scene() == 'MenuScene' && quorvanaProbe.find('TwoPlayerButton'), null,
-                { seconds: 40, what: 'the menu' });
-    const me = await page.evaluate(() => quorvanaProbe.account());
-    assert.ok(me, 'the page is logged in');
-    await tap(page, 'TwoPlayerButton');
-    await tap(page, 'ToggleQuick');
-    await shoot(page, 'web-configuration');
-    await tap(page, 'StartGameButton');
     // The bot looks for the same table as the page made (Quick, two players, the lowest stake).
-    bot = startBot(server.url, ['--type', 'two', '--variant', 'Quick', '--time-scale', String(speed), '--games', '1']);
-    await until(page, () => quorvanaProbe.scene() == 'GameScene', null, { seconds: 60, what: 'the match' });
+    ({ me, bot } = await startMatchAgainstBot(page, server.url, speed, () => shoot(page, 'web-configuration')));
     let shot = false;
-    const end = Date.now() + 200000;
-    while (!(await page.evaluate(() => quorvanaProbe.find('GameFinishWindow/Window')))) {
-      assert.ok(Date.now() < end, 'the match ended in time');
-      await page.keyboard.press('Space');
-      for (const key of ['1', '2', '3', '4']) await page.keyboard.press(key);
+    const title = await playToResults(page, 200, async () => {
       if (!shot) { await shoot(page, 'web-online-match'); shot = true; }
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    const title = await until(page, () => quorvanaProbe.text('GameFinishWindow/Title'), null, { what: 'the results title' });
+    });
     // The server refereed the match: the page checks its dice against the revealed seed
     // (the portable SHA-256 of this build) and says so on the results window.
     const dice = await until(page, () => {

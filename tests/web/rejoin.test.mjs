@@ -3,45 +3,21 @@
 // match"; taken, the match goes on to the same finishing order as the bot's.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, openBrowser, openGame, until, tap, shoot, startBot } from './support.mjs';
+import { startServer, openBrowser, openGame, until, tap, shoot, playTurnKeys, playToResults, startMatchAgainstBot } from './support.mjs';
 
 const speed = 4;
-
-// Plays the page's turns (roll, then any token) until the results window shows.
-async function playToResults(page, seconds) {
-  const end = Date.now() + seconds * 1000;
-  while (!(await page.evaluate(() => quorvanaProbe.find('GameFinishWindow/Window')))) {
-    assert.ok(Date.now() < end, 'the match ended in time');
-    await page.keyboard.press('Space');
-    for (const key of ['1', '2', '3', '4']) await page.keyboard.press(key);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  return until(page, () => quorvanaProbe.text('GameFinishWindow/Title'), null, { what: 'the results title' });
-}
 
 test('a page reloaded mid-match is offered its match back and finishes it', { timeout: 300000 }, async () => {
   const server = await startServer();
   const browser = await openBrowser();
-  let game, bot;
+  let game, bot, me;
   try {
     game = await openGame(browser, `${server.url}/play/?speed=${speed}`);
     const { page } = game;
-    await tap(page, 'GuestButton', 40);
-    await until(page, () => quorvanaProbe.scene() == 'MenuScene' && quorvanaProbe.find('TwoPlayerButton'), null,
-                { seconds: 40, what: 'the menu' });
-    const me = await page.evaluate(() => quorvanaProbe.account());
-    await tap(page, 'TwoPlayerButton');
-    await tap(page, 'ToggleQuick');
-    await tap(page, 'StartGameButton');
-    bot = startBot(server.url, ['--type', 'two', '--variant', 'Quick', '--time-scale', String(speed), '--games', '1']);
-    await until(page, () => quorvanaProbe.scene() == 'GameScene', null, { seconds: 60, what: 'the match' });
+    ({ me, bot } = await startMatchAgainstBot(page, server.url, speed));
     // A few turns, then the reload (a phone's browser dropping the tab does the same).
     const turns = Date.now() + 4000;
-    while (Date.now() < turns) {
-      await page.keyboard.press('Space');
-      for (const key of ['1', '2', '3', '4']) await page.keyboard.press(key);
-      await new Promise((r) => setTimeout(r, 200));
-    }
+    while (Date.now() < turns) await playTurnKeys(page);
     await page.reload();
     await until(page, () => window.quorvanaProbe && quorvanaProbe.scene() == 'MenuScene' && quorvanaProbe.find('BackToMatchButton'),
                 null, { seconds: 40, what: '"Back to your match" after the reload' });

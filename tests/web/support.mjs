@@ -127,3 +127,40 @@ export function startBot(serverUrl, args) {
   }));
   return { done, stop: () => { if (child.exitCode === null) child.kill('SIGTERM'); } };
 }
+
+// One turn of the page's player: Space rolls, then the number keys try each pawn.
+export async function playTurnKeys(page) {
+  await page.keyboard.press('Space');
+  for (const key of ['1', '2', '3', '4']) await page.keyboard.press(key);
+  await new Promise((r) => setTimeout(r, 200));
+}
+
+// Plays the page's turns until the results window shows; the results title. `onTurn` runs
+// after each turn's keys.
+export async function playToResults(page, seconds, onTurn = async () => {}) {
+  const end = Date.now() + seconds * 1000;
+  while (!(await page.evaluate(() => quorvanaProbe.find('GameFinishWindow/Window')))) {
+    if (Date.now() >= end) throw new Error('the match did not end in time');
+    await playTurnKeys(page);
+    await onTurn();
+  }
+  return until(page, () => quorvanaProbe.text('GameFinishWindow/Title'), null, { what: 'the results title' });
+}
+
+// A guest logs in, asks for a two-player Quick table and a `quorvana bot` looks for the same
+// one (the lowest stake); once the match is loaded: the page's account and the bot.
+// `beforeStart` runs on the configuration screen.
+export async function startMatchAgainstBot(page, serverUrl, speed, beforeStart = async () => {}) {
+  await tap(page, 'GuestButton', 40);
+  await until(page, () => quorvanaProbe.scene() == 'MenuScene' && quorvanaProbe.find('TwoPlayerButton'), null,
+              { seconds: 40, what: 'the menu' });
+  const me = await page.evaluate(() => quorvanaProbe.account());
+  if (!me) throw new Error('the page is not logged in');
+  await tap(page, 'TwoPlayerButton');
+  await tap(page, 'ToggleQuick');
+  await beforeStart();
+  await tap(page, 'StartGameButton');
+  const bot = startBot(serverUrl, ['--type', 'two', '--variant', 'Quick', '--time-scale', String(speed), '--games', '1']);
+  await until(page, () => quorvanaProbe.scene() == 'GameScene', null, { seconds: 60, what: 'the match' });
+  return { me, bot };
+}
