@@ -196,9 +196,11 @@ class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log");
+    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log", serverArgs());
     ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
   }
+  // Settings of the test's server beyond its data folder and address.
+  virtual std::vector<std::string> serverArgs() const { return {}; }
   void TearDown() override {
     server_.reset();
     if (!HasFailure()) std::filesystem::remove_all(folder_);

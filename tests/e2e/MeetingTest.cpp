@@ -47,11 +47,7 @@ class Meeting : public ServerTest {
  protected:
   // A bot ended here is a dropped player: its seat is held a second (not a minute), then the
   // server plays the abandoned match out and closes its room.
-  void SetUp() override {
-    folder_ = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    server_ = std::make_unique<ServerRun>(folder_ / "data", folder_ / "server.log", std::vector<std::string>{"--seat-hold-ms", "1000"});
-    ASSERT_GT(server_->start(), 0) << readFile(folder_ / "server.log");
-  }
+  std::vector<std::string> serverArgs() const override { return {"--seat-hold-ms", "1000"}; }
 
   // Starts one bot per entry of `stakes` at once, waits until each has loaded its match and
   // ends them; what each saw, by bot.
